@@ -1,0 +1,27 @@
+#include "model/game_record.h"
+
+namespace zrp {
+
+GameListEntry& GameRecord::GameListAt(std::size_t number) {
+  if (gameList.size() < number) gameList.resize(number);
+  return gameList[number - 1];
+}
+
+void ResetGame(GameRecord& game) {
+  for (int slot = kWorldSlot; slot <= kLastSlot; ++slot) {
+    game.players[slot] = PlayerRecord{};
+    if (slot >= kFirstSlot) game.players[slot].slotNumber = static_cast<std::uint8_t>(slot);
+  }
+  game.teamNames[1].clear();
+  game.teamNames[2].clear();
+  game.currentLine.clear();
+  game.hasChatLog = false;
+  game.isCTF = false;
+  game.isOneFlagCTF = false;
+  game.isTeamGame = false;
+  game.isTournament = false;
+  game.hasScores = false;
+  game.sawGameStart = false;
+}
+
+}  // namespace zrp

@@ -1,0 +1,97 @@
+// The game being read from the log or restored from the games database: 50
+// player slots (-1 = the world, 0..48 = client numbers), the game's texts,
+// times and flags, and the per-run list of games written.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "model/indexed_array.h"
+#include "model/tables.h"
+#include "platform/text.h"
+
+namespace zrp {
+
+inline constexpr int kWorldSlot = -1;
+inline constexpr int kFirstSlot = 0;
+inline constexpr int kLastSlot = 48;
+
+// One slot. The fields are those of the 703-byte stored record; its byte
+// layout lives with the games database's format.
+struct PlayerRecord {
+  std::uint8_t slotNumber = 0;
+  ShortString<20> name;
+  IndexedArray<std::int16_t, 1, kModCount> killsByMod;
+  IndexedArray<std::int16_t, 1, kModCount> deathsByMod;
+  IndexedArray<std::int16_t, 1, kModCount> suicidesByMod;
+  IndexedArray<std::uint16_t, kWorldSlot, kLastSlot> deathsByPlayer;
+  IndexedArray<std::uint16_t, kWorldSlot, kLastSlot> killsByPlayer;
+  IndexedArray<std::uint16_t, kWorldSlot, kLastSlot> tournamentGames;
+  IndexedArray<std::uint16_t, kWorldSlot, kLastSlot> tournamentWins;
+  IndexedArray<std::uint16_t, 1, kItemCount> itemPickups;
+  std::uint16_t beginTime = 0;
+  std::uint16_t leaveTime = 0;
+  std::uint8_t team = 0;
+  ShortString<15> model;
+  std::uint16_t flagTakes = 0;
+  std::uint16_t flagCaptures = 0;
+  std::uint16_t flagSaves = 0;
+  std::uint16_t flagLosses = 0;
+  std::int16_t score = 0;
+  std::int16_t ping = 0;
+  std::uint8_t carriedFlag = 0;  // 0 none, 1 red, 2 blue, 255 neutral
+  IndexedArray<std::uint8_t, 1, kMedalCount> medals;
+  std::uint8_t inUse = 0;
+};
+
+inline constexpr std::uint8_t kNeutralFlagCarried = 255;
+
+// Counters of a player record grow by one and wrap at their width.
+template <typename T>
+inline void Bump(T& counter) {
+  counter = static_cast<T>(counter + 1);
+}
+
+struct GameListEntry {
+  ShortString<50> serverName;
+  ShortString<15> mapName;
+};
+
+struct GameRecord {
+  IndexedArray<ShortString<25>, 1, 2> teamNames;
+  IndexedArray<PlayerRecord, kWorldSlot, kLastSlot> players;
+  PlayerRecord recordBuffer;
+  Text currentLine;
+  std::int32_t lineNumber = 0;
+  std::uint16_t startTime = 0;
+  std::uint16_t endTime = 0;
+  std::uint16_t durationMinutes = 0;
+  Text mapName;
+  Text fragLimit;
+  Text captureLimit;
+  Text timeLimit;
+  Text gameType;
+  Text serverName;
+  Text gameDirName;
+  bool hasChatLog = false;
+  bool isTeamGame = false;
+  bool isTournament = false;
+  bool isCTF = false;
+  bool hasScores = false;
+  bool isOneFlagCTF = false;
+  // A game start line has been handled since the last reset (an end line
+  // that comes before any game start and with no slot in use ends nothing).
+  bool sawGameStart = false;
+  // Entry k (from 1) describes game number k of the run; grows as needed.
+  std::vector<GameListEntry> gameList;
+
+  // Entry `number` of the game list (from 1), grown to hold it.
+  GameListEntry& GameListAt(std::size_t number);
+};
+
+// Clears the game for the next one: every slot zeroed and renumbered, team
+// names, current line and the six flags cleared. Times, texts, the record
+// buffer, the game list and the line counter stay.
+void ResetGame(GameRecord& game);
+
+}  // namespace zrp

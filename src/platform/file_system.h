@@ -1,0 +1,77 @@
+// The file system as the program sees it. Paths are given in the program's
+// own spelling (the DOS build's "LOGS\INDEX.HTM", the Linux build's
+// "LOGS/INDEX.HTM"); that spelling is what error messages show.
+//
+// Failures that a caller handles itself are return values (an errno, or a
+// null file); every failure of an open file is a RunStop::FileError.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zrp {
+
+enum class OpenMode {
+  kRead,       // existing file, read only
+  kReadWrite,  // existing file, read and write, not truncated
+  kCreate,     // create or replace, write only
+};
+
+// An open file. Every method stops the run with RunStop::FileError on failure,
+// naming the operation ("read", "write", "close") and the path it was opened with.
+class File {
+ public:
+  virtual ~File() = default;
+  // Reads up to `n` bytes at the current position; returns how many, 0 at the end.
+  virtual std::size_t Read(void* buffer, std::size_t n) = 0;
+  // Writes all `n` bytes at the current position.
+  virtual void Write(const void* data, std::size_t n) = 0;
+  virtual void Seek(std::uint64_t offset) = 0;
+  virtual std::uint64_t Size() = 0;
+  virtual void Truncate(std::uint64_t size) = 0;
+  // Flushes the file's data to the disk.
+  virtual void Sync() = 0;
+  // Closes the file; a later call does nothing. The destructor closes silently.
+  virtual void Close() = 0;
+
+  // Reads exactly `n` bytes, or stops the run with the short-read error.
+  void ReadExactly(void* buffer, std::size_t n);
+  const std::string& path() const { return path_; }
+
+ protected:
+  explicit File(std::string_view path) : path_(path) {}
+
+ private:
+  std::string path_;
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+  // Opens `path`, or returns null with *error set to the errno. A directory
+  // counts as a file that cannot be opened (EISDIR).
+  virtual std::unique_ptr<File> Open(std::string_view path, OpenMode mode, int* error) = 0;
+  // Each returns 0 or the errno of the failure.
+  virtual int MakeDir(std::string_view path) = 0;
+  virtual int Remove(std::string_view path) = 0;
+  virtual int Rename(std::string_view from, std::string_view to) = 0;
+  // True when a directory entry of any kind has this name.
+  virtual bool Exists(std::string_view path) = 0;
+  // The names in directory `path` ("." and ".." left out), in no set order.
+  virtual int List(std::string_view path, std::vector<std::string>* names) = 0;
+  // Flushes the directory entries of `path` (a directory) to the disk; best effort.
+  virtual void SyncDir(std::string_view path) = 0;
+};
+
+// Opens `path`, or stops the run with the file error of the operation
+// ("open" for kRead and kReadWrite, "create" for kCreate).
+std::unique_ptr<File> OpenOrStop(FileSystem& fs, std::string_view path, OpenMode mode);
+
+// True when `path` can be opened for reading (it is closed again at once).
+bool CanOpen(FileSystem& fs, std::string_view path);
+
+}  // namespace zrp

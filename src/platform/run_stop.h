@@ -1,0 +1,45 @@
+// RunStop: the one error that ends a run early. It is thrown where an error
+// is found and caught only by RunMain, which prints its console lines and
+// returns its exit code. Expected outcomes (a missing file, the end of a file)
+// are return values, never RunStop.
+#pragma once
+
+#include <exception>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zrp {
+
+class RunStop : public std::exception {
+ public:
+  // Exit codes.
+  static constexpr int kConfigExit = 78;      // EX_CONFIG
+  static constexpr int kInternalExit = 1;
+  static constexpr int kOverflowExit = 215;
+  static constexpr int kShortReadErrno = 5;   // EIO
+
+  // "Config error, line " + line + ":" and the message; exit code 78.
+  static RunStop ConfigError(std::string_view message, unsigned line);
+  // An empty line, "Internal error:" and the message (cut to 255); exit 1.
+  static RunStop InternalError(std::string_view message);
+  // "Runtime error " + errno + ": " + operation + " " + path; exits with errno.
+  // `path` is the program's own spelling of the path.
+  static RunStop FileError(int error, std::string_view operation, std::string_view path);
+  // A read that found fewer bytes than it needs: FileError with EIO, op "read".
+  static RunStop ShortRead(std::string_view path);
+  // "Runtime error 215"; exit 215.
+  static RunStop Overflow();
+
+  const std::vector<std::string>& lines() const { return lines_; }
+  int exit_code() const { return exit_code_; }
+  const char* what() const noexcept override;
+
+ private:
+  RunStop(std::vector<std::string> lines, int exit_code)
+      : lines_(std::move(lines)), exit_code_(exit_code) {}
+  std::vector<std::string> lines_;
+  int exit_code_;
+};
+
+}  // namespace zrp

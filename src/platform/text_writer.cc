@@ -1,0 +1,69 @@
+#include "platform/text_writer.h"
+
+#include "platform/run_stop.h"
+#include "platform/text.h"
+
+namespace zrp {
+
+TextWriter::TextWriter(std::string_view lineEnd) : lineEnd_(lineEnd) {
+  buffer_.reserve(kBufferSize);
+}
+
+TextWriter::~TextWriter() {
+  try {
+    Close();
+  } catch (const RunStop&) {
+  }
+}
+
+void TextWriter::Create(FileSystem& fs, std::string_view path) {
+  Close();
+  file_ = OpenOrStop(fs, path, OpenMode::kCreate);
+}
+
+const std::string& TextWriter::path() const {
+  static const std::string kNone;
+  return file_ ? file_->path() : kNone;
+}
+
+TextWriter& TextWriter::Write(std::string_view piece) {
+  if (buffer_.size() + piece.size() > kBufferSize) {
+    Flush();
+    if (piece.size() > kBufferSize) {
+      file_->Write(piece.data(), piece.size());
+      return *this;
+    }
+  }
+  buffer_.append(piece);
+  return *this;
+}
+
+TextWriter& TextWriter::Num(long long value) { return Write(Dec(value).view()); }
+
+TextWriter& TextWriter::EndLine() { return Write(lineEnd_); }
+
+void TextWriter::Flush() {
+  if (buffer_.empty() || !file_) return;
+  // The buffer is emptied even when the write fails, so that no byte is
+  // written twice when the destructor closes the file after an error stop.
+  struct Clear {
+    std::string& buffer;
+    ~Clear() { buffer.clear(); }
+  } clear{buffer_};
+  file_->Write(buffer_.data(), buffer_.size());
+}
+
+void TextWriter::Sync() {
+  if (!file_) return;
+  Flush();
+  file_->Sync();
+}
+
+void TextWriter::Close() {
+  if (!file_) return;
+  Flush();
+  std::unique_ptr<File> file = std::move(file_);
+  file->Close();
+}
+
+}  // namespace zrp

@@ -1,0 +1,30 @@
+// A game's directory under LOGS and its summary page "GLOBALS.HTM".
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/text.h"
+#include "run/context.h"
+
+namespace zrp {
+
+// Advances ctx.gameNumber, sets gameDirName ("00000001.LOG"), creates the
+// directory (failure ignored), creates GLOBALS.HTM in ctx.page and writes its
+// head, logo and "<br>".
+void BeginSummaryPage(RunContext& ctx);
+// The body of the summary page; moves the game's chat file into its
+// directory. The caller closes the page with WritePageFoot.
+void WriteSummaryBody(RunContext& ctx);
+
+// The level shot's file name ("Q3DM17.JPG") when DATA/LEVELSHOTS holds it
+// under the output directory, else empty (also for a map name holding "/",
+// "\" or "..").
+Text FindLevelShot(RunContext& ctx, std::string_view mapName);
+// True when `path` can be opened for reading.
+bool FileExists(RunContext& ctx, std::string_view path);
+// Copies the text file `source` line by line into a new `target`, each line
+// whole, then erases `source`.
+void MoveTextFile(RunContext& ctx, std::string_view source, std::string_view target);
+
+}  // namespace zrp

@@ -1,0 +1,74 @@
+// The state of one run: the platform it runs on, the settings, the game
+// being read, the games database's header, the game number and the two page
+// output handles. Every procedure of the program works on one RunContext;
+// tests make their own.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "model/game_record.h"
+#include "platform/build.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/file_system.h"
+#include "platform/text_writer.h"
+#include "run/settings.h"
+
+namespace zrp {
+
+// The platform a run works on.
+struct Platform {
+  const Flavor& flavor;
+  FileSystem& fs;
+  Console& console;
+  Clock& clock;
+};
+
+// Where the read loop's lines come from. The tournament score parser reads
+// one more line through it.
+class LineSource {
+ public:
+  virtual ~LineSource() = default;
+  // Reads the next line of the log into the game's currentLine (empty past the
+  // last complete line) and adds 1 to its lineNumber.
+  virtual void ReadNextLine() = 0;
+};
+
+// The in-memory header of the games database and what this run did to it.
+struct GamesDatabaseState {
+  std::uint16_t magic = 0;
+  std::uint16_t count = 0;        // advanced by every append of the run
+  std::uint16_t storedCount = 0;  // the count the file's header holds
+  bool endKnown = false;          // endOffset has been found by the first append
+  std::uint64_t endOffset = 0;    // where the next block goes
+  bool appended = false;          // a game was appended in this run
+};
+
+struct RunContext {
+  explicit RunContext(const Platform& platform);
+
+  const Flavor& flavor;
+  FileSystem& fs;
+  Console& console;
+  Clock& clock;
+
+  Settings settings;
+  GameRecord game;
+  GamesDatabaseState database;
+  std::uint16_t gameNumber = 0;  // GameNumber
+  TextWriter page;               // PageFile
+  TextWriter chat;               // ChatFile
+  LineSource* log = nullptr;     // set by the read loop while it runs
+  // The whole current line as read (up to 16 KiB); the game start parser
+  // reads this, every other handler currentLine.
+  std::string_view wholeLine;
+
+  // A path of the site: the output directory followed by `tail`, which is
+  // written with the build's separator ("LOGS\\INDEX.HTM").
+  std::string SitePath(std::string_view tail) const;   // HTMLOUTPUT + tail
+  char sep() const { return flavor.separator; }
+};
+
+}  // namespace zrp

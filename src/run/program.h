@@ -1,0 +1,17 @@
+// The program's run, start-up to exit code.
+#pragma once
+
+#include "run/context.h"
+
+namespace zrp {
+
+// Runs the program in the current working directory on `platform` and
+// returns the exit code. Catches every RunStop and prints its lines.
+int RunMain(const Platform& platform);
+
+// Runs with the host's file system (through the DOS path layer in the DOS
+// build), standard output and clock, holding the run lock of the working
+// directory. What main() calls.
+int RunNative();
+
+}  // namespace zrp

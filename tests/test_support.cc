@@ -1,0 +1,46 @@
+#include "test_support.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <fstream>
+#include <iterator>
+
+namespace zrp::testing {
+
+std::string ReadHostFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteHostFile(const std::filesystem::path& path, std::string_view bytes) {
+  if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+void ScratchDir::SetUp() {
+  static std::atomic<int> counter{0};
+  previous_ = std::filesystem::current_path();
+  dir_ = std::filesystem::temp_directory_path() /
+         ("zrp-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+  std::filesystem::remove_all(dir_);
+  std::filesystem::create_directories(dir_);
+  std::filesystem::current_path(dir_);
+}
+
+void ScratchDir::TearDown() {
+  std::filesystem::current_path(previous_);
+  std::error_code ignored;
+  std::filesystem::remove_all(dir_, ignored);
+}
+
+TestPlatform::TestPlatform(const Flavor& flavor, LocalTime now)
+    : dos_(flavor.dos ? std::make_unique<DosFileSystem>(host_) : nullptr),
+      console_(out_),
+      clock_(now),
+      platform_{flavor, dos_ ? static_cast<FileSystem&>(*dos_) : host_, console_, clock_} {}
+
+FileSystem& TestPlatform::fs() { return platform_.fs; }
+
+}  // namespace zrp::testing
