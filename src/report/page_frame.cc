@@ -1,0 +1,38 @@
+#include "report/page_frame.h"
+
+namespace zrp {
+
+Text EscapeHtml(std::string_view text) {
+  Text result;
+  for (char c : text) {
+    if (result.size() == Text::kCapacity) break;
+    switch (static_cast<unsigned char>(c)) {
+      case '<': result.append("&lt;"); break;
+      case '>': result.append("&gt;"); break;
+      case 148: result.append("&ouml;"); break;
+      case 132: result.append("&auml;"); break;
+      case 129: result.append("&uuml;"); break;
+      default: result.push_back(c); break;
+    }
+  }
+  return result;
+}
+
+void WritePageHead(RunContext& ctx, std::string_view title, std::string_view styleSheet) {
+  TextWriter& page = ctx.page;
+  page.Line("<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-8859-1\">");
+  page.Write("<link REL=\"stylesheet\" HREF=\"").Write(styleSheet).Line("\" TYPE=\"text/css\">");
+  page.Write("<title>").Write(title).Line("</title>");
+  page.Line("</head><body background=\"\" class=bck><center>");
+}
+
+void WritePageFoot(RunContext& ctx) {
+  ctx.page.Line("</center></body></html>");
+  ctx.page.Close();
+}
+
+void WriteImageLine(RunContext& ctx, std::string_view source) {
+  ctx.page.Write("<img src=\"").Write(source).Line("\">");
+}
+
+}  // namespace zrp
