@@ -327,6 +327,7 @@ TEST_P(SummaryPageTest, FindLevelShotLooksOnlyInTheLevelShotDirectory) {
   WriteHostFile("DATA/LEVELSHOTS/Q3DM17.JPG", "jpg");
   WriteHostFile("DATA/LEVELSHOTS/SUB/Q3DM17.JPG", "jpg");
   WriteHostFile("DATA/Q3DM17.JPG", "jpg");
+  WriteHostFile("DATA/LEVELSHOTS/Q3DM17", "no extension");  // what a NUL would cut the path to
   EXPECT_EQ(FindLevelShot(ctx(), "q3dm17"), "Q3DM17.JPG");
   EXPECT_EQ(FindLevelShot(ctx(), "Q3dm17"), "Q3DM17.JPG");
   EXPECT_EQ(FindLevelShot(ctx(), "q3dm1"), "");
