@@ -67,6 +67,8 @@ struct RunContext {
   std::uint16_t gameNumber = 0;  // GameNumber
   TextWriter page;               // PageFile
   TextWriter chat;               // ChatFile
+  // The chat file WriteChatLine created last, until it is moved or discarded.
+  std::string chatPath;
   LineSource* log = nullptr;     // set by the read loop while it runs
   // The whole current line as read (up to 16 KiB); the game start parser
   // reads this, every other handler currentLine.
