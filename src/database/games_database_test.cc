@@ -280,10 +280,6 @@ TEST_P(GamesDatabaseTest, OnlyAMissingFileIsCreated) {
 
   std::filesystem::remove("DB/GAMES.QDB");
   std::filesystem::remove("DB");
-  // TODO(database): run for the DOS build too once its path layer fails a
-  // create under a missing directory with ENOENT (today it creates a file
-  // of the directory's name).
-  if (flavor().dos) return;
   TestPlatform fresh(flavor());
   RunContext noDir(fresh.platform());
   EXPECT_EQ(StopLines([&] { OpenGamesDatabase(noDir); }, &code),
