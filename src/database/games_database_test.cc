@@ -2,18 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "database/games_format.h"
+#include "fault_file_system.h"
 #include "platform/run_stop.h"
 #include "test_support.h"
 
 namespace zrp {
 namespace {
 
+using testing::FaultFileSystem;
+using testing::FileOp;
 using testing::ReadHostFile;
 using testing::TestPlatform;
 using testing::WriteHostFile;
@@ -308,6 +313,92 @@ TEST_P(GamesDatabaseTest, ADamagedBlockStopsTheLoad) {
                                         "Games database is damaged: game " +
                                             std::to_string(c.position) + "."}));
   }
+}
+
+// A platform whose file system counts and fails operations.
+struct FaultPlatform {
+  explicit FaultPlatform(const Flavor& flavor)
+      : base(flavor),
+        fs(base.fs()),
+        platform{flavor, fs, base.platform().console, base.platform().clock} {}
+  TestPlatform base;
+  FaultFileSystem fs;
+  Platform platform;
+};
+
+TEST_P(GamesDatabaseTest, TheCountIsWrittenOnceAfterTheBlocksReachTheDisk) {
+  WriteHostFile("DB/GAMES.QDB", Header(210, 0));
+  FaultPlatform faults(flavor());
+  RunContext ctx(faults.platform);
+  ProbeGamesDatabase(ctx);
+  MakeGame(ctx.game, "a");
+  AppendGame(ctx);
+  MakeGame(ctx.game, "b");
+  AppendGame(ctx);
+  CommitGamesDatabase(ctx);
+
+  std::vector<FileOp> ops;
+  for (const auto& record : faults.fs.journal()) {
+    if (record.path == DbPathShown()) ops.push_back(record.op);
+  }
+  ASSERT_GE(ops.size(), 5u);
+  // Two block writes, then the commit: sync, the header at offset 0, sync.
+  EXPECT_EQ(std::count(ops.begin(), ops.end(), FileOp::kWrite), 3);
+  EXPECT_EQ(std::count(ops.begin(), ops.end(), FileOp::kSync), 2);
+  EXPECT_EQ(std::vector<FileOp>(ops.end() - 5, ops.end()),
+            (std::vector<FileOp>{FileOp::kSync, FileOp::kSeek, FileOp::kWrite, FileOp::kSync, FileOp::kClose}));
+  EXPECT_EQ(HostFile().substr(0, 4), Header(210, 2));
+}
+
+TEST_P(GamesDatabaseTest, ARunThatStoppedAddsNoGameTwice) {
+  WriteHostFile("DB/GAMES.QDB", Header(210, 0));
+  {
+    FaultPlatform faults(flavor());
+    RunContext ctx(faults.platform);
+    ProbeGamesDatabase(ctx);
+    MakeGame(ctx.game, "a");
+    AppendGame(ctx);
+    faults.fs.FailNth(1, ENOSPC, {FileOp::kWrite});
+    MakeGame(ctx.game, "b");
+    EXPECT_EQ(StopLines([&] { AppendGame(ctx); }),
+              std::vector<std::string>{"Runtime error 28: write " + DbPathShown()});
+  }
+  EXPECT_EQ(HostFile().size(), 4 + GameBlockSize(2));  // game a, not counted
+  EXPECT_EQ(HostFile().substr(0, 4), Header(210, 0));
+
+  TestPlatform platform(flavor());
+  RunContext ctx(platform.platform());
+  ProbeGamesDatabase(ctx);
+  for (const char* server : {"a", "b"}) {
+    MakeGame(ctx.game, server);
+    AppendGame(ctx);
+  }
+  CommitGamesDatabase(ctx);
+  EXPECT_EQ(HostFile().size(), 4 + 2 * GameBlockSize(2));
+  std::unique_ptr<File> file = OpenGamesDatabase(ctx);
+  EXPECT_EQ(ctx.database.count, 2);
+  LoadStoredGame(ctx, *file, 1);
+  EXPECT_EQ(ctx.game.serverName, "a");
+  LoadStoredGame(ctx, *file, 2);
+  EXPECT_EQ(ctx.game.serverName, "b");
+}
+
+TEST_P(GamesDatabaseTest, StoredGamesAreReadInLargeBlocks) {
+  std::string content = Header(210, 30);
+  for (int k = 0; k < 30; ++k) content += Block(2);
+  WriteHostFile("DB/GAMES.QDB", content);
+  FaultPlatform faults(flavor());
+  RunContext ctx(faults.platform);
+  std::unique_ptr<File> file = OpenGamesDatabase(ctx);
+  for (std::uint32_t k = 1; k <= 30; ++k) LoadStoredGame(ctx, *file, k);
+  EXPECT_LE(faults.fs.Count(FileOp::kRead), 3);
+  file.reset();
+
+  ProbeGamesDatabase(ctx);
+  const long before = faults.fs.Count(FileOp::kRead);
+  MakeGame(ctx.game, "x");
+  AppendGame(ctx);  // walks the 30 blocks
+  EXPECT_LE(faults.fs.Count(FileOp::kRead) - before, 4);
 }
 
 }  // namespace
