@@ -16,7 +16,8 @@ std::uint8_t TeamKey(std::string_view line) {
   constexpr std::string_view kTeamKey = "\\t\\";
   std::size_t at = Pos(kTeamKey, line);
   if (at == 0) return 0;
-  std::string_view value = UpToOrEnd(CopyFrom(line, static_cast<long long>(at + kTeamKey.size())), '\\');
+  std::string_view value =
+      UpToOrEnd(CopyFrom(line, static_cast<long long>(at + kTeamKey.size())), '\\');
   if (value == "1") return 1;
   if (value == "2") return 2;
   return 0;
