@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -44,6 +45,12 @@ struct GamesDatabaseState {
   bool endKnown = false;          // endOffset has been found by the first append
   std::uint64_t endOffset = 0;    // where the next block goes
   bool appended = false;          // a game was appended in this run
+  // Games appended since the file's header was read (storedCount + this is
+  // what the commit writes).
+  std::uint16_t appendedGames = 0;
+  // The file, open for reading and writing from the first append of the run
+  // to the commit.
+  std::unique_ptr<File> file;
 };
 
 struct RunContext {
