@@ -361,16 +361,18 @@ def load_page(browser, url, size):
     # layout one more frame before it is measured and shot.
     time.sleep(0.2)
     failures = []
+    urls = {}
     for event in browser.take_events():
-        if event["method"] == "Network.loadingFailed":
+        if event["method"] == "Network.requestWillBeSent":
+            urls[event["params"]["requestId"]] = event["params"]["request"]["url"]
+        elif event["method"] == "Network.loadingFailed":
             params = event["params"]
-            failures.append(f"{params.get('errorText')} ({params.get('requestId')})")
+            url_text = urls.get(params.get("requestId"), "?")
+            failures.append(f"{params.get('errorText')} for {url_text}")
         elif event["method"] == "Network.responseReceived":
             response = event["params"]["response"]
             if response.get("status", 200) >= 400:
                 failures.append(f"HTTP {response['status']} for {response['url']}")
-        elif event["method"] == "Runtime.consoleAPICalled":
-            pass
         elif event["method"] == "Log.entryAdded":
             entry = event["params"]["entry"]
             if entry.get("level") == "error":
