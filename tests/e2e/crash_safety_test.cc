@@ -1,0 +1,294 @@
+// Crash safety of a database run. A run on a log of several games is stopped
+// at each file operation in turn, once by a failure of that operation (the
+// run ends with its "Runtime error" line) and once by a kill (the disk stays
+// exactly as the operations before left it), and then the program runs again
+// without faults until a run finishes. After every run the database loads
+// (each counted game reads back); after the last one it holds every game of
+// the log exactly once, the log has been archived once, and the working
+// folder is the one an uninterrupted run leaves.
+//
+// One window cannot be closed: after the count of the new games is written
+// and before the log is moved away, a kill leaves a database that holds the
+// games while the log is still there to be read again. It is two system
+// calls wide, the write of the count and its fsync; the kill points right
+// after them are left out, and the test checks that they are the only ones.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "database/games_database.h"
+#include "fault_file_system.h"
+#include "platform/build.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/dos_file_system.h"
+#include "platform/posix_file_system.h"
+#include "platform/run_stop.h"
+#include "run/program.h"
+#include "test_support.h"
+
+namespace zrp {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::FaultFileSystem;
+using testing::FileOp;
+using testing::FileOps;
+using testing::ReadHostFile;
+using testing::WriteHostFile;
+
+constexpr int kMaxRetries = 3;
+
+// Three games (one with chat, a team game, one more with chat) of two golden
+// logs, run as one log.
+std::string CrashLog() {
+  fs::path golden = fs::path(ZRP_SOURCE_DIR) / "tests" / "golden" / "database" / "runs";
+  return ReadHostFile(golden / "1" / "GAMES.LOG") + ReadHostFile(golden / "2" / "GAMES.LOG");
+}
+
+std::string Config(const Flavor& flavor) {
+  std::string text;
+  for (std::string_view line :
+       {"LOGFILE=GAMES.LOG", "LOCALDATABASE=TRUE", "PROCESSCHATLOGS=TRUE", "LOGACTION=MOVE"}) {
+    text += line;
+    text += flavor.lineEnd;
+  }
+  return text;
+}
+
+enum class Stop { kNone, kFail, kKill };
+
+struct Outcome {
+  int code = 0;
+  std::string output;
+  bool finished = false;  // exit 0 after "finished."
+  bool struck = false;    // the planned failure or freeze happened
+  std::vector<FaultFileSystem::Record> journal;
+};
+
+// One whole run in this process, on the flavor's file system behind the
+// fault wrapper. kFail fails the nth operation of any kind (EIO); kKill lets
+// n changing operations pass and freezes the disk after them.
+Outcome RunOnce(const Flavor& flavor, Stop stop = Stop::kNone, long n = 0) {
+  PosixFileSystem host;
+  std::unique_ptr<DosFileSystem> dos = flavor.dos ? std::make_unique<DosFileSystem>(host) : nullptr;
+  FaultFileSystem fault(dos ? static_cast<FileSystem&>(*dos) : host);
+  if (stop == Stop::kFail) fault.FailNth(n, EIO);
+  if (stop == Stop::kKill) fault.FreezeAfter(n);
+  std::ostringstream out;
+  Console console(out);
+  FixedClock clock(LocalTime{2002, 12, 5, 14, 7});
+  Outcome outcome;
+  outcome.code = RunMain(Platform{flavor, fault, console, clock});
+  outcome.output = out.str();
+  outcome.finished = outcome.code == 0 && outcome.output.ends_with("finished.\n");
+  outcome.struck = fault.failures() > 0;
+  outcome.journal = fault.journal();
+  return outcome;
+}
+
+const char* OpName(FileOp op) {
+  static const char* const kNames[] = {"open", "create", "read",   "write",  "seek",
+                                       "size", "truncate", "sync", "close",  "mkdir",
+                                       "remove", "rename", "exists", "list", "syncdir"};
+  return kNames[static_cast<int>(op)];
+}
+
+std::string Describe(const FaultFileSystem::Record& record) {
+  return std::string(OpName(record.op)) + " " + record.path;
+}
+
+struct StoredGame {
+  std::string server;
+  std::string map;
+  std::vector<std::string> players;
+  bool operator==(const StoredGame&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const StoredGame& game) {
+  out << game.server << " / " << game.map << " /";
+  for (const auto& name : game.players) out << ' ' << name;
+  return out;
+}
+
+// Reads the database with the program's own reader: the start-up probe, then
+// every counted game. A stop on the way is a test failure.
+std::vector<StoredGame> LoadDatabase(const Flavor& flavor, const std::string& when) {
+  std::vector<StoredGame> games;
+  if (!fs::exists("DB/GAMES.QDB")) return games;
+  testing::TestPlatform platform(flavor);
+  RunContext ctx(platform.platform());
+  try {
+    ProbeGamesDatabase(ctx);
+    std::unique_ptr<File> file = OpenExistingGamesDatabase(ctx);
+    for (std::uint32_t k = 1; k <= ctx.database.count; ++k) {
+      LoadStoredGame(ctx, *file, k);
+      StoredGame game{std::string(ctx.game.serverName.view()), std::string(ctx.game.mapName.view()),
+                      {}};
+      for (int slot = 0; slot <= kLastSlot; ++slot) {
+        if (ctx.game.players[slot].inUse) {
+          game.players.emplace_back(ctx.game.players[slot].name.view());
+        }
+      }
+      games.push_back(std::move(game));
+    }
+  } catch (const RunStop& stop) {
+    ADD_FAILURE() << when << ": the database does not load: " << stop.lines().back();
+  }
+  return games;
+}
+
+// Every file under the working folder and its bytes.
+std::map<std::string, std::string> Snapshot() {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(".")) {
+    if (entry.is_regular_file()) {
+      files[fs::relative(entry.path(), ".").generic_string()] = ReadHostFile(entry.path());
+    }
+  }
+  return files;
+}
+
+class CrashSafety : public testing::ScratchDir,
+                    public ::testing::WithParamInterface<const Flavor*> {
+ protected:
+  const Flavor& flavor() const { return *GetParam(); }
+
+  // A fresh working folder with the log, the configuration, "LOGS" and "DB".
+  void Prepare() {
+    for (const auto& entry : fs::directory_iterator(dir())) fs::remove_all(entry.path());
+    WriteHostFile("GAMES.LOG", log_);
+    WriteHostFile("zrp.cfg", Config(flavor()));
+    fs::create_directory("LOGS");
+    fs::create_directory("DB");
+  }
+
+  void SetUp() override {
+    ScratchDir::SetUp();
+    log_ = CrashLog();
+    Prepare();
+    reference_ = RunOnce(flavor());
+    ASSERT_TRUE(reference_.finished) << reference_.output;
+    referenceGames_ = LoadDatabase(flavor(), "uninterrupted run");
+    ASSERT_EQ(referenceGames_.size(), 3u);
+    referenceTree_ = Snapshot();
+  }
+
+  // The run stopped as planned, then runs without faults until one finishes.
+  // Returns the number of the games of the log in the database at the end,
+  // divided by the log's games (1 when all is well).
+  void Sequence(Stop stop, long n, const std::string& name, bool inWindow) {
+    Prepare();
+    Outcome first = RunOnce(flavor(), stop, n);
+    ASSERT_TRUE(first.struck) << name << " did not strike";
+    std::vector<StoredGame> games = LoadDatabase(flavor(), name);
+    // All or nothing: the log's games are stored together or not at all.
+    if (!inWindow) {
+      EXPECT_TRUE(games.empty() || games == referenceGames_) << name;
+    }
+    // At least one more run: a fault can make a run finish early without
+    // the log (a log that seems missing gives a rebuild-only run).
+    Outcome last;
+    for (int retry = 1; retry == 1 || (!last.finished && retry <= kMaxRetries); ++retry) {
+      last = RunOnce(flavor());
+      games = LoadDatabase(flavor(), name + ", retry " + std::to_string(retry));
+    }
+    ASSERT_TRUE(last.finished) << name << ": no run finishes; the last printed\n" << last.output;
+    std::vector<StoredGame> twice = referenceGames_;
+    twice.insert(twice.end(), referenceGames_.begin(), referenceGames_.end());
+    if (inWindow) {
+      // The window is real: the log was read again.
+      EXPECT_EQ(games, twice) << name;
+      return;
+    }
+    EXPECT_EQ(games, referenceGames_) << name << "\nfirst run printed\n" << first.output;
+    std::map<std::string, std::string> tree = Snapshot();
+    for (const auto& [path, bytes] : referenceTree_) {
+      auto it = tree.find(path);
+      if (it == tree.end()) {
+        ADD_FAILURE() << name << ": " << path << " is missing";
+      } else if (it->second != bytes) {
+        ADD_FAILURE() << name << ": " << path << " differs";
+      }
+    }
+    for (const auto& [path, bytes] : tree) {
+      if (!referenceTree_.contains(path)) ADD_FAILURE() << name << ": " << path << " is left over";
+    }
+  }
+
+  std::string log_;
+  Outcome reference_;
+  std::vector<StoredGame> referenceGames_;
+  std::map<std::string, std::string> referenceTree_;
+};
+
+// The changing operations of a journal, numbered from 1, and where the
+// window lies among them: after the write of the count (the last write of
+// the database) and before the rename of the log.
+struct Window {
+  long countWrite = 0;  // number of the changing operation that writes the count
+  long logMove = 0;     // number of the rename of the log
+};
+
+Window FindWindow(const std::vector<FaultFileSystem::Record>& journal, const std::string& dbPath) {
+  Window window;
+  long changing = 0;
+  for (const auto& record : journal) {
+    if (!FileOps::Changing().Has(record.op)) continue;
+    ++changing;
+    if (record.op == FileOp::kWrite && record.path == dbPath && window.logMove == 0) {
+      window.countWrite = changing;
+    }
+    if (record.op == FileOp::kRename && record.path == "GAMES.LOG") window.logMove = changing;
+  }
+  return window;
+}
+
+TEST_P(CrashSafety, AFailedOperationAtAnyPointLosesNoGameAndAddsNoneTwice) {
+  const long operations = static_cast<long>(reference_.journal.size());
+  for (long n = 1; n <= operations; ++n) {
+    const auto& op = reference_.journal[static_cast<std::size_t>(n - 1)];
+    Sequence(Stop::kFail, n, "failure of operation " + std::to_string(n) + " (" + Describe(op) + ")",
+             false);
+    if (HasFatalFailure()) return;
+  }
+}
+
+TEST_P(CrashSafety, AKillAtAnyPointLosesNoGameAndAddsNoneTwiceOutsideTheWindow) {
+  std::vector<const FaultFileSystem::Record*> changing;
+  for (const auto& record : reference_.journal) {
+    if (FileOps::Changing().Has(record.op)) changing.push_back(&record);
+  }
+  const Window window =
+      FindWindow(reference_.journal, std::string("DB") + flavor().separator + "GAMES.QDB");
+  ASSERT_GT(window.countWrite, 0);
+  ASSERT_GT(window.logMove, window.countWrite);
+  // The window: a kill right after the count's write, or right after its
+  // fsync; the next changing operation is the move of the log.
+  std::vector<long> skipped;
+  for (long n = window.countWrite; n < window.logMove; ++n) skipped.push_back(n);
+  ASSERT_EQ(skipped.size(), 2u) << "the window is wider than the count's write and fsync";
+  EXPECT_EQ(changing[static_cast<std::size_t>(window.countWrite - 1)]->op, FileOp::kWrite);
+  EXPECT_EQ(changing[static_cast<std::size_t>(window.countWrite)]->op, FileOp::kSync);
+
+  for (long n = 0; n < static_cast<long>(changing.size()); ++n) {
+    const auto& op = *changing[static_cast<std::size_t>(n)];
+    bool inWindow = n >= window.countWrite && n < window.logMove;
+    Sequence(Stop::kKill, n,
+             "kill after " + std::to_string(n) + " changing operations (before " + Describe(op) + ")",
+             inWindow);
+    if (HasFatalFailure()) return;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothBuilds, CrashSafety, ::testing::ValuesIn(testing::kBothFlavors),
+                         [](const auto& info) { return std::string(info.param->dos ? "Dos" : "Linux"); });
+
+}  // namespace
+}  // namespace zrp
