@@ -180,9 +180,9 @@ class CrashSafety : public testing::ScratchDir,
     referenceTree_ = Snapshot();
   }
 
-  // The run stopped as planned, then runs without faults until one finishes.
-  // Returns the number of the games of the log in the database at the end,
-  // divided by the log's games (1 when all is well).
+  // The run stopped as planned, then runs without faults until one
+  // finishes; checks the database after each and the folder at the end. A
+  // stop `inWindow` must leave the log's games stored twice.
   void Sequence(Stop stop, long n, const std::string& name, bool inWindow) {
     Prepare();
     Outcome first = RunOnce(flavor(), stop, n);
@@ -197,7 +197,11 @@ class CrashSafety : public testing::ScratchDir,
     Outcome last;
     for (int retry = 1; retry == 1 || (!last.finished && retry <= kMaxRetries); ++retry) {
       last = RunOnce(flavor());
-      games = LoadDatabase(flavor(), name + ", retry " + std::to_string(retry));
+      std::string when = name + ", retry " + std::to_string(retry);
+      games = LoadDatabase(flavor(), when);
+      if (!inWindow) {
+        EXPECT_TRUE(games.empty() || games == referenceGames_) << when;
+      }
     }
     ASSERT_TRUE(last.finished) << name << ": no run finishes; the last printed\n" << last.output;
     std::vector<StoredGame> twice = referenceGames_;
