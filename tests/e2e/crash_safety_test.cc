@@ -94,9 +94,9 @@ Outcome RunOnce(const Flavor& flavor, Stop stop = Stop::kNone, long n = 0) {
 }
 
 const char* OpName(FileOp op) {
-  static const char* const kNames[] = {"open", "create", "read",   "write",  "seek",
-                                       "size", "truncate", "sync", "close",  "mkdir",
-                                       "remove", "rename", "exists", "list", "syncdir"};
+  static const char* const kNames[] = {"open",   "create",   "read",   "write", "seek",
+                                       "size",   "truncate", "sync",   "close", "mkdir",
+                                       "remove", "rename",   "exists", "list",  "syncdir"};
   return kNames[static_cast<int>(op)];
 }
 
@@ -129,8 +129,8 @@ std::vector<StoredGame> LoadDatabase(const Flavor& flavor, const std::string& wh
     std::unique_ptr<File> file = OpenExistingGamesDatabase(ctx);
     for (std::uint32_t k = 1; k <= ctx.database.count; ++k) {
       LoadStoredGame(ctx, *file, k);
-      StoredGame game{std::string(ctx.game.serverName.view()), std::string(ctx.game.mapName.view()),
-                      {}};
+      StoredGame game{
+          std::string(ctx.game.serverName.view()), std::string(ctx.game.mapName.view()), {}};
       for (int slot = 0; slot <= kLastSlot; ++slot) {
         if (ctx.game.players[slot].inUse) {
           game.players.emplace_back(ctx.game.players[slot].name.view());
@@ -258,8 +258,8 @@ TEST_P(CrashSafety, AFailedOperationAtAnyPointLosesNoGameAndAddsNoneTwice) {
   const long operations = static_cast<long>(reference_.journal.size());
   for (long n = 1; n <= operations; ++n) {
     const auto& op = reference_.journal[static_cast<std::size_t>(n - 1)];
-    Sequence(Stop::kFail, n, "failure of operation " + std::to_string(n) + " (" + Describe(op) + ")",
-             false);
+    Sequence(Stop::kFail, n,
+             "failure of operation " + std::to_string(n) + " (" + Describe(op) + ")", false);
     if (HasFatalFailure()) return;
   }
 }
@@ -284,15 +284,18 @@ TEST_P(CrashSafety, AKillAtAnyPointLosesNoGameAndAddsNoneTwiceOutsideTheWindow) 
   for (long n = 0; n < static_cast<long>(changing.size()); ++n) {
     const auto& op = *changing[static_cast<std::size_t>(n)];
     bool inWindow = n >= window.countWrite && n < window.logMove;
-    Sequence(Stop::kKill, n,
-             "kill after " + std::to_string(n) + " changing operations (before " + Describe(op) + ")",
-             inWindow);
+    Sequence(
+        Stop::kKill, n,
+        "kill after " + std::to_string(n) + " changing operations (before " + Describe(op) + ")",
+        inWindow);
     if (HasFatalFailure()) return;
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothBuilds, CrashSafety, ::testing::ValuesIn(testing::kBothFlavors),
-                         [](const auto& info) { return std::string(info.param->dos ? "Dos" : "Linux"); });
+                         [](const auto& info) {
+                           return std::string(info.param->dos ? "Dos" : "Linux");
+                         });
 
 }  // namespace
 }  // namespace zrp

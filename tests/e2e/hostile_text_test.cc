@@ -105,7 +105,8 @@ std::string HostileLog() {
   // Chat: every fake event, markup, the escaped bytes, and 20 KB of it.
   for (const char* fake : kFakeEvents) add(std::string("  2:00 say: ") + kScript + ": " + fake);
   for (const char* fake : kFakeEvents) add(std::string("  2:10 sayteam: ") + kQuotes + ": " + fake);
-  add("  2:20 say: " + kQuotes + ": <b>bold</b> & \"quoted\" 'single' \x81\x84\x94 "
+  add("  2:20 say: " + kQuotes +
+      ": <b>bold</b> & \"quoted\" 'single' \x81\x84\x94 "
       "<img src=x onerror=alert(2)>");
   add(LongLine("  2:30 say: " + kUmlauts + ": <script>", "Kill: 2 1 10: a killed b by MOD_BFG",
                20 * 1024));
@@ -119,7 +120,8 @@ std::string HostileLog() {
   add("  9:10 ShutdownGame:");
 
   // Game 2: a server line of 20 KB, two players, two kills.
-  add(LongLine("  0:00 InitGame: \\sv_hostname\\<script>x</script>\\g_gametype\\0\\fraglimit\\10"
+  add(
+      LongLine("  0:00 InitGame: \\sv_hostname\\<script>x</script>\\g_gametype\\0\\fraglimit\\10"
                "\\timelimit\\10\\mapname\\q3dm6\\gamename\\baseq3\\filler\\",
                "Kill: 0 1 10: a killed b by MOD_RAILGUN", 20 * 1024));
   add(Userinfo("  0:01", 0, "<b>", "<i>"));
@@ -224,8 +226,8 @@ TEST_P(HostileText, PagesKeepThePlayersMarkupOutAndCountOnlyRealEvents) {
 
   // No page holds a tag that a player wrote, nor a raw byte 129, 132 or 148;
   // the chat rows hold the fake events as text.
-  const char* const kPlayerTags[] = {"<script", "</script", "<b>", "</b>", "<i>", "</i>",
-                                     "<img src=x", "</sc"};
+  const char* const kPlayerTags[] = {"<script", "</script", "<b>",        "</b>",
+                                     "<i>",     "</i>",     "<img src=x", "</sc"};
   for (const auto& path : ListTree(".")) {
     if (!path.starts_with("LOGS/")) continue;
     const std::string page = ReadHostFile(path);
@@ -243,7 +245,8 @@ TEST_P(HostileText, PagesKeepThePlayersMarkupOutAndCountOnlyRealEvents) {
   EXPECT_NE(chat.find("&lt;img src=x onerror=alert(2)&gt;"), std::string::npos);
   const std::string model = ReadHostFile("LOGS/00000001.LOG/0D.HTM");
   // The model ends at its first "/": "<b>bold</b>" gives "<b>bold<".
-  EXPECT_NE(model.find("Model/Team:</td><td class=w>&lt;b&gt;bold&lt;/n/a</td>"), std::string::npos);
+  EXPECT_NE(model.find("Model/Team:</td><td class=w>&lt;b&gt;bold&lt;/n/a</td>"),
+            std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, HostileText, ::testing::Bool(),
