@@ -108,7 +108,15 @@ std::string DatabasePath(const RunContext& ctx) {
 void ProbeGamesDatabase(RunContext& ctx) {
   int error = 0;
   std::unique_ptr<File> file = ctx.fs.Open(DatabasePath(ctx), OpenMode::kRead, &error);
-  if (!file) return;  // the header stays zero; appends create or report it
+  if (!file) {
+    // A missing file leaves the header zero (the first append creates it),
+    // and so does a folder of that name (the append reports it). Any other
+    // failure hides a count that the chat pages are numbered from: taken as
+    // zero, it would give the chat page of a new game the number of a stored
+    // game, whose pages the rebuild would then give the wrong chat.
+    if (error == ENOENT || error == EISDIR) return;
+    throw RunStop::FileError(error, "open", DatabasePath(ctx));
+  }
   TakeHeader(ctx, ReadFileHeader(*file));
   file->Close();
 }

@@ -19,7 +19,9 @@ std::string DatabasePath(const RunContext& ctx);
 
 // The start-up probe: when the file can be opened, reads its header into
 // ctx.database (a short file is the short-read error); a wrong magic stops the
-// run with the structure-changed internal error. A missing file leaves it zero.
+// run with the structure-changed internal error. A missing file (or a
+// directory of that name) leaves it zero; any other failure to open it is the
+// "open" file error.
 void ProbeGamesDatabase(RunContext& ctx);
 
 // Prints "Creating Game Database....", creates the file atomically with the

@@ -326,6 +326,18 @@ struct FaultPlatform {
   Platform platform;
 };
 
+TEST_P(GamesDatabaseTest, ProbeStopsOnAFileThatIsThereButCannotBeOpened) {
+  // Its count numbers the chat pages: it must not be taken as zero.
+  WriteHostFile("DB/GAMES.QDB", Header(210, 3));
+  FaultPlatform faults(flavor());
+  faults.fs.FailNth(1, EACCES, {FileOp::kOpen});
+  RunContext ctx(faults.platform);
+  int code = 0;
+  EXPECT_EQ(StopLines([&] { ProbeGamesDatabase(ctx); }, &code),
+            std::vector<std::string>{"Runtime error 13: open " + DbPathShown()});
+  EXPECT_EQ(code, EACCES);
+}
+
 TEST_P(GamesDatabaseTest, TheCountIsWrittenOnceAfterTheBlocksReachTheDisk) {
   WriteHostFile("DB/GAMES.QDB", Header(210, 0));
   FaultPlatform faults(flavor());

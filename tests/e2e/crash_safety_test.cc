@@ -3,23 +3,30 @@
 // run ends with its "Runtime error" line) and once by a kill (the disk stays
 // exactly as the operations before left it), and then the program runs again
 // without faults until a run finishes. After every run the database loads
-// (each counted game reads back); after the last one it holds every game of
-// the log exactly once, the log has been archived once, and the working
-// folder is the one an uninterrupted run leaves.
+// (each counted game reads back) and holds the log's games all or not at all;
+// after the last one it holds every game of the log exactly once, and the
+// working folder (site, database, archive) is the one an uninterrupted run
+// leaves. The folder holds a new database, or one with the games of an
+// earlier run whose log was archived.
 //
 // One window cannot be closed: after the count of the new games is written
 // and before the log is moved away, a kill leaves a database that holds the
 // games while the log is still there to be read again. It is two system
 // calls wide, the write of the count and its fsync; the kill points right
-// after them are left out, and the test checks that they are the only ones.
+// after them are left out of the checks (the test shows that they do store
+// the games twice), and the test checks that they are the only ones. A failed
+// operation has no such window: when the count's write or fsync or the log's
+// move fails, the old count is written back before the run stops.
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "database/games_database.h"
@@ -45,22 +52,37 @@ using testing::WriteHostFile;
 
 constexpr int kMaxRetries = 3;
 
-// Three games (one with chat, a team game, one more with chat) of two golden
-// logs, run as one log.
-std::string CrashLog() {
-  fs::path golden = fs::path(ZRP_SOURCE_DIR) / "tests" / "golden" / "database" / "runs";
-  return ReadHostFile(golden / "1" / "GAMES.LOG") + ReadHostFile(golden / "2" / "GAMES.LOG");
+fs::path GoldenRuns() {
+  return fs::path(ZRP_SOURCE_DIR) / "tests" / "golden" / "database" / "runs";
 }
 
-std::string Config(const Flavor& flavor) {
+// Two games, one with chat, that an earlier run may have stored.
+std::string EarlierLog() { return ReadHostFile(GoldenRuns() / "1" / "GAMES.LOG"); }
+
+// Three games (one with chat, a team game, one more with chat) of two golden
+// logs, run as one log.
+std::string CrashLog() { return EarlierLog() + ReadHostFile(GoldenRuns() / "2" / "GAMES.LOG"); }
+
+std::string Config(const Flavor& flavor, std::string_view action) {
   std::string text;
   for (std::string_view line :
-       {"LOGFILE=GAMES.LOG", "LOCALDATABASE=TRUE", "PROCESSCHATLOGS=TRUE", "LOGACTION=MOVE"}) {
+       {"LOGFILE=GAMES.LOG", "LOCALDATABASE=TRUE", "PROCESSCHATLOGS=TRUE"}) {
     text += line;
     text += flavor.lineEnd;
   }
+  text += "LOGACTION=";
+  text += action;
+  text += flavor.lineEnd;
   return text;
 }
+
+// What the folder holds before the stopped run.
+struct Variant {
+  const char* name;
+  bool stored;         // an earlier run has stored two games and archived its log
+  const char* action;  // LOGACTION of the stopped run: MOVE or KILL
+};
+const Variant kVariants[] = {{"NewDatabase", false, "MOVE"}, {"StoredGames", true, "KILL"}};
 
 enum class Stop { kNone, kFail, kKill };
 
@@ -156,28 +178,45 @@ std::map<std::string, std::string> Snapshot() {
 }
 
 class CrashSafety : public testing::ScratchDir,
-                    public ::testing::WithParamInterface<const Flavor*> {
+                    public ::testing::WithParamInterface<std::tuple<const Flavor*, Variant>> {
  protected:
-  const Flavor& flavor() const { return *GetParam(); }
+  const Flavor& flavor() const { return *std::get<0>(GetParam()); }
+  const Variant& variant() const { return std::get<1>(GetParam()); }
 
-  // A fresh working folder with the log, the configuration, "LOGS" and "DB".
-  void Prepare() {
+  // The working folder as the stopped run finds it: the earlier state, "LOGS"
+  // and "DB", the log and the configuration.
+  void Prepare(std::string_view action) {
     for (const auto& entry : fs::directory_iterator(dir())) fs::remove_all(entry.path());
+    for (const auto& [path, bytes] : earlier_) WriteHostFile(path, bytes);
+    fs::create_directories("LOGS");
+    fs::create_directories("DB");
     WriteHostFile("GAMES.LOG", log_);
-    WriteHostFile("zrp.cfg", Config(flavor()));
-    fs::create_directory("LOGS");
-    fs::create_directory("DB");
+    WriteHostFile("zrp.cfg", Config(flavor(), action));
   }
+  void Prepare() { Prepare(variant().action); }
 
   void SetUp() override {
     ScratchDir::SetUp();
+    if (variant().stored) {
+      log_ = EarlierLog();
+      Prepare("MOVE");
+      ASSERT_TRUE(RunOnce(flavor()).finished);
+      earlierGames_ = LoadDatabase(flavor(), "earlier run");
+      ASSERT_EQ(earlierGames_.size(), 2u);
+      earlier_ = Snapshot();
+    }
     log_ = CrashLog();
     Prepare();
     reference_ = RunOnce(flavor());
     ASSERT_TRUE(reference_.finished) << reference_.output;
     referenceGames_ = LoadDatabase(flavor(), "uninterrupted run");
-    ASSERT_EQ(referenceGames_.size(), 3u);
+    ASSERT_EQ(referenceGames_.size(), earlierGames_.size() + 3);
     referenceTree_ = Snapshot();
+  }
+
+  // All or nothing: the log's games are stored together or not at all.
+  bool AllOrNothing(const std::vector<StoredGame>& games) const {
+    return games == earlierGames_ || games == referenceGames_;
   }
 
   // The run stopped as planned, then runs without faults until one
@@ -188,9 +227,8 @@ class CrashSafety : public testing::ScratchDir,
     Outcome first = RunOnce(flavor(), stop, n);
     ASSERT_TRUE(first.struck) << name << " did not strike";
     std::vector<StoredGame> games = LoadDatabase(flavor(), name);
-    // All or nothing: the log's games are stored together or not at all.
     if (!inWindow) {
-      EXPECT_TRUE(games.empty() || games == referenceGames_) << name;
+      EXPECT_TRUE(AllOrNothing(games)) << name;
     }
     // At least one more run: a fault can make a run finish early without
     // the log (a log that seems missing gives a rebuild-only run).
@@ -200,12 +238,13 @@ class CrashSafety : public testing::ScratchDir,
       std::string when = name + ", retry " + std::to_string(retry);
       games = LoadDatabase(flavor(), when);
       if (!inWindow) {
-        EXPECT_TRUE(games.empty() || games == referenceGames_) << when;
+        EXPECT_TRUE(AllOrNothing(games)) << when;
       }
     }
     ASSERT_TRUE(last.finished) << name << ": no run finishes; the last printed\n" << last.output;
     std::vector<StoredGame> twice = referenceGames_;
-    twice.insert(twice.end(), referenceGames_.begin(), referenceGames_.end());
+    twice.insert(twice.end(), referenceGames_.begin() + earlierGames_.size(),
+                 referenceGames_.end());
     if (inWindow) {
       // The window is real: the log was read again.
       EXPECT_EQ(games, twice) << name;
@@ -226,6 +265,8 @@ class CrashSafety : public testing::ScratchDir,
     }
   }
 
+  std::map<std::string, std::string> earlier_;
+  std::vector<StoredGame> earlierGames_;
   std::string log_;
   Outcome reference_;
   std::vector<StoredGame> referenceGames_;
@@ -234,10 +275,10 @@ class CrashSafety : public testing::ScratchDir,
 
 // The changing operations of a journal, numbered from 1, and where the
 // window lies among them: after the write of the count (the last write of
-// the database) and before the rename of the log.
+// the database) and before the log is renamed or erased.
 struct Window {
   long countWrite = 0;  // number of the changing operation that writes the count
-  long logMove = 0;     // number of the rename of the log
+  long logMove = 0;     // number of the rename or erasure of the log
 };
 
 Window FindWindow(const std::vector<FaultFileSystem::Record>& journal, const std::string& dbPath) {
@@ -249,7 +290,10 @@ Window FindWindow(const std::vector<FaultFileSystem::Record>& journal, const std
     if (record.op == FileOp::kWrite && record.path == dbPath && window.logMove == 0) {
       window.countWrite = changing;
     }
-    if (record.op == FileOp::kRename && record.path == "GAMES.LOG") window.logMove = changing;
+    if ((record.op == FileOp::kRename || record.op == FileOp::kRemove) &&
+        record.path == "GAMES.LOG") {
+      window.logMove = changing;
+    }
   }
   return window;
 }
@@ -275,15 +319,15 @@ TEST_P(CrashSafety, AKillAtAnyPointLosesNoGameAndAddsNoneTwiceOutsideTheWindow) 
   ASSERT_GT(window.logMove, window.countWrite);
   // The window: a kill right after the count's write, or right after its
   // fsync; the next changing operation is the move of the log.
-  std::vector<long> skipped;
-  for (long n = window.countWrite; n < window.logMove; ++n) skipped.push_back(n);
-  ASSERT_EQ(skipped.size(), 2u) << "the window is wider than the count's write and fsync";
+  const std::set<long> skipped = {window.countWrite, window.countWrite + 1};
+  ASSERT_EQ(window.logMove, window.countWrite + 2)
+      << "the window is wider than the count's write and fsync";
   EXPECT_EQ(changing[static_cast<std::size_t>(window.countWrite - 1)]->op, FileOp::kWrite);
   EXPECT_EQ(changing[static_cast<std::size_t>(window.countWrite)]->op, FileOp::kSync);
 
   for (long n = 0; n < static_cast<long>(changing.size()); ++n) {
     const auto& op = *changing[static_cast<std::size_t>(n)];
-    bool inWindow = n >= window.countWrite && n < window.logMove;
+    bool inWindow = skipped.contains(n);
     Sequence(
         Stop::kKill, n,
         "kill after " + std::to_string(n) + " changing operations (before " + Describe(op) + ")",
@@ -292,9 +336,12 @@ TEST_P(CrashSafety, AKillAtAnyPointLosesNoGameAndAddsNoneTwiceOutsideTheWindow) 
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(BothBuilds, CrashSafety, ::testing::ValuesIn(testing::kBothFlavors),
+INSTANTIATE_TEST_SUITE_P(BothBuilds, CrashSafety,
+                         ::testing::Combine(::testing::ValuesIn(testing::kBothFlavors),
+                                            ::testing::ValuesIn(kVariants)),
                          [](const auto& info) {
-                           return std::string(info.param->dos ? "Dos" : "Linux");
+                           return std::string(std::get<0>(info.param)->dos ? "Dos" : "Linux") +
+                                  std::get<1>(info.param).name;
                          });
 
 }  // namespace
