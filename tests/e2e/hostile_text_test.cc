@@ -32,12 +32,14 @@ std::string Sized(std::string text, std::size_t size, char fill = 'x') {
 }
 
 // A line of `size` bytes made of `head`, filled up to a multiple of 255
-// bytes, then `pose` at every 255-byte step (where the DOS build's working
-// copy starts a new line; the Linux build's parsers see only the first 255):
-// text past the first 255 bytes must never pose as an event.
+// bytes, then pieces of 255 bytes that end with `pose` (the DOS build's
+// working copy makes each piece a line of its own; the Linux build's parsers
+// see only the first 255 bytes): text past the first 255 bytes of a line
+// must never pose as an event.
 std::string LongLine(const std::string& head, const std::string& pose, std::size_t size) {
   std::string line = Sized(head, (head.size() + kPiece - 1) / kPiece * kPiece, '.');
-  while (line.size() < size) line += Sized(pose, kPiece, '.');
+  // Blanks before it, so that the piece holds a well-formed event.
+  while (line.size() < size) line += std::string(kPiece - pose.size(), ' ') + pose;
   return Sized(line, size, '.');
 }
 
