@@ -225,6 +225,16 @@ void CommitGamesDatabase(RunContext& ctx, const std::function<void()>& afterComm
   db.endKnown = false;
 }
 
+void DropAppendedGames(RunContext& ctx) {
+  GamesDatabaseState& db = ctx.database;
+  if (db.file) db.file->Close();
+  db.file.reset();
+  db.count = db.storedCount;
+  db.appendedGames = 0;
+  db.appended = false;
+  db.endKnown = false;
+}
+
 void LoadStoredGame(RunContext& ctx, File& file, std::uint32_t position) {
   GameRecord& game = ctx.game;
   ResetGame(game);

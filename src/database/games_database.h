@@ -50,6 +50,9 @@ void AppendGame(RunContext& ctx);
 // back the count it held (best effort) before the stop goes on: the log is
 // still there, and the next run adds its games once.
 void CommitGamesDatabase(RunContext& ctx, const std::function<void()>& afterCommit = {});
+// Closes the file of this run's appends without writing the count: the
+// appended blocks stay an uncounted tail, which the next append cuts.
+void DropAppendedGames(RunContext& ctx);
 // Reads the next block of `file` into ctx.game (reset first): the stored
 // times, texts and flags, and each record into the slot it names. `position`
 // is the game's number, for the InternalError of a damaged block (a

@@ -134,7 +134,7 @@ LogDisposal PrepareLogDisposal(RunContext& ctx) {
   }
   ctx.console.Line("WARNING: Can't move log! (too many logfiles??? max=999)");
   ctx.console.Line("         -> last try: " + ArchiveName(archiveDir, '\\', parts.name, kLastArchive));
-  return LogDisposal{};
+  return LogDisposal{LogDisposal::Action::kKeep, {}, true};
 }
 
 void CompleteLogDisposal(RunContext& ctx, const LogDisposal& disposal) {

@@ -19,11 +19,13 @@ struct LogDisposal {
   enum class Action { kKeep, kErase, kRename };
   Action action = Action::kKeep;
   std::string archive;  // the archive name, for kRename
+  // "MOVE" found no free archive name: the log stays although it should go.
+  bool blocked = false;
 };
 
 // The steps of DisposeLog before the last one, with their messages: for
 // "MOVE" the archive directory and the first free archive name (or, when all
-// 999 are taken, the two warning lines and kKeep); for "KILL" kErase; for
+// 999 are taken, the two warning lines, kKeep and `blocked`); for "KILL" kErase; for
 // "NONE" kKeep.
 LogDisposal PrepareLogDisposal(RunContext& ctx);
 // The last step: erases the server log or renames it to its archive name. A

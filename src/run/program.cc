@@ -59,7 +59,14 @@ void LogRun(RunContext& ctx) {
     // the count's own write and fsync reads the log a second time.
     closeLog();
     const LogDisposal disposal = PrepareLogDisposal(ctx);
-    CommitGamesDatabase(ctx, [&] { CompleteLogDisposal(ctx, disposal); });
+    if (disposal.blocked) {
+      // The log stays although it should go (no archive name is free): its
+      // games are left to the run that can move it, or every run until then
+      // would store them again.
+      DropAppendedGames(ctx);
+    } else {
+      CommitGamesDatabase(ctx, [&] { CompleteLogDisposal(ctx, disposal); });
+    }
     RegenerateFromDatabase(ctx);
   } else {
     WriteGameIndex(ctx);

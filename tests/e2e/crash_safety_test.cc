@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -335,6 +336,46 @@ TEST_P(CrashSafety, AKillAtAnyPointLosesNoGameAndAddsNoneTwiceOutsideTheWindow) 
     if (HasFatalFailure()) return;
   }
 }
+
+// A log that cannot be archived (all 999 names taken) stays where it is:
+// its games wait for the run that can move it, and are stored once.
+class FullArchive : public testing::ScratchDir,
+                    public ::testing::WithParamInterface<const Flavor*> {};
+
+TEST_P(FullArchive, ALogThatCannotBeMovedLeavesItsGamesToTheRunThatCan) {
+  const Flavor& flavor = *GetParam();
+  const std::string log = CrashLog();
+  WriteHostFile("GAMES.LOG", log);
+  WriteHostFile("zrp.cfg", Config(flavor, "MOVE"));
+  fs::create_directories("LOGS");
+  fs::create_directories("DB");
+  char name[32];
+  for (int n = 1; n <= 999; ++n) {
+    std::snprintf(name, sizeof name, "OLDLOGS.ZRP/GAMES.%03d", n);
+    WriteHostFile(name, "");
+  }
+  for (int run = 1; run <= 2; ++run) {
+    Outcome outcome = RunOnce(flavor);
+    EXPECT_TRUE(outcome.finished) << outcome.output;
+    EXPECT_NE(outcome.output.find("WARNING: Can't move log! (too many logfiles??? max=999)\n"),
+              std::string::npos);
+    EXPECT_TRUE(LoadDatabase(flavor, "run " + std::to_string(run)).empty());
+    EXPECT_EQ(ReadHostFile("GAMES.LOG"), log);
+  }
+  fs::remove("OLDLOGS.ZRP/GAMES.500");
+  for (int run = 3; run <= 4; ++run) {  // the log is archived, then a rebuild-only run
+    Outcome outcome = RunOnce(flavor);
+    EXPECT_TRUE(outcome.finished) << outcome.output;
+    EXPECT_EQ(LoadDatabase(flavor, "run " + std::to_string(run)).size(), 3u);
+  }
+  EXPECT_FALSE(fs::exists("GAMES.LOG"));
+  EXPECT_EQ(ReadHostFile("OLDLOGS.ZRP/GAMES.500"), log);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothBuilds, FullArchive, ::testing::ValuesIn(testing::kBothFlavors),
+                         [](const auto& info) {
+                           return std::string(info.param->dos ? "Dos" : "Linux");
+                         });
 
 INSTANTIATE_TEST_SUITE_P(BothBuilds, CrashSafety,
                          ::testing::Combine(::testing::ValuesIn(testing::kBothFlavors),
