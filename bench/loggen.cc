@@ -15,7 +15,8 @@
 //
 // The same options and seed always give the same bytes (the generator uses
 // its own random number generator and no library distribution). With --size
-// the log ends after the first whole game that reaches the size.
+// the log ends after the first whole game that reaches the size. The number
+// of games and bytes written goes to standard error.
 
 #include <algorithm>
 #include <array>
@@ -1011,11 +1012,12 @@ int Main(int argc, char** argv) {
   Rng rng(seed);
   Server server{Any(rng, kHostNames), Any(rng, kVersions), rng.Chance(0.5)};
   std::uint64_t written = 0;
+  std::uint64_t g = 0;
   {
     LogOut out(file);
     GameWriter writer(rng, out, server);
     int clock = 0;
-    for (std::uint64_t g = 0; size != 0 ? out.written() < size : g < games; ++g) {
+    for (; size != 0 ? out.written() < size : g < games; ++g) {
       int last = writer.Write(clock);
       // Most servers restart the level clock with each map; some let it run
       // on (but not past the three digits of the stamp's minutes).
@@ -1029,7 +1031,8 @@ int Main(int argc, char** argv) {
     return 1;
   }
   if (output == nullptr && std::fflush(stdout) != 0) return 1;
-  (void)written;
+  std::fprintf(stderr, "zrp-loggen: %llu games, %llu bytes\n", static_cast<unsigned long long>(g),
+               static_cast<unsigned long long>(written));
   return 0;
 }
 
