@@ -98,7 +98,7 @@ mkdir -p "$data"
 gen() {
   local file=$data/$1
   shift
-  if [ ! -s "$file" ] || [ "$loggen" -nt "$file" ]; then
+  if [ ! -s "$file" ] || [ ! -s "$file.games" ] || [ "$loggen" -nt "$file" ]; then
     local t0 t1
     t0=$(date +%s%N)
     "$loggen" "$@" --seed "$seed" -o "$file.tmp" 2>"$file.games"
@@ -306,6 +306,8 @@ bench_set small "$small_log" "$small_log"
 
 # ------------------------------------------------------------ the table ---
 mb() { calc "$1 / 1000000" "%.1f"; }
+# flag TAG: a mark for the table when a run of the big log did not finish.
+flag() { case ${status[$1]} in finished*) ;; *) printf ' (unfinished)' ;; esac; }
 rss() { [ $have_time = 1 ] && calc "$1 / 1024" "%.1f MiB" || echo "n/a"; }
 floor1=$(calc "${R[big.cat]} + ${R[big.cp1]}" "%.4f")
 floor2=$(calc "$floor1 + ${R[big.qdb]}" "%.4f")
@@ -315,26 +317,26 @@ table=$build/results.md
 {
   echo "Machine: $(nproc) cores${cpu:+ ($cpu)}, $mem, $(uname -sr); $(date -u +%Y-%m-%d)"
   echo "Commit: $(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo unknown); Release build; times are medians of $repeat run(s), warm page cache"
-  echo "Log: $games games, $(mb "${R[big.bytes]}") MB (seed $seed); regeneration from ${R[big.regen_games]} stored games; small log: $(mb "${R[small.bytes]}") MB"
+  echo "Log: $games games, $(mb "${R[big.bytes]}") MB (seed $seed); regeneration from the database of a $(games_in "$regen_log")-game log (its header counts ${R[big.regen_games]}); small log: $(games_in "$small_log") games, $(mb "${R[small.bytes]}") MB"
   echo
   echo "| # | run | seconds | MB/s | pages/s | floor or base (s) | ratio | target | peak RSS | peak RSS, $(mb "${R[small.bytes]}") MB log |"
   echo "|---|---|---:|---:|---:|---|---:|---|---:|---:|"
-  printf '| 1 | log run, Linux build, database off | %.3f | %s | %s | %.3f (cat %.3f + cp -r %.3f) | %s | ≤ 1.5 | %s | %s |\n' \
-    "${R[big.t1]}" "$(div "${R[big.bytes]}" "$(calc "${R[big.t1]} * 1000000" "%f")" "%.0f")" \
+  printf '| 1 | log run, Linux build, database off%s | %.3f | %s | %s | %.3f (cat %.3f + cp -r %.3f) | %s | ≤ 1.5 | %s | %s |\n' \
+    "$(flag big-1)" "${R[big.t1]}" "$(div "${R[big.bytes]}" "$(calc "${R[big.t1]} * 1000000" "%f")" "%.0f")" \
     "$(div "${R[big.pages1]}" "${R[big.t1]}" "%.0f")" "$floor1" "${R[big.cat]}" "${R[big.cp1]}" \
     "$(div "${R[big.t1]}" "$floor1" "%.2f")" "$(rss "${R[big.rss1]}")" "$(rss "${R[small.rss1]}")"
   printf '| | grep -c "Kill: " (reference; %s lines) | %.3f | %s | | | | | | |\n' \
     "${R[big.kills]}" "${R[big.grep]}" "$(div "${R[big.bytes]}" "$(calc "${R[big.grep]} * 1000000" "%f")" "%.0f")"
-  printf '| 2 | log run, database on, from empty | %.3f | %s | %s | %.3f (floor 1 + cp GAMES.QDB, sync %.3f) | %s | ≤ 1.5 | %s | %s |\n' \
-    "${R[big.t2]}" "$(div "${R[big.bytes]}" "$(calc "${R[big.t2]} * 1000000" "%f")" "%.0f")" \
+  printf '| 2 | log run, database on, from empty%s | %.3f | %s | %s | %.3f (floor 1 + cp GAMES.QDB, sync %.3f) | %s | ≤ 1.5 | %s | %s |\n' \
+    "$(flag big-2)" "${R[big.t2]}" "$(div "${R[big.bytes]}" "$(calc "${R[big.t2]} * 1000000" "%f")" "%.0f")" \
     "$(div "${R[big.pages2]}" "${R[big.t2]}" "%.0f")" "$floor2" "${R[big.qdb]}" \
     "$(div "${R[big.t2]}" "$floor2" "%.2f")" "$(rss "${R[big.rss2]}")" "$(rss "${R[small.rss2]}")"
-  printf '| 3 | log run, DOS build, database off | %.3f | %s | %s | %.3f (run 1) | %s | ≤ 1.3 | %s | %s |\n' \
-    "${R[big.t3]}" "$(div "${R[big.bytes]}" "$(calc "${R[big.t3]} * 1000000" "%f")" "%.0f")" \
+  printf '| 3 | log run, DOS build, database off%s | %.3f | %s | %s | %.3f (run 1) | %s | ≤ 1.3 | %s | %s |\n' \
+    "$(flag big-3)" "${R[big.t3]}" "$(div "${R[big.bytes]}" "$(calc "${R[big.t3]} * 1000000" "%f")" "%.0f")" \
     "$(div "${R[big.pages3]}" "${R[big.t3]}" "%.0f")" "${R[big.t1]}" \
     "$(div "${R[big.t3]}" "${R[big.t1]}" "%.2f")" "$(rss "${R[big.rss3]}")" "$(rss "${R[small.rss3]}")"
-  printf '| 4 | regeneration only, %s stored games | %.3f | | %s | %.3f (cp -r) | %s | ≤ 1.5 | %s | %s |\n' \
-    "${R[big.regen_games]}" "${R[big.t4]}" "$(div "${R[big.pages4]}" "${R[big.t4]}" "%.0f")" "${R[big.cp4]}" \
+  printf '| 4 | regeneration only, %s stored games%s | %.3f | | %s | %.3f (cp -r) | %s | ≤ 1.5 | %s | %s |\n' \
+    "$(games_in "$regen_log")" "$(flag big-4)" "${R[big.t4]}" "$(div "${R[big.pages4]}" "${R[big.t4]}" "%.0f")" "${R[big.cp4]}" \
     "$(div "${R[big.t4]}" "${R[big.cp4]}" "%.2f")" "$(rss "${R[big.rss4]}")" "$(rss "${R[small.rss4]}")"
   echo
   echo "Peak memory target: under 16 MiB for every run. Run 1 wrote ${R[big.pages1]} pages in ${R[big.games1]} game folders ($(mb "${R[big.sitebytes1]}") MB); the database of run 2 is $(mb "${R[big.dbbytes]}") MB; building the database for run 4 took $(calc "${R[big.dbmake_s]}" "%.2f") s."
