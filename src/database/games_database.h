@@ -24,17 +24,29 @@ void ProbeGamesDatabase(RunContext& ctx);
 // Prints "Creating Game Database....", creates the file atomically with the
 // header 210/0 and returns it open for reading and writing.
 std::unique_ptr<File> CreateGamesDatabase(RunContext& ctx);
-// Opens the file for reading (creating it when it does not exist) and reads
-// its header into ctx.database.
+// Opens the file for reading (creating it when it does not exist: ENOENT; any
+// other failure to open it is the "open" file error) and reads its header
+// into ctx.database (the magic is tested as by the probe). The file reads
+// through a large buffer and stands at the first block.
 std::unique_ptr<File> OpenGamesDatabase(RunContext& ctx);
+// The same for a file that must exist: a missing one is the "open" file error.
+std::unique_ptr<File> OpenExistingGamesDatabase(RunContext& ctx);
 // Appends ctx.game as one block (the count in the file's header is written by
-// CommitGamesDatabase); advances the in-memory count.
+// CommitGamesDatabase); advances the in-memory count. The first append of a
+// run opens the file (creating a missing one), tests the magic, finds the end
+// of the counted blocks and cuts any tail behind them; the file then stays
+// open in ctx.database until the commit. Stops the run with InternalError when
+// the database already holds 65535 games (nothing is written), and with the
+// short-read error when the counted blocks run past the end of the file.
 void AppendGame(RunContext& ctx);
 // After the whole log has been read: flushes the appended blocks to disk and
 // writes the game count into the file's header (only when this run appended).
 void CommitGamesDatabase(RunContext& ctx);
-// Reads the next block of `file` into ctx.game (reset first). `position` is
-// the game's number, for the damaged-file message.
+// Reads the next block of `file` into ctx.game (reset first): the stored
+// times, texts and flags, and each record into the slot it names. `position`
+// is the game's number, for the InternalError of a damaged block (a
+// playerCount above 49 or a slotNumber above 48). A short block is the
+// short-read error.
 void LoadStoredGame(RunContext& ctx, File& file, std::uint32_t position);
 
 }  // namespace zrp

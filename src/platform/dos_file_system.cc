@@ -1,5 +1,7 @@
 #include "platform/dos_file_system.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 
@@ -7,25 +9,23 @@
 
 namespace zrp {
 
+// A directory's names, indexed by their upper-cased spelling so that every
+// lookup, hit or miss, costs one hash probe however large the directory is.
+// The names that share an upper-cased spelling are kept in byte order.
 struct DosFileSystem::Listing {
-  std::vector<std::string> names;  // sorted in byte order
+  std::unordered_map<std::string, std::vector<std::string>> byUpper;
+
+  void Add(const std::string& name);
+  void Drop(const std::string& name);
 };
 
-DosFileSystem::DosFileSystem(PosixFileSystem& host, std::string base)
-    : host_(host), base_(std::move(base)) {}
-
-DosFileSystem::~DosFileSystem() = default;
-
-DosFileSystem::Listing* DosFileSystem::ListingOf(const std::string& hostDir) {
-  auto it = listings_.find(hostDir);
-  if (it != listings_.end()) return it->second.get();
-  auto listing = std::make_unique<Listing>();
-  if (host_.List(hostDir, &listing->names) != 0) return nullptr;
-  std::sort(listing->names.begin(), listing->names.end());
-  return listings_.emplace(hostDir, std::move(listing)).first->second.get();
-}
-
 namespace {
+
+std::string Upper(std::string_view text) {
+  std::string result(text);
+  for (char& c : result) c = UpperAZ(c);
+  return result;
+}
 
 std::string Join(const std::string& dir, std::string_view name) {
   if (dir.empty()) return std::string(name);
@@ -42,7 +42,70 @@ std::pair<std::string, std::string> SplitHost(const std::string& hostPath) {
   return {hostPath.substr(0, slash), hostPath.substr(slash + 1)};
 }
 
+bool IsDotPart(std::string_view part) { return part == "." || part == ".."; }
+
 }  // namespace
+
+void DosFileSystem::Listing::Add(const std::string& name) {
+  auto& names = byUpper[Upper(name)];
+  auto at = std::lower_bound(names.begin(), names.end(), name);
+  if (at == names.end() || *at != name) names.insert(at, name);
+}
+
+void DosFileSystem::Listing::Drop(const std::string& name) {
+  auto it = byUpper.find(Upper(name));
+  if (it == byUpper.end()) return;
+  auto& names = it->second;
+  auto at = std::lower_bound(names.begin(), names.end(), name);
+  if (at != names.end() && *at == name) names.erase(at);
+  if (names.empty()) byUpper.erase(it);
+}
+
+std::size_t DosFileSystem::DirIdHash::operator()(const DirId& id) const {
+  return std::hash<std::uint64_t>()(id.inode * 1000003u ^ id.device);
+}
+
+DosFileSystem::DosFileSystem(PosixFileSystem& host, std::string base)
+    : host_(host), base_(std::move(base)) {}
+
+DosFileSystem::~DosFileSystem() = default;
+
+namespace {
+
+// The identity of host directory `hostDir`; false when it is no directory.
+template <typename Id>
+bool IdentifyDir(const std::string& hostDir, Id* id) {
+  struct stat st;
+  if (::stat(hostDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  id->device = static_cast<std::uint64_t>(st.st_dev);
+  id->inode = static_cast<std::uint64_t>(st.st_ino);
+  return true;
+}
+
+}  // namespace
+
+DosFileSystem::Listing* DosFileSystem::ListingOf(const std::string& hostDir) {
+  DirId id;
+  if (!IdentifyDir(hostDir, &id)) return nullptr;
+  auto it = listings_.find(id);
+  if (it != listings_.end()) return it->second.get();
+  std::vector<std::string> names;
+  if (host_.List(hostDir, &names) != 0) return nullptr;
+  auto listing = std::make_unique<Listing>();
+  for (const auto& name : names) listing->Add(name);
+  return listings_.emplace(id, std::move(listing)).first->second.get();
+}
+
+DosFileSystem::Listing* DosFileSystem::ParentListing(const std::string& hostPath,
+                                                     std::string* name) {
+  auto [dir, last] = SplitHost(hostPath);
+  *name = std::move(last);
+  if (name->empty() || IsDotPart(*name)) return nullptr;
+  DirId id;
+  if (!IdentifyDir(dir, &id)) return nullptr;
+  auto it = listings_.find(id);
+  return it == listings_.end() ? nullptr : it->second.get();
+}
 
 std::string DosFileSystem::Resolve(std::string_view path, bool forCreate) {
   std::vector<std::string_view> parts;
@@ -58,33 +121,36 @@ std::string DosFileSystem::Resolve(std::string_view path, bool forCreate) {
   for (std::size_t k = 0; k < parts.size(); ++k) {
     std::string_view part = parts[k];
     bool last = k + 1 == parts.size();
-    if (part == "." || part == "..") {
+    if (IsDotPart(part)) {
       current = Join(current, part);
       continue;
     }
+    std::string upper = Upper(part);
+    std::string_view found;
     Listing* listing = ListingOf(current);
-    std::string found;
     if (listing) {
-      const auto& names = listing->names;
-      if (std::binary_search(names.begin(), names.end(), part)) {
-        found = std::string(part);
-      } else {
-        std::string upper(UpperCase<1024>(part).view());
-        if (std::binary_search(names.begin(), names.end(), upper)) {
+      auto it = listing->byUpper.find(upper);
+      if (it != listing->byUpper.end()) {
+        const auto& names = it->second;
+        if (std::binary_search(names.begin(), names.end(), part)) {
+          found = part;
+        } else if (std::binary_search(names.begin(), names.end(), upper)) {
           found = upper;
         } else {
-          for (const auto& name : names) {
-            if (EqualsIgnoreCaseAZ(name, part)) {
-              found = name;
-              break;
-            }
-          }
+          found = names.front();
         }
       }
     }
     if (found.empty()) {
-      if (!last) return Join(current, part);  // missing directory: the operation fails
-      found = forCreate ? std::string(UpperCase<1024>(part).view()) : std::string(part);
+      if (listing && !last) {
+        // A missing directory: the rest goes as given, so that the host
+        // operation fails on the missing part and nothing is made of it.
+        for (; k < parts.size(); ++k) current = Join(current, parts[k]);
+        return current;
+      }
+      // A new last part; or a directory that cannot be listed (the host
+      // then decides, on the spelling as given).
+      found = last && forCreate ? std::string_view(upper) : part;
     }
     current = Join(current, found);
   }
@@ -92,23 +158,13 @@ std::string DosFileSystem::Resolve(std::string_view path, bool forCreate) {
 }
 
 void DosFileSystem::Learn(const std::string& hostPath) {
-  auto [dir, name] = SplitHost(hostPath);
-  auto it = listings_.find(dir);
-  if (it == listings_.end()) return;
-  auto& names = it->second->names;
-  auto at = std::lower_bound(names.begin(), names.end(), name);
-  if (at == names.end() || *at != name) names.insert(at, name);
+  std::string name;
+  if (Listing* listing = ParentListing(hostPath, &name)) listing->Add(name);
 }
 
 void DosFileSystem::Forget(const std::string& hostPath) {
-  auto [dir, name] = SplitHost(hostPath);
-  auto it = listings_.find(dir);
-  if (it != listings_.end()) {
-    auto& names = it->second->names;
-    auto at = std::lower_bound(names.begin(), names.end(), name);
-    if (at != names.end() && *at == name) names.erase(at);
-  }
-  listings_.erase(hostPath);
+  std::string name;
+  if (Listing* listing = ParentListing(hostPath, &name)) listing->Drop(name);
 }
 
 std::unique_ptr<File> DosFileSystem::Open(std::string_view path, OpenMode mode, int* error) {
@@ -122,7 +178,13 @@ std::unique_ptr<File> DosFileSystem::Open(std::string_view path, OpenMode mode, 
 int DosFileSystem::MakeDir(std::string_view path) {
   std::string host = Resolve(path, true);
   int result = host_.MakeDir(host);
-  if (result == 0) Learn(host);
+  if (result == 0) {
+    Learn(host);
+    // A new directory is empty; this also replaces a listing left under a
+    // reused identity.
+    DirId id;
+    if (IdentifyDir(host, &id)) listings_[id] = std::make_unique<Listing>();
+  }
   return result;
 }
 
@@ -137,7 +199,7 @@ int DosFileSystem::Rename(std::string_view from, std::string_view to) {
   std::string hostFrom = Resolve(from, false);
   std::string hostTo = Resolve(to, true);
   int result = host_.Rename(hostFrom, hostTo);
-  if (result == 0) {
+  if (result == 0 && hostFrom != hostTo) {
     Forget(hostFrom);
     Learn(hostTo);
   }

@@ -8,12 +8,16 @@
 // does not exist yet, gets its name in capitals; a missing directory along the
 // way makes the operation fail with ENOENT, as on DOS.
 //
-// Directory listings are read once and cached; the cache is kept true as the
-// program creates, renames and removes entries through this object (the run
-// lock keeps other runs out).
+// Each directory is listed once, the first time a name in it is resolved, and
+// its listing is kept under the directory's identity (device and inode), so
+// that every spelling of a path ("LOGS\..\X", ".\X", "X") finds the same
+// listing and a renamed directory keeps its own. The listings are kept true
+// as the program creates, renames and removes entries through this object;
+// changes made past it (by another program) are not seen (the run lock keeps
+// other runs out).
 #pragma once
 
-#include <map>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -27,7 +31,8 @@ namespace zrp {
 
 class DosFileSystem : public FileSystem {
  public:
-  // Relative DOS paths are taken from the host directory `base`.
+  // Relative DOS paths are taken from the host directory `base`. `host` must
+  // outlive this object; its List is the only way this object lists a directory.
   explicit DosFileSystem(PosixFileSystem& host, std::string base = ".");
   ~DosFileSystem() override;
 
@@ -40,18 +45,34 @@ class DosFileSystem : public FileSystem {
   void SyncDir(std::string_view path) override;
 
   // The host path that `path` names now; `forCreate` gives a missing last
-  // part its capitals. Empty when a directory along the way is missing.
+  // part its capitals. From a directory along the way that is missing, the
+  // rest of the path is given as spelled, so that the host operation fails
+  // with ENOENT and creates nothing.
   std::string Resolve(std::string_view path, bool forCreate);
 
  private:
   struct Listing;
+  struct DirId {
+    std::uint64_t device;
+    std::uint64_t inode;
+    bool operator==(const DirId&) const = default;
+  };
+  struct DirIdHash {
+    std::size_t operator()(const DirId& id) const;
+  };
+
+  // The cached listing of host directory `hostDir`, listing it on first use;
+  // null when it is no directory or cannot be listed.
   Listing* ListingOf(const std::string& hostDir);
-  void Forget(const std::string& hostPath);
+  // The cached listing of the directory that holds `hostPath`, or null when
+  // that directory has not been listed; *name receives the last part.
+  Listing* ParentListing(const std::string& hostPath, std::string* name);
   void Learn(const std::string& hostPath);
+  void Forget(const std::string& hostPath);
 
   PosixFileSystem& host_;
   std::string base_;
-  std::unordered_map<std::string, std::unique_ptr<Listing>> listings_;
+  std::unordered_map<DirId, std::unique_ptr<Listing>, DirIdHash> listings_;
 };
 
 }  // namespace zrp

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <string_view>
 
@@ -27,7 +28,8 @@ class LineReader {
   LineReader(File& file, LineRules rules);
 
   // Reads the next line into `line` (cleared first). Returns false when the
-  // file holds no more bytes. *terminated tells whether a line end closed the
+  // file holds no more bytes (or, by DOS rules, only a byte 26 and what
+  // follows it). *terminated tells whether a line end closed the
   // line (false for a final piece that ends at the end of the file).
   // *length, when given, receives the line's full length before the cut.
   template <std::size_t N>
@@ -73,11 +75,14 @@ bool LineReader::ReadInto(Sink sink, bool* terminated, std::size_t* length) {
       stop = static_cast<const char*>(std::memchr(start, '\r', avail));
       std::size_t scan = stop ? static_cast<std::size_t>(stop - start) : avail;
       if (const void* z = std::memchr(start, 26, scan)) {
-        // Byte 26 ends the file: what stands before it is a final piece.
+        // Byte 26 ends the file: what stands before it is a final piece, and
+        // nothing at all before it is no piece.
         std::size_t n = static_cast<std::size_t>(static_cast<const char*>(z) - start);
-        if (n > 0) sink(std::string_view(start, n));
+        if (n > 0) {
+          sink(std::string_view(start, n));
+          any = true;
+        }
         total += n;
-        any = true;
         begin_ = end_ = 0;
         eof_ = true;
         break;

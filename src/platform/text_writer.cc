@@ -1,9 +1,15 @@
 #include "platform/text_writer.h"
 
+#include <cerrno>
+
 #include "platform/run_stop.h"
 #include "platform/text.h"
 
 namespace zrp {
+
+namespace {
+constexpr int kNotOpenErrno = EBADF;
+}  // namespace
 
 TextWriter::TextWriter(std::string_view lineEnd) : lineEnd_(lineEnd) {
   buffer_.reserve(kBufferSize);
@@ -27,6 +33,8 @@ const std::string& TextWriter::path() const {
 }
 
 TextWriter& TextWriter::Write(std::string_view piece) {
+  // Bytes kept for no file would land in the next file created.
+  if (!file_) throw RunStop::FileError(kNotOpenErrno, "write", "");
   if (buffer_.size() + piece.size() > kBufferSize) {
     Flush();
     if (piece.size() > kBufferSize) {

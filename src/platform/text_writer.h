@@ -28,6 +28,8 @@ class TextWriter {
   bool IsOpen() const { return file_ != nullptr; }
   const std::string& path() const;
 
+  // Writing needs an open file: without one, Write (and so Num, EndLine and
+  // Line) stops the run with "Runtime error 9: write " (EBADF, no path).
   TextWriter& Write(std::string_view piece);
   TextWriter& Num(long long value);  // in decimal
   TextWriter& EndLine();

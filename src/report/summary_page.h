@@ -13,13 +13,16 @@ namespace zrp {
 // directory (failure ignored), creates GLOBALS.HTM in ctx.page and writes its
 // head, logo and "<br>".
 void BeginSummaryPage(RunContext& ctx);
-// The body of the summary page; moves the game's chat file into its
-// directory. The caller closes the page with WritePageFoot.
+// The body of the summary page. When the game has hasChatLog, moves its chat
+// file (LOGS/CHATLOG.<gameNumber>, if it exists; the chat file must be closed)
+// into its directory as CHATLOG.HTM and forgets ctx.chatPath. The caller
+// closes the page with WritePageFoot. Stops with 215 when a player row's
+// kills, deaths, suicides or frags leave the signed 16-bit range.
 void WriteSummaryBody(RunContext& ctx);
 
 // The level shot's file name ("Q3DM17.JPG") when DATA/LEVELSHOTS holds it
 // under the output directory, else empty (also for a map name holding "/",
-// "\" or "..").
+// "\", ".." or a NUL byte, which could lead the lookup elsewhere).
 Text FindLevelShot(RunContext& ctx, std::string_view mapName);
 // True when `path` can be opened for reading.
 bool FileExists(RunContext& ctx, std::string_view path);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -44,6 +45,12 @@ struct GamesDatabaseState {
   bool endKnown = false;          // endOffset has been found by the first append
   std::uint64_t endOffset = 0;    // where the next block goes
   bool appended = false;          // a game was appended in this run
+  // Games appended since the file's header was read (storedCount + this is
+  // what the commit writes).
+  std::uint16_t appendedGames = 0;
+  // The file, open for reading and writing from the first append of the run
+  // to the commit.
+  std::unique_ptr<File> file;
 };
 
 struct RunContext {
@@ -60,6 +67,8 @@ struct RunContext {
   std::uint16_t gameNumber = 0;  // GameNumber
   TextWriter page;               // PageFile
   TextWriter chat;               // ChatFile
+  // The chat file WriteChatLine created last, until it is moved or discarded.
+  std::string chatPath;
   LineSource* log = nullptr;     // set by the read loop while it runs
   // The whole current line as read (up to 16 KiB); the game start parser
   // reads this, every other handler currentLine.

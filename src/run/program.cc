@@ -1,31 +1,127 @@
 #include "run/program.h"
 
-#include <iostream>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <iostream>
+#include <string>
+
+#include "database/game_index.h"
+#include "database/games_database.h"
+#include "database/overall_page.h"
+#include "database/regenerate.h"
+#include "platform/dos_file_system.h"
 #include "platform/posix_file_system.h"
 #include "platform/run_stop.h"
+#include "report/chat_page.h"
+#include "run/config.h"
+#include "run/log_files.h"
+#include "run/read_loop.h"
 
 namespace zrp {
+
+namespace {
+
+constexpr std::string_view kWorkingCopy = "zrplog.tmp";
+constexpr int kLockedExit = 75;  // EX_TEMPFAIL
+
+void LogRun(RunContext& ctx) {
+  std::string_view logName = ctx.settings.LOGFILE.view();
+  if (ctx.flavor.dos) {
+    ctx.console.Line("Converting Q3A logfile...");
+    ConvertLog(ctx, ctx.settings.LOGFILE, kWorkingCopy);
+    logName = kWorkingCopy;
+  }
+  ctx.console.Write("opening log... ");
+  std::unique_ptr<File> log = OpenOrStop(ctx.fs, logName, OpenMode::kRead);
+  ctx.console.Line("done");
+  ResetGame(ctx.game);
+
+  ReadLog(ctx, *log);
+  ctx.console.Line("LogFile parsed...");
+
+  auto closeLog = [&] {
+    log->Close();
+    if (ctx.flavor.dos) {
+      if (int error = ctx.fs.Remove(kWorkingCopy)) {
+        throw RunStop::FileError(error, "erase", kWorkingCopy);
+      }
+    }
+  };
+
+  if (ctx.settings.LOCALDATABASE) {
+    // The games are safe once the count is committed; the log goes before
+    // the site is rebuilt, so that a failed rebuild never reads it twice.
+    CommitGamesDatabase(ctx);
+    closeLog();
+    DisposeLog(ctx);
+    RegenerateFromDatabase(ctx);
+  } else {
+    WriteGameIndex(ctx);
+    WriteOverallPage(ctx);
+    closeLog();
+    DisposeLog(ctx);
+  }
+  ctx.console.Line("finished.");
+}
+
+void Run(RunContext& ctx) {
+  ProbeGamesDatabase(ctx);
+  ctx.console.Write("VERSION: ");
+  ctx.console.Line(ctx.flavor.version);
+  ctx.console.Line("Reading Config...");
+  ReadConfig(ctx);
+
+  if (ctx.settings.LogMissing) {
+    if (!ctx.settings.LOCALDATABASE) throw RunStop::InternalError("Nothing to do...");
+    RegenerateFromDatabase(ctx);
+    ctx.console.Line("finished.");
+    return;
+  }
+  LogRun(ctx);
+}
+
+}  // namespace
 
 int RunMain(const Platform& platform) {
   RunContext ctx(platform);
   try {
-    ctx.console.Line(std::string("VERSION: ") + std::string(ctx.flavor.version));
+    Run(ctx);
+    return 0;
   } catch (const RunStop& stop) {
+    // What was written before the stop stays on disk: flush the open pages.
+    try {
+      ctx.page.Close();
+      ctx.chat.Close();
+    } catch (const RunStop&) {
+    }
     ctx.console.FinishLine();
     for (const auto& line : stop.lines()) ctx.console.Line(line);
     return stop.exit_code();
   }
-  return 0;
 }
 
 int RunNative() {
-  PosixFileSystem fs;
   Console console(std::cout);
+  // One run at a time in a folder: the lock lives as long as the process.
+  int dir = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0 || ::flock(dir, LOCK_EX | LOCK_NB) != 0) {
+    if (dir >= 0 && errno == EWOULDBLOCK) {
+      console.Line("Another run is in progress in this folder.");
+      console.Flush();
+      return kLockedExit;
+    }
+  }
+  PosixFileSystem host;
+  DosFileSystem dos(host);
+  FileSystem& fs = kDosBuild ? static_cast<FileSystem&>(dos) : host;
   SystemClock clock;
   Platform platform{Flavor::Native(), fs, console, clock};
   int code = RunMain(platform);
   console.Flush();
+  if (dir >= 0) ::close(dir);
   return code;
 }
 

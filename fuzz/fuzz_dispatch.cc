@@ -1,0 +1,67 @@
+// Fuzzes the dispatch of log lines into a game record: the input is a few
+// lines (split at LF), dispatched in order after a game start, in both builds,
+// with and without the games database.
+#include "fuzz_support.h"
+#include "model/parsers.h"
+#include "platform/run_stop.h"
+#include "run/read_loop.h"
+
+namespace {
+
+// Hands the tournament score parser the next input line.
+class Lines : public zrp::LineSource {
+ public:
+  Lines(zrp::RunContext& ctx, std::string_view input) : ctx_(ctx), rest_(input) {}
+  bool Next() {
+    if (rest_.empty()) return false;
+    std::size_t end = rest_.find('\n');
+    std::string_view line = rest_.substr(0, end);
+    rest_ = end == std::string_view::npos ? std::string_view() : rest_.substr(end + 1);
+    whole_ = line.substr(0, 16384);
+    ctx_.game.currentLine = whole_;
+    ctx_.wholeLine = whole_;
+    ctx_.game.lineNumber++;
+    return true;
+  }
+  void ReadNextLine() override {
+    if (!Next()) {
+      ctx_.game.currentLine.clear();
+      ctx_.wholeLine = {};
+      ctx_.game.lineNumber++;
+    }
+  }
+
+ private:
+  zrp::RunContext& ctx_;
+  std::string_view rest_;
+  std::string whole_;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace zrp;
+  if (size > 64 * 1024) return 0;
+  fuzz::EnterScratch();
+  fuzz::ClearScratch();
+  std::string_view input(reinterpret_cast<const char*>(data), size);
+  for (const Flavor* flavor : {&Flavor::Dos(), &Flavor::Linux()}) {
+    for (bool database : {false, true}) {
+      fuzz::FuzzPlatform platform(*flavor);
+      RunContext ctx(platform.platform());
+      ctx.settings.PROCESSCHATLOGS = true;
+      ctx.settings.LOGZEROTIMES = true;
+      ctx.settings.LOCALDATABASE = database;
+      ctx.settings.LINKLEVELSHOTS = true;
+      Lines lines(ctx, input);
+      ctx.log = &lines;
+      try {
+        ParseInitGame(ctx, "  0:00 InitGame: \\g_gametype\\4\\mapname\\q3ctf1\\sv_hostname\\x");
+        while (lines.Next()) DispatchLine(ctx);
+      } catch (const RunStop&) {
+      }
+      ctx.log = nullptr;
+    }
+  }
+  return 0;
+}

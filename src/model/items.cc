@@ -1,0 +1,78 @@
+// Item lines: pickups, and in capture the flag games the takes, captures and
+// returns of the flags.
+#include <string>
+#include <string_view>
+
+#include "model/line_fields.h"
+#include "model/parsers.h"
+#include "platform/run_stop.h"
+
+namespace zrp {
+
+int ItemIndex(std::string_view className) { return FindItem(className); }
+
+ShortString<32> TeamFlagName(int team) {
+  ShortString<32> name("team_CTF_");
+  name += TeamLabel(team);
+  name += "flag";
+  return name;
+}
+
+void ParseItem(RunContext& ctx, std::string_view line) {
+  std::string_view rest = RestAfter(line, "Item: ");
+  std::string_view playerText = UpToOrEmpty(rest, ' ');
+  std::string_view itemText = CopyFrom(rest, static_cast<long long>(Pos(" ", rest)) + 1);
+
+  std::int32_t number;
+  if (!ToInt(playerText, &number)) {
+    throw RunStop::InternalError("Invalid Player parsed: ParseItem(" + std::string(playerText) +
+                                 ")");
+  }
+  int item = ItemIndex(itemText);
+  if (item == 0) {
+    Text message("Don't know item ID: ");
+    message += itemText;
+    SkipLine(ctx, message);
+    return;
+  }
+  // A client outside the slots is no player of the model: nothing counts.
+  if (!IsPlayerSlot(number)) return;
+
+  GameRecord& game = ctx.game;
+  PlayerRecord& player = game.players[number];
+  Bump(player.itemPickups[item]);
+
+  if (game.isCTF && !game.isOneFlagCTF && (item == kItemRedFlag || item == kItemBlueFlag)) {
+    std::uint8_t flagTeam = static_cast<std::uint8_t>(item - kItemNeutralFlag);
+    if (flagTeam == player.team) {
+      if (player.carriedFlag != 0) {
+        Bump(player.flagCaptures);
+        player.carriedFlag = 0;
+      } else {
+        Bump(player.flagSaves);
+      }
+    } else {
+      player.carriedFlag = flagTeam;
+      Bump(player.flagTakes);
+    }
+  }
+
+  if (game.isOneFlagCTF && item >= kItemNeutralFlag && item <= kItemBlueFlag) {
+    if (item == kItemNeutralFlag) {
+      player.carriedFlag = kNeutralFlagCarried;
+      Bump(player.flagTakes);
+    } else if (itemText != TeamFlagName(player.team).view()) {
+      // Touching the other team's flag scores, whether or not the player
+      // carried the neutral one.
+      ctx.console.Write("Team Scored: ");
+      ctx.console.Write(Dec(player.team));
+      ctx.console.Write(" -> ");
+      ctx.console.Write(itemText);
+      ctx.console.EndLine();
+      player.carriedFlag = 0;
+      Bump(player.flagCaptures);
+    }
+  }
+}
+
+}  // namespace zrp

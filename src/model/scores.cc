@@ -1,0 +1,87 @@
+// Score lines: final scores and pings, and the head-to-head record of the two
+// players of a tournament.
+#include <cassert>
+#include <string>
+#include <string_view>
+
+#include "model/line_fields.h"
+#include "model/parsers.h"
+#include "platform/run_stop.h"
+
+namespace zrp {
+
+namespace {
+
+// The field after `marker` in a window of `width` characters, up to the
+// window's first blank (empty when it holds none).
+std::string_view FieldAfter(std::string_view line, std::string_view marker, long long width) {
+  return UpToOrEmpty(WindowAfter(line, marker, width), ' ');
+}
+
+// The field converted as a signed 16-bit number, or the stop with
+// `what` + "(" + field + ")".
+std::int16_t NumberField(std::string_view line, std::string_view marker, long long width,
+                         std::string_view what) {
+  std::string_view field = FieldAfter(line, marker, width);
+  std::int16_t value;
+  if (!ToInt16(field, &value)) {
+    throw RunStop::InternalError(std::string(what) + "(" + std::string(field) + ")");
+  }
+  return value;
+}
+
+struct ScorePair {
+  std::int16_t client = 0;
+  std::int16_t score = 0;
+};
+
+}  // namespace
+
+void ParseQ3TA_Scores(RunContext& ctx) {
+  GameRecord& game = ctx.game;
+  game.hasScores = true;
+  std::string_view line = game.currentLine;
+  std::int16_t score = NumberField(line, "score: ", 10, "Invalid score parsed: ParseQ3TA_Scores");
+  std::int16_t client =
+      NumberField(line, "client: ", 10, "Invalid client parsed: ParseQ3TA_Scores");
+  std::int16_t ping = NumberField(line, "ping: ", 10, "Invalid Ping parsed: ParseQ3TA_Scores");
+  if (!IsPlayerSlot(client)) return;
+  game.players[client].score = score;
+  game.players[client].ping = ping;
+}
+
+void ParseScores(RunContext& ctx) {
+  GameRecord& game = ctx.game;
+  ScorePair pairs[2];
+  for (int k = 0; k < 2; ++k) {
+    std::string_view line = game.currentLine;
+    if (Pos("score: ", line) == 0) {
+      throw RunStop::InternalError("Hm. tournament game with ONE player? send report to me!");
+    }
+    pairs[k].score = NumberField(line, "score: ", 4, "Invalid score parsed: ParseScores");
+    pairs[k].client = NumberField(line, "client: ", 4, "Invalid client parsed: ParseScores");
+    ctx.console.Write("Client ");
+    ctx.console.Write(Dec(pairs[k].client));
+    ctx.console.Write(" scored with ");
+    ctx.console.Write(Dec(pairs[k].score));
+    ctx.console.EndLine();
+    if (k == 0) {
+      assert(ctx.log != nullptr);
+      ctx.log->ReadNextLine();
+    }
+  }
+
+  // Equal scores go to the player of the second line.
+  const ScorePair& winner = pairs[0].score > pairs[1].score ? pairs[0] : pairs[1];
+  const ScorePair& loser = pairs[0].score > pairs[1].score ? pairs[1] : pairs[0];
+  int w = winner.client;
+  int l = loser.client;
+  // Only slots of players are counted into; an opponent may be any record.
+  if (IsPlayerSlot(w) && IsRecordIndex(l)) {
+    Bump(game.players[w].tournamentWins[l]);
+    Bump(game.players[w].tournamentGames[l]);
+  }
+  if (IsPlayerSlot(l) && IsRecordIndex(w)) Bump(game.players[l].tournamentGames[w]);
+}
+
+}  // namespace zrp

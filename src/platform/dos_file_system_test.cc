@@ -1,0 +1,202 @@
+#include "platform/dos_file_system.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <map>
+
+#include "platform/run_stop.h"
+#include "test_support.h"
+
+namespace zrp {
+namespace {
+
+using testing::ReadHostFile;
+using testing::WriteHostFile;
+
+// The host file system, counting how often each directory is listed.
+class CountingHost : public PosixFileSystem {
+ public:
+  int List(std::string_view path, std::vector<std::string>* names) override {
+    ++lists[std::string(path)];
+    return PosixFileSystem::List(path, names);
+  }
+  long total() const {
+    long n = 0;
+    for (const auto& [path, count] : lists) n += count;
+    return n;
+  }
+  std::map<std::string, long> lists;
+};
+
+std::vector<std::string> HostNames(const std::filesystem::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+void Touch(DosFileSystem& fs, std::string_view path, std::string_view bytes = "") {
+  auto file = OpenOrStop(fs, path, OpenMode::kCreate);
+  file->Write(bytes.data(), bytes.size());
+  file->Close();
+}
+
+std::string Slurp(DosFileSystem& fs, std::string_view path) {
+  auto file = OpenOrStop(fs, path, OpenMode::kRead);
+  std::string bytes(file->Size(), '\0');
+  file->ReadExactly(bytes.data(), bytes.size());
+  return bytes;
+}
+
+class DosFileSystemTest : public testing::ScratchDir {
+ protected:
+  CountingHost host_;
+  DosFileSystem fs_{host_};
+};
+
+TEST_F(DosFileSystemTest, ResolvesEachPartToAnEntryEqualIgnoringTheCaseOfAtoZ) {
+  for (const char* name : {"abc", "ABC", "Abc", "mIx", "miX", "Mix", "caf\xc3\xa9"}) {
+    WriteHostFile(name, "");
+  }
+  WriteHostFile("logs/index.htm", "");
+  struct Case {
+    const char* dos;
+    bool forCreate;
+    const char* host;
+  } cases[] = {
+      {"abc", false, "./abc"},    // the exact spelling first
+      {"Abc", false, "./Abc"},
+      {"aBC", false, "./ABC"},    // then the all-capitals one
+      {"MIX", false, "./Mix"},    // then the first in byte order
+      {"mix", true, "./Mix"},
+      {"CAF\xc3\x89", false, "./CAF\xc3\x89"},  // only a-z fold
+      {"CAF\xc3\x89", true, "./CAF\xc3\x89"},
+      {"LOGS\\INDEX.HTM", false, "./logs/index.htm"},
+      {"logs/INDEX.htm", false, "./logs/index.htm"},      // "/" splits too
+      {"LOGS\\\\INDEX.HTM\\", false, "./logs/index.htm"},  // empty parts skipped
+      {".\\LOGS\\..\\Logs\\index.htm", false, "././logs/../logs/index.htm"},
+      {"logs\\new.htm", false, "./logs/new.htm"},  // missing, as given
+      {"logs\\new.htm", true, "./logs/NEW.HTM"},   // missing, to be created
+      {"nodir\\x.htm", true, "./nodir/x.htm"},     // missing directory: the rest as given
+      {"", false, "."},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(fs_.Resolve(c.dos, c.forCreate), c.host) << c.dos;
+  }
+  // A leading separator is the root.
+  std::string absolute = std::filesystem::current_path().string();
+  std::string dos = absolute;
+  for (char& c : dos) c = c == '/' ? '\\' : UpperAZ(c);
+  EXPECT_EQ(fs_.Resolve(dos + "\\LOGS\\INDEX.HTM", false), absolute + "/logs/index.htm");
+}
+
+TEST_F(DosFileSystemTest, CreatedNamesGetCapitalsAndEverySpellingNamesOneFile) {
+  WriteHostFile("logs/index.htm", "old");
+  Touch(fs_, "LOGS\\INDEX.HTM", "new");  // replaces the existing file
+  EXPECT_EQ(Slurp(fs_, "logs\\index.htm"), "new");
+  Touch(fs_, "logs\\chatlog.1", "chat");
+  EXPECT_EQ(fs_.MakeDir("logs\\00000001.log"), 0);
+  EXPECT_EQ(fs_.MakeDir("LOGS\\00000001.LOG"), EEXIST);
+  EXPECT_EQ(fs_.Rename("Logs\\ChatLog.1", "logs\\00000001.log\\chatlog.htm"), 0);
+  EXPECT_EQ(HostNames("logs"), (std::vector<std::string>{"00000001.LOG", "index.htm"}));
+  EXPECT_EQ(HostNames("logs/00000001.LOG"), std::vector<std::string>{"CHATLOG.HTM"});
+  EXPECT_TRUE(fs_.Exists("LOGS\\00000001.LOG\\CHATLOG.HTM"));
+  EXPECT_EQ(ReadHostFile("logs/00000001.LOG/CHATLOG.HTM"), "chat");
+  std::vector<std::string> names;
+  EXPECT_EQ(fs_.List("LOGS", &names), 0);
+  EXPECT_EQ(names.size(), 2u);
+
+  // A missing directory on the way fails with ENOENT and makes nothing.
+  int error = 0;
+  EXPECT_EQ(fs_.Open("NODIR\\X.HTM", OpenMode::kCreate, &error), nullptr);
+  EXPECT_EQ(error, ENOENT);
+  EXPECT_EQ(fs_.MakeDir("nodir\\sub"), ENOENT);
+  EXPECT_EQ(fs_.Rename("LOGS\\INDEX.HTM", "nodir\\index.htm"), ENOENT);
+  EXPECT_EQ(fs_.Open("logs\\index.htm\\x.htm", OpenMode::kCreate, &error), nullptr);
+  EXPECT_EQ(error, ENOTDIR);  // a file is no directory
+  EXPECT_EQ(HostNames("."), std::vector<std::string>{"logs"});
+  // Errors name the path as the program spells it.
+  try {
+    OpenOrStop(fs_, "NoDir\\X.HTM", OpenMode::kRead);
+    FAIL();
+  } catch (const RunStop& stop) {
+    EXPECT_EQ(stop.lines(), std::vector<std::string>{"Runtime error 2: open NoDir\\X.HTM"});
+  }
+  auto file = OpenOrStop(fs_, "logs\\INDEX.htm", OpenMode::kRead);
+  EXPECT_EQ(file->path(), "logs\\INDEX.htm");
+}
+
+TEST_F(DosFileSystemTest, ListingsStayTrueAsEntriesAreCreatedRenamedAndRemoved) {
+  WriteHostFile("OLD/INNER/file.txt", "");
+  std::filesystem::create_directory("logs");
+  EXPECT_FALSE(fs_.Exists("logs\\a.htm"));  // the listing of logs is read now
+  Touch(fs_, "logs\\a.htm");
+  EXPECT_TRUE(fs_.Exists("LOGS\\A.HTM"));
+  Touch(fs_, "Logs\\A.htm");  // the same file again, not a second one
+  EXPECT_EQ(HostNames("logs"), std::vector<std::string>{"A.HTM"});
+
+  EXPECT_EQ(fs_.Rename("LOGS\\A.HTM", "logs\\b.htm"), 0);
+  EXPECT_FALSE(fs_.Exists("logs\\a.htm"));
+  EXPECT_TRUE(fs_.Exists("logs\\b.htm"));
+  Touch(fs_, "logs\\a.htm");
+  EXPECT_EQ(fs_.Remove("logs\\b.htm"), 0);
+  EXPECT_EQ(fs_.Remove("logs\\b.htm"), ENOENT);
+  Touch(fs_, "logs\\B.htm");
+  EXPECT_EQ(HostNames("logs"), (std::vector<std::string>{"A.HTM", "B.HTM"}));
+
+  // A directory reached by another spelling is the same directory.
+  EXPECT_FALSE(fs_.Exists("newfile"));
+  Touch(fs_, "LOGS\\..\\newfile", "n");
+  EXPECT_TRUE(fs_.Exists("NewFile"));
+  EXPECT_EQ(Slurp(fs_, ".\\NEWFILE"), "n");
+
+  // A renamed directory takes its listing along; a new one of the old name
+  // starts empty.
+  EXPECT_TRUE(fs_.Exists("OLD\\INNER\\FILE.TXT"));
+  EXPECT_EQ(fs_.Rename("old", "new"), 0);
+  EXPECT_EQ(fs_.MakeDir("old"), 0);
+  EXPECT_EQ(fs_.MakeDir("old\\inner"), 0);
+  Touch(fs_, "old\\inner\\file.txt");
+  EXPECT_EQ(HostNames("OLD/INNER"), std::vector<std::string>{"FILE.TXT"});
+  EXPECT_EQ(fs_.Resolve("new\\inner\\FILE.TXT", false), "./NEW/INNER/file.txt");
+}
+
+TEST_F(DosFileSystemTest, ListsADirectoryOnceHoweverManyNamesItResolves) {
+  // 50,000 entries spelled in small letters: every lookup in capitals, hit
+  // or miss, needs the case-insensitive match.
+  const int kEntries = 50000;
+  std::filesystem::create_directory("big");
+  auto numbered = [](int i) { return std::string(ZeroPadded(static_cast<unsigned>(i), 5).view()); };
+  for (int i = 0; i < kEntries; ++i) {
+    int fd = ::open(("big/f" + numbered(i) + ".htm").c_str(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+  }
+  for (int i = 0; i < kEntries; i += 7) {
+    ASSERT_TRUE(fs_.Exists("BIG\\F" + numbered(i) + ".HTM")) << i;
+  }
+  for (int i = 0; i < 1000; ++i) {
+    ASSERT_FALSE(fs_.Exists("BIG\\G" + std::to_string(i) + ".HTM"));
+  }
+  Touch(fs_, "big\\new.htm");
+  EXPECT_TRUE(fs_.Exists("BIG\\NEW.HTM"));
+  EXPECT_EQ(host_.lists["./big"], 1);
+  EXPECT_EQ(host_.lists["."], 1);
+
+  // A directory the layer makes is known to be empty: it is never listed.
+  EXPECT_EQ(fs_.MakeDir("big\\sub"), 0);
+  for (int i = 0; i < 100; ++i) Touch(fs_, "big\\sub\\p" + std::to_string(i) + ".htm");
+  EXPECT_TRUE(fs_.Exists("big\\sub\\p7.HTM"));
+  EXPECT_EQ(host_.total(), 2);
+  EXPECT_EQ(HostNames("big/SUB").size(), 100u);
+}
+
+}  // namespace
+}  // namespace zrp

@@ -1,0 +1,135 @@
+#include "run/config.h"
+
+#include <cstdint>
+
+#include "platform/checked.h"
+#include "platform/line_reader.h"
+#include "platform/run_stop.h"
+#include "platform/text.h"
+
+namespace zrp {
+
+namespace {
+
+enum class Key {
+  kLogZeroTimes,
+  kLogFile,
+  kProcessChatLogs,
+  kHtmlOutput,
+  kLocalDatabase,
+  kLogAction,
+  kLinkDocs,
+  kLinkLevelShots,
+};
+
+struct KeyEntry {
+  Key key;
+  std::string_view text;   // the key text: name and "="
+  std::string_view label;  // the echo label
+};
+
+// In the order in which the keys are tested: the first found wins.
+constexpr KeyEntry kKeys[] = {
+    {Key::kLogZeroTimes, "LOGZEROTIMES=", "LogZeroTimes"},
+    {Key::kLogFile, "LOGFILE=", "LogFile"},
+    {Key::kProcessChatLogs, "PROCESSCHATLOGS=", "ProcessChatLogs"},
+    {Key::kHtmlOutput, "HTMLOUTPUT=", "HTMLOUTPUT"},
+    {Key::kLocalDatabase, "LOCALDATABASE=", "LocalDatabase"},
+    {Key::kLogAction, "LOGACTION=", "LogAction"},
+    {Key::kLinkDocs, "LINKDOCS=", "LINKDOCS"},
+    {Key::kLinkLevelShots, "LINKLEVELSHOTS=", "LINKLEVELSHOTS"},
+};
+
+// A boolean moves one way only: `change` is the value that leaves the default.
+void SetBool(bool& field, std::string_view value, bool defaultValue, unsigned line) {
+  if (value == "TRUE") {
+    if (!defaultValue) field = true;
+  } else if (value == "FALSE") {
+    if (defaultValue) field = false;
+  } else {
+    throw RunStop::ConfigError("Values TRUE and FALSE allowed!", line);
+  }
+}
+
+// The log test of a LOGFILE line: a file that cannot be opened, or one shorter
+// than one 128-byte block, leaves nothing to read.
+void TestLogFile(RunContext& ctx, std::string_view name) {
+  int error = 0;
+  auto file = ctx.fs.Open(name, OpenMode::kRead, &error);
+  if (!file) {
+    ctx.settings.LogMissing = true;
+    ctx.console.Line("No logfile found.");
+    return;
+  }
+  if (!ctx.settings.LogMissing && file->Size() / 128 == 0) ctx.settings.LogMissing = true;
+  file->Close();
+}
+
+void Interpret(RunContext& ctx, std::string_view line, unsigned number) {
+  const KeyEntry* found = nullptr;
+  std::size_t at = 0;
+  for (const KeyEntry& entry : kKeys) {
+    at = Pos(entry.text, line);
+    if (at != 0) {
+      found = &entry;
+      break;
+    }
+  }
+  if (!found) throw RunStop::ConfigError("Can't parse this line. Check for errors!", number);
+  std::string_view value = CopyFrom(line, static_cast<long long>(at + found->text.size()));
+  Settings& s = ctx.settings;
+  Text echo = value;
+  switch (found->key) {
+    case Key::kLogZeroTimes: SetBool(s.LOGZEROTIMES, value, false, number); break;
+    case Key::kProcessChatLogs: SetBool(s.PROCESSCHATLOGS, value, false, number); break;
+    case Key::kLocalDatabase: SetBool(s.LOCALDATABASE, value, false, number); break;
+    case Key::kLinkDocs: SetBool(s.LINKDOCS, value, true, number); break;
+    case Key::kLinkLevelShots: SetBool(s.LINKLEVELSHOTS, value, false, number); break;
+    case Key::kLogFile:
+      TestLogFile(ctx, value);
+      s.LOGFILE = value;
+      break;
+    case Key::kHtmlOutput:
+      if (value.empty() || value.back() != ctx.sep()) echo.push_back(ctx.sep());
+      s.HTMLOUTPUT = echo;
+      break;
+    case Key::kLogAction:
+      if (value != "MOVE" && value != "KILL" && value != "NONE") {
+        throw RunStop::ConfigError("Values MOVE, KILL or NONE allowed!", number);
+      }
+      s.LOGACTION = value;
+      break;
+  }
+  ctx.console.Write(found->label);
+  ctx.console.Write("=");
+  ctx.console.Write(echo.view());
+  ctx.console.EndLine();
+  if (found->key == Key::kHtmlOutput &&
+      s.HTMLOUTPUT == (ctx.flavor.dos ? std::string_view(".\\") : std::string_view("./"))) {
+    s.HTMLOUTPUT.clear();
+  }
+}
+
+}  // namespace
+
+void ReadConfig(RunContext& ctx) {
+  int error = 0;
+  auto file = ctx.fs.Open("zrp.cfg", OpenMode::kRead, &error);
+  if (!file) return;
+  LineReader reader(*file, ctx.flavor.dos ? LineRules::kDos : LineRules::kLinux);
+  Text line;
+  bool terminated = false;
+  std::uint16_t number = 0;
+  while (reader.Next(line, &terminated)) {
+    // The line counter is 16 bits wide; a 65,536th line overflows it.
+    number = Checked<std::uint16_t>(static_cast<long long>(number) + 1);
+    // A final piece without a line end is a line, unless it is empty.
+    if (!terminated && line.empty()) break;
+    if (ctx.flavor.dos) line = UpperCase<255>(line);
+    if (line.empty() || line[0] == ';') continue;
+    Interpret(ctx, line, number);
+  }
+  file->Close();
+}
+
+}  // namespace zrp

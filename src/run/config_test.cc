@@ -1,0 +1,167 @@
+#include "run/config.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/run_stop.h"
+#include "test_support.h"
+
+namespace zrp {
+namespace {
+
+using testing::ScratchDir;
+using testing::TestPlatform;
+using testing::WriteHostFile;
+
+class ConfigTest : public ScratchDir {
+ protected:
+  // Reads `text` as zrp.cfg with the rules of `flavor`; returns the console.
+  std::string Read(const std::string& text, const Flavor& flavor = Flavor::Linux()) {
+    WriteHostFile("zrp.cfg", text);
+    platform_ = std::make_unique<TestPlatform>(flavor);
+    ctx_ = std::make_unique<RunContext>(platform_->platform());
+    ReadConfig(*ctx_);
+    return platform_->output();
+  }
+  // The config error a text gives: its console lines and exit code.
+  std::string Error(const std::string& text, const Flavor& flavor = Flavor::Linux()) {
+    try {
+      Read(text, flavor);
+    } catch (const RunStop& stop) {
+      EXPECT_EQ(stop.exit_code(), 78);
+      std::string lines;
+      for (const auto& line : stop.lines()) lines += line + "\n";
+      return lines;
+    }
+    ADD_FAILURE() << "no config error for " << text;
+    return "";
+  }
+  const Settings& settings() const { return ctx_->settings; }
+
+  std::unique_ptr<TestPlatform> platform_;
+  std::unique_ptr<RunContext> ctx_;
+};
+
+TEST_F(ConfigTest, MissingFileKeepsTheDefaults) {
+  platform_ = std::make_unique<TestPlatform>(Flavor::Linux());
+  ctx_ = std::make_unique<RunContext>(platform_->platform());
+  ReadConfig(*ctx_);
+  EXPECT_EQ(platform_->output(), "");
+  EXPECT_EQ(settings().LOGFILE, "GAMES.LOG");
+  EXPECT_EQ(settings().HTMLOUTPUT, "./");
+  EXPECT_EQ(settings().LOGACTION, "MOVE");
+  EXPECT_TRUE(settings().LINKDOCS);
+  EXPECT_FALSE(settings().LOCALDATABASE || settings().LogMissing);
+}
+
+TEST_F(ConfigTest, EveryKeyIsEchoedAndTheLastLineCountsToo) {
+  WriteHostFile("server.log", std::string(200, 'x'));
+  std::string out = Read(
+      "LOGZEROTIMES=TRUE\nLOGFILE=server.log\nPROCESSCHATLOGS=TRUE\nHTMLOUTPUT=site\n"
+      "; a comment\n\nLOCALDATABASE=TRUE\nLOGACTION=KILL\nLINKDOCS=FALSE\nLINKLEVELSHOTS=TRUE");
+  EXPECT_EQ(out,
+            "LogZeroTimes=TRUE\nLogFile=server.log\nProcessChatLogs=TRUE\nHTMLOUTPUT=site/\n"
+            "LocalDatabase=TRUE\nLogAction=KILL\nLINKDOCS=FALSE\nLINKLEVELSHOTS=TRUE\n");
+  EXPECT_TRUE(settings().LOGZEROTIMES && settings().PROCESSCHATLOGS && settings().LOCALDATABASE &&
+              settings().LINKLEVELSHOTS);
+  EXPECT_FALSE(settings().LINKDOCS || settings().LogMissing);
+  EXPECT_EQ(settings().LOGFILE, "server.log");
+  EXPECT_EQ(settings().HTMLOUTPUT, "site/");
+  EXPECT_EQ(settings().LOGACTION, "KILL");
+}
+
+TEST_F(ConfigTest, BooleansMoveOneWayOnly) {
+  Read("LOCALDATABASE=TRUE\nLOCALDATABASE=FALSE\nLINKDOCS=TRUE\n");
+  EXPECT_TRUE(settings().LOCALDATABASE);
+  EXPECT_TRUE(settings().LINKDOCS);
+}
+
+TEST_F(ConfigTest, KeysAreFoundAnywhereInTestOrder) {
+  std::string out = Read("junk LOGFILE=LOGZEROTIMES=TRUE\nxxLOGACTION=NONE\n");
+  EXPECT_EQ(out, "LogZeroTimes=TRUE\nLogAction=NONE\n");
+  EXPECT_TRUE(settings().LOGZEROTIMES);
+  EXPECT_EQ(settings().LOGFILE, "GAMES.LOG");
+}
+
+TEST_F(ConfigTest, HtmlOutputDirectoryRule) {
+  struct Case {
+    const Flavor* flavor;
+    const char* line;
+    const char* echo;
+    const char* value;
+  } cases[] = {
+      {&Flavor::Linux(), "HTMLOUTPUT=.\n", "HTMLOUTPUT=./\n", ""},
+      {&Flavor::Linux(), "HTMLOUTPUT=\n", "HTMLOUTPUT=/\n", "/"},
+      {&Flavor::Linux(), "HTMLOUTPUT=/srv/www/\n", "HTMLOUTPUT=/srv/www/\n", "/srv/www/"},
+      {&Flavor::Dos(), "htmloutput=.\r\n", "HTMLOUTPUT=.\\\n", ""},
+      {&Flavor::Dos(), "HTMLOUTPUT=c:\\www\r\n", "HTMLOUTPUT=C:\\WWW\\\n", "C:\\WWW\\"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Read(c.line, *c.flavor), c.echo) << c.line;
+    EXPECT_EQ(settings().HTMLOUTPUT, c.value) << c.line;
+  }
+}
+
+TEST_F(ConfigTest, LogFileTest) {
+  WriteHostFile("short.log", std::string(100, 'x'));
+  WriteHostFile("good.log", std::string(128, 'x'));
+  EXPECT_EQ(Read("LOGFILE=short.log\n"), "LogFile=short.log\n");
+  EXPECT_TRUE(settings().LogMissing);
+  EXPECT_EQ(Read("LOGFILE=none.log\nLOGFILE=good.log\n"),
+            "No logfile found.\nLogFile=none.log\nLogFile=good.log\n");
+  EXPECT_TRUE(settings().LogMissing);  // once set, it stays set
+  EXPECT_EQ(settings().LOGFILE, "good.log");
+  std::filesystem::create_directory("adir");
+  EXPECT_EQ(Read("LOGFILE=adir\n"), "No logfile found.\nLogFile=adir\n");
+  EXPECT_EQ(Read("LOGFILE=good.log\n"), "LogFile=good.log\n");
+  EXPECT_FALSE(settings().LogMissing);
+}
+
+TEST_F(ConfigTest, DosBuildUpperCasesLinesAndReadsCrLf) {
+  WriteHostFile("GAMES.LOG", std::string(300, 'x'));
+  std::string out = Read("localdatabase=true\r\nlogfile=games.log\r\n", Flavor::Dos());
+  EXPECT_EQ(out, "LocalDatabase=TRUE\nLogFile=GAMES.LOG\n");
+  EXPECT_TRUE(settings().LOCALDATABASE);
+  EXPECT_FALSE(settings().LogMissing);
+}
+
+TEST_F(ConfigTest, LinuxBuildTakesACarriageReturnAsPartOfTheValue) {
+  EXPECT_EQ(Error("LOCALDATABASE=TRUE\r\n"), "Config error, line 1:\nValues TRUE and FALSE allowed!\n");
+  EXPECT_EQ(Error("localdatabase=TRUE\n"),
+            "Config error, line 1:\nCan't parse this line. Check for errors!\n");
+}
+
+TEST_F(ConfigTest, ErrorsNameTheirLine) {
+  EXPECT_EQ(Error("; one\n\nLOGZEROTIMES=TRUE \n"),
+            "Config error, line 3:\nValues TRUE and FALSE allowed!\n");
+  EXPECT_EQ(Error("LOGACTION=move\n"), "Config error, line 1:\nValues MOVE, KILL or NONE allowed!\n");
+  EXPECT_EQ(Error("   \n"), "Config error, line 1:\nCan't parse this line. Check for errors!\n");
+  EXPECT_EQ(Error(" ; comment\n"), "Config error, line 1:\nCan't parse this line. Check for errors!\n");
+  // Settings before the faulty line are taken and echoed; nothing after it is read.
+  EXPECT_EQ(Error("LINKDOCS=FALSE\nBAD\nLOCALDATABASE=TRUE\n"),
+            "Config error, line 2:\nCan't parse this line. Check for errors!\n");
+  EXPECT_EQ(platform_->output(), "LINKDOCS=FALSE\n");
+  EXPECT_FALSE(settings().LOCALDATABASE);
+}
+
+TEST_F(ConfigTest, UnterminatedLastLineIsALineAndAnEmptyOneIsNone) {
+  Read("LOCALDATABASE=TRUE\nLOGACTION=KILL");
+  EXPECT_EQ(settings().LOGACTION, "KILL");
+  EXPECT_EQ(Read("LOGACTION=KILL\n"), "LogAction=KILL\n");
+}
+
+TEST_F(ConfigTest, The65536thLineOverflows) {
+  std::string text;
+  for (int i = 0; i < 65536; ++i) text += ";\n";
+  try {
+    Read(text);
+    FAIL() << "no overflow";
+  } catch (const RunStop& stop) {
+    EXPECT_EQ(stop.exit_code(), 215);
+    EXPECT_EQ(stop.lines().back(), "Runtime error 215");
+  }
+}
+
+}  // namespace
+}  // namespace zrp

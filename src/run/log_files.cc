@@ -1,0 +1,144 @@
+#include "run/log_files.h"
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "platform/run_stop.h"
+#include "platform/text.h"
+#include "platform/text_writer.h"
+
+namespace zrp {
+
+namespace {
+
+// The longest line of the working copy; the read loop's line holds as much.
+constexpr std::size_t kPieceSize = 255;
+// The log is read in blocks of this size: a long log costs few reads, and
+// the lines are found with memchr rather than byte by byte.
+constexpr std::size_t kReadBlock = 1 << 20;
+constexpr int kLastArchive = 999;
+
+// The piece being assembled and where finished pieces go.
+class Pieces {
+ public:
+  explicit Pieces(TextWriter& out) : out_(out) {}
+
+  // Adds the bytes of one stretch of a source line (no LF among them).
+  void Append(const char* data, std::size_t n) {
+    while (n > 0) {
+      if (length_ == kPieceSize) Emit();
+      std::size_t take = std::min(n, kPieceSize - length_);
+      std::memcpy(piece_ + length_, data, take);
+      length_ += take;
+      data += take;
+      n -= take;
+    }
+  }
+
+  // Writes the piece as one line of the working copy and starts an empty one.
+  void Emit() {
+    out_.Write(std::string_view(piece_, length_)).EndLine();
+    length_ = 0;
+  }
+
+ private:
+  TextWriter& out_;
+  char piece_[kPieceSize];
+  std::size_t length_ = 0;
+};
+
+// A log path split as DOS splits a path: the directory part up to and
+// including the last separator, the name (at most 8 characters) up to the
+// extension, which starts at the last dot after the directory part.
+struct LogName {
+  std::string_view dir;
+  std::string_view name;
+};
+
+LogName SplitLogName(std::string_view path, const Flavor& flavor) {
+  std::size_t slash =
+      flavor.dos ? path.find_last_of("\\/") : path.find_last_of('/');
+  std::size_t nameStart = slash == std::string_view::npos ? 0 : slash + 1;
+  std::string_view rest = path.substr(nameStart);
+  std::size_t dot = rest.rfind('.');
+  std::string_view name = dot == std::string_view::npos ? rest : rest.substr(0, dot);
+  return LogName{path.substr(0, nameStart), name.substr(0, std::min<std::size_t>(name.size(), 8))};
+}
+
+std::string ArchiveDir(const LogName& log, const Flavor& flavor) {
+  std::string dir(log.dir);
+  if (!dir.empty()) {
+    char last = dir.back();
+    bool endsWithSeparator = last == flavor.separator || (flavor.dos && last == '/');
+    if (!endsWithSeparator) dir += flavor.separator;
+  }
+  dir += "OLDLOGS.ZRP";
+  return dir;
+}
+
+std::string ArchiveName(std::string_view archiveDir, char separator, std::string_view name,
+                        int number) {
+  std::string path(archiveDir);
+  path += separator;
+  path += name;
+  path += '.';
+  path += ZeroPadded<3>(static_cast<unsigned>(number), 3).view();
+  return path;
+}
+
+}  // namespace
+
+void ConvertLog(RunContext& ctx, std::string_view source, std::string_view target) {
+  std::unique_ptr<File> in = OpenOrStop(ctx.fs, source, OpenMode::kRead);
+  // The working copy is a DOS text file whatever the build.
+  TextWriter out("\r\n");
+  out.Create(ctx.fs, target);
+
+  Pieces pieces(out);
+  std::unique_ptr<char[]> block(new char[kReadBlock]);
+  for (;;) {
+    std::size_t got = in->Read(block.get(), kReadBlock);
+    if (got == 0) break;
+    const char* p = block.get();
+    const char* end = p + got;
+    while (p < end) {
+      const char* lf = static_cast<const char*>(std::memchr(p, '\n', end - p));
+      const char* stop = lf ? lf : end;
+      pieces.Append(p, static_cast<std::size_t>(stop - p));
+      if (!lf) break;
+      pieces.Emit();
+      p = lf + 1;
+    }
+  }
+  // A piece that no LF has ended stays out: the server may still be writing it.
+  out.Close();
+  in->Close();
+}
+
+void DisposeLog(RunContext& ctx) {
+  std::string_view action = ctx.settings.LOGACTION.view();
+  std::string_view log = ctx.settings.LOGFILE.view();
+  if (action == "KILL") {
+    if (int error = ctx.fs.Remove(log)) throw RunStop::FileError(error, "erase", log);
+    return;
+  }
+  if (action != "MOVE") return;  // "NONE"
+
+  LogName parts = SplitLogName(log, ctx.flavor);
+  std::string archiveDir = ArchiveDir(parts, ctx.flavor);
+  // A failure here normally means the directory is there already; if it is
+  // not, the rename below reports it.
+  if (ctx.fs.MakeDir(archiveDir) == 0) ctx.console.Line("creating processed logs directory...");
+
+  for (int number = 1; number <= kLastArchive; ++number) {
+    std::string archive = ArchiveName(archiveDir, ctx.sep(), parts.name, number);
+    if (ctx.fs.Exists(archive)) continue;
+    if (int error = ctx.fs.Rename(log, archive)) throw RunStop::FileError(error, "rename", log);
+    return;
+  }
+  ctx.console.Line("WARNING: Can't move log! (too many logfiles??? max=999)");
+  ctx.console.Line("         -> last try: " + ArchiveName(archiveDir, '\\', parts.name, kLastArchive));
+}
+
+}  // namespace zrp

@@ -1,0 +1,51 @@
+#include "e2e/program_runner.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace zrp::testing {
+
+ProgramResult RunProgram(const std::filesystem::path& dir, const std::vector<std::string>& env) {
+  int pipes[2];
+  ProgramResult result;
+  if (::pipe(pipes) != 0) return result;
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(pipes[1], 1);
+    ::dup2(pipes[1], 2);
+    ::close(pipes[0]);
+    ::close(pipes[1]);
+    if (::chdir(dir.c_str()) != 0) ::_exit(127);
+    for (const auto& entry : env) ::putenv(const_cast<char*>(entry.c_str()));
+    ::execl(ZRP_PROGRAM_PATH, ZRP_PROGRAM_PATH, static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(pipes[1]);
+  char buffer[4096];
+  ssize_t got;
+  while ((got = ::read(pipes[0], buffer, sizeof buffer)) > 0) {
+    result.output.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(pipes[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+std::vector<std::string> ListTree(const std::filesystem::path& root) {
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    if (entry.is_regular_file()) {
+      files.push_back(std::filesystem::relative(entry.path(), root).generic_string());
+    }
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+}  // namespace zrp::testing

@@ -1,0 +1,241 @@
+// The logs of real servers (kept beside the project as test data): both
+// builds read each of them to the end, with and without the games database,
+// and the counts of every game add up.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "e2e/program_runner.h"
+#include "model/parsers.h"
+#include "model/tables.h"
+#include "platform/build.h"
+#include "platform/line_reader.h"
+#include "platform/run_stop.h"
+#include "run/read_loop.h"
+#include "test_support.h"
+
+namespace zrp {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ListTree;
+using testing::ReadHostFile;
+using testing::RunProgram;
+using testing::ScratchDir;
+using testing::WriteHostFile;
+
+fs::path LogsDir() {
+  if (const char* dir = std::getenv("ZRP_REAL_LOGS")) return dir;
+  return fs::path(ZRP_SOURCE_DIR) / ".." / "shared" / "logs";
+}
+
+std::vector<std::string> RealLogs() {
+  std::vector<std::string> names;
+  if (!fs::exists(LogsDir())) return names;
+  for (const auto& entry : fs::directory_iterator(LogsDir())) {
+    if (entry.path().extension() == ".log") names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string Cfg(std::initializer_list<std::string_view> lines) {
+  std::string text;
+  for (auto line : lines) {
+    text += line;
+    text += Flavor::Native().lineEnd;
+  }
+  return text;
+}
+
+// The value of `key` in a game start line, as the game start parser reads it.
+std::string KeyValue(const std::string& line, const std::string& key) {
+  std::size_t at = line.find(key);
+  if (at == std::string::npos) return "";
+  std::string rest = line.substr(at + key.size());
+  return rest.substr(0, rest.find('\\'));
+}
+
+class RealLog : public ScratchDir, public ::testing::WithParamInterface<std::string> {
+ protected:
+  void SetUp() override {
+    ScratchDir::SetUp();
+    log_ = ReadHostFile(LogsDir() / GetParam());
+    fs::create_directories(dir() / "LOGS");
+    fs::create_directories(dir() / "DB");
+    fs::path site = fs::path(ZRP_SOURCE_DIR) / "site";
+    if (fs::exists(site / "DATA")) {
+      fs::copy(site / "DATA", dir() / "DATA", fs::copy_options::recursive);
+      fs::copy(site / "DOCS", dir() / "DOCS", fs::copy_options::recursive);
+    }
+  }
+  std::string log_;
+};
+
+// Every page is framed, and every link and picture of it names a file that
+// exists (pictures and the style sheet under DATA only when the site files
+// are there).
+void CheckPages(const fs::path& root) {
+  static const std::regex kRef(R"re((?:href|src|HREF|SRC)="([^"]*)")re");
+  bool haveSiteFiles = fs::exists(root / "DATA");
+  for (const auto& file : ListTree(root / "LOGS")) {
+    if (file.size() < 4 || file.substr(file.size() - 4) != ".HTM") continue;
+    fs::path page = root / "LOGS" / file;
+    std::string text = ReadHostFile(page);
+    std::string end = "</html>" + std::string(Flavor::Native().lineEnd);
+    EXPECT_EQ(text.rfind("<html><head>", 0), 0u) << file;
+    EXPECT_TRUE(text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0)
+        << file << " is not closed";
+    for (std::sregex_iterator it(text.begin(), text.end(), kRef), last; it != last; ++it) {
+      std::string target = (*it)[1];
+      if (target.empty() || target.rfind("mailto:", 0) == 0) continue;
+      bool siteFile = target.find("DATA/") != std::string::npos || target.find("DOCS/") != std::string::npos;
+      if (siteFile && !haveSiteFiles) continue;
+      if (target.find("LEVELSHOTS/") != std::string::npos) continue;
+      EXPECT_TRUE(fs::exists(page.parent_path() / target)) << file << " links " << target;
+    }
+  }
+}
+
+TEST_P(RealLog, BothModesFinishWithASiteOfTheLogsMaps) {
+  std::set<std::string> maps{""};
+  std::set<std::string> types;
+  std::istringstream lines(log_);
+  for (std::string line; std::getline(lines, line);) {
+    std::string_view event = std::string_view(line).substr(EventStart(line));
+    if (event.rfind("InitGame: ", 0) != 0) continue;
+    maps.insert(KeyValue(line, "\\mapname\\").substr(0, 50));
+    std::string type = KeyValue(line, "\\g_gametype\\").substr(0, 1);
+    types.insert(std::string(GameType(type.empty() ? '?' : type[0]).name));
+  }
+  for (bool database : {false, true}) {
+    SCOPED_TRACE(database ? "with the database" : "without the database");
+    WriteHostFile(dir() / "GAMES.LOG", log_);
+    WriteHostFile(dir() / "zrp.cfg", Cfg({"PROCESSCHATLOGS=TRUE", "LOGACTION=NONE",
+                                         database ? "LOCALDATABASE=TRUE" : "LOCALDATABASE=FALSE"}));
+    auto result = RunProgram(dir());
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_NE(result.output.find("\nLogFile parsed...\n"), std::string::npos);
+    EXPECT_TRUE(result.output.size() >= 10 &&
+                result.output.compare(result.output.size() - 10, 10, "finished.\n") == 0);
+    // Every console line is one that a log run prints.
+    static const std::regex kKnown(
+        "VERSION: .*|Reading Config\\.\\.\\.|ProcessChatLogs=TRUE|LogAction=NONE|LocalDatabase=.*|"
+        "Converting Q3A logfile\\.\\.\\.|opening log\\.\\.\\. done|Skipped line [0-9]+: .*|"
+        "Team Scored: [0-9] -> .*|Client -?[0-9]+ scored with -?[0-9]+|LogFile parsed\\.\\.\\.|"
+        "Creating Game Database\\.\\.\\.\\.|Writing STATS from GDB\\.\\.\\.|Building game index\\.\\.\\.|"
+        "Building overall game statistics\\.\\.\\.|finished\\.");
+    std::istringstream out(result.output);
+    for (std::string line; std::getline(out, line);) {
+      EXPECT_TRUE(std::regex_match(line, kKnown)) << line;
+    }
+    CheckPages(dir());
+    for (const auto& file : ListTree(dir() / "LOGS")) {
+      if (file.find("GLOBALS.HTM") == std::string::npos) continue;
+      std::string page = ReadHostFile(dir() / "LOGS" / file);
+      std::smatch m;
+      static const std::regex kMap(R"(<td class=w>[^<]*</td><td class=w>[^<]*</td><td class=w>[^<]*</td><td class=w>([^<]*)</td>)");
+      ASSERT_TRUE(std::regex_search(page, m, kMap)) << file;
+      std::string map = m[1];
+      bool known = false;
+      for (const auto& name : maps) known = known || name.substr(0, map.size()) == map;
+      EXPECT_TRUE(known) << file << " shows map " << map;
+      static const std::regex kType(R"(Game type</td><td class=u>([^<]*)</td>)");
+      ASSERT_TRUE(std::regex_search(page, m, kType)) << file;
+      bool knownType = false;
+      for (const auto& type : types) knownType = knownType || type.substr(0, m[1].length()) == m[1];
+      EXPECT_TRUE(knownType) << file << " shows type " << m[1];
+    }
+    EXPECT_FALSE(fs::exists(dir() / "zrp_ctrl.tmp"));
+    EXPECT_FALSE(fs::exists(dir() / "zrplog.tmp"));
+  }
+}
+
+// Feeds the log's lines to the dispatch as the Linux build's read loop does,
+// and checks each game when its end line comes.
+class Feed : public LineSource {
+ public:
+  Feed(RunContext& ctx, File& file) : ctx_(ctx), reader_(file, LineRules::kLinux) {}
+  bool Next() {
+    bool terminated = false;
+    bool got = reader_.Next(whole_, &terminated);
+    ctx_.game.lineNumber++;
+    if (!got || !terminated) {
+      whole_.clear();
+      ctx_.game.currentLine.clear();
+      ctx_.wholeLine = {};
+      return false;
+    }
+    ctx_.game.currentLine = whole_.view();
+    ctx_.wholeLine = whole_.view();
+    return true;
+  }
+  void ReadNextLine() override { Next(); }
+
+ private:
+  RunContext& ctx_;
+  LineReader reader_;
+  ShortString<16384> whole_;
+};
+
+TEST_P(RealLog, KillsAddUpInEveryGame) {
+  WriteHostFile(dir() / "GAMES.LOG", log_);
+  testing::TestPlatform platform(Flavor::Linux());
+  RunContext ctx(platform.platform());
+  ctx.settings.LOGZEROTIMES = true;
+  auto file = OpenOrStop(ctx.fs, "GAMES.LOG", OpenMode::kRead);
+  Feed feed(ctx, *file);
+  ctx.log = &feed;
+  long outside = 0;  // kills counted for a killer outside the slots
+  int games = 0;
+  while (feed.Next()) {
+    std::string_view line = ctx.game.currentLine;
+    std::string_view event = line.substr(EventStart(line));
+    if (event.rfind("Kill: ", 0) == 0) {
+      int killer = std::atoi(std::string(event.substr(6)).c_str());
+      std::size_t by = line.rfind(" by ");
+      int mod = by == std::string_view::npos ? 0 : FindMod(line.substr(by + 4));
+      std::size_t blank = event.find(' ', 6);
+      int victim = std::atoi(std::string(event.substr(blank + 1)).c_str());
+      if (mod >= 8 && killer != victim && (killer < -1 || killer > 48) && victim >= 0 && victim <= 48) {
+        ++outside;
+      }
+    }
+    bool ends = (!ctx.game.isTournament && event.rfind("ShutdownGame:", 0) == 0) ||
+                (ctx.game.isTournament && event.rfind("Warmup:", 0) == 0);
+    if (ends) {
+      long kills = 0;
+      long deaths = 0;
+      for (int slot = -1; slot <= 48; ++slot) {
+        for (int m = 8; m <= 24; ++m) {
+          kills += ctx.game.players[slot].killsByMod[m];
+          if (slot >= 0) deaths += ctx.game.players[slot].deathsByMod[m];
+        }
+      }
+      EXPECT_EQ(kills, deaths - outside) << "game ending at line " << ctx.game.lineNumber;
+      outside = 0;
+      ++games;
+    }
+    DispatchLine(ctx);
+  }
+  ctx.log = nullptr;
+  RecordProperty("games", games);
+}
+
+INSTANTIATE_TEST_SUITE_P(Logs, RealLog, ::testing::ValuesIn(RealLogs()), [](const auto& info) {
+  std::string name = info.param;
+  for (char& c : name) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  }
+  return name;
+});
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(RealLog);
+
+}  // namespace
+}  // namespace zrp

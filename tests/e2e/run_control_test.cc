@@ -1,0 +1,86 @@
+// Whole runs of the program: start-up, settings, the mode decision and the
+// run lock.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "e2e/program_runner.h"
+#include "platform/build.h"
+#include "test_support.h"
+
+namespace zrp {
+namespace {
+
+using testing::RunProgram;
+using testing::ScratchDir;
+using testing::WriteHostFile;
+
+// Lines of a text file as the build writes them.
+std::string Lines(std::initializer_list<std::string_view> lines) {
+  std::string text;
+  for (auto line : lines) {
+    text += line;
+    text += Flavor::Native().lineEnd;
+  }
+  return text;
+}
+
+std::string Version() { return "VERSION: " + std::string(Flavor::Native().version) + "\n"; }
+
+class RunControl : public ScratchDir {};
+
+TEST_F(RunControl, NoLogAndNoDatabaseIsNothingToDo) {
+  WriteHostFile("zrp.cfg", Lines({"LOGFILE=missing.log"}));
+  auto result = RunProgram(dir());
+  EXPECT_EQ(result.output, Version() +
+                               "Reading Config...\nNo logfile found.\nLogFile=" +
+                               std::string(kDosBuild ? "MISSING.LOG" : "missing.log") + "\n"
+                               "\nInternal error:\nNothing to do...\n");
+  EXPECT_EQ(result.exitCode, 1);
+}
+
+TEST_F(RunControl, ConfigErrorExitsWith78) {
+  WriteHostFile("zrp.cfg", Lines({"LINKDOCS=FALSE", "LINKDOCS=maybe"}));
+  auto result = RunProgram(dir());
+  EXPECT_EQ(result.output, Version() +
+                               "Reading Config...\nLINKDOCS=FALSE\n"
+                               "Config error, line 2:\nValues TRUE and FALSE allowed!\n");
+  EXPECT_EQ(result.exitCode, 78);
+}
+
+TEST_F(RunControl, MissingDefaultLogIsAFileError) {
+  auto result = RunProgram(dir());
+  if (kDosBuild) {
+    EXPECT_EQ(result.output, Version() +
+                                 "Reading Config...\nConverting Q3A logfile...\n"
+                                 "Runtime error 2: open GAMES.LOG\n");
+  } else {
+    EXPECT_EQ(result.output, Version() + "Reading Config...\nopening log... \n"
+                                         "Runtime error 2: open GAMES.LOG\n");
+  }
+  EXPECT_EQ(result.exitCode, 2);
+}
+
+TEST_F(RunControl, ASecondRunInTheSameFolderWaitsItsTurn) {
+  int fd = ::open(dir().c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+  auto result = RunProgram(dir());
+  ::close(fd);
+  EXPECT_EQ(result.output, "Another run is in progress in this folder.\n");
+  EXPECT_EQ(result.exitCode, 75);
+}
+
+TEST_F(RunControl, WrongDatabaseMagicStopsBeforeTheVersionLine) {
+  WriteHostFile("DB/GAMES.QDB", std::string("\x01\x02\x00\x00", 4));
+  auto result = RunProgram(dir());
+  EXPECT_EQ(result.output,
+            "\nInternal error:\nThe internal Database structure has changed! - please delete "
+            "\"DB\\GAMES.QDB\"...\n");
+  EXPECT_EQ(result.exitCode, 1);
+}
+
+}  // namespace
+}  // namespace zrp

@@ -1,0 +1,132 @@
+#include "fault_file_system.h"
+
+#include "platform/run_stop.h"
+
+namespace zrp::testing {
+
+namespace {
+
+class FaultFile : public File {
+ public:
+  FaultFile(std::unique_ptr<File> target, FaultFileSystem& fs)
+      : File(target->path()), target_(std::move(target)), fs_(fs) {}
+
+  std::size_t Read(void* buffer, std::size_t n) override {
+    Check(FileOp::kRead, "read");
+    return target_->Read(buffer, n);
+  }
+  void Write(const void* data, std::size_t n) override {
+    Check(FileOp::kWrite, "write");
+    target_->Write(data, n);
+  }
+  void Seek(std::uint64_t offset) override {
+    Check(FileOp::kSeek, "read");
+    target_->Seek(offset);
+  }
+  std::uint64_t Size() override {
+    Check(FileOp::kSize, "read");
+    return target_->Size();
+  }
+  void Truncate(std::uint64_t size) override {
+    Check(FileOp::kTruncate, "write");
+    target_->Truncate(size);
+  }
+  void Sync() override {
+    Check(FileOp::kSync, "write");
+    target_->Sync();
+  }
+  void Close() override {
+    if (closed_) return;
+    closed_ = true;
+    // A failed close still lets go of the file, as the host's does.
+    if (int error = fs_.Tick(FileOp::kClose, path())) {
+      target_.reset();
+      throw RunStop::FileError(error, "close", path());
+    }
+    target_->Close();
+  }
+
+ private:
+  void Check(FileOp op, std::string_view name) {
+    if (int error = fs_.Tick(op, path())) throw RunStop::FileError(error, name, path());
+  }
+
+  std::unique_ptr<File> target_;
+  FaultFileSystem& fs_;
+  bool closed_ = false;
+};
+
+}  // namespace
+
+void FaultFileSystem::FailNth(long nth, int error, FileOps ops, bool andAfter) {
+  plan_ = Plan{ops, nth - 1, error, andAfter, true, false};
+}
+
+long FaultFileSystem::Count(FileOps ops) const {
+  long total = 0;
+  for (std::size_t i = 0; i < kFileOpCount; ++i) {
+    if (ops.Has(static_cast<FileOp>(i))) total += counts_[i];
+  }
+  return total;
+}
+
+int FaultFileSystem::Tick(FileOp op, std::string_view path) {
+  ++counts_[static_cast<std::size_t>(op)];
+  int error = 0;
+  if (plan_.armed && plan_.ops.Has(op)) {
+    if (plan_.spent) {
+      if (plan_.andAfter) error = plan_.error;
+    } else if (plan_.remaining-- == 0) {
+      plan_.spent = true;
+      error = plan_.error;
+    }
+  }
+  if (error != 0) ++failures_;
+  journal_.push_back(Record{op, std::string(path), error != 0});
+  return error;
+}
+
+std::unique_ptr<File> FaultFileSystem::Open(std::string_view path, OpenMode mode, int* error) {
+  if (int fail = Tick(mode == OpenMode::kCreate ? FileOp::kCreate : FileOp::kOpen, path)) {
+    *error = fail;
+    return nullptr;
+  }
+  auto file = target_.Open(path, mode, error);
+  if (!file) return nullptr;
+  return std::make_unique<FaultFile>(std::move(file), *this);
+}
+
+int FaultFileSystem::MakeDir(std::string_view path) {
+  if (int fail = Tick(FileOp::kMakeDir, path)) return fail;
+  return target_.MakeDir(path);
+}
+
+int FaultFileSystem::Remove(std::string_view path) {
+  if (int fail = Tick(FileOp::kRemove, path)) return fail;
+  return target_.Remove(path);
+}
+
+int FaultFileSystem::Rename(std::string_view from, std::string_view to) {
+  if (int fail = Tick(FileOp::kRename, from)) return fail;
+  return target_.Rename(from, to);
+}
+
+bool FaultFileSystem::Exists(std::string_view path) {
+  if (Tick(FileOp::kExists, path)) return false;
+  return target_.Exists(path);
+}
+
+int FaultFileSystem::List(std::string_view path, std::vector<std::string>* names) {
+  if (int fail = Tick(FileOp::kList, path)) {
+    names->clear();
+    return fail;
+  }
+  return target_.List(path, names);
+}
+
+void FaultFileSystem::SyncDir(std::string_view path) {
+  if (Tick(FileOp::kSyncDir, path)) return;
+  target_.SyncDir(path);
+}
+
+}  // namespace zrp::testing
