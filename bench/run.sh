@@ -135,11 +135,22 @@ maxof() { printf '%s\n' "$@" | sort -g | tail -1; }
 calc() { awk "BEGIN { v = $1; printf \"$2\", v }"; }
 div() { awk -v a="$1" -v b="$2" -v f="$3" 'BEGIN { if (b > 0) printf f, a / b; else printf "n/a" }'; }
 
+# wipe DIR...: rm -rf, in parallel over the entries two levels down (the game
+# folders of a LOGS tree), since one rm of half a million files takes minutes.
+wipe() {
+  local d
+  for d in "$@"; do
+    [ -e "$d" ] || continue
+    find "$d" -mindepth 2 -maxdepth 2 -print0 | xargs -0 -r -n 512 -P "$jobs" rm -rf
+    rm -rf "$d"
+  done
+}
+
 # site DIR MODE: a fresh working folder with zrp.cfg, LOGS, DB and DATA.
 # MODE: log (database off), logdb (database on), regen (no log, database on).
 site() {
   local dir=$1 mode=$2
-  rm -rf "$dir"
+  wipe "$dir"
   mkdir -p "$dir/LOGS" "$dir/DB" "$dir/DATA/LEVELSHOTS"
   # Level shots of the stock maps; the other maps have none.
   for m in Q3DM{1..19} Q3TOURNEY{1..6} Q3CTF{1..4}; do : >"$dir/DATA/LEVELSHOTS/$m.JPG"; done
@@ -208,9 +219,9 @@ gamedirs() { find "$1" -mindepth 1 -maxdepth 1 -type d | wc -l; }
 # Timed copies for the floors.
 copy_tree() {  # copy_tree SRC -> seconds of cp -r SRC
   local dst=$work/copy t0 t1
-  rm -rf "$dst"; mkdir -p "$dst"
+  wipe "$dst"; mkdir -p "$dst"
   t0=$(now); cp -r "$1" "$dst/"; t1=$(now)
-  rm -rf "$dst"
+  wipe "$dst"
   secs "$t0" "$t1"
 }
 cat_log() { local t0 t1; t0=$(now); cat "$1" >/dev/null; t1=$(now); secs "$t0" "$t1"; }
@@ -244,7 +255,7 @@ bench_set() {
     expect_games "$set-1" "$d/run1/LOGS" "$(games_in "$log")"
     R[$set.pages1]=$(pages "$d/run1/LOGS"); R[$set.games1]=$(gamedirs "$d/run1/LOGS")
     R[$set.sitebytes1]=$(du -sb "$d/run1/LOGS" | cut -f1)
-    rm -rf "$d/run1"
+    wipe "$d/run1"
 
     # 2. Linux build, database on from empty; floor: floor 1 + cp GAMES.QDB + sync.
     site "$d/run2" logdb; link_log "$log" "$d/run2"
@@ -258,7 +269,7 @@ bench_set() {
     else
       q2+=(0); R[$set.dbbytes]=0
     fi
-    rm -rf "$d/run2"
+    wipe "$d/run2"
 
     # 3. DOS build, database off (the conversion of the log included).
     site "$d/run3" log; link_log "$log" "$d/run3"
@@ -266,7 +277,7 @@ bench_set() {
     t3+=("$run_s"); r3+=("$run_rss_kb")
     expect_games "$set-3" "$d/run3/LOGS" "$(games_in "$log")"
     R[$set.pages3]=$(pages "$d/run3/LOGS")
-    rm -rf "$d/run3"
+    wipe "$d/run3"
   done
 
   # 4. Regeneration only, from a database made once (untimed) from REGEN_LOG.
@@ -285,9 +296,9 @@ bench_set() {
     c4+=("$(copy_tree "$d/run4/LOGS")")
     expect_games "$set-4" "$d/run4/LOGS" "$(games_in "$regen_log")"
     R[$set.pages4]=$(pages "$d/run4/LOGS")
-    [ $keep = 1 ] && [ $((i + 1)) = "$repeat" ] || rm -rf "$d/run4"
+    [ $keep = 1 ] && [ $((i + 1)) = "$repeat" ] || wipe "$d/run4"
   done
-  [ $keep = 1 ] || rm -rf "$d/dbmake"
+  [ $keep = 1 ] || wipe "$d/dbmake"
 
   R[$set.bytes]=$(stat -c %s "$log")
   R[$set.t1]=$(median "${t1[@]}"); R[$set.cat]=$(median "${c1[@]}"); R[$set.cp1]=$(median "${p1[@]}")
@@ -299,7 +310,7 @@ bench_set() {
   R[$set.rss3]=$(maxof "${r3[@]}"); R[$set.rss4]=$(maxof "${r4[@]}")
 }
 
-rm -rf "$work"
+wipe "$work"
 mkdir -p "$work"
 bench_set big "$big_log" "$regen_log"
 bench_set small "$small_log" "$small_log"
@@ -350,5 +361,5 @@ if [ ${#problems[@]} -gt 0 ]; then
   printf '  %s\n' "${problems[@]}"
   [ $smoke = 1 ] && exit 1
 fi
-[ $keep = 1 ] || rm -rf "$work"
+[ $keep = 1 ] || wipe "$work"
 exit 0
