@@ -34,6 +34,7 @@ void RegenerateFromDatabase(RunContext& ctx) {
     WritePlayerPages(ctx, prefix);
     control.Line(ctx.game.serverName);
     control.Line(ctx.game.mapName);
+    ctx.console.Progress("game", k, count);
   }
   control.Close();
   database->Close();

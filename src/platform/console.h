@@ -1,5 +1,7 @@
 // Standard output as the program uses it: whole lines, or a line written in
 // pieces ("opening log... " then "done"). Every console line ends with LF.
+// Progress of long work goes to a second stream (standard error when it is a
+// terminal), so standard output stays exactly the program's lines.
 #pragma once
 
 #include <ostream>
@@ -9,7 +11,8 @@ namespace zrp {
 
 class Console {
  public:
-  explicit Console(std::ostream& out) : out_(out) {}
+  explicit Console(std::ostream& out, std::ostream* progress = nullptr)
+      : out_(out), progress_(progress) {}
 
   // A piece of the current line.
   void Write(std::string_view piece) {
@@ -33,8 +36,18 @@ class Console {
   }
   void Flush() { out_.flush(); }
 
+  // Shows "<what> <done> of <total>" on one line of the progress stream,
+  // each call replacing the last; `done` == `total` ends that line.
+  void Progress(std::string_view what, unsigned long done, unsigned long total) {
+    if (!progress_) return;
+    *progress_ << '\r' << what << ' ' << done << " of " << total;
+    if (done >= total) *progress_ << '\n';
+    progress_->flush();
+  }
+
  private:
   std::ostream& out_;
+  std::ostream* progress_;
   bool atLineStart_ = true;
 };
 

@@ -1,0 +1,210 @@
+// The setup command scripts/zrp-setup and the install rules: the working
+// folder it makes, its refusals, the folder as the program reads it, and
+// the installed tree that `cmake --install` lays out.
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/build.h"
+#include "test_support.h"
+
+namespace zrp::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kSource = ZRP_SOURCE_DIR;
+const fs::path kProgram = ZRP_PROGRAM_PATH;
+
+// The files that every site needs from DATA and DOCS.
+const char* const kSiteFiles[] = {
+    "DATA/DEFAULTS.DAT", "DATA/ZRPLOGO.JPG",  "DATA/IC_CTF.JPG",
+    "DATA/IC_EFF.JPG",   "DATA/IC_BFG.JPG",   "DATA/IC_GAU.JPG",
+    "DATA/IC_RAIL.JPG",  "DATA/IC_GOD.JPG",   "DATA/LEVELSHOTS/README.txt",
+    "DOCS/ZRP_STAT.HTM",
+};
+
+std::string Quote(const fs::path& path) {
+  std::string out = "'";
+  for (char c : path.string()) {
+    if (c == '\'') {
+      out += "'\\''";
+    } else {
+      out += c;
+    }
+  }
+  return out + "'";
+}
+
+struct Result {
+  int exit_code;
+  std::string output;  // standard output and standard error
+};
+
+// Runs a shell command line with its output captured in the scratch dir.
+Result RunShell(const std::string& command) {
+  const fs::path log = fs::current_path() / "command.out";
+  int status = std::system((command + " >" + Quote(log) + " 2>&1 </dev/null").c_str());
+  Result result{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadHostFile(log)};
+  fs::remove(log);
+  return result;
+}
+
+Result RunSetup(const fs::path& dir, bool dos, const fs::path& script = kSource / "scripts/zrp-setup") {
+  return RunShell("env -u ZRP_SITE_DIR bash " + Quote(script) + (dos ? " --dos " : " ") + Quote(dir));
+}
+
+std::vector<std::string> Lines(std::string_view text, std::string_view eol) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find(eol, start);
+    if (end == std::string_view::npos) {
+      lines.emplace_back(text.substr(start));
+      break;
+    }
+    lines.emplace_back(text.substr(start, end - start));
+    start = end + eol.size();
+  }
+  return lines;
+}
+
+std::vector<std::string> Entries(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class SetupTest : public ScratchDir {};
+
+TEST_F(SetupTest, MakesAFolderWhoseSettingsAreAllComments) {
+  for (bool dos : {false, true}) {
+    SCOPED_TRACE(dos ? "--dos" : "linux");
+    const fs::path work = dir() / (dos ? "dos" : "linux");
+    Result made = RunSetup(work, dos);
+    ASSERT_EQ(made.exit_code, 0) << made.output;
+
+    EXPECT_EQ(Entries(work), (std::vector<std::string>{"DATA", "DB", "DOCS", "LOGS", "zrp.cfg"}));
+    EXPECT_TRUE(fs::is_empty(work / "LOGS"));
+    EXPECT_TRUE(fs::is_empty(work / "DB"));
+    for (const char* file : kSiteFiles) {
+      EXPECT_EQ(ReadHostFile(work / file), ReadHostFile(kSource / "site" / file)) << file;
+    }
+    EXPECT_FALSE(fs::exists(work / "draw.sh"));
+
+    const std::string cfg = ReadHostFile(work / "zrp.cfg");
+    const std::string_view eol = dos ? "\r\n" : "\n";
+    ASSERT_TRUE(cfg.ends_with(eol));
+    // No other line end than the build's: no lone CR or LF.
+    std::string rest = cfg;
+    for (size_t at; (at = rest.find(eol)) != std::string::npos;) rest.erase(at, eol.size());
+    EXPECT_EQ(rest.find_first_of("\r\n"), std::string::npos);
+
+    std::vector<std::string> lines = Lines(cfg, eol);
+    for (const std::string& line : lines) {
+      EXPECT_TRUE(line.empty() || line[0] == ';') << "not a comment: " << line;
+      EXPECT_LE(line.size(), 255u) << line;
+    }
+    const std::string defaults[] = {
+        "; LOGZEROTIMES=FALSE",    "; LOGFILE=GAMES.LOG",  "; PROCESSCHATLOGS=FALSE",
+        dos ? "; HTMLOUTPUT=.\\" : "; HTMLOUTPUT=./",    "; LOCALDATABASE=FALSE",
+        "; LOGACTION=MOVE",        "; LINKDOCS=TRUE",      "; LINKLEVELSHOTS=FALSE",
+    };
+    for (const std::string& line : defaults) {
+      EXPECT_EQ(std::count(lines.begin(), lines.end(), line), 1) << line;
+    }
+  }
+}
+
+TEST_F(SetupTest, RefusesWhatIsThereAndChangesNothing) {
+  struct Case {
+    const char* name;
+    bool folder;
+  };
+  const Case cases[] = {
+      {"zrp.cfg", false}, {"LOGS", true}, {"DB", true},   {"DATA", true},
+      {"DOCS", true},     {"logs", true}, {"Db", false},  {"ZRP.CFG", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path work = dir() / (std::string("w-") + c.name);
+    fs::create_directories(work);
+    if (c.folder) {
+      fs::create_directory(work / c.name);
+      WriteHostFile(work / c.name / "keep", "mine");
+    } else {
+      WriteHostFile(work / c.name, "mine");
+    }
+    Result refused = RunSetup(work, false);
+    EXPECT_EQ(refused.exit_code, 1) << refused.output;
+    EXPECT_NE(refused.output.find("refusing to overwrite"), std::string::npos) << refused.output;
+    EXPECT_NE(refused.output.find(c.name), std::string::npos) << refused.output;
+    EXPECT_EQ(Entries(work), std::vector<std::string>{c.name});
+    EXPECT_EQ(ReadHostFile(c.folder ? work / c.name / "keep" : work / c.name), "mine");
+  }
+
+  WriteHostFile(dir() / "plain-file", "x");
+  Result not_a_folder = RunSetup(dir() / "plain-file", false);
+  EXPECT_EQ(not_a_folder.exit_code, 1) << not_a_folder.output;
+  EXPECT_EQ(ReadHostFile(dir() / "plain-file"), "x");
+
+  EXPECT_EQ(RunShell("bash " + Quote(kSource / "scripts/zrp-setup")).exit_code, 2);
+}
+
+// A freshly made folder reads as one without settings: no echo lines and
+// no configuration error, whichever the build.
+TEST_F(SetupTest, ProgramReadsTheFreshSettingsAsNone) {
+  const fs::path work = dir() / "server";
+  ASSERT_EQ(RunSetup(work, kDosBuild).exit_code, 0);
+  fs::copy_file(kSource / "example/games.log", work / "GAMES.LOG");
+  Result run = RunShell("cd " + Quote(work) + " && " + Quote(kProgram));
+  EXPECT_NE(run.exit_code, 78) << run.output;
+  EXPECT_EQ(run.output.find("Config error"), std::string::npos) << run.output;
+  for (const std::string& line : Lines(run.output, "\n")) {
+    for (const char* label : {"LogZeroTimes=", "LogFile=", "ProcessChatLogs=", "HTMLOUTPUT=",
+                              "LocalDatabase=", "LogAction=", "LINKDOCS=", "LINKLEVELSHOTS="}) {
+      EXPECT_FALSE(line.starts_with(label)) << "an echo line: " << line;
+    }
+  }
+}
+
+// `cmake --install` lays out bin, share/zrp/site and the manual page, and
+// the installed setup command finds the installed site files by itself.
+TEST_F(SetupTest, InstalledTreeWorksWithoutTheSources) {
+  if (kDosBuild) GTEST_SKIP() << "one install test is enough; the Linux build's test runs it";
+  const fs::path build = kProgram.parent_path();
+  if (!fs::exists(build / "cmake_install.cmake") || !fs::exists(build / "zrp-dos")) {
+    GTEST_SKIP() << "no complete build tree at " << build;
+  }
+  const fs::path prefix = dir() / "prefix";
+  Result installed = RunShell("cmake --install " + Quote(build) + " --prefix " + Quote(prefix));
+  ASSERT_EQ(installed.exit_code, 0) << installed.output;
+
+  for (const char* file : {"bin/zrp", "bin/zrp-dos", "bin/zrp-setup", "share/man/man1/zrp.1"}) {
+    EXPECT_TRUE(fs::is_regular_file(prefix / file)) << file;
+  }
+  EXPECT_NE(fs::status(prefix / "bin/zrp-setup").permissions() & fs::perms::owner_exec,
+            fs::perms::none);
+  for (const char* file : kSiteFiles) {
+    EXPECT_EQ(ReadHostFile(prefix / "share/zrp/site" / file), ReadHostFile(kSource / "site" / file))
+        << file;
+  }
+  EXPECT_FALSE(fs::exists(prefix / "share/zrp/site/draw.sh"));
+
+  // Moved away from the sources, the command must use the installed files.
+  const fs::path work = dir() / "server";
+  Result made = RunSetup(work, false, prefix / "bin/zrp-setup");
+  ASSERT_EQ(made.exit_code, 0) << made.output;
+  EXPECT_NE(made.output.find(fs::canonical(prefix / "share/zrp/site").string()), std::string::npos)
+      << made.output;
+  EXPECT_TRUE(fs::is_regular_file(work / "DATA/DEFAULTS.DAT"));
+}
+
+}  // namespace
+}  // namespace zrp::testing
