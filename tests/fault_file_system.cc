@@ -1,5 +1,7 @@
 #include "fault_file_system.h"
 
+#include <cerrno>
+
 #include "platform/run_stop.h"
 
 namespace zrp::testing {
@@ -62,6 +64,8 @@ void FaultFileSystem::FailNth(long nth, int error, FileOps ops, bool andAfter) {
   plan_ = Plan{ops, nth - 1, error, andAfter, true, false};
 }
 
+void FaultFileSystem::FreezeAfter(long changing) { freeze_ = Freeze{true, changing, false}; }
+
 long FaultFileSystem::Count(FileOps ops) const {
   long total = 0;
   for (std::size_t i = 0; i < kFileOpCount; ++i) {
@@ -73,7 +77,12 @@ long FaultFileSystem::Count(FileOps ops) const {
 int FaultFileSystem::Tick(FileOp op, std::string_view path) {
   ++counts_[static_cast<std::size_t>(op)];
   int error = 0;
-  if (plan_.armed && plan_.ops.Has(op)) {
+  if (freeze_.armed && !freeze_.frozen && FileOps::Changing().Has(op)) {
+    if (freeze_.remaining-- == 0) freeze_.frozen = true;
+  }
+  if (freeze_.frozen) {
+    error = EIO;
+  } else if (plan_.armed && plan_.ops.Has(op)) {
     if (plan_.spent) {
       if (plan_.andAfter) error = plan_.error;
     } else if (plan_.remaining-- == 0) {

@@ -12,6 +12,12 @@
 //       the operation the host would name ("read", "write", "close") and the
 //       file's path; nothing of a failed Write reaches the file.
 // A file's destructor closes it without counting.
+//
+// FreezeAfter models a process killed at a chosen point: the first n changing
+// operations pass, and from the next changing operation on every operation
+// of any kind fails (with EIO) and forwards nothing. What is on disk then is
+// what a SIGKILL right after the nth changing operation leaves: everything
+// written through the target before it, nothing of the buffers above it.
 #pragma once
 
 #include <array>
@@ -78,8 +84,17 @@ class FaultFileSystem : public FileSystem {
   // call fail with `error`; with `andAfter`, every later one of those kinds
   // fails too (a disk that has gone away). Replaces an earlier plan.
   void FailNth(long nth, int error, FileOps ops = FileOps::All(), bool andAfter = false);
-  // Fails nothing more.
-  void Heal() { plan_ = Plan{}; }
+  // Lets the next `changing` (>= 0) operations of FileOps::Changing() pass
+  // and then freezes: that operation and every later one of any kind fails
+  // with EIO. Replaces an earlier freeze; independent of FailNth.
+  void FreezeAfter(long changing);
+  // True once the freeze has struck.
+  bool frozen() const { return freeze_.frozen; }
+  // Fails nothing more (neither a planned failure nor a freeze).
+  void Heal() {
+    plan_ = Plan{};
+    freeze_ = Freeze{};
+  }
 
   // Operations of kind `op` since construction, failed ones included.
   long Count(FileOp op) const { return counts_[static_cast<std::size_t>(op)]; }
@@ -118,7 +133,14 @@ class FaultFileSystem : public FileSystem {
     bool spent = false;  // the planned failure has happened
   };
 
+  struct Freeze {
+    bool armed = false;
+    long remaining = 0;  // changing operations still to pass
+    bool frozen = false;
+  };
+
   FileSystem& target_;
+  Freeze freeze_;
   std::array<long, kFileOpCount> counts_{};
   long failures_ = 0;
   Plan plan_;

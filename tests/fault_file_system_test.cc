@@ -88,5 +88,34 @@ TEST_F(FaultFileSystemTest, FailsTheNthOperationAsTheHostWould) {
   EXPECT_FALSE(CanOpen(fs_, "d/f"));
 }
 
+TEST_F(FaultFileSystemTest, FreezesAfterTheNthChangingOperationAsAKillWould) {
+  fs_.FreezeAfter(2);
+  auto out = OpenOrStop(fs_, "a.txt", OpenMode::kCreate);  // changing 1
+  EXPECT_TRUE(fs_.Exists("a.txt"));                        // not changing: passes
+  out->Write("ab", 2);                                     // changing 2
+  EXPECT_FALSE(fs_.frozen());
+  EXPECT_THROW(out->Write("cd", 2), RunStop);  // the freeze strikes here
+  EXPECT_TRUE(fs_.frozen());
+  // From now on nothing passes, reads included, and nothing reaches the disk.
+  EXPECT_FALSE(fs_.Exists("a.txt"));
+  int error = 0;
+  EXPECT_EQ(fs_.Open("a.txt", OpenMode::kRead, &error), nullptr);
+  EXPECT_EQ(error, EIO);
+  EXPECT_EQ(fs_.MakeDir("d"), EIO);
+  EXPECT_EQ(fs_.Rename("a.txt", "b.txt"), EIO);
+  EXPECT_THROW(out->Close(), RunStop);
+  EXPECT_EQ(ReadHostFile("a.txt"), "ab");
+  EXPECT_FALSE(std::filesystem::exists("d"));
+  EXPECT_FALSE(std::filesystem::exists("b.txt"));
+
+  fs_.Heal();
+  EXPECT_TRUE(fs_.Exists("a.txt"));
+  // A freeze after no operation at all stops the first changing one.
+  fs_.FreezeAfter(0);
+  EXPECT_TRUE(fs_.Exists("a.txt"));
+  EXPECT_EQ(fs_.Remove("a.txt"), EIO);
+  EXPECT_TRUE(std::filesystem::exists("a.txt"));
+}
+
 }  // namespace
 }  // namespace zrp::testing

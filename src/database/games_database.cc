@@ -87,6 +87,15 @@ std::uint64_t FindEndAndCutTail(File& file, std::uint16_t count) {
   return offset;
 }
 
+// Writes `count` into the file header and flushes it to disk.
+void WriteCount(File& file, std::uint16_t count) {
+  std::array<std::uint8_t, kFileHeaderSize> bytes;
+  EncodeFileHeader(FileHeader{kDatabaseMagic, count}, bytes);
+  file.Seek(0);
+  file.Write(bytes.data(), bytes.size());
+  file.Sync();
+}
+
 }  // namespace
 
 std::string DatabasePath(const RunContext& ctx) {
@@ -99,7 +108,15 @@ std::string DatabasePath(const RunContext& ctx) {
 void ProbeGamesDatabase(RunContext& ctx) {
   int error = 0;
   std::unique_ptr<File> file = ctx.fs.Open(DatabasePath(ctx), OpenMode::kRead, &error);
-  if (!file) return;  // the header stays zero; appends create or report it
+  if (!file) {
+    // A missing file leaves the header zero (the first append creates it),
+    // and so does a folder of that name (the append reports it). Any other
+    // failure hides a count that the chat pages are numbered from: taken as
+    // zero, it would give the chat page of a new game the number of a stored
+    // game, whose pages the rebuild would then give the wrong chat.
+    if (error == ENOENT || error == EISDIR) return;
+    throw RunStop::FileError(error, "open", DatabasePath(ctx));
+  }
   TakeHeader(ctx, ReadFileHeader(*file));
   file->Close();
 }
@@ -178,22 +195,43 @@ void AppendGame(RunContext& ctx) {
   db.appended = true;
 }
 
-void CommitGamesDatabase(RunContext& ctx) {
+void CommitGamesDatabase(RunContext& ctx, const std::function<void()>& afterCommit) {
   GamesDatabaseState& db = ctx.database;
-  if (!db.appended || !db.file) return;
+  if (!db.appended || !db.file) {
+    if (afterCommit) afterCommit();
+    return;
+  }
   // The blocks reach the disk before the count that makes them part of the
   // file, so a crash between the two leaves only an uncounted tail.
   db.file->Sync();
-  FileHeader header{kDatabaseMagic, static_cast<std::uint16_t>(db.storedCount + db.appendedGames)};
-  std::array<std::uint8_t, kFileHeaderSize> bytes;
-  EncodeFileHeader(header, bytes);
-  db.file->Seek(0);
-  db.file->Write(bytes.data(), bytes.size());
-  db.file->Sync();
+  const std::uint16_t before = db.storedCount;
+  const auto count = static_cast<std::uint16_t>(db.storedCount + db.appendedGames);
+  try {
+    WriteCount(*db.file, count);
+    // Nothing lies between the count's fsync and the log's disposal: a kill
+    // in between is the one point where the log's games get stored twice.
+    if (afterCommit) afterCommit();
+  } catch (const RunStop&) {
+    try {
+      WriteCount(*db.file, before);
+    } catch (const RunStop&) {
+    }
+    throw;
+  }
   db.file->Close();
   db.file.reset();
-  db.storedCount = header.count;
+  db.storedCount = count;
   db.appendedGames = 0;
+  db.endKnown = false;
+}
+
+void DropAppendedGames(RunContext& ctx) {
+  GamesDatabaseState& db = ctx.database;
+  if (db.file) db.file->Close();
+  db.file.reset();
+  db.count = db.storedCount;
+  db.appendedGames = 0;
+  db.appended = false;
   db.endKnown = false;
 }
 

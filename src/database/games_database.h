@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "platform/file_system.h"
@@ -18,7 +19,9 @@ std::string DatabasePath(const RunContext& ctx);
 
 // The start-up probe: when the file can be opened, reads its header into
 // ctx.database (a short file is the short-read error); a wrong magic stops the
-// run with the structure-changed internal error. A missing file leaves it zero.
+// run with the structure-changed internal error. A missing file (or a
+// directory of that name) leaves it zero; any other failure to open it is the
+// "open" file error.
 void ProbeGamesDatabase(RunContext& ctx);
 
 // Prints "Creating Game Database....", creates the file atomically with the
@@ -39,9 +42,17 @@ std::unique_ptr<File> OpenExistingGamesDatabase(RunContext& ctx);
 // the database already holds 65535 games (nothing is written), and with the
 // short-read error when the counted blocks run past the end of the file.
 void AppendGame(RunContext& ctx);
-// After the whole log has been read: flushes the appended blocks to disk and
-// writes the game count into the file's header (only when this run appended).
-void CommitGamesDatabase(RunContext& ctx);
+// After the whole log has been read: flushes the appended blocks to disk,
+// writes the game count into the file's header and flushes it (only when
+// this run appended), then runs `afterCommit` (the step that takes the log
+// away, so that its games are not read a second time) and closes the file.
+// When writing the count or `afterCommit` stops the run, the header is given
+// back the count it held (best effort) before the stop goes on: the log is
+// still there, and the next run adds its games once.
+void CommitGamesDatabase(RunContext& ctx, const std::function<void()>& afterCommit = {});
+// Closes the file of this run's appends without writing the count: the
+// appended blocks stay an uncounted tail, which the next append cuts.
+void DropAppendedGames(RunContext& ctx);
 // Reads the next block of `file` into ctx.game (reset first): the stored
 // times, texts and flags, and each record into the slot it names. `position`
 // is the game's number, for the InternalError of a damaged block (a

@@ -326,6 +326,18 @@ struct FaultPlatform {
   Platform platform;
 };
 
+TEST_P(GamesDatabaseTest, ProbeStopsOnAFileThatIsThereButCannotBeOpened) {
+  // Its count numbers the chat pages: it must not be taken as zero.
+  WriteHostFile("DB/GAMES.QDB", Header(210, 3));
+  FaultPlatform faults(flavor());
+  faults.fs.FailNth(1, EACCES, {FileOp::kOpen});
+  RunContext ctx(faults.platform);
+  int code = 0;
+  EXPECT_EQ(StopLines([&] { ProbeGamesDatabase(ctx); }, &code),
+            std::vector<std::string>{"Runtime error 13: open " + DbPathShown()});
+  EXPECT_EQ(code, EACCES);
+}
+
 TEST_P(GamesDatabaseTest, TheCountIsWrittenOnceAfterTheBlocksReachTheDisk) {
   WriteHostFile("DB/GAMES.QDB", Header(210, 0));
   FaultPlatform faults(flavor());
@@ -348,6 +360,35 @@ TEST_P(GamesDatabaseTest, TheCountIsWrittenOnceAfterTheBlocksReachTheDisk) {
   EXPECT_EQ(std::vector<FileOp>(ops.end() - 5, ops.end()),
             (std::vector<FileOp>{FileOp::kSync, FileOp::kSeek, FileOp::kWrite, FileOp::kSync, FileOp::kClose}));
   EXPECT_EQ(HostFile().substr(0, 4), Header(210, 2));
+}
+
+TEST_P(GamesDatabaseTest, AStopAfterTheCountGivesTheOldCountBack) {
+  // The log's disposal runs between the count's fsync and the close; when it
+  // fails, or the count's own fsync does, the header counts as before.
+  struct Case {
+    const char* name;
+    bool failDisposal;  // else the count's fsync fails
+  };
+  for (const Case& c : {Case{"disposal", true}, Case{"fsync", false}}) {
+    WriteHostFile("DB/GAMES.QDB", Header(210, 0));
+    FaultPlatform faults(flavor());
+    RunContext ctx(faults.platform);
+    ProbeGamesDatabase(ctx);
+    MakeGame(ctx.game, "a");
+    AppendGame(ctx);
+    bool disposed = false;
+    // The second sync of the commit is the count's.
+    if (!c.failDisposal) faults.fs.FailNth(2, EIO, {FileOp::kSync});
+    auto dispose = [&] {
+      EXPECT_EQ(HostFile().substr(0, 4), Header(210, 1)) << c.name;
+      disposed = true;
+      if (c.failDisposal) throw RunStop::FileError(EACCES, "rename", "GAMES.LOG");
+    };
+    EXPECT_EQ(StopLines([&] { CommitGamesDatabase(ctx, dispose); }).size(), 1u) << c.name;
+    EXPECT_EQ(disposed, c.failDisposal) << c.name;
+    EXPECT_EQ(HostFile().substr(0, 4), Header(210, 0)) << c.name;
+    EXPECT_EQ(HostFile().size(), 4 + GameBlockSize(2)) << c.name;  // the tail the next run cuts
+  }
 }
 
 TEST_P(GamesDatabaseTest, ARunThatStoppedAddsNoGameTwice) {

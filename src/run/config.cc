@@ -1,5 +1,6 @@
 #include "run/config.h"
 
+#include <cerrno>
 #include <cstdint>
 
 #include "platform/checked.h"
@@ -115,7 +116,15 @@ void Interpret(RunContext& ctx, std::string_view line, unsigned number) {
 void ReadConfig(RunContext& ctx) {
   int error = 0;
   auto file = ctx.fs.Open("zrp.cfg", OpenMode::kRead, &error);
-  if (!file) return;
+  if (!file) {
+    // Only a missing file, or a folder of that name, means the defaults. A
+    // file that is there but cannot be read holds settings the run must not
+    // go without: run on the defaults, a database run would write pages
+    // without its database and archive the log, and the log's games would
+    // never reach the database.
+    if (error == ENOENT || error == EISDIR) return;
+    throw RunStop::FileError(error, "open", "zrp.cfg");
+  }
   LineReader reader(*file, ctx.flavor.dos ? LineRules::kDos : LineRules::kLinux);
   Text line;
   bool terminated = false;

@@ -2,14 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <sstream>
 #include <string>
 
+#include "fault_file_system.h"
 #include "platform/run_stop.h"
 #include "test_support.h"
 
 namespace zrp {
 namespace {
 
+using testing::FaultFileSystem;
+using testing::FileOp;
 using testing::ScratchDir;
 using testing::TestPlatform;
 using testing::WriteHostFile;
@@ -53,6 +58,32 @@ TEST_F(ConfigTest, MissingFileKeepsTheDefaults) {
   EXPECT_EQ(settings().LOGACTION, "MOVE");
   EXPECT_TRUE(settings().LINKDOCS);
   EXPECT_FALSE(settings().LOCALDATABASE || settings().LogMissing);
+}
+
+TEST_F(ConfigTest, OnlyAMissingFileOrAFolderKeepsTheDefaults) {
+  std::filesystem::create_directory("zrp.cfg");
+  platform_ = std::make_unique<TestPlatform>(Flavor::Linux());
+  ctx_ = std::make_unique<RunContext>(platform_->platform());
+  ReadConfig(*ctx_);
+  EXPECT_EQ(platform_->output(), "");
+  std::filesystem::remove("zrp.cfg");
+
+  // A file that is there but cannot be read is no reason to run without it.
+  WriteHostFile("zrp.cfg", "LOCALDATABASE=TRUE\n");
+  PosixFileSystem host;
+  FaultFileSystem fault(host);
+  fault.FailNth(1, EACCES, {FileOp::kOpen});
+  std::ostringstream out;
+  Console console(out);
+  FixedClock clock(LocalTime{});
+  RunContext ctx(Platform{Flavor::Linux(), fault, console, clock});
+  try {
+    ReadConfig(ctx);
+    FAIL() << "no file error";
+  } catch (const RunStop& stop) {
+    EXPECT_EQ(stop.lines(), std::vector<std::string>{"Runtime error 13: open zrp.cfg"});
+    EXPECT_EQ(stop.exit_code(), EACCES);
+  }
 }
 
 TEST_F(ConfigTest, EveryKeyIsEchoedAndTheLastLineCountsToo) {

@@ -116,29 +116,43 @@ void ConvertLog(RunContext& ctx, std::string_view source, std::string_view targe
   in->Close();
 }
 
-void DisposeLog(RunContext& ctx) {
+LogDisposal PrepareLogDisposal(RunContext& ctx) {
   std::string_view action = ctx.settings.LOGACTION.view();
-  std::string_view log = ctx.settings.LOGFILE.view();
-  if (action == "KILL") {
-    if (int error = ctx.fs.Remove(log)) throw RunStop::FileError(error, "erase", log);
-    return;
-  }
-  if (action != "MOVE") return;  // "NONE"
+  if (action == "KILL") return LogDisposal{LogDisposal::Action::kErase, {}};
+  if (action != "MOVE") return LogDisposal{};  // "NONE"
 
+  std::string_view log = ctx.settings.LOGFILE.view();
   LogName parts = SplitLogName(log, ctx.flavor);
   std::string archiveDir = ArchiveDir(parts, ctx.flavor);
   // A failure here normally means the directory is there already; if it is
-  // not, the rename below reports it.
+  // not, the rename reports it.
   if (ctx.fs.MakeDir(archiveDir) == 0) ctx.console.Line("creating processed logs directory...");
 
   for (int number = 1; number <= kLastArchive; ++number) {
     std::string archive = ArchiveName(archiveDir, ctx.sep(), parts.name, number);
-    if (ctx.fs.Exists(archive)) continue;
-    if (int error = ctx.fs.Rename(log, archive)) throw RunStop::FileError(error, "rename", log);
-    return;
+    if (!ctx.fs.Exists(archive)) return LogDisposal{LogDisposal::Action::kRename, archive};
   }
   ctx.console.Line("WARNING: Can't move log! (too many logfiles??? max=999)");
   ctx.console.Line("         -> last try: " + ArchiveName(archiveDir, '\\', parts.name, kLastArchive));
+  return LogDisposal{LogDisposal::Action::kKeep, {}, true};
 }
+
+void CompleteLogDisposal(RunContext& ctx, const LogDisposal& disposal) {
+  std::string_view log = ctx.settings.LOGFILE.view();
+  switch (disposal.action) {
+    case LogDisposal::Action::kKeep:
+      return;
+    case LogDisposal::Action::kErase:
+      if (int error = ctx.fs.Remove(log)) throw RunStop::FileError(error, "erase", log);
+      return;
+    case LogDisposal::Action::kRename:
+      if (int error = ctx.fs.Rename(log, disposal.archive)) {
+        throw RunStop::FileError(error, "rename", log);
+      }
+      return;
+  }
+}
+
+void DisposeLog(RunContext& ctx) { CompleteLogDisposal(ctx, PrepareLogDisposal(ctx)); }
 
 }  // namespace zrp

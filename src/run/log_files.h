@@ -2,6 +2,7 @@
 // disposal of the processed log.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "run/context.h"
@@ -13,8 +14,26 @@ namespace zrp {
 // that no LF ends is left out.
 void ConvertLog(RunContext& ctx, std::string_view source, std::string_view target);
 
+// What becomes of the processed server log, found before it is touched.
+struct LogDisposal {
+  enum class Action { kKeep, kErase, kRename };
+  Action action = Action::kKeep;
+  std::string archive;  // the archive name, for kRename
+  // "MOVE" found no free archive name: the log stays although it should go.
+  bool blocked = false;
+};
+
+// The steps of DisposeLog before the last one, with their messages: for
+// "MOVE" the archive directory and the first free archive name (or, when all
+// 999 are taken, the two warning lines, kKeep and `blocked`); for "KILL" kErase; for
+// "NONE" kKeep.
+LogDisposal PrepareLogDisposal(RunContext& ctx);
+// The last step: erases the server log or renames it to its archive name. A
+// failure stops the run with the "erase" or "rename" file error.
+void CompleteLogDisposal(RunContext& ctx, const LogDisposal& disposal);
+
 // Moves the server log into the numbered archive beside it, deletes it, or
-// leaves it, as LOGACTION says.
+// leaves it, as LOGACTION says: the two steps above in turn.
 void DisposeLog(RunContext& ctx);
 
 }  // namespace zrp

@@ -52,11 +52,21 @@ void LogRun(RunContext& ctx) {
   };
 
   if (ctx.settings.LOCALDATABASE) {
-    // The games are safe once the count is committed; the log goes before
-    // the site is rebuilt, so that a failed rebuild never reads it twice.
-    CommitGamesDatabase(ctx);
+    // The games are safe once the count is committed, and the log must go
+    // right after it: everything else of its disposal (closing it, erasing
+    // the working copy, the archive folder and name) comes first, and the
+    // rebuild of the site after it, so that no failure and no kill outside
+    // the count's own write and fsync reads the log a second time.
     closeLog();
-    DisposeLog(ctx);
+    const LogDisposal disposal = PrepareLogDisposal(ctx);
+    if (disposal.blocked) {
+      // The log stays although it should go (no archive name is free): its
+      // games are left to the run that can move it, or every run until then
+      // would store them again.
+      DropAppendedGames(ctx);
+    } else {
+      CommitGamesDatabase(ctx, [&] { CompleteLogDisposal(ctx, disposal); });
+    }
     RegenerateFromDatabase(ctx);
   } else {
     WriteGameIndex(ctx);

@@ -1,0 +1,389 @@
+// Crash safety of a database run. A run on a log of several games is stopped
+// at each file operation in turn, once by a failure of that operation (the
+// run ends with its "Runtime error" line) and once by a kill (the disk stays
+// exactly as the operations before left it), and then the program runs again
+// without faults until a run finishes. After every run the database loads
+// (each counted game reads back) and holds the log's games all or not at all;
+// after the last one it holds every game of the log exactly once, and the
+// working folder (site, database, archive) is the one an uninterrupted run
+// leaves. The folder holds a new database, or one with the games of an
+// earlier run whose log was archived.
+//
+// One window cannot be closed: after the count of the new games is written
+// and before the log is moved away, a kill leaves a database that holds the
+// games while the log is still there to be read again. It is two system
+// calls wide, the write of the count and its fsync; the kill points right
+// after them are left out of the checks (the test shows that they do store
+// the games twice), and the test checks that they are the only ones. A failed
+// operation has no such window: when the count's write or fsync or the log's
+// move fails, the old count is written back before the run stops.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "database/games_database.h"
+#include "fault_file_system.h"
+#include "platform/build.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/dos_file_system.h"
+#include "platform/posix_file_system.h"
+#include "platform/run_stop.h"
+#include "run/program.h"
+#include "test_support.h"
+
+namespace zrp {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::FaultFileSystem;
+using testing::FileOp;
+using testing::FileOps;
+using testing::ReadHostFile;
+using testing::WriteHostFile;
+
+constexpr int kMaxRetries = 3;
+
+fs::path GoldenRuns() {
+  return fs::path(ZRP_SOURCE_DIR) / "tests" / "golden" / "database" / "runs";
+}
+
+// Two games, one with chat, that an earlier run may have stored.
+std::string EarlierLog() { return ReadHostFile(GoldenRuns() / "1" / "GAMES.LOG"); }
+
+// Three games (one with chat, a team game, one more with chat) of two golden
+// logs, run as one log.
+std::string CrashLog() { return EarlierLog() + ReadHostFile(GoldenRuns() / "2" / "GAMES.LOG"); }
+
+std::string Config(const Flavor& flavor, std::string_view action) {
+  std::string text;
+  for (std::string_view line :
+       {"LOGFILE=GAMES.LOG", "LOCALDATABASE=TRUE", "PROCESSCHATLOGS=TRUE"}) {
+    text += line;
+    text += flavor.lineEnd;
+  }
+  text += "LOGACTION=";
+  text += action;
+  text += flavor.lineEnd;
+  return text;
+}
+
+// What the folder holds before the stopped run.
+struct Variant {
+  const char* name;
+  bool stored;         // an earlier run has stored two games and archived its log
+  const char* action;  // LOGACTION of the stopped run: MOVE or KILL
+};
+const Variant kVariants[] = {{"NewDatabase", false, "MOVE"}, {"StoredGames", true, "KILL"}};
+
+enum class Stop { kNone, kFail, kKill };
+
+struct Outcome {
+  int code = 0;
+  std::string output;
+  bool finished = false;  // exit 0 after "finished."
+  bool struck = false;    // the planned failure or freeze happened
+  std::vector<FaultFileSystem::Record> journal;
+};
+
+// One whole run in this process, on the flavor's file system behind the
+// fault wrapper. kFail fails the nth operation of any kind (EIO); kKill lets
+// n changing operations pass and freezes the disk after them.
+Outcome RunOnce(const Flavor& flavor, Stop stop = Stop::kNone, long n = 0) {
+  PosixFileSystem host;
+  std::unique_ptr<DosFileSystem> dos = flavor.dos ? std::make_unique<DosFileSystem>(host) : nullptr;
+  FaultFileSystem fault(dos ? static_cast<FileSystem&>(*dos) : host);
+  if (stop == Stop::kFail) fault.FailNth(n, EIO);
+  if (stop == Stop::kKill) fault.FreezeAfter(n);
+  std::ostringstream out;
+  Console console(out);
+  FixedClock clock(LocalTime{2002, 12, 5, 14, 7});
+  Outcome outcome;
+  outcome.code = RunMain(Platform{flavor, fault, console, clock});
+  outcome.output = out.str();
+  outcome.finished = outcome.code == 0 && outcome.output.ends_with("finished.\n");
+  outcome.struck = fault.failures() > 0;
+  outcome.journal = fault.journal();
+  return outcome;
+}
+
+const char* OpName(FileOp op) {
+  static const char* const kNames[] = {"open",   "create",   "read",   "write", "seek",
+                                       "size",   "truncate", "sync",   "close", "mkdir",
+                                       "remove", "rename",   "exists", "list",  "syncdir"};
+  return kNames[static_cast<int>(op)];
+}
+
+std::string Describe(const FaultFileSystem::Record& record) {
+  return std::string(OpName(record.op)) + " " + record.path;
+}
+
+struct StoredGame {
+  std::string server;
+  std::string map;
+  std::vector<std::string> players;
+  bool operator==(const StoredGame&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const StoredGame& game) {
+  out << game.server << " / " << game.map << " /";
+  for (const auto& name : game.players) out << ' ' << name;
+  return out;
+}
+
+// Reads the database with the program's own reader: the start-up probe, then
+// every counted game. A stop on the way is a test failure.
+std::vector<StoredGame> LoadDatabase(const Flavor& flavor, const std::string& when) {
+  std::vector<StoredGame> games;
+  if (!fs::exists("DB/GAMES.QDB")) return games;
+  testing::TestPlatform platform(flavor);
+  RunContext ctx(platform.platform());
+  try {
+    ProbeGamesDatabase(ctx);
+    std::unique_ptr<File> file = OpenExistingGamesDatabase(ctx);
+    for (std::uint32_t k = 1; k <= ctx.database.count; ++k) {
+      LoadStoredGame(ctx, *file, k);
+      StoredGame game{
+          std::string(ctx.game.serverName.view()), std::string(ctx.game.mapName.view()), {}};
+      for (int slot = 0; slot <= kLastSlot; ++slot) {
+        if (ctx.game.players[slot].inUse) {
+          game.players.emplace_back(ctx.game.players[slot].name.view());
+        }
+      }
+      games.push_back(std::move(game));
+    }
+  } catch (const RunStop& stop) {
+    ADD_FAILURE() << when << ": the database does not load: " << stop.lines().back();
+  }
+  return games;
+}
+
+// Every file under the working folder and its bytes.
+std::map<std::string, std::string> Snapshot() {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(".")) {
+    if (entry.is_regular_file()) {
+      files[fs::relative(entry.path(), ".").generic_string()] = ReadHostFile(entry.path());
+    }
+  }
+  return files;
+}
+
+class CrashSafety : public testing::ScratchDir,
+                    public ::testing::WithParamInterface<std::tuple<const Flavor*, Variant>> {
+ protected:
+  const Flavor& flavor() const { return *std::get<0>(GetParam()); }
+  const Variant& variant() const { return std::get<1>(GetParam()); }
+
+  // The working folder as the stopped run finds it: the earlier state, "LOGS"
+  // and "DB", the log and the configuration.
+  void Prepare(std::string_view action) {
+    for (const auto& entry : fs::directory_iterator(dir())) fs::remove_all(entry.path());
+    for (const auto& [path, bytes] : earlier_) WriteHostFile(path, bytes);
+    fs::create_directories("LOGS");
+    fs::create_directories("DB");
+    WriteHostFile("GAMES.LOG", log_);
+    WriteHostFile("zrp.cfg", Config(flavor(), action));
+  }
+  void Prepare() { Prepare(variant().action); }
+
+  void SetUp() override {
+    ScratchDir::SetUp();
+    if (variant().stored) {
+      log_ = EarlierLog();
+      Prepare("MOVE");
+      ASSERT_TRUE(RunOnce(flavor()).finished);
+      earlierGames_ = LoadDatabase(flavor(), "earlier run");
+      ASSERT_EQ(earlierGames_.size(), 2u);
+      earlier_ = Snapshot();
+    }
+    log_ = CrashLog();
+    Prepare();
+    reference_ = RunOnce(flavor());
+    ASSERT_TRUE(reference_.finished) << reference_.output;
+    referenceGames_ = LoadDatabase(flavor(), "uninterrupted run");
+    ASSERT_EQ(referenceGames_.size(), earlierGames_.size() + 3);
+    referenceTree_ = Snapshot();
+  }
+
+  // All or nothing: the log's games are stored together or not at all.
+  bool AllOrNothing(const std::vector<StoredGame>& games) const {
+    return games == earlierGames_ || games == referenceGames_;
+  }
+
+  // The run stopped as planned, then runs without faults until one
+  // finishes; checks the database after each and the folder at the end. A
+  // stop `inWindow` must leave the log's games stored twice.
+  void Sequence(Stop stop, long n, const std::string& name, bool inWindow) {
+    Prepare();
+    Outcome first = RunOnce(flavor(), stop, n);
+    ASSERT_TRUE(first.struck) << name << " did not strike";
+    std::vector<StoredGame> games = LoadDatabase(flavor(), name);
+    if (!inWindow) {
+      EXPECT_TRUE(AllOrNothing(games)) << name;
+    }
+    // At least one more run: a fault can make a run finish early without
+    // the log (a log that seems missing gives a rebuild-only run).
+    Outcome last;
+    for (int retry = 1; retry == 1 || (!last.finished && retry <= kMaxRetries); ++retry) {
+      last = RunOnce(flavor());
+      std::string when = name + ", retry " + std::to_string(retry);
+      games = LoadDatabase(flavor(), when);
+      if (!inWindow) {
+        EXPECT_TRUE(AllOrNothing(games)) << when;
+      }
+    }
+    ASSERT_TRUE(last.finished) << name << ": no run finishes; the last printed\n" << last.output;
+    std::vector<StoredGame> twice = referenceGames_;
+    twice.insert(twice.end(), referenceGames_.begin() + earlierGames_.size(),
+                 referenceGames_.end());
+    if (inWindow) {
+      // The window is real: the log was read again.
+      EXPECT_EQ(games, twice) << name;
+      return;
+    }
+    EXPECT_EQ(games, referenceGames_) << name << "\nfirst run printed\n" << first.output;
+    std::map<std::string, std::string> tree = Snapshot();
+    for (const auto& [path, bytes] : referenceTree_) {
+      auto it = tree.find(path);
+      if (it == tree.end()) {
+        ADD_FAILURE() << name << ": " << path << " is missing";
+      } else if (it->second != bytes) {
+        ADD_FAILURE() << name << ": " << path << " differs";
+      }
+    }
+    for (const auto& [path, bytes] : tree) {
+      if (!referenceTree_.contains(path)) ADD_FAILURE() << name << ": " << path << " is left over";
+    }
+  }
+
+  std::map<std::string, std::string> earlier_;
+  std::vector<StoredGame> earlierGames_;
+  std::string log_;
+  Outcome reference_;
+  std::vector<StoredGame> referenceGames_;
+  std::map<std::string, std::string> referenceTree_;
+};
+
+// The changing operations of a journal, numbered from 1, and where the
+// window lies among them: after the write of the count (the last write of
+// the database) and before the log is renamed or erased.
+struct Window {
+  long countWrite = 0;  // number of the changing operation that writes the count
+  long logMove = 0;     // number of the rename or erasure of the log
+};
+
+Window FindWindow(const std::vector<FaultFileSystem::Record>& journal, const std::string& dbPath) {
+  Window window;
+  long changing = 0;
+  for (const auto& record : journal) {
+    if (!FileOps::Changing().Has(record.op)) continue;
+    ++changing;
+    if (record.op == FileOp::kWrite && record.path == dbPath && window.logMove == 0) {
+      window.countWrite = changing;
+    }
+    if ((record.op == FileOp::kRename || record.op == FileOp::kRemove) &&
+        record.path == "GAMES.LOG") {
+      window.logMove = changing;
+    }
+  }
+  return window;
+}
+
+TEST_P(CrashSafety, AFailedOperationAtAnyPointLosesNoGameAndAddsNoneTwice) {
+  const long operations = static_cast<long>(reference_.journal.size());
+  for (long n = 1; n <= operations; ++n) {
+    const auto& op = reference_.journal[static_cast<std::size_t>(n - 1)];
+    Sequence(Stop::kFail, n,
+             "failure of operation " + std::to_string(n) + " (" + Describe(op) + ")", false);
+    if (HasFatalFailure()) return;
+  }
+}
+
+TEST_P(CrashSafety, AKillAtAnyPointLosesNoGameAndAddsNoneTwiceOutsideTheWindow) {
+  std::vector<const FaultFileSystem::Record*> changing;
+  for (const auto& record : reference_.journal) {
+    if (FileOps::Changing().Has(record.op)) changing.push_back(&record);
+  }
+  const Window window =
+      FindWindow(reference_.journal, std::string("DB") + flavor().separator + "GAMES.QDB");
+  ASSERT_GT(window.countWrite, 0);
+  ASSERT_GT(window.logMove, window.countWrite);
+  // The window: a kill right after the count's write, or right after its
+  // fsync; the next changing operation is the move of the log.
+  const std::set<long> skipped = {window.countWrite, window.countWrite + 1};
+  ASSERT_EQ(window.logMove, window.countWrite + 2)
+      << "the window is wider than the count's write and fsync";
+  EXPECT_EQ(changing[static_cast<std::size_t>(window.countWrite - 1)]->op, FileOp::kWrite);
+  EXPECT_EQ(changing[static_cast<std::size_t>(window.countWrite)]->op, FileOp::kSync);
+
+  for (long n = 0; n < static_cast<long>(changing.size()); ++n) {
+    const auto& op = *changing[static_cast<std::size_t>(n)];
+    bool inWindow = skipped.contains(n);
+    Sequence(
+        Stop::kKill, n,
+        "kill after " + std::to_string(n) + " changing operations (before " + Describe(op) + ")",
+        inWindow);
+    if (HasFatalFailure()) return;
+  }
+}
+
+// A log that cannot be archived (all 999 names taken) stays where it is:
+// its games wait for the run that can move it, and are stored once.
+class FullArchive : public testing::ScratchDir,
+                    public ::testing::WithParamInterface<const Flavor*> {};
+
+TEST_P(FullArchive, ALogThatCannotBeMovedLeavesItsGamesToTheRunThatCan) {
+  const Flavor& flavor = *GetParam();
+  const std::string log = CrashLog();
+  WriteHostFile("GAMES.LOG", log);
+  WriteHostFile("zrp.cfg", Config(flavor, "MOVE"));
+  fs::create_directories("LOGS");
+  fs::create_directories("DB");
+  char name[32];
+  for (int n = 1; n <= 999; ++n) {
+    std::snprintf(name, sizeof name, "OLDLOGS.ZRP/GAMES.%03d", n);
+    WriteHostFile(name, "");
+  }
+  for (int run = 1; run <= 2; ++run) {
+    Outcome outcome = RunOnce(flavor);
+    EXPECT_TRUE(outcome.finished) << outcome.output;
+    EXPECT_NE(outcome.output.find("WARNING: Can't move log! (too many logfiles??? max=999)\n"),
+              std::string::npos);
+    EXPECT_TRUE(LoadDatabase(flavor, "run " + std::to_string(run)).empty());
+    EXPECT_EQ(ReadHostFile("GAMES.LOG"), log);
+  }
+  fs::remove("OLDLOGS.ZRP/GAMES.500");
+  for (int run = 3; run <= 4; ++run) {  // the log is archived, then a rebuild-only run
+    Outcome outcome = RunOnce(flavor);
+    EXPECT_TRUE(outcome.finished) << outcome.output;
+    EXPECT_EQ(LoadDatabase(flavor, "run " + std::to_string(run)).size(), 3u);
+  }
+  EXPECT_FALSE(fs::exists("GAMES.LOG"));
+  EXPECT_EQ(ReadHostFile("OLDLOGS.ZRP/GAMES.500"), log);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothBuilds, FullArchive, ::testing::ValuesIn(testing::kBothFlavors),
+                         [](const auto& info) {
+                           return std::string(info.param->dos ? "Dos" : "Linux");
+                         });
+
+INSTANTIATE_TEST_SUITE_P(BothBuilds, CrashSafety,
+                         ::testing::Combine(::testing::ValuesIn(testing::kBothFlavors),
+                                            ::testing::ValuesIn(kVariants)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param)->dos ? "Dos" : "Linux") +
+                                  std::get<1>(info.param).name;
+                         });
+
+}  // namespace
+}  // namespace zrp
