@@ -1,0 +1,367 @@
+#!/usr/bin/env bash
+# The benchmark: builds zrp, zrp-dos and the log generator in release mode
+# (build/bench), generates the logs, and prints one table measured in this
+# run on this machine:
+#   1. log run, Linux build, database off: seconds, MB/s, pages/s and the ratio
+#      to the floor (cat of the log + cp -r of the LOGS tree it wrote), with
+#      grep -c "Kill: " over the log for reference;
+#   2. the same log with the database on, from an empty database: ratio to the
+#      floor of run 1 + cp of the GAMES.QDB it made and sync;
+#   3. the same log through the DOS build: ratio to the Linux build;
+#   4. regeneration only, from a database of --regen-games stored games:
+#      seconds and ratio to cp -r of the LOGS tree it wrote;
+#   5. peak resident memory of each run, and of the same runs on a 10 MB log.
+# Times are medians of --repeat runs with a warm page cache.
+#
+#   bench/run.sh [--games N] [--regen-games N] [--small-size SIZE] [--repeat R]
+#                [--seed S] [--keep]
+#   bench/run.sh --smoke     everything on tiny logs in seconds (for CI)
+#
+# Sizes take K, M and G (powers of 1024). --keep leaves the working folders
+# under build/bench/work. BENCH_ZRP and BENCH_ZRP_DOS name other programs to
+# measure instead of the ones built. The table is also written to
+# build/bench/results.md. With --smoke the script fails when a run exits with
+# an error, when the program skips a line of a generated log, or when the
+# generator's log breaks a rule of the program (bench/check_log.awk).
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$root/build/bench
+data=$build/data
+work=$build/work
+
+games=50000
+regen_games=10000
+small_size=10M
+repeat=3
+seed=1
+smoke=0
+keep=0
+
+usage() {
+  awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0"
+  exit "${1:-2}"
+}
+while [ $# -gt 0 ]; do
+  case $1 in
+    --games) games=$2; shift 2 ;;
+    --regen-games) regen_games=$2; shift 2 ;;
+    --small-size) small_size=$2; shift 2 ;;
+    --repeat) repeat=$2; shift 2 ;;
+    --seed) seed=$2; shift 2 ;;
+    --keep) keep=1; shift ;;
+    --smoke) smoke=1; games=40; regen_games=30; small_size=64K; repeat=1; shift ;;
+    -h|--help) usage 0 ;;
+    *) echo "bench/run.sh: unknown option $1" >&2; usage ;;
+  esac
+done
+for n in "$games" "$regen_games" "$repeat" "$seed"; do
+  [[ $n =~ ^[0-9]+$ ]] || { echo "bench/run.sh: not a number: $n" >&2; exit 2; }
+done
+[ "$repeat" -ge 1 ] || { echo "bench/run.sh: --repeat must be 1 or more" >&2; exit 2; }
+
+say() { echo "bench: $*" >&2; }
+problems=()
+problem() { problems+=("$*"); say "PROBLEM: $*"; }
+
+# ---------------------------------------------------------------- build ---
+jobs=$(nproc)
+[ "$jobs" -gt 8 ] && jobs=8
+generator=()
+command -v ninja >/dev/null 2>&1 && generator=(-G Ninja)
+mkdir -p "$build"
+say "building (Release) in $build"
+cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release -DZRP_TESTS=OFF \
+  -DZRP_BENCH=ON >"$build/cmake.log" 2>&1 || { cat "$build/cmake.log" >&2; exit 1; }
+cmake --build "$build" -j "$jobs" --target zrp zrp-dos zrp-loggen >"$build/build.log" 2>&1 ||
+  { tail -50 "$build/build.log" >&2; exit 1; }
+# BENCH_ZRP and BENCH_ZRP_DOS can name other programs to measure (an older
+# build, say); the defaults are the ones just built.
+linux_bin=${BENCH_ZRP:-$build/zrp}
+dos_bin=${BENCH_ZRP_DOS:-$build/zrp-dos}
+loggen=$build/bench/zrp-loggen
+
+if [ ! -x /usr/bin/time ]; then
+  say "installing GNU time for the peak memory"
+  if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1; then
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq time >/dev/null 2>&1 ||
+      { apt-get update -qq >/dev/null 2>&1 && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq time >/dev/null 2>&1; } || true
+  fi
+fi
+have_time=0
+[ -x /usr/bin/time ] && have_time=1
+[ $have_time = 1 ] || problem "/usr/bin/time is missing: no peak memory figures"
+
+# ----------------------------------------------------------------- logs ---
+mkdir -p "$data"
+# gen NAME ARGS...: the log data/NAME, made again only when the generator changed.
+gen() {
+  local file=$data/$1
+  shift
+  if [ ! -s "$file" ] || [ ! -s "$file.games" ] || [ "$loggen" -nt "$file" ]; then
+    local t0 t1
+    t0=$(date +%s%N)
+    # (a command substitution does not stop on errors by itself)
+    "$loggen" "$@" --seed "$seed" -o "$file.tmp" 2>"$file.games" ||
+      { cat "$file.games" >&2; rm -f "$file.tmp" "$file.games"; exit 1; }
+    mv "$file.tmp" "$file"
+    t1=$(date +%s%N)
+    say "generated $(basename "$file"): $(stat -c %s "$file") bytes in $(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.2f", (b - a) / 1e9 }') s"
+  fi
+  echo "$file"
+}
+# The number of games in a generated log (every one of them is a game of the report).
+games_in() { awk '{ print $2 }' "$1.games"; }
+big_log=$(gen "games-$games-s$seed.log" --games "$games")
+regen_log=$(gen "games-$regen_games-s$seed.log" --games "$regen_games")
+small_log=$(gen "size-$small_size-s$seed.log" --size "$small_size")
+
+if [ $smoke = 1 ]; then
+  # The generator is deterministic and its logs keep the program's rules.
+  "$loggen" --games "$games" --seed "$seed" 2>/dev/null | cmp -s - "$big_log" ||
+    problem "the generator wrote different logs for the same seed"
+  for log in "$big_log" "$small_log"; do
+    awk -f "$root/bench/check_log.awk" "$root/src/model/tables.cc" "$log" >&2 ||
+      problem "$(basename "$log") breaks a rule of the program"
+  done
+else
+  awk -v coverage=1 -f "$root/bench/check_log.awk" "$root/src/model/tables.cc" "$small_log" >&2 ||
+    problem "$(basename "$small_log") breaks a rule of the program"
+fi
+
+# -------------------------------------------------------------- helpers ---
+now() { date +%s%N; }
+secs() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.4f", (b - a) / 1e9 }'; }
+median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else printf "%.4f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+maxof() { printf '%s\n' "$@" | sort -g | tail -1; }
+calc() { awk "BEGIN { v = $1; printf \"$2\", v }"; }
+div() { awk -v a="$1" -v b="$2" -v f="$3" 'BEGIN { if (b > 0) printf f, a / b; else printf "n/a" }'; }
+
+# wipe DIR...: rm -rf, in parallel over the entries two levels down (the game
+# folders of a LOGS tree), since one rm of half a million files takes minutes.
+wipe() {
+  local d
+  for d in "$@"; do
+    [ -e "$d" ] || continue
+    find "$d" -mindepth 2 -maxdepth 2 -print0 | xargs -0 -r -n 512 -P "$jobs" rm -rf
+    rm -rf "$d"
+  done
+}
+
+# site DIR MODE: a fresh working folder with zrp.cfg, LOGS, DB and DATA.
+# MODE: log (database off), logdb (database on), regen (no log, database on).
+site() {
+  local dir=$1 mode=$2
+  wipe "$dir"
+  mkdir -p "$dir/LOGS" "$dir/DB" "$dir/DATA/LEVELSHOTS"
+  # Level shots of the stock maps; the other maps have none.
+  for m in Q3DM{1..19} Q3TOURNEY{1..6} Q3CTF{1..4}; do : >"$dir/DATA/LEVELSHOTS/$m.JPG"; done
+  {
+    echo "; benchmark settings"
+    echo "LOGACTION=NONE"
+    echo "PROCESSCHATLOGS=TRUE"
+    echo "LINKLEVELSHOTS=TRUE"
+    [ "$mode" != log ] && echo "LOCALDATABASE=TRUE"
+    [ "$mode" = regen ] && echo "LOGFILE=NOLOG.LOG"
+    echo "; end"
+  } >"$dir/zrp.cfg"
+  return 0
+}
+# link_log LOG DIR: the log as DIR/GAMES.LOG (a hard link: the run leaves it alone).
+link_log() { ln -f "$1" "$2/GAMES.LOG" 2>/dev/null || cp "$1" "$2/GAMES.LOG"; }
+
+# run_program BIN DIR TAG: one timed run; sets run_s, run_rss_kb, run_rc.
+run_program() {
+  local bin=$1 dir=$2 tag=$3 t0 t1
+  local out=$work/$tag
+  t0=$(now)
+  if [ $have_time = 1 ]; then
+    if (cd "$dir" && /usr/bin/time -v -o "$out.time" "$bin" >"$out.out" 2>&1); then run_rc=0; else run_rc=$?; fi
+  else
+    if (cd "$dir" && "$bin" >"$out.out" 2>&1); then run_rc=0; else run_rc=$?; fi
+  fi
+  t1=$(now)
+  run_s=$(secs "$t0" "$t1")
+  run_rss_kb=0
+  [ $have_time = 1 ] && run_rss_kb=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$out.time")
+  check_output "$tag" "$out.out" "$run_rc"
+}
+
+# check_output TAG FILE RC: notes runs that failed, did not finish or skipped lines.
+declare -A status
+check_output() {
+  local tag=$1 file=$2 rc=$3 skipped
+  skipped=$(grep -c '^Skipped line' "$file" || true)
+  if [ "$rc" != 0 ]; then
+    status[$tag]="exit $rc: $(grep -v '^$' "$file" | tail -1)"
+    problem "$tag: exit code $rc ($(grep -v '^$' "$file" | tail -2 | tr '\n' ' '))"
+  elif ! grep -qx 'finished\.' "$file"; then
+    status[$tag]="did not finish (last line: $(grep -v '^$' "$file" | tail -1))"
+  else
+    status[$tag]="finished"
+  fi
+  if [ "$skipped" != 0 ]; then
+    status[$tag]+=", $skipped lines skipped"
+    problem "$tag: the program skipped $skipped lines of a generated log, e.g. $(grep -m1 '^Skipped line' "$file")"
+  fi
+}
+
+pages() { find "$1" -type f -iname '*.htm' | wc -l; }
+# expect_games TAG DIR N: a finished run must have written the pages of N games.
+expect_games() {
+  local found
+  found=$(find "$2" -mindepth 1 -maxdepth 1 -type d | wc -l)
+  if [ "${status[$1]}" = finished ] && [ "$found" != "$3" ]; then
+    status[$1]+=", $found of $3 games"
+    problem "$1: wrote the pages of $found games, not $3"
+  fi
+}
+gamedirs() { find "$1" -mindepth 1 -maxdepth 1 -type d | wc -l; }
+
+# Timed copies for the floors.
+copy_tree() {  # copy_tree SRC -> seconds of cp -r SRC
+  local dst=$work/copy t0 t1
+  wipe "$dst"; mkdir -p "$dst"
+  t0=$(now); cp -r "$1" "$dst/"; t1=$(now)
+  wipe "$dst"
+  secs "$t0" "$t1"
+}
+cat_log() { local t0 t1; t0=$(now); cat "$1" >/dev/null; t1=$(now); secs "$t0" "$t1"; }
+grep_log() { local t0 t1; t0=$(now); kill_lines=$(grep -c "Kill: " "$1" || true); t1=$(now); grep_s=$(secs "$t0" "$t1"); }
+copy_db() {  # seconds of cp GAMES.QDB + sync, after a sync of what was written before
+  local dst=$work/copy t0 t1
+  rm -rf "$dst"; mkdir -p "$dst"
+  sync
+  t0=$(now); cp "$1" "$dst/"; sync; t1=$(now)
+  rm -rf "$dst"
+  secs "$t0" "$t1"
+}
+
+# ------------------------------------------------------------ the runs ---
+# bench_set SET LOG REGEN_LOG: the four runs on LOG, the regeneration from a
+# database made of REGEN_LOG. Results land in the array R[SET.key].
+declare -A R
+bench_set() {
+  local set=$1 log=$2 regen_log=$3 i
+  local d=$work/$set
+  local -a t1 c1 p1 r1 t2 q2 r2 t3 r3 t4 c4 r4 g1
+  say "[$set] $(basename "$log"): $(stat -c %s "$log") bytes"
+  cat "$log" >/dev/null  # warm the page cache
+  for ((i = 0; i < repeat; i++)); do
+    # 1. Linux build, database off; floor: cat + cp -r of the tree it wrote.
+    site "$d/run1" log; link_log "$log" "$d/run1"
+    run_program "$linux_bin" "$d/run1" "$set-1"
+    t1+=("$run_s"); r1+=("$run_rss_kb")
+    c1+=("$(cat_log "$log")"); p1+=("$(copy_tree "$d/run1/LOGS")")
+    grep_log "$log"; g1+=("$grep_s")
+    expect_games "$set-1" "$d/run1/LOGS" "$(games_in "$log")"
+    R[$set.pages1]=$(pages "$d/run1/LOGS"); R[$set.games1]=$(gamedirs "$d/run1/LOGS")
+    R[$set.sitebytes1]=$(du -sb "$d/run1/LOGS" | cut -f1)
+    wipe "$d/run1"
+
+    # 2. Linux build, database on from empty; floor: floor 1 + cp GAMES.QDB + sync.
+    site "$d/run2" logdb; link_log "$log" "$d/run2"
+    run_program "$linux_bin" "$d/run2" "$set-2"
+    t2+=("$run_s"); r2+=("$run_rss_kb")
+    expect_games "$set-2" "$d/run2/LOGS" "$(games_in "$log")"
+    R[$set.pages2]=$(pages "$d/run2/LOGS")
+    if [ -f "$d/run2/DB/GAMES.QDB" ]; then
+      q2+=("$(copy_db "$d/run2/DB/GAMES.QDB")")
+      R[$set.dbbytes]=$(stat -c %s "$d/run2/DB/GAMES.QDB")
+    else
+      q2+=(0); R[$set.dbbytes]=0
+    fi
+    wipe "$d/run2"
+
+    # 3. DOS build, database off (the conversion of the log included).
+    site "$d/run3" log; link_log "$log" "$d/run3"
+    run_program "$dos_bin" "$d/run3" "$set-3"
+    t3+=("$run_s"); r3+=("$run_rss_kb")
+    expect_games "$set-3" "$d/run3/LOGS" "$(games_in "$log")"
+    R[$set.pages3]=$(pages "$d/run3/LOGS")
+    wipe "$d/run3"
+  done
+
+  # 4. Regeneration only, from a database made once (untimed) from REGEN_LOG.
+  site "$d/dbmake" logdb; link_log "$regen_log" "$d/dbmake"
+  run_program "$linux_bin" "$d/dbmake" "$set-4-setup"
+  R[$set.dbmake_s]=$run_s
+  R[$set.regen_games]=0
+  if [ -f "$d/dbmake/DB/GAMES.QDB" ]; then
+    R[$set.regen_games]=$(od -An -tu2 -j2 -N2 "$d/dbmake/DB/GAMES.QDB" | tr -d ' ')
+  fi
+  for ((i = 0; i < repeat; i++)); do
+    site "$d/run4" regen
+    [ -f "$d/dbmake/DB/GAMES.QDB" ] && cp "$d/dbmake/DB/GAMES.QDB" "$d/run4/DB/"
+    run_program "$linux_bin" "$d/run4" "$set-4"
+    t4+=("$run_s"); r4+=("$run_rss_kb")
+    c4+=("$(copy_tree "$d/run4/LOGS")")
+    expect_games "$set-4" "$d/run4/LOGS" "$(games_in "$regen_log")"
+    R[$set.pages4]=$(pages "$d/run4/LOGS")
+    [ $keep = 1 ] && [ $((i + 1)) = "$repeat" ] || wipe "$d/run4"
+  done
+  [ $keep = 1 ] || wipe "$d/dbmake"
+
+  R[$set.bytes]=$(stat -c %s "$log")
+  R[$set.t1]=$(median "${t1[@]}"); R[$set.cat]=$(median "${c1[@]}"); R[$set.cp1]=$(median "${p1[@]}")
+  R[$set.grep]=$(median "${g1[@]}"); R[$set.kills]=$kill_lines
+  R[$set.t2]=$(median "${t2[@]}"); R[$set.qdb]=$(median "${q2[@]}")
+  R[$set.t3]=$(median "${t3[@]}")
+  R[$set.t4]=$(median "${t4[@]}"); R[$set.cp4]=$(median "${c4[@]}")
+  R[$set.rss1]=$(maxof "${r1[@]}"); R[$set.rss2]=$(maxof "${r2[@]}")
+  R[$set.rss3]=$(maxof "${r3[@]}"); R[$set.rss4]=$(maxof "${r4[@]}")
+}
+
+wipe "$work"
+mkdir -p "$work"
+bench_set big "$big_log" "$regen_log"
+bench_set small "$small_log" "$small_log"
+
+# ------------------------------------------------------------ the table ---
+mb() { calc "$1 / 1000000" "%.1f"; }
+# flag TAG: a mark for the table when a run of the big log did not finish.
+flag() { case ${status[$1]} in finished*) ;; *) printf ' (unfinished)' ;; esac; }
+rss() { [ $have_time = 1 ] && calc "$1 / 1024" "%.1f MiB" || echo "n/a"; }
+floor1=$(calc "${R[big.cat]} + ${R[big.cp1]}" "%.4f")
+floor2=$(calc "$floor1 + ${R[big.qdb]}" "%.4f")
+cpu=$(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo 2>/dev/null || true)
+mem=$(awk '/^MemTotal/ { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo 2>/dev/null || true)
+table=$build/results.md
+{
+  echo "Machine: $(nproc) cores${cpu:+ ($cpu)}, $mem, $(uname -sr); $(date -u +%Y-%m-%d)"
+  echo "Commit: $(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo unknown); Release build; times are medians of $repeat run(s), warm page cache"
+  echo "Log: $games games, $(mb "${R[big.bytes]}") MB (seed $seed); regeneration from the database of a $(games_in "$regen_log")-game log (its header counts ${R[big.regen_games]}); small log: $(games_in "$small_log") games, $(mb "${R[small.bytes]}") MB"
+  echo
+  echo "| # | run | seconds | MB/s | pages/s | floor or base (s) | ratio | target | peak RSS | peak RSS, $(mb "${R[small.bytes]}") MB log |"
+  echo "|---|---|---:|---:|---:|---|---:|---|---:|---:|"
+  printf '| 1 | log run, Linux build, database off%s | %.3f | %s | %s | %.3f (cat %.3f + cp -r %.3f) | %s | ≤ 1.5 | %s | %s |\n' \
+    "$(flag big-1)" "${R[big.t1]}" "$(div "${R[big.bytes]}" "$(calc "${R[big.t1]} * 1000000" "%f")" "%.0f")" \
+    "$(div "${R[big.pages1]}" "${R[big.t1]}" "%.0f")" "$floor1" "${R[big.cat]}" "${R[big.cp1]}" \
+    "$(div "${R[big.t1]}" "$floor1" "%.2f")" "$(rss "${R[big.rss1]}")" "$(rss "${R[small.rss1]}")"
+  printf '| | grep -c "Kill: " (reference; %s lines) | %.3f | %s | | | | | | |\n' \
+    "${R[big.kills]}" "${R[big.grep]}" "$(div "${R[big.bytes]}" "$(calc "${R[big.grep]} * 1000000" "%f")" "%.0f")"
+  printf '| 2 | log run, database on, from empty%s | %.3f | %s | %s | %.3f (floor 1 + cp GAMES.QDB, sync %.3f) | %s | ≤ 1.5 | %s | %s |\n' \
+    "$(flag big-2)" "${R[big.t2]}" "$(div "${R[big.bytes]}" "$(calc "${R[big.t2]} * 1000000" "%f")" "%.0f")" \
+    "$(div "${R[big.pages2]}" "${R[big.t2]}" "%.0f")" "$floor2" "${R[big.qdb]}" \
+    "$(div "${R[big.t2]}" "$floor2" "%.2f")" "$(rss "${R[big.rss2]}")" "$(rss "${R[small.rss2]}")"
+  printf '| 3 | log run, DOS build, database off%s | %.3f | %s | %s | %.3f (run 1) | %s | ≤ 1.3 | %s | %s |\n' \
+    "$(flag big-3)" "${R[big.t3]}" "$(div "${R[big.bytes]}" "$(calc "${R[big.t3]} * 1000000" "%f")" "%.0f")" \
+    "$(div "${R[big.pages3]}" "${R[big.t3]}" "%.0f")" "${R[big.t1]}" \
+    "$(div "${R[big.t3]}" "${R[big.t1]}" "%.2f")" "$(rss "${R[big.rss3]}")" "$(rss "${R[small.rss3]}")"
+  printf '| 4 | regeneration only, %s stored games%s | %.3f | | %s | %.3f (cp -r) | %s | ≤ 1.5 | %s | %s |\n' \
+    "$(games_in "$regen_log")" "$(flag big-4)" "${R[big.t4]}" "$(div "${R[big.pages4]}" "${R[big.t4]}" "%.0f")" "${R[big.cp4]}" \
+    "$(div "${R[big.t4]}" "${R[big.cp4]}" "%.2f")" "$(rss "${R[big.rss4]}")" "$(rss "${R[small.rss4]}")"
+  echo
+  echo "Peak memory target: under 16 MiB for every run. Run 1 wrote ${R[big.pages1]} pages in ${R[big.games1]} game folders ($(mb "${R[big.sitebytes1]}") MB); the database of run 2 is $(mb "${R[big.dbbytes]}") MB; building the database for run 4 took $(calc "${R[big.dbmake_s]}" "%.2f") s."
+  echo "Runs: 1 ${status[big-1]}; 2 ${status[big-2]}; 3 ${status[big-3]}; 4 ${status[big-4]} (small log: 1 ${status[small-1]}; 2 ${status[small-2]}; 3 ${status[small-3]}; 4 ${status[small-4]})"
+} >"$table"
+cat "$table"
+
+if [ ${#problems[@]} -gt 0 ]; then
+  echo
+  echo "Problems:"
+  printf '  %s\n' "${problems[@]}"
+  [ $smoke = 1 ] && exit 1
+fi
+[ $keep = 1 ] || wipe "$work"
+exit 0
