@@ -9,10 +9,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace zrp;
   if (size > 256 * 1024) return 0;
-  fuzz::EnterScratch();
-  fuzz::ClearScratch();
+  fuzz::ScratchScope scratch;
   std::string_view bytes(reinterpret_cast<const char*>(data), size);
   for (const Flavor* flavor : {&Flavor::Dos(), &Flavor::Linux()}) {
+    fuzz::ClearScratch();
     fuzz::WriteFile("DB/GAMES.QDB", bytes);
     fuzz::FuzzPlatform platform(*flavor);
     RunContext ctx(platform.platform());
