@@ -14,9 +14,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const Flavor* flavor : {&Flavor::Dos(), &Flavor::Linux()}) {
     fuzz::ClearScratch();
     fuzz::WriteFile("DB/GAMES.QDB", bytes);
+    // What a stored game's pages may take in: a chat file left by the log
+    // run of game 1, level shots.
+    fuzz::WriteFile("LOGS/CHATLOG.1", "<tr><td>say: a: hi</td></tr>\n");
+    fuzz::WriteLevelShots();
     fuzz::FuzzPlatform platform(*flavor);
     RunContext ctx(platform.platform());
     ctx.settings.LOCALDATABASE = true;
+    ctx.settings.LINKLEVELSHOTS = true;
     try {
       ProbeGamesDatabase(ctx);
       RegenerateFromDatabase(ctx);

@@ -1,7 +1,8 @@
 // Fuzzes the dispatch of log lines into a game record: the input is a few
-// lines (split at LF), dispatched in order after a game start (a CTF game,
-// unless the input's first line starts a game itself), in both builds, with
-// and without the games database (appends committed at the end).
+// lines (split at LF), dispatched in order after a game start (a CTF game on
+// a map with a level shot, unless the input's first line starts a game
+// itself), in both builds, with and without the games database (appends
+// committed at the end).
 #include "database/games_database.h"
 #include "fuzz_support.h"
 #include "model/parsers.h"
@@ -52,10 +53,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const Flavor* flavor : {&Flavor::Dos(), &Flavor::Linux()}) {
     for (bool database : {false, true}) {
       fuzz::ClearScratch();
+      fuzz::WriteLevelShots();
       fuzz::FuzzPlatform platform(*flavor);
       RunContext ctx(platform.platform());
       ctx.settings.PROCESSCHATLOGS = true;
-      ctx.settings.LOGZEROTIMES = true;
+      // Games of 0 minutes are kept in two of the four runs, one with and one
+      // without the database.
+      ctx.settings.LOGZEROTIMES = flavor->dos != database;
       ctx.settings.LOCALDATABASE = database;
       ctx.settings.LINKLEVELSHOTS = true;
       Lines lines(ctx, input);

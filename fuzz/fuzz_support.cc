@@ -33,7 +33,9 @@ ScratchScope::ScratchScope() : home_(::open(".", O_RDONLY | O_DIRECTORY | O_CLOE
   }
   fs::path& dir = ScratchDir();
   if (dir.empty()) {
+    // Memory-backed when possible: every input writes and removes files.
     fs::path base = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+    if (const char* chosen = std::getenv("ZRP_FUZZ_SCRATCH"); chosen && *chosen) base = chosen;
     dir = base / ("zrp-fuzz-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
@@ -61,6 +63,12 @@ void ClearScratch() {
   for (const auto& entry : fs::directory_iterator(".")) fs::remove_all(entry.path(), ignored);
   fs::create_directory("LOGS");
   fs::create_directory("DB");
+}
+
+void WriteLevelShots() {
+  fs::create_directories("DATA/LEVELSHOTS");
+  WriteFile("DATA/LEVELSHOTS/Q3DM17.JPG", "jpeg");
+  WriteFile("DATA/LEVELSHOTS/Q3CTF1.JPG", "jpeg");
 }
 
 FuzzPlatform::FuzzPlatform(const Flavor& flavor)

@@ -23,7 +23,7 @@
 namespace zrp::fuzz {
 
 // The working directory of one input: a scratch directory of this process
-// (made on first use under /dev/shm, removed at exit) holding the folders LOGS
+// (made on first use below $ZRP_FUZZ_SCRATCH, else /dev/shm; removed at exit) holding the folders LOGS
 // and DB and nothing else. The fuzzer's own working directory comes back when
 // the scope ends: libFuzzer reads its corpus and writes its artifacts by
 // relative paths.
@@ -42,6 +42,8 @@ class ScratchScope {
 void WriteFile(const std::string& name, std::string_view bytes);
 // Empties the working directory but for the (empty) folders LOGS and DB.
 void ClearScratch();
+// Puts level shots of the maps q3dm17 and q3ctf1 into DATA/LEVELSHOTS.
+void WriteLevelShots();
 
 class FuzzPlatform {
  public:
