@@ -8,7 +8,8 @@
 # that needs more than 2 GB makes the script fail; the input is kept in
 # build/fuzz/artifacts/ and the command to replay it is printed.
 # The corpora are left as they are, unless ZRP_FUZZ_MERGE=1: then the inputs of
-# this run that reach new code are merged into them (minimised).
+# this run that reach new edges are merged into them (by edges only, not hit
+# counts, which keeps each corpus to a few hundred small files).
 # Needs clang++ with libFuzzer (Debian: clang, libclang-rt-<version>-dev);
 # installs nothing.
 set -euo pipefail
@@ -29,7 +30,8 @@ build=build/fuzz
 cmake -S fuzz -B "$build" "${generator[@]}" -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build "$build" -j "$jobs" >/dev/null
 
-artifacts=$build/artifacts
+# Absolute: a crash is written while the target works in its scratch directory.
+artifacts=$PWD/$build/artifacts
 mkdir -p "$artifacts"
 # The targets' scratch directories go below one folder of this run.
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/zrp-fuzz.XXXXXX")
@@ -83,7 +85,7 @@ for target in "${targets[@]}"; do
     echo "fuzz_$target: ok, ${runs:-?} runs in ${seconds}s, coverage ${cov:-?} edges"
   fi
   if [ "${ZRP_FUZZ_MERGE:-0}" = 1 ]; then
-    "$binary" -merge=1 -max_len="$(max_len "$target")" "$corpus" "$fresh" >/dev/null 2>&1 || true
+    "$binary" -merge=1 -use_counters=0 -max_len="$(max_len "$target")" "$corpus" "$fresh" >/dev/null 2>&1 || true
   fi
   rm -rf "$fresh"
 done
