@@ -41,11 +41,11 @@ export ZRP_FUZZ_SCRATCH=$scratch
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:allocator_may_return_null=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-# The longest input a target is handed: a database needs room for blocks of
-# 703-byte player records, the conversion for lines of more than 255 bytes.
+# The longest input a target is handed: a database needs room for a block of
+# 49 players (34,635 bytes), the conversion for lines of more than 255 bytes.
 max_len() {
   case $1 in
-    database) echo 16384 ;;
+    database) echo 40000 ;;
     convert) echo 20000 ;;
     *) echo 4096 ;;
   esac
