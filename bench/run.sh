@@ -101,7 +101,9 @@ gen() {
   if [ ! -s "$file" ] || [ ! -s "$file.games" ] || [ "$loggen" -nt "$file" ]; then
     local t0 t1
     t0=$(date +%s%N)
-    "$loggen" "$@" --seed "$seed" -o "$file.tmp" 2>"$file.games"
+    # (a command substitution does not stop on errors by itself)
+    "$loggen" "$@" --seed "$seed" -o "$file.tmp" 2>"$file.games" ||
+      { cat "$file.games" >&2; rm -f "$file.tmp" "$file.games"; exit 1; }
     mv "$file.tmp" "$file"
     t1=$(date +%s%N)
     say "generated $(basename "$file"): $(stat -c %s "$file") bytes in $(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.2f", (b - a) / 1e9 }') s"

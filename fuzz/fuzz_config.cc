@@ -5,7 +5,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace zrp;
-  fuzz::EnterScratch();
+  fuzz::ScratchScope scratch;
   fuzz::WriteFile("zrp.cfg", std::string_view(reinterpret_cast<const char*>(data), size));
   for (const Flavor* flavor : {&Flavor::Dos(), &Flavor::Linux()}) {
     fuzz::FuzzPlatform platform(*flavor);

@@ -9,14 +9,15 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace zrp;
-  fuzz::EnterScratch();
-  fuzz::ClearScratch();
-  fuzz::WriteFile("GAMES.LOG", std::string_view(reinterpret_cast<const char*>(data), size));
+  fuzz::ScratchScope scratch;
   for (const Flavor* flavor : {&Flavor::Dos(), &Flavor::Linux()}) {
+    fuzz::ClearScratch();
+    fuzz::WriteFile("GAMES.LOG", std::string_view(reinterpret_cast<const char*>(data), size));
     fuzz::FuzzPlatform platform(*flavor);
     RunContext ctx(platform.platform());
     ctx.settings.PROCESSCHATLOGS = true;
     ctx.settings.LOGZEROTIMES = true;
+    ResetGame(ctx.game);
     try {
       std::string_view log = "GAMES.LOG";
       if (flavor->dos) {

@@ -1,26 +1,70 @@
-// Fuzzes loading a games database: any bytes as "DB/GAMES.QDB", probed at
-// start-up, then every stored game loaded, awarded and written as pages, in
-// both builds.
+// Fuzzes loading a games database: any bytes as "DB/GAMES.QDB", in both
+// builds, read in the two ways a run reads it:
+// - a rebuild: probed at start-up, then every stored game loaded, awarded and
+//   written as pages;
+// - a log run's first append: the file opened, its counted blocks walked and
+//   any tail cut, one game appended and committed; then the result rebuilt.
 #include "database/games_database.h"
 #include "database/regenerate.h"
 #include "fuzz_support.h"
+#include "model/parsers.h"
 #include "platform/run_stop.h"
+
+namespace {
+
+void Prepare(std::string_view bytes) {
+  zrp::fuzz::ClearScratch();
+  zrp::fuzz::WriteFile("DB/GAMES.QDB", bytes);
+  // What a stored game's pages may take in: a chat file left by the log run
+  // of game 1, level shots.
+  zrp::fuzz::WriteFile("LOGS/CHATLOG.1", "<tr><td>say: a: hi</td></tr>\n");
+  zrp::fuzz::WriteLevelShots();
+}
+
+// A game of one player, as the log run's end of game hands it on.
+void MakeGame(zrp::RunContext& ctx) {
+  zrp::ResetGame(ctx.game);
+  zrp::ParseInitGame(ctx, "  0:00 InitGame: \\g_gametype\\0\\mapname\\q3dm17\\sv_hostname\\x");
+  zrp::ParseUserinfo(ctx, "  0:01 ClientUserinfoChanged: 0 n\\A\\t\\0\\model\\sarge");
+  zrp::ParseClientBegin(ctx, "  0:01 ClientBegin: 0");
+  ctx.game.endTime = 60;
+  ctx.game.durationMinutes = 1;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace zrp;
   if (size > 256 * 1024) return 0;
-  fuzz::EnterScratch();
-  fuzz::ClearScratch();
+  fuzz::ScratchScope scratch;
   std::string_view bytes(reinterpret_cast<const char*>(data), size);
   for (const Flavor* flavor : {&Flavor::Dos(), &Flavor::Linux()}) {
-    fuzz::WriteFile("DB/GAMES.QDB", bytes);
-    fuzz::FuzzPlatform platform(*flavor);
-    RunContext ctx(platform.platform());
-    ctx.settings.LOCALDATABASE = true;
-    try {
-      ProbeGamesDatabase(ctx);
-      RegenerateFromDatabase(ctx);
-    } catch (const RunStop&) {
+    {
+      Prepare(bytes);
+      fuzz::FuzzPlatform platform(*flavor);
+      RunContext ctx(platform.platform());
+      ctx.settings.LOCALDATABASE = true;
+      ctx.settings.LINKLEVELSHOTS = true;
+      try {
+        ProbeGamesDatabase(ctx);
+        RegenerateFromDatabase(ctx);
+      } catch (const RunStop&) {
+      }
+    }
+    {
+      Prepare(bytes);
+      fuzz::FuzzPlatform platform(*flavor);
+      RunContext ctx(platform.platform());
+      ctx.settings.LOCALDATABASE = true;
+      ctx.settings.LINKLEVELSHOTS = true;
+      try {
+        ProbeGamesDatabase(ctx);
+        MakeGame(ctx);
+        AppendGame(ctx);
+        CommitGamesDatabase(ctx);
+        RegenerateFromDatabase(ctx);
+      } catch (const RunStop&) {
+      }
     }
   }
   return 0;

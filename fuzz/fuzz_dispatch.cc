@@ -1,9 +1,13 @@
 // Fuzzes the dispatch of log lines into a game record: the input is a few
-// lines (split at LF), dispatched in order after a game start, in both builds,
-// with and without the games database.
+// lines (split at LF), dispatched in order after a game start (a CTF game on
+// a map with a level shot, unless the input's first line starts a game
+// itself), in both builds, with and without the games database (appends
+// committed at the end).
+#include "database/games_database.h"
 #include "fuzz_support.h"
 #include "model/parsers.h"
 #include "platform/run_stop.h"
+#include "report/chat_page.h"
 #include "run/read_loop.h"
 
 namespace {
@@ -42,22 +46,32 @@ class Lines : public zrp::LineSource {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace zrp;
   if (size > 64 * 1024) return 0;
-  fuzz::EnterScratch();
-  fuzz::ClearScratch();
+  fuzz::ScratchScope scratch;
   std::string_view input(reinterpret_cast<const char*>(data), size);
+  std::string_view first = input.substr(0, input.find('\n'));
+  bool startsGame = first.substr(EventStart(first)).starts_with("InitGame: ");
   for (const Flavor* flavor : {&Flavor::Dos(), &Flavor::Linux()}) {
     for (bool database : {false, true}) {
+      fuzz::ClearScratch();
+      fuzz::WriteLevelShots();
       fuzz::FuzzPlatform platform(*flavor);
       RunContext ctx(platform.platform());
       ctx.settings.PROCESSCHATLOGS = true;
-      ctx.settings.LOGZEROTIMES = true;
+      // Games of 0 minutes are kept in two of the four runs, one with and one
+      // without the database.
+      ctx.settings.LOGZEROTIMES = flavor->dos != database;
       ctx.settings.LOCALDATABASE = database;
       ctx.settings.LINKLEVELSHOTS = true;
       Lines lines(ctx, input);
+      ResetGame(ctx.game);
       ctx.log = &lines;
       try {
-        ParseInitGame(ctx, "  0:00 InitGame: \\g_gametype\\4\\mapname\\q3ctf1\\sv_hostname\\x");
+        if (!startsGame) {
+          ParseInitGame(ctx, "  0:00 InitGame: \\g_gametype\\4\\mapname\\q3ctf1\\sv_hostname\\x");
+        }
         while (lines.Next()) DispatchLine(ctx);
+        DiscardChatPage(ctx);
+        if (database) CommitGamesDatabase(ctx);
       } catch (const RunStop&) {
       }
       ctx.log = nullptr;

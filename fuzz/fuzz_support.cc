@@ -1,7 +1,10 @@
 #include "fuzz_support.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -9,16 +12,45 @@ namespace zrp::fuzz {
 
 namespace fs = std::filesystem;
 
-void EnterScratch() {
-  static bool entered = false;
-  if (entered) return;
-  entered = true;
-  fs::path base = fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-  fs::path dir = base / ("zrp-fuzz-" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir / "LOGS");
-  fs::create_directories(dir / "DB");
+namespace {
+
+fs::path& ScratchDir() {
+  static fs::path dir;
+  return dir;
+}
+
+void RemoveScratch() {
+  std::error_code ignored;
+  fs::remove_all(ScratchDir(), ignored);
+}
+
+}  // namespace
+
+ScratchScope::ScratchScope() : home_(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+  if (home_ < 0) {
+    std::perror("fuzz: open working directory");
+    std::abort();
+  }
+  fs::path& dir = ScratchDir();
+  if (dir.empty()) {
+    // Memory-backed when possible: every input writes and removes files.
+    fs::path base = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+    if (const char* chosen = std::getenv("ZRP_FUZZ_SCRATCH"); chosen && *chosen) base = chosen;
+    dir = base / ("zrp-fuzz-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::atexit(RemoveScratch);
+  }
   fs::current_path(dir);
+  ClearScratch();
+}
+
+ScratchScope::~ScratchScope() {
+  if (::fchdir(home_) != 0) {
+    std::perror("fuzz: return to working directory");
+    std::abort();
+  }
+  ::close(home_);
 }
 
 void WriteFile(const std::string& name, std::string_view bytes) {
@@ -28,13 +60,15 @@ void WriteFile(const std::string& name, std::string_view bytes) {
 
 void ClearScratch() {
   std::error_code ignored;
-  for (const auto& entry : fs::directory_iterator(".")) {
-    if (entry.is_directory() && (entry.path().filename() == "LOGS" || entry.path().filename() == "DB")) {
-      for (const auto& inner : fs::directory_iterator(entry.path())) fs::remove_all(inner.path(), ignored);
-    } else {
-      fs::remove_all(entry.path(), ignored);
-    }
-  }
+  for (const auto& entry : fs::directory_iterator(".")) fs::remove_all(entry.path(), ignored);
+  fs::create_directory("LOGS");
+  fs::create_directory("DB");
+}
+
+void WriteLevelShots() {
+  fs::create_directories("DATA/LEVELSHOTS");
+  WriteFile("DATA/LEVELSHOTS/Q3DM17.JPG", "jpeg");
+  WriteFile("DATA/LEVELSHOTS/Q3CTF1.JPG", "jpeg");
 }
 
 FuzzPlatform::FuzzPlatform(const Flavor& flavor)

@@ -2,6 +2,10 @@
 // either build whose console goes nowhere.
 #pragma once
 
+#ifdef NDEBUG
+#error "The fuzz targets need assert() active: build them without NDEBUG."
+#endif
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -18,13 +22,29 @@
 
 namespace zrp::fuzz {
 
-// Makes a fresh scratch directory (once per process) the working directory,
-// with the folders LOGS and DB in it.
-void EnterScratch();
+// The working directory of one input: a scratch directory of this process
+// (made on first use below $ZRP_FUZZ_SCRATCH, else /dev/shm; removed at exit) holding the folders LOGS
+// and DB and nothing else. The fuzzer's own working directory comes back when
+// the scope ends: libFuzzer reads its corpus and writes its artifacts by
+// relative paths. A crash leaves the process in the scratch directory: give
+// the fuzzer an absolute -artifact_prefix.
+class ScratchScope {
+ public:
+  ScratchScope();
+  ~ScratchScope();
+  ScratchScope(const ScratchScope&) = delete;
+  ScratchScope& operator=(const ScratchScope&) = delete;
+
+ private:
+  int home_;  // the directory to return to
+};
+
 // Writes a whole file in the working directory.
 void WriteFile(const std::string& name, std::string_view bytes);
-// Removes every file under LOGS and DB and the files of the working directory.
+// Empties the working directory but for the (empty) folders LOGS and DB.
 void ClearScratch();
+// Puts level shots of the maps q3dm17 and q3ctf1 into DATA/LEVELSHOTS.
+void WriteLevelShots();
 
 class FuzzPlatform {
  public:

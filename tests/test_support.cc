@@ -19,6 +19,15 @@ void WriteHostFile(const std::filesystem::path& path, std::string_view bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+std::string TextLines(std::initializer_list<std::string_view> lines, const Flavor& flavor) {
+  std::string text;
+  for (auto line : lines) {
+    text += line;
+    text += flavor.lineEnd;
+  }
+  return text;
+}
+
 void ScratchDir::SetUp() {
   static std::atomic<int> counter{0};
   previous_ = std::filesystem::current_path();

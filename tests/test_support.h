@@ -24,6 +24,10 @@ std::string ReadHostFile(const std::filesystem::path& path);
 // Writes a whole host file, creating parent directories.
 void WriteHostFile(const std::filesystem::path& path, std::string_view bytes);
 
+// `lines` as a text file of `flavor`: each line followed by its line end.
+std::string TextLines(std::initializer_list<std::string_view> lines,
+                      const Flavor& flavor = Flavor::Native());
+
 // A fresh directory that is the working directory for the test's length.
 class ScratchDir : public ::testing::Test {
  protected:

@@ -39,14 +39,6 @@ constexpr std::size_t kFirstBlockEnd = 4 + 188 + 2 * 703;
 // One game of one player.
 std::string GoodLog() { return ReadHostFile(Golden() / "runs" / "2" / "GAMES.LOG"); }
 
-std::string Lines(std::initializer_list<std::string_view> lines) {
-  std::string text;
-  for (auto line : lines) {
-    text += line;
-    text += kFlavor.lineEnd;
-  }
-  return text;
-}
 
 std::string Header(std::uint16_t magic, std::uint16_t count) {
   return std::string{static_cast<char>(magic & 0xFF), static_cast<char>(magic >> 8),
@@ -67,7 +59,7 @@ std::string LogRunStart(const std::string& config) {
          (kDosBuild ? "Converting Q3A logfile...\n" : "") + "opening log... done\n";
 }
 
-const std::string kRebuildConfig = Lines({"LOGFILE=none.log", "LOCALDATABASE=TRUE"});
+const std::string kRebuildConfig = testing::TextLines({"LOGFILE=none.log", "LOCALDATABASE=TRUE"}, kFlavor);
 
 struct Case {
   const char* name;
@@ -168,7 +160,7 @@ std::vector<Case> Cases() {
   cases.push_back({"CountBeyondTheBlocksStopsTheAppendBeforeAnyWrite",
                    [] {
                      WriteHostFile("DB/GAMES.QDB", Header(210, 3) + GoodDatabase().substr(4));
-                     WriteHostFile("zrp.cfg", Lines({"LOCALDATABASE=TRUE"}));
+                     WriteHostFile("zrp.cfg", testing::TextLines({"LOCALDATABASE=TRUE"}, kFlavor));
                      WriteHostFile("GAMES.LOG", GoodLog());
                    },
                    LogRunStart("LocalDatabase=TRUE\n") + "Runtime error 5: read " + kDbShown + "\n",
@@ -177,7 +169,7 @@ std::vector<Case> Cases() {
   cases.push_back({"FullDatabaseTakesNoMoreGames",
                    [] {
                      WriteHostFile("DB/GAMES.QDB", Header(210, 65535) + GoodDatabase().substr(4));
-                     WriteHostFile("zrp.cfg", Lines({"LOCALDATABASE=TRUE"}));
+                     WriteHostFile("zrp.cfg", testing::TextLines({"LOCALDATABASE=TRUE"}, kFlavor));
                      WriteHostFile("GAMES.LOG", GoodLog());
                    },
                    LogRunStart("LocalDatabase=TRUE\n") +
@@ -224,7 +216,7 @@ std::vector<Case> Cases() {
       {"DatabaseThatIsAFolder",
        [] {
          fs::create_directories("DB/GAMES.QDB");
-         WriteHostFile("zrp.cfg", Lines({"LOCALDATABASE=TRUE"}));
+         WriteHostFile("zrp.cfg", testing::TextLines({"LOCALDATABASE=TRUE"}, kFlavor));
          WriteHostFile("GAMES.LOG", GoodLog());
        },
        LogRunStart("LocalDatabase=TRUE\n") + "Runtime error 21: open " + kDbShown + "\n",
@@ -298,7 +290,7 @@ std::vector<Case> Cases() {
                    {"GAMES.LOG"}});
   cases.push_back(
       {"ConfigurationOfOne10MegabyteLine",
-       [] { WriteHostFile("zrp.cfg", Lines({"LOGFILE=" + std::string(10 << 20, 'a')})); },
+       [] { WriteHostFile("zrp.cfg", testing::TextLines({"LOGFILE=" + std::string(10 << 20, 'a')}, kFlavor)); },
        Version() + "Reading Config...\nNo logfile found.\nLogFile=" +
            std::string(255 - 8, kDosBuild ? 'A' : 'a') + "\n\nInternal error:\nNothing to do...\n",
        1,

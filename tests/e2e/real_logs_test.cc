@@ -45,14 +45,6 @@ std::vector<std::string> RealLogs() {
   return names;
 }
 
-std::string Cfg(std::initializer_list<std::string_view> lines) {
-  std::string text;
-  for (auto line : lines) {
-    text += line;
-    text += Flavor::Native().lineEnd;
-  }
-  return text;
-}
 
 // The value of `key` in a game start line, as the game start parser reads it.
 std::string KeyValue(const std::string& line, const std::string& key) {
@@ -117,7 +109,7 @@ TEST_P(RealLog, BothModesFinishWithASiteOfTheLogsMaps) {
   for (bool database : {false, true}) {
     SCOPED_TRACE(database ? "with the database" : "without the database");
     WriteHostFile(dir() / "GAMES.LOG", log_);
-    WriteHostFile(dir() / "zrp.cfg", Cfg({"PROCESSCHATLOGS=TRUE", "LOGACTION=NONE",
+    WriteHostFile(dir() / "zrp.cfg", testing::TextLines({"PROCESSCHATLOGS=TRUE", "LOGACTION=NONE",
                                          database ? "LOCALDATABASE=TRUE" : "LOCALDATABASE=FALSE"}));
     auto result = RunProgram(dir());
     ASSERT_EQ(result.exitCode, 0) << result.output;

@@ -17,22 +17,13 @@ using testing::RunProgram;
 using testing::ScratchDir;
 using testing::WriteHostFile;
 
-// Lines of a text file as the build writes them.
-std::string Lines(std::initializer_list<std::string_view> lines) {
-  std::string text;
-  for (auto line : lines) {
-    text += line;
-    text += Flavor::Native().lineEnd;
-  }
-  return text;
-}
 
 std::string Version() { return "VERSION: " + std::string(Flavor::Native().version) + "\n"; }
 
 class RunControl : public ScratchDir {};
 
 TEST_F(RunControl, NoLogAndNoDatabaseIsNothingToDo) {
-  WriteHostFile("zrp.cfg", Lines({"LOGFILE=missing.log"}));
+  WriteHostFile("zrp.cfg", testing::TextLines({"LOGFILE=missing.log"}));
   auto result = RunProgram(dir());
   EXPECT_EQ(result.output, Version() +
                                "Reading Config...\nNo logfile found.\nLogFile=" +
@@ -42,7 +33,7 @@ TEST_F(RunControl, NoLogAndNoDatabaseIsNothingToDo) {
 }
 
 TEST_F(RunControl, ConfigErrorExitsWith78) {
-  WriteHostFile("zrp.cfg", Lines({"LINKDOCS=FALSE", "LINKDOCS=maybe"}));
+  WriteHostFile("zrp.cfg", testing::TextLines({"LINKDOCS=FALSE", "LINKDOCS=maybe"}));
   auto result = RunProgram(dir());
   EXPECT_EQ(result.output, Version() +
                                "Reading Config...\nLINKDOCS=FALSE\n"
