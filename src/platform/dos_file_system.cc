@@ -251,8 +251,10 @@ int DosFileSystem::Rename(std::string_view from, std::string_view to) {
   if (result == 0 && source.host != target.host) {
     Forget(source);
     Learn(target);
-    // A directory may have moved: the spellings that led through it are void.
-    spellings_.clear();
+    // A directory that moved (or was replaced) voids the spellings that led
+    // through it; a file's move leaves every directory where it was.
+    struct stat st;
+    if (::lstat(target.host.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) spellings_.clear();
   }
   return result;
 }
