@@ -148,10 +148,14 @@ wipe() {
   done
 }
 
-# site DIR MODE: a fresh working folder with zrp.cfg, LOGS, DB and DATA.
+# site DIR MODE [dos]: a fresh working folder with zrp.cfg, LOGS, DB and DATA.
 # MODE: log (database off), logdb (database on), regen (no log, database on).
+# With "dos" the lines of zrp.cfg end with CR LF: the DOS build reads its text
+# files by DOS rules, where a lone LF ends no line (it would see one comment
+# line and run on the defaults: no chat pages, no level shots, the log moved).
 site() {
-  local dir=$1 mode=$2
+  local dir=$1 mode=$2 eol=""
+  [ "${3:-}" = dos ] && eol=$'\r'
   wipe "$dir"
   mkdir -p "$dir/LOGS" "$dir/DB" "$dir/DATA/LEVELSHOTS"
   # Level shots of the stock maps; the other maps have none.
@@ -164,7 +168,7 @@ site() {
     [ "$mode" != log ] && echo "LOCALDATABASE=TRUE"
     [ "$mode" = regen ] && echo "LOGFILE=NOLOG.LOG"
     echo "; end"
-  } >"$dir/zrp.cfg"
+  } | sed "s/\$/$eol/" >"$dir/zrp.cfg"
   return 0
 }
 # link_log LOG DIR: the log as DIR/GAMES.LOG (a hard link: the run leaves it alone).
@@ -274,7 +278,7 @@ bench_set() {
     wipe "$d/run2"
 
     # 3. DOS build, database off (the conversion of the log included).
-    site "$d/run3" log; link_log "$log" "$d/run3"
+    site "$d/run3" log dos; link_log "$log" "$d/run3"
     run_program "$dos_bin" "$d/run3" "$set-3"
     t3+=("$run_s"); r3+=("$run_rss_kb")
     expect_games "$set-3" "$d/run3/LOGS" "$(games_in "$log")"

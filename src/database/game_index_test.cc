@@ -87,8 +87,8 @@ INSTANTIATE_TEST_SUITE_P(BothBuilds, GameIndexTest, ::testing::ValuesIn(testing:
 TEST_P(GameIndexTest, ListsThisRunsGamesFromTheGameList) {
   TestPlatform platform(flavor());
   RunContext ctx(platform.platform());
-  ctx.game.GameListAt(1) = Entry("Arena", "q3<dm17");
-  ctx.game.GameListAt(2) = Entry("My <b>Server&amp", "ctf1");
+  ctx.game.gameList.Set(1, Entry("Arena", "q3<dm17"));
+  ctx.game.gameList.Set(2, Entry("My <b>Server&amp", "ctf1"));
   ctx.gameNumber = 3;  // the third game's entry was never filled
   WriteGameIndex(ctx);
   EXPECT_EQ(Page(), WithLineEnds(PageHead(flavor()) + kDocsLine + kTableStart + kRows + kTableEnd, flavor()));
@@ -133,7 +133,7 @@ TEST_P(GameIndexTest, AMissingControlFileStopsTheRun) {
 TEST_P(GameIndexTest, RowNumbersKeepThreeDigitsAndTheListGrowsPast256) {
   TestPlatform platform(flavor());
   RunContext ctx(platform.platform());
-  ctx.game.GameListAt(300) = Entry("Late", "dm300");
+  ctx.game.gameList.Set(300, Entry("Late", "dm300"));
   ctx.gameNumber = 1234;
   WriteGameIndex(ctx);
   const std::string page = Page();

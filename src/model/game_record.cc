@@ -2,11 +2,6 @@
 
 namespace zrp {
 
-GameListEntry& GameRecord::GameListAt(std::size_t number) {
-  if (gameList.size() < number) gameList.resize(number);
-  return gameList[number - 1];
-}
-
 void ResetGame(GameRecord& game) {
   for (int slot = kWorldSlot; slot <= kLastSlot; ++slot) {
     game.players[slot] = PlayerRecord{};

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "model/game_list.h"
 #include "model/indexed_array.h"
 #include "model/tables.h"
 #include "platform/text.h"
@@ -52,11 +53,6 @@ inline void Bump(T& counter) {
   counter = static_cast<T>(counter + 1);
 }
 
-struct GameListEntry {
-  ShortString<50> serverName;
-  ShortString<15> mapName;
-};
-
 struct GameRecord {
   IndexedArray<ShortString<25>, 1, 2> teamNames;
   IndexedArray<PlayerRecord, kWorldSlot, kLastSlot> players;
@@ -83,10 +79,7 @@ struct GameRecord {
   // that comes before any game start and with no slot in use ends nothing).
   bool sawGameStart = false;
   // Entry k (from 1) describes game number k of the run; grows as needed.
-  std::vector<GameListEntry> gameList;
-
-  // Entry `number` of the game list (from 1), grown to hold it.
-  GameListEntry& GameListAt(std::size_t number);
+  GameList gameList;
 };
 
 // Clears the game for the next one: every slot zeroed and renumbered, team

@@ -70,9 +70,10 @@ void ParseInitGame(RunContext& ctx, std::string_view line) {
 
   game.startTime = LogTime(line);
 
-  GameListEntry& entry = game.GameListAt(static_cast<std::size_t>(ctx.gameNumber) + 1);
+  GameListEntry entry;
   entry.mapName = game.mapName;
   entry.serverName = game.serverName;
+  game.gameList.Set(static_cast<std::size_t>(ctx.gameNumber) + 1, entry);
 
   game.sawGameStart = true;
 }

@@ -2,75 +2,27 @@
 
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <cerrno>
 
+#include "platform/dos_name_table.h"
 #include "platform/text.h"
 
 namespace zrp {
 
-// A directory's names, indexed by their upper-cased spelling so that every
-// lookup, hit or miss, costs one hash probe however large the directory is.
-// The names that share an upper-cased spelling are kept in byte order.
 struct DosFileSystem::Listing {
-  std::unordered_map<std::string, std::vector<std::string>> byUpper;
-
-  void Add(const std::string& name);
-  void Drop(const std::string& name);
+  DosNameTable names;
+  std::uint64_t lastUse = 0;
 };
 
 namespace {
 
-std::string Upper(std::string_view text) {
-  std::string result(text);
-  for (char& c : result) c = UpperAZ(c);
-  return result;
-}
-
-std::string Join(const std::string& dir, std::string_view name) {
-  if (dir.empty()) return std::string(name);
-  std::string path = dir;
-  if (path.back() != '/') path += '/';
-  path += name;
-  return path;
-}
-
-std::pair<std::string, std::string> SplitHost(const std::string& hostPath) {
-  std::size_t slash = hostPath.rfind('/');
-  if (slash == std::string::npos) return {".", hostPath};
-  if (slash == 0) return {"/", hostPath.substr(1)};
-  return {hostPath.substr(0, slash), hostPath.substr(slash + 1)};
+void Join(std::string& dir, std::string_view name) {
+  if (!dir.empty() && dir.back() != '/') dir += '/';
+  dir += name;
 }
 
 bool IsDotPart(std::string_view part) { return part == "." || part == ".."; }
-
-}  // namespace
-
-void DosFileSystem::Listing::Add(const std::string& name) {
-  auto& names = byUpper[Upper(name)];
-  auto at = std::lower_bound(names.begin(), names.end(), name);
-  if (at == names.end() || *at != name) names.insert(at, name);
-}
-
-void DosFileSystem::Listing::Drop(const std::string& name) {
-  auto it = byUpper.find(Upper(name));
-  if (it == byUpper.end()) return;
-  auto& names = it->second;
-  auto at = std::lower_bound(names.begin(), names.end(), name);
-  if (at != names.end() && *at == name) names.erase(at);
-  if (names.empty()) byUpper.erase(it);
-}
-
-std::size_t DosFileSystem::DirIdHash::operator()(const DirId& id) const {
-  return std::hash<std::uint64_t>()(id.inode * 1000003u ^ id.device);
-}
-
-DosFileSystem::DosFileSystem(PosixFileSystem& host, std::string base)
-    : host_(host), base_(std::move(base)) {}
-
-DosFileSystem::~DosFileSystem() = default;
-
-namespace {
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 // The identity of host directory `hostDir`; false when it is no directory.
 template <typename Id>
@@ -82,126 +34,227 @@ bool IdentifyDir(const std::string& hostDir, Id* id) {
   return true;
 }
 
+// A path's parts as offsets into its spelling: the parts joined by "\",
+// after a "\" when the path starts at the root. The spelling of the first k
+// parts is the key under which the directory they lead to is remembered.
+struct Parts {
+  struct Part {
+    std::size_t start;
+    std::size_t end;
+  };
+  bool rooted = false;
+  std::string spelling;
+  std::vector<Part> parts;
+
+  explicit Parts(std::string_view path) {
+    rooted = !path.empty() && IsSeparator(path[0]);
+    spelling.reserve(path.size() + 1);
+    if (rooted) spelling += '\\';
+    std::size_t i = 0;
+    while (i < path.size()) {
+      std::size_t j = i;
+      while (j < path.size() && !IsSeparator(path[j])) ++j;
+      if (j > i) {
+        if (!parts.empty()) spelling += '\\';
+        std::size_t start = spelling.size();
+        spelling.append(path.substr(i, j - i));
+        parts.push_back(Part{start, spelling.size()});
+      }
+      i = j + 1;
+    }
+  }
+  std::string_view part(std::size_t k) const {
+    return std::string_view(spelling).substr(parts[k].start, parts[k].end - parts[k].start);
+  }
+  // The spelling of the first k parts.
+  std::string_view prefix(std::size_t k) const {
+    if (k == 0) return rooted ? std::string_view("\\") : std::string_view();
+    return std::string_view(spelling).substr(0, parts[k - 1].end);
+  }
+};
+
 }  // namespace
 
-DosFileSystem::Listing* DosFileSystem::ListingOf(const std::string& hostDir) {
-  DirId id;
-  if (!IdentifyDir(hostDir, &id)) return nullptr;
+std::size_t DosFileSystem::DirIdHash::operator()(const DirId& id) const {
+  return std::hash<std::uint64_t>()(id.inode * 1000003u ^ id.device);
+}
+
+DosFileSystem::DosFileSystem(PosixFileSystem& host, std::string base)
+    : host_(host), base_(std::move(base)) {}
+
+DosFileSystem::~DosFileSystem() = default;
+
+DosFileSystem::Listing* DosFileSystem::HeldListing(const DirId& id) {
   auto it = listings_.find(id);
-  if (it != listings_.end()) return it->second.get();
-  std::vector<std::string> names;
-  if (host_.List(hostDir, &names) != 0) return nullptr;
-  auto listing = std::make_unique<Listing>();
-  for (const auto& name : names) listing->Add(name);
+  if (it == listings_.end()) return nullptr;
+  it->second->lastUse = ++clock_;
+  return it->second.get();
+}
+
+DosFileSystem::Listing* DosFileSystem::Hold(const DirId& id, std::unique_ptr<Listing> listing) {
+  listing->lastUse = ++clock_;
+  auto it = listings_.find(id);
+  if (it != listings_.end()) {
+    it->second = std::move(listing);
+    return it->second.get();
+  }
+  if (listings_.size() >= kMaxListings) {
+    auto oldest = listings_.begin();
+    for (auto i = listings_.begin(); i != listings_.end(); ++i) {
+      if (i->second->lastUse < oldest->second->lastUse) oldest = i;
+    }
+    listings_.erase(oldest);
+  }
   return listings_.emplace(id, std::move(listing)).first->second.get();
 }
 
-DosFileSystem::Listing* DosFileSystem::ParentListing(const std::string& hostPath,
-                                                     std::string* name) {
-  auto [dir, last] = SplitHost(hostPath);
-  *name = std::move(last);
-  if (name->empty() || IsDotPart(*name)) return nullptr;
-  DirId id;
-  if (!IdentifyDir(dir, &id)) return nullptr;
-  auto it = listings_.find(id);
-  return it == listings_.end() ? nullptr : it->second.get();
+DosFileSystem::Listing* DosFileSystem::ListingFor(const DirId& id, const std::string& hostDir) {
+  if (Listing* held = HeldListing(id)) return held;
+  std::vector<std::string> names;
+  if (host_.List(hostDir, &names) != 0) return nullptr;
+  auto listing = std::make_unique<Listing>();
+  for (const auto& name : names) listing->names.Add(name);
+  return Hold(id, std::move(listing));
 }
 
-std::string DosFileSystem::Resolve(std::string_view path, bool forCreate) {
-  std::vector<std::string_view> parts;
-  std::size_t i = 0;
-  bool rooted = !path.empty() && (path[0] == '\\' || path[0] == '/');
-  while (i < path.size()) {
-    std::size_t j = path.find_first_of("\\/", i);
-    if (j == std::string_view::npos) j = path.size();
-    if (j > i) parts.push_back(path.substr(i, j - i));
-    i = j + 1;
+void DosFileSystem::Remember(std::string_view spelling, const std::string& host, const DirId& id) {
+  if (spellings_.size() >= kMaxSpellings) spellings_.clear();
+  spellings_.insert_or_assign(std::string(spelling), KnownDir{host, id});
+}
+
+void DosFileSystem::ResolveInto(std::string_view path, bool forCreate, Resolution* out) {
+  const Parts parts(path);
+  const std::size_t n = parts.parts.size();
+  std::string& current = out->host;
+  out->parentKnown = false;
+
+  // Start from the longest remembered directory that holds the last part.
+  std::size_t k = n == 0 ? 0 : n - 1;
+  DirId id;
+  bool idKnown = false;
+  for (;; --k) {
+    auto it = spellings_.find(parts.prefix(k));
+    if (it != spellings_.end()) {
+      current = it->second.host;
+      id = it->second.id;
+      idKnown = true;
+      break;
+    }
+    if (k == 0) {
+      current = parts.rooted ? std::string("/") : base_;
+      break;
+    }
   }
-  std::string current = rooted ? std::string("/") : base_;
-  for (std::size_t k = 0; k < parts.size(); ++k) {
-    std::string_view part = parts[k];
-    bool last = k + 1 == parts.size();
+
+  std::string upper;
+  for (; k < n; ++k) {
+    std::string_view part = parts.part(k);
+    bool last = k + 1 == n;
     if (IsDotPart(part)) {
-      current = Join(current, part);
+      Join(current, part);
+      idKnown = false;
       continue;
     }
-    std::string upper = Upper(part);
-    std::string_view found;
-    Listing* listing = ListingOf(current);
-    if (listing) {
-      auto it = listing->byUpper.find(upper);
-      if (it != listing->byUpper.end()) {
-        const auto& names = it->second;
-        if (std::binary_search(names.begin(), names.end(), part)) {
-          found = part;
-        } else if (std::binary_search(names.begin(), names.end(), upper)) {
-          found = upper;
-        } else {
-          found = names.front();
-        }
-      }
+    Listing* listing = nullptr;
+    if (idKnown) {
+      listing = ListingFor(id, current);
+    } else if (IdentifyDir(current, &id)) {
+      listing = ListingFor(id, current);
+      if (listing) Remember(parts.prefix(k), current, id);
     }
+    std::string_view found;
+    if (listing) found = listing->names.Find(part);
     if (found.empty()) {
       if (listing && !last) {
         // A missing directory: the rest goes as given, so that the host
         // operation fails on the missing part and nothing is made of it.
-        for (; k < parts.size(); ++k) current = Join(current, parts[k]);
-        return current;
+        for (; k < n; ++k) Join(current, parts.part(k));
+        return;
       }
       // A new last part; or a directory that cannot be listed (the host
       // then decides, on the spelling as given).
-      found = last && forCreate ? std::string_view(upper) : part;
+      if (last && forCreate) {
+        upper.assign(part);
+        for (char& c : upper) c = UpperAZ(c);
+        found = upper;
+      } else {
+        found = part;
+      }
     }
-    current = Join(current, found);
+    if (last && listing) {
+      out->parentKnown = true;
+      out->parent = id;
+    }
+    Join(current, found);
+    out->lastStart = current.size() - found.size();
+    idKnown = false;
   }
-  return current;
 }
 
-void DosFileSystem::Learn(const std::string& hostPath) {
-  std::string name;
-  if (Listing* listing = ParentListing(hostPath, &name)) listing->Add(name);
+std::string DosFileSystem::Resolve(std::string_view path, bool forCreate) {
+  Resolution where;
+  ResolveInto(path, forCreate, &where);
+  return std::move(where.host);
 }
 
-void DosFileSystem::Forget(const std::string& hostPath) {
-  std::string name;
-  if (Listing* listing = ParentListing(hostPath, &name)) listing->Drop(name);
+void DosFileSystem::Learn(const Resolution& where) {
+  if (!where.parentKnown) return;
+  if (Listing* listing = HeldListing(where.parent)) listing->names.Add(where.lastName());
+}
+
+void DosFileSystem::Forget(const Resolution& where) {
+  if (!where.parentKnown) return;
+  if (Listing* listing = HeldListing(where.parent)) listing->names.Drop(where.lastName());
 }
 
 std::unique_ptr<File> DosFileSystem::Open(std::string_view path, OpenMode mode, int* error) {
   bool create = mode == OpenMode::kCreate;
-  std::string host = Resolve(path, create);
-  auto file = host_.OpenAs(host, path, mode, error);
-  if (file && create) Learn(host);
+  Resolution where;
+  ResolveInto(path, create, &where);
+  auto file = host_.OpenAs(where.host, path, mode, error);
+  if (file && create) Learn(where);
   return file;
 }
 
 int DosFileSystem::MakeDir(std::string_view path) {
-  std::string host = Resolve(path, true);
-  int result = host_.MakeDir(host);
+  Resolution where;
+  ResolveInto(path, true, &where);
+  int result = host_.MakeDir(where.host);
   if (result == 0) {
-    Learn(host);
-    // A new directory is empty; this also replaces a listing left under a
-    // reused identity.
+    Learn(where);
+    // A new directory is empty: it need not be listed. Its identity may be
+    // one reused from a directory removed past this object, whose listing
+    // and spellings are then out of date.
     DirId id;
-    if (IdentifyDir(host, &id)) listings_[id] = std::make_unique<Listing>();
+    if (IdentifyDir(where.host, &id)) {
+      if (listings_.count(id) != 0) spellings_.clear();
+      Hold(id, std::make_unique<Listing>());
+    }
   }
   return result;
 }
 
 int DosFileSystem::Remove(std::string_view path) {
-  std::string host = Resolve(path, false);
-  int result = host_.Remove(host);
-  if (result == 0) Forget(host);
+  Resolution where;
+  ResolveInto(path, false, &where);
+  int result = host_.Remove(where.host);
+  if (result == 0) Forget(where);
   return result;
 }
 
 int DosFileSystem::Rename(std::string_view from, std::string_view to) {
-  std::string hostFrom = Resolve(from, false);
-  std::string hostTo = Resolve(to, true);
-  int result = host_.Rename(hostFrom, hostTo);
-  if (result == 0 && hostFrom != hostTo) {
-    Forget(hostFrom);
-    Learn(hostTo);
+  Resolution source;
+  ResolveInto(from, false, &source);
+  Resolution target;
+  ResolveInto(to, true, &target);
+  int result = host_.Rename(source.host, target.host);
+  if (result == 0 && source.host != target.host) {
+    Forget(source);
+    Learn(target);
+    // A directory that moved (or was replaced) voids the spellings that led
+    // through it; a file's move leaves every directory where it was.
+    struct stat st;
+    if (::lstat(target.host.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) spellings_.clear();
   }
   return result;
 }

@@ -198,5 +198,54 @@ TEST_F(DosFileSystemTest, ListsADirectoryOnceHoweverManyNamesItResolves) {
   EXPECT_EQ(HostNames("big/SUB").size(), 100u);
 }
 
+TEST_F(DosFileSystemTest, HoldsABoundedNumberOfListingsAndListsALetGoDirectoryAgain) {
+  // Game folders as a long run makes them, each with a file whose name the
+  // host spells in small letters.
+  const int kDirs = static_cast<int>(DosFileSystem::kMaxListings) * 3;
+  std::filesystem::create_directory("logs");
+  for (int i = 0; i < kDirs; ++i) {
+    std::string dir = "LOGS\\D" + std::to_string(i);
+    ASSERT_EQ(fs_.MakeDir(dir), 0);
+    Touch(fs_, dir + "\\PAGE.HTM", "p");
+    WriteHostFile("logs/D" + std::to_string(i) + "/other.htm", "o");  // past the layer
+    ASSERT_LE(fs_.listingCount(), DosFileSystem::kMaxListings);
+  }
+  EXPECT_EQ(host_.total(), 2);  // "." and "logs"; the new folders never
+  // The first folders' listings were let go: they are listed again, and then
+  // show what the host holds.
+  EXPECT_TRUE(fs_.Exists("logs\\d0\\OTHER.HTM"));
+  EXPECT_EQ(fs_.Resolve("LOGS\\D0\\OTHER.HTM", false), "./logs/D0/other.htm");
+  EXPECT_EQ(host_.lists["./logs/D0"], 1);
+  EXPECT_EQ(Slurp(fs_, "LOGS\\D0\\page.htm"), "p");
+  // The folder used most recently is still held.
+  EXPECT_EQ(fs_.Resolve("LOGS\\D" + std::to_string(kDirs - 1) + "\\OTHER.HTM", false),
+            "./logs/D" + std::to_string(kDirs - 1) + "/OTHER.HTM");
+  // A name created in a folder whose listing was let go is found after it is listed again.
+  Touch(fs_, "logs\\d1\\new.htm", "n");
+  EXPECT_EQ(HostNames("logs/D1"), (std::vector<std::string>{"NEW.HTM", "PAGE.HTM", "other.htm"}));
+  EXPECT_EQ(Slurp(fs_, "Logs\\D1\\New.Htm"), "n");
+}
+
+TEST_F(DosFileSystemTest, RememberedDirectoriesFollowRenamesAndNewSpellings) {
+  WriteHostFile("Site/logs/a.htm", "a");
+  EXPECT_EQ(fs_.Resolve("SITE\\LOGS\\A.HTM", false), "./Site/logs/a.htm");
+  EXPECT_EQ(fs_.Resolve("site\\logs\\A.HTM", false), "./Site/logs/a.htm");
+  // A folder renamed through the layer: the old spelling no longer leads into it.
+  EXPECT_EQ(fs_.Rename("site\\logs", "site\\old"), 0);
+  EXPECT_EQ(fs_.Resolve("SITE\\LOGS\\A.HTM", false), "./Site/LOGS/A.HTM");
+  EXPECT_FALSE(fs_.Exists("SITE\\LOGS\\A.HTM"));
+  EXPECT_EQ(Slurp(fs_, "SITE\\OLD\\A.HTM"), "a");
+  EXPECT_EQ(fs_.MakeDir("site\\logs"), 0);
+  Touch(fs_, "site\\logs\\b.htm", "b");
+  EXPECT_EQ(HostNames("Site/LOGS"), std::vector<std::string>{"B.HTM"});
+  // A path through a file, and through a folder that is missing, resolves as before.
+  EXPECT_EQ(fs_.Resolve("site\\old\\a.htm\\x", true), "./Site/OLD/a.htm/X");
+  EXPECT_EQ(fs_.Resolve("site\\none\\x\\y", true), "./Site/none/x/y");
+  EXPECT_EQ(fs_.MakeDir("site\\none"), 0);
+  EXPECT_EQ(fs_.Resolve("site\\none\\x\\y", true), "./Site/NONE/x/y");
+  EXPECT_EQ(fs_.MakeDir("site\\none\\x"), 0);
+  EXPECT_EQ(fs_.Resolve("site\\none\\x\\y", true), "./Site/NONE/X/Y");
+}
+
 }  // namespace
 }  // namespace zrp

@@ -13,6 +13,12 @@ bool LineReader::Fill() {
     eof_ = true;
     return false;
   }
+  eofMark_ = end_;
+  if (rules_ == LineRules::kDos) {
+    if (const void* z = std::memchr(buffer_.get(), 26, end_)) {
+      eofMark_ = static_cast<std::size_t>(static_cast<const char*>(z) - buffer_.get());
+    }
+  }
   return true;
 }
 

@@ -50,6 +50,9 @@ class LineReader {
   std::size_t end_ = 0;
   bool eof_ = false;          // the file (or a byte 26) has been reached
   bool skipLf_ = false;       // DOS: an LF at the start of the next data ends the previous CR
+  // DOS: where the first byte 26 of the buffer stands (end_ when it holds
+  // none), found once per fill rather than once per line.
+  std::size_t eofMark_ = 0;
 };
 
 template <typename Sink>
@@ -74,10 +77,10 @@ bool LineReader::ReadInto(Sink sink, bool* terminated, std::size_t* length) {
     } else {
       stop = static_cast<const char*>(std::memchr(start, '\r', avail));
       std::size_t scan = stop ? static_cast<std::size_t>(stop - start) : avail;
-      if (const void* z = std::memchr(start, 26, scan)) {
+      if (eofMark_ < begin_ + scan) {
         // Byte 26 ends the file: what stands before it is a final piece, and
         // nothing at all before it is no piece.
-        std::size_t n = static_cast<std::size_t>(static_cast<const char*>(z) - start);
+        std::size_t n = eofMark_ - begin_;
         if (n > 0) {
           sink(std::string_view(start, n));
           any = true;

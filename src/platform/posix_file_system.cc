@@ -120,8 +120,10 @@ std::unique_ptr<File> PosixFileSystem::OpenAs(std::string_view host, std::string
     *error = errno;
     return nullptr;
   }
+  // Opening a directory for writing fails with EISDIR by itself; only a
+  // read-only open can succeed on one and needs the check.
   struct stat st;
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (mode == OpenMode::kRead && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
     ::close(fd);
     *error = EISDIR;
     return nullptr;

@@ -11,9 +11,8 @@ namespace {
 constexpr int kNotOpenErrno = EBADF;
 }  // namespace
 
-TextWriter::TextWriter(std::string_view lineEnd) : lineEnd_(lineEnd) {
-  buffer_.reserve(kBufferSize);
-}
+TextWriter::TextWriter(std::string_view lineEnd)
+    : lineEnd_(lineEnd), buffer_(new char[kBufferSize]) {}
 
 TextWriter::~TextWriter() {
   try {
@@ -32,33 +31,29 @@ const std::string& TextWriter::path() const {
   return file_ ? file_->path() : kNone;
 }
 
-TextWriter& TextWriter::Write(std::string_view piece) {
+TextWriter& TextWriter::WriteSlow(std::string_view piece) {
   // Bytes kept for no file would land in the next file created.
   if (!file_) throw RunStop::FileError(kNotOpenErrno, "write", "");
-  if (buffer_.size() + piece.size() > kBufferSize) {
-    Flush();
-    if (piece.size() > kBufferSize) {
-      file_->Write(piece.data(), piece.size());
-      return *this;
-    }
+  // The piece does not fit behind what the buffer holds.
+  Flush();
+  if (piece.size() > kBufferSize) {
+    file_->Write(piece.data(), piece.size());
+    return *this;
   }
-  buffer_.append(piece);
+  std::memcpy(buffer_.get(), piece.data(), piece.size());
+  used_ = piece.size();
   return *this;
 }
 
 TextWriter& TextWriter::Num(long long value) { return Write(Dec(value).view()); }
 
-TextWriter& TextWriter::EndLine() { return Write(lineEnd_); }
-
 void TextWriter::Flush() {
-  if (buffer_.empty() || !file_) return;
+  if (used_ == 0 || !file_) return;
   // The buffer is emptied even when the write fails, so that no byte is
   // written twice when the destructor closes the file after an error stop.
-  struct Clear {
-    std::string& buffer;
-    ~Clear() { buffer.clear(); }
-  } clear{buffer_};
-  file_->Write(buffer_.data(), buffer_.size());
+  std::size_t n = used_;
+  used_ = 0;
+  file_->Write(buffer_.get(), n);
 }
 
 void TextWriter::Sync() {

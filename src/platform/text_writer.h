@@ -3,6 +3,7 @@
 // few system calls.
 #pragma once
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -30,9 +31,17 @@ class TextWriter {
 
   // Writing needs an open file: without one, Write (and so Num, EndLine and
   // Line) stops the run with "Runtime error 9: write " (EBADF, no path).
-  TextWriter& Write(std::string_view piece);
+  TextWriter& Write(std::string_view piece) {
+    // Pages are written piece by piece: the common case stays inline.
+    if (file_ && piece.size() <= kBufferSize - used_) {
+      if (!piece.empty()) std::memcpy(buffer_.get() + used_, piece.data(), piece.size());
+      used_ += piece.size();
+      return *this;
+    }
+    return WriteSlow(piece);
+  }
   TextWriter& Num(long long value);  // in decimal
-  TextWriter& EndLine();
+  TextWriter& EndLine() { return Write(lineEnd_); }
   TextWriter& Line(std::string_view text) { return Write(text).EndLine(); }
 
   // Writes out the buffer, then flushes the file to the disk.
@@ -41,11 +50,13 @@ class TextWriter {
   void Close();
 
  private:
+  TextWriter& WriteSlow(std::string_view piece);
   void Flush();
 
   std::string lineEnd_;
   std::unique_ptr<File> file_;
-  std::string buffer_;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t used_ = 0;
 };
 
 }  // namespace zrp

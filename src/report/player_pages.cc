@@ -1,7 +1,7 @@
 #include "report/player_pages.h"
 
 #include <cstdint>
-#include <cstdio>
+#include <charconv>
 
 #include "model/tables.h"
 #include "platform/checked.h"
@@ -62,10 +62,13 @@ void WriteMostKills(TextWriter& page, const PlayerRecord& p, std::int16_t kills)
     if (p.killsByMod[k] > p.killsByMod[best]) best = k;
   }
   double share = p.killsByMod[best] * 100.0 / kills;
+  // As printf's "%.2f" writes it (to_chars with a precision is specified so),
+  // without the cost of the format machinery.
   char text[64];
-  std::snprintf(text, sizeof text, "%.2f", share);
+  auto result = std::to_chars(text, text + sizeof text, share, std::chars_format::fixed, 2);
   page.Write("Most kills with a Weapon: ").Write(ModTable(best).displayName);
-  page.Write(" (").Write(text).Write("%)").Line("<p>");
+  page.Write(" (").Write(std::string_view(text, static_cast<std::size_t>(result.ptr - text)));
+  page.Write("%)").Line("<p>");
 }
 
 void WriteWeaponEvents(TextWriter& page, const PlayerRecord& p) {

@@ -268,13 +268,71 @@ Text FindLevelShot(RunContext& ctx, std::string_view mapName) {
 
 bool FileExists(RunContext& ctx, std::string_view path) { return CanOpen(ctx.fs, path); }
 
+namespace {
+
+// The longest line that the copy below keeps whole.
+constexpr std::size_t kLongestCopiedLine = 16384;
+
+// True when the copy would write `file` back byte for byte: every line ends
+// with the build's line end and none is longer than the copy keeps; by DOS
+// rules also every CR is followed by its LF and no byte 26 cuts the file
+// short. A chat file that this run wrote and closed always is such a file.
+bool CopyKeepsEveryByte(File& file, bool dos) {
+  std::unique_ptr<char[]> block(new char[TextWriter::kBufferSize]);
+  std::size_t lineLength = 0;
+  bool atLineStart = true;  // an empty file is unchanged
+  bool afterCr = false;
+  for (;;) {
+    std::size_t got = file.Read(block.get(), TextWriter::kBufferSize);
+    if (got == 0) break;
+    for (std::size_t i = 0; i < got; ++i) {
+      char c = block[i];
+      if (dos) {
+        if (afterCr) {
+          // A CR without its LF ends a line that the copy ends with both.
+          if (c != '\n') return false;
+          afterCr = false;
+          atLineStart = true;
+          lineLength = 0;
+          continue;
+        }
+        if (c == 26) return false;
+        if (c == '\r') {
+          afterCr = true;
+          continue;
+        }
+        // A lone LF is a character of the line.
+      } else if (c == '\n') {
+        atLineStart = true;
+        lineLength = 0;
+        continue;
+      }
+      atLineStart = false;
+      if (++lineLength > kLongestCopiedLine) return false;
+    }
+  }
+  return atLineStart && !afterCr;
+}
+
+}  // namespace
+
 void MoveTextFile(RunContext& ctx, std::string_view source, std::string_view target) {
+  {
+    // A file that the copy would not change is moved by renaming it: one
+    // system call instead of a new file, its bytes and the erase. Any failure
+    // of the rename leaves the copy below to do the move, and to report what
+    // goes wrong there as it always did.
+    std::unique_ptr<File> in = OpenOrStop(ctx.fs, source, OpenMode::kRead);
+    bool unchanged = CopyKeepsEveryByte(*in, ctx.flavor.dos);
+    in->Close();
+    if (unchanged && ctx.fs.Rename(source, target) == 0) return;
+  }
   std::unique_ptr<File> in = OpenOrStop(ctx.fs, source, OpenMode::kRead);
   TextWriter out(ctx.flavor.lineEnd);
   out.Create(ctx.fs, target);
   LineReader reader(*in, ctx.flavor.dos ? LineRules::kDos : LineRules::kLinux);
   // Rows are copied whole: a chat row is at most 281 bytes, far below this.
-  ShortString<16384> line;
+  ShortString<kLongestCopiedLine> line;
   bool terminated = false;
   while (reader.Next(line, &terminated)) out.Line(line);
   out.Close();

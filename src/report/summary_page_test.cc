@@ -1,8 +1,11 @@
 #include "report/summary_page.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "page_test_support.h"
 #include "platform/run_stop.h"
@@ -351,6 +354,53 @@ TEST_P(SummaryPageTest, MoveTextFileCopiesWholeLinesInTheBuildsLineEnds) {
     ADD_FAILURE() << "no file error";
   } catch (const RunStop& stop) {
     EXPECT_EQ(stop.exit_code(), ENOENT);
+  }
+}
+
+TEST_P(SummaryPageTest, MoveTextFileRenamesAFileThatTheCopyWouldNotChange) {
+  // The bytes of each file and what the move leaves at the target: the same
+  // file, renamed, when the copy would write every byte back unchanged.
+  struct Case {
+    std::string bytes;
+    std::string moved;
+    bool renamed;
+  };
+  const std::string longest(16384, 'x');
+  std::vector<Case> cases;
+  if (flavor().dos) {
+    cases = {
+        {"", "", true},
+        {"a\r\nb\r\n", "a\r\nb\r\n", true},
+        {"a\nb\r\n", "a\nb\r\n", true},  // a lone LF is a character
+        {longest + "\r\n", longest + "\r\n", true},
+        {longest + "y\r\n", longest + "\r\n", false},
+        {"a\rb\r\n", "a\r\nb\r\n", false},
+        {"a\r\nb\n", "a\r\nb\n\r\n", false},
+        {"a\r\nb", "a\r\nb\r\n", false},
+        {"a\r", "a\r\n", false},
+        {"a\r\n\x1a\r\nb\r\n", "a\r\n", false},
+    };
+  } else {
+    cases = {
+        {"", "", true},
+        {"a\nb\n", "a\nb\n", true},
+        {"a\r\n\x1a\n", "a\r\n\x1a\n", true},  // CR and byte 26 are characters
+        {longest + "\n", longest + "\n", true},
+        {longest + "y\n", longest + "\n", false},
+        {"a\nb", "a\nb\n", false},
+    };
+  }
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(i);
+    WriteHostFile("LOGS/SRC.TXT", cases[i].bytes);
+    struct stat st;
+    ASSERT_EQ(::stat("LOGS/SRC.TXT", &st), 0);
+    const ino_t inode = st.st_ino;
+    MoveTextFile(ctx(), SitePath("LOGS/SRC.TXT"), SitePath("LOGS/DST.TXT"));
+    EXPECT_EQ(ReadHostFile("LOGS/DST.TXT"), cases[i].moved);
+    EXPECT_FALSE(std::filesystem::exists("LOGS/SRC.TXT"));
+    ASSERT_EQ(::stat("LOGS/DST.TXT", &st), 0);
+    EXPECT_EQ(st.st_ino == inode, cases[i].renamed);
   }
 }
 

@@ -1,5 +1,7 @@
 #include "run/read_loop.h"
 
+#include <cstring>
+
 #include "model/parsers.h"
 #include "platform/line_reader.h"
 #include "report/chat_page.h"
@@ -75,8 +77,11 @@ class LogLines : public LineSource {
   ShortString<kWholeLineLimit> whole_;
 };
 
-bool StartsWith(std::string_view text, std::string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
+// Every line is offered to a dozen handlers: the first byte turns almost all
+// of them away before any comparison of the whole prefix.
+inline bool StartsWith(std::string_view text, std::string_view prefix) {
+  return !text.empty() && text[0] == prefix[0] && text.size() >= prefix.size() &&
+         std::memcmp(text.data(), prefix.data(), prefix.size()) == 0;
 }
 
 std::string_view EventText(std::string_view line) { return line.substr(EventStart(line)); }
