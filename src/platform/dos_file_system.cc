@@ -208,7 +208,7 @@ void DosFileSystem::Forget(const Resolution& where) {
 }
 
 std::unique_ptr<File> DosFileSystem::Open(std::string_view path, OpenMode mode, int* error) {
-  bool create = mode == OpenMode::kCreate;
+  bool create = CreatesFile(mode);
   Resolution where;
   ResolveInto(path, create, &where);
   auto file = host_.OpenAs(where.host, path, mode, error);
