@@ -19,6 +19,8 @@ enum class OpenMode {
   kRead,       // existing file, read only
   kReadWrite,  // existing file, read and write, not truncated
   kCreate,     // create or replace, write only
+  kCreateNew,  // create, write only; fails with EEXIST when the name exists
+  kUpdate,     // create or open, read and write, not truncated (named as kCreate names)
 };
 
 // An open file. Every method stops the run with RunStop::FileError on failure,
@@ -35,6 +37,9 @@ class File {
   virtual void Truncate(std::uint64_t size) = 0;
   // Flushes the file's data to the disk.
   virtual void Sync() = 0;
+  // Marks the file as modified now (its modification time), as a write
+  // would; best effort, no error.
+  virtual void MarkModified() {}
   // Closes the file; a later call does nothing. The destructor closes silently.
   virtual void Close() = 0;
 
@@ -68,8 +73,13 @@ class FileSystem {
 };
 
 // Opens `path`, or stops the run with the file error of the operation
-// ("open" for kRead and kReadWrite, "create" for kCreate).
+// ("open" for kRead and kReadWrite, "create" for the modes that create).
 std::unique_ptr<File> OpenOrStop(FileSystem& fs, std::string_view path, OpenMode mode);
+
+// True for the modes that can create the file.
+inline bool CreatesFile(OpenMode mode) {
+  return mode == OpenMode::kCreate || mode == OpenMode::kCreateNew || mode == OpenMode::kUpdate;
+}
 
 // True when `path` can be opened for reading (it is closed again at once).
 bool CanOpen(FileSystem& fs, std::string_view path);
