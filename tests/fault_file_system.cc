@@ -37,9 +37,6 @@ class FaultFile : public File {
     Check(FileOp::kSync, "write");
     target_->Sync();
   }
-  void MarkModified() override {
-    if (!fs_.frozen()) target_->MarkModified();
-  }
   void Close() override {
     if (closed_) return;
     closed_ = true;
@@ -99,7 +96,7 @@ int FaultFileSystem::Tick(FileOp op, std::string_view path) {
 }
 
 std::unique_ptr<File> FaultFileSystem::Open(std::string_view path, OpenMode mode, int* error) {
-  if (int fail = Tick(CreatesFile(mode) ? FileOp::kCreate : FileOp::kOpen, path)) {
+  if (int fail = Tick(mode == OpenMode::kCreate ? FileOp::kCreate : FileOp::kOpen, path)) {
     *error = fail;
     return nullptr;
   }

@@ -11,8 +11,7 @@
 //   File Read/Write/Seek/Size/Truncate/Sync/Close -> RunStop::FileError with
 //       the operation the host would name ("read", "write", "close") and the
 //       file's path; nothing of a failed Write reaches the file.
-// A file's destructor closes it without counting; MarkModified (a time stamp
-// only) is forwarded uncounted, and not at all once frozen.
+// A file's destructor closes it without counting.
 //
 // FreezeAfter models a process killed at a chosen point: the first n changing
 // operations pass, and from the next changing operation on every operation
@@ -34,7 +33,7 @@ namespace zrp::testing {
 
 enum class FileOp {
   kOpen,    // Open for kRead or kReadWrite
-  kCreate,  // Open for a mode that can create (kCreate, kCreateNew, kUpdate)
+  kCreate,  // Open for kCreate
   kRead,
   kWrite,
   kSeek,

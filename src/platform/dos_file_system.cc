@@ -118,14 +118,8 @@ DosFileSystem::Listing* DosFileSystem::ListingFor(const DirId& id, const std::st
 }
 
 void DosFileSystem::Remember(std::string_view spelling, const std::string& host, const DirId& id) {
-  if (spellings_.size() >= kMaxSpellings || hostDirs_.size() >= kMaxSpellings) ForgetDirectories();
+  if (spellings_.size() >= kMaxSpellings) spellings_.clear();
   spellings_.insert_or_assign(std::string(spelling), KnownDir{host, id});
-  hostDirs_.insert_or_assign(host, id);
-}
-
-void DosFileSystem::ForgetDirectories() {
-  spellings_.clear();
-  hostDirs_.clear();
 }
 
 void DosFileSystem::ResolveInto(std::string_view path, bool forCreate, Resolution* out) {
@@ -162,20 +156,9 @@ void DosFileSystem::ResolveInto(std::string_view path, bool forCreate, Resolutio
       continue;
     }
     Listing* listing = nullptr;
-    if (!idKnown) {
-      // Another spelling may have led to this directory before.
-      auto known = hostDirs_.find(current);
-      if (known != hostDirs_.end()) {
-        id = known->second;
-        idKnown = true;
-        listing = ListingFor(id, current);
-        if (listing) Remember(parts.prefix(k), current, id);
-      }
-    } else {
+    if (idKnown) {
       listing = ListingFor(id, current);
-    }
-    if (!idKnown && IdentifyDir(current, &id)) {
-      idKnown = true;
+    } else if (IdentifyDir(current, &id)) {
       listing = ListingFor(id, current);
       if (listing) Remember(parts.prefix(k), current, id);
     }
@@ -225,7 +208,7 @@ void DosFileSystem::Forget(const Resolution& where) {
 }
 
 std::unique_ptr<File> DosFileSystem::Open(std::string_view path, OpenMode mode, int* error) {
-  bool create = CreatesFile(mode);
+  bool create = mode == OpenMode::kCreate;
   Resolution where;
   ResolveInto(path, create, &where);
   auto file = host_.OpenAs(where.host, path, mode, error);
@@ -244,13 +227,8 @@ int DosFileSystem::MakeDir(std::string_view path) {
     // and spellings are then out of date.
     DirId id;
     if (IdentifyDir(where.host, &id)) {
-      if (listings_.count(id) != 0) ForgetDirectories();
+      if (listings_.count(id) != 0) spellings_.clear();
       Hold(id, std::make_unique<Listing>());
-      // The paths into it find it by this spelling at once.
-      if (where.parentKnown) {
-        const Parts parts(path);
-        Remember(parts.prefix(parts.parts.size()), where.host, id);
-      }
     }
   }
   return result;
@@ -276,7 +254,7 @@ int DosFileSystem::Rename(std::string_view from, std::string_view to) {
     // A directory that moved (or was replaced) voids the spellings that led
     // through it; a file's move leaves every directory where it was.
     struct stat st;
-    if (::lstat(target.host.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) ForgetDirectories();
+    if (::lstat(target.host.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) spellings_.clear();
   }
   return result;
 }

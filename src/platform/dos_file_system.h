@@ -18,9 +18,9 @@
 // listing was let go is listed again when it is next used.
 //
 // The directories that the paths pass through are remembered by their DOS
-// spelling and by their host path (a bounded number of them, forgotten when a
-// directory is renamed), so that a path in a directory resolved or made
-// before costs no system call before the host operation itself.
+// spelling (a bounded number of them, forgotten on every rename), so that a
+// path in a directory resolved before costs no system call before the host
+// operation itself.
 //
 // Changes made past this object (by another program) are not seen, except in
 // a directory that is listed again (the run lock keeps other runs out).
@@ -107,7 +107,6 @@ class DosFileSystem : public FileSystem {
   // recently used listing go when kMaxListings are held.
   Listing* Hold(const DirId& id, std::unique_ptr<Listing> listing);
   void Remember(std::string_view spelling, const std::string& host, const DirId& id);
-  void ForgetDirectories();
   void Learn(const Resolution& where);
   void Forget(const Resolution& where);
 
@@ -116,8 +115,6 @@ class DosFileSystem : public FileSystem {
   std::uint64_t clock_ = 0;  // counts uses, for the least recently used listing
   std::unordered_map<DirId, std::unique_ptr<Listing>, DirIdHash> listings_;
   std::unordered_map<std::string, KnownDir, SpellingHash, std::equal_to<>> spellings_;
-  // The same directories by their host path (that several spellings lead to).
-  std::unordered_map<std::string, DirId, SpellingHash, std::equal_to<>> hostDirs_;
 };
 
 }  // namespace zrp

@@ -245,16 +245,6 @@ TEST_F(DosFileSystemTest, RememberedDirectoriesFollowRenamesAndNewSpellings) {
   EXPECT_EQ(fs_.Resolve("site\\none\\x\\y", true), "./Site/NONE/x/y");
   EXPECT_EQ(fs_.MakeDir("site\\none\\x"), 0);
   EXPECT_EQ(fs_.Resolve("site\\none\\x\\y", true), "./Site/NONE/X/Y");
-
-  // A folder made and used by several spellings, then moved by another one.
-  EXPECT_EQ(fs_.MakeDir("site\\two"), 0);
-  Touch(fs_, "SITE\\TWO\\c.htm", "c");
-  EXPECT_EQ(Slurp(fs_, "site\\Two\\C.HTM"), "c");
-  EXPECT_EQ(fs_.Rename("Site\\tWo", "site\\three"), 0);
-  EXPECT_FALSE(fs_.Exists("site\\two\\c.htm"));
-  EXPECT_FALSE(fs_.Exists("SITE\\TWO\\C.HTM"));
-  EXPECT_EQ(Slurp(fs_, "site\\three\\c.htm"), "c");
-  EXPECT_EQ(HostNames("Site/THREE"), std::vector<std::string>{"C.HTM"});
 }
 
 }  // namespace

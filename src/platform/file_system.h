@@ -19,8 +19,6 @@ enum class OpenMode {
   kRead,       // existing file, read only
   kReadWrite,  // existing file, read and write, not truncated
   kCreate,     // create or replace, write only
-  kCreateNew,  // create, write only; fails with EEXIST when the name exists
-  kUpdate,     // create or open, read and write, not truncated (named as kCreate names)
 };
 
 // An open file. Every method stops the run with RunStop::FileError on failure,
@@ -37,9 +35,6 @@ class File {
   virtual void Truncate(std::uint64_t size) = 0;
   // Flushes the file's data to the disk.
   virtual void Sync() = 0;
-  // Marks the file as modified now (its modification time), as a write
-  // would; best effort, no error.
-  virtual void MarkModified() {}
   // Closes the file; a later call does nothing. The destructor closes silently.
   virtual void Close() = 0;
 
@@ -73,13 +68,8 @@ class FileSystem {
 };
 
 // Opens `path`, or stops the run with the file error of the operation
-// ("open" for kRead and kReadWrite, "create" for the modes that create).
+// ("open" for kRead and kReadWrite, "create" for kCreate).
 std::unique_ptr<File> OpenOrStop(FileSystem& fs, std::string_view path, OpenMode mode);
-
-// True for the modes that can create the file.
-inline bool CreatesFile(OpenMode mode) {
-  return mode == OpenMode::kCreate || mode == OpenMode::kCreateNew || mode == OpenMode::kUpdate;
-}
 
 // True when `path` can be opened for reading (it is closed again at once).
 bool CanOpen(FileSystem& fs, std::string_view path);

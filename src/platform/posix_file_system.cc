@@ -26,7 +26,7 @@ void File::ReadExactly(void* buffer, std::size_t n) {
 std::unique_ptr<File> OpenOrStop(FileSystem& fs, std::string_view path, OpenMode mode) {
   int error = 0;
   auto file = fs.Open(path, mode, &error);
-  if (!file) throw RunStop::FileError(error, CreatesFile(mode) ? "create" : "open", path);
+  if (!file) throw RunStop::FileError(error, mode == OpenMode::kCreate ? "create" : "open", path);
   return file;
 }
 
@@ -88,11 +88,6 @@ class PosixFile : public File {
     if (::fsync(fd_) != 0) throw RunStop::FileError(errno, "write", path());
   }
 
-  void MarkModified() override {
-    const struct timespec times[2] = {{0, UTIME_OMIT}, {0, UTIME_NOW}};
-    ::futimens(fd_, times);
-  }
-
   void Close() override {
     if (fd_ < 0) return;
     int fd = fd_;
@@ -115,8 +110,6 @@ std::unique_ptr<File> PosixFileSystem::OpenAs(std::string_view host, std::string
     case OpenMode::kRead: flags |= O_RDONLY; break;
     case OpenMode::kReadWrite: flags |= O_RDWR; break;
     case OpenMode::kCreate: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
-    case OpenMode::kCreateNew: flags |= O_WRONLY | O_CREAT | O_EXCL; break;
-    case OpenMode::kUpdate: flags |= O_RDWR | O_CREAT; break;
   }
   std::string name = Host(host);
   int fd;

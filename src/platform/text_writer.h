@@ -1,16 +1,8 @@
 // A text file written through one buffer: pieces of a line, then the line end
 // of the build. The buffer is flushed when full and on Close, so a page costs
 // few system calls.
-//
-// A file that is there already (a page of the site written by an earlier
-// run) is not truncated and written again, but compared with what is written:
-// its bytes are rewritten from the first one that differs, and it is cut to
-// the new length on Close. A page that comes out the same costs reads instead
-// of freeing, allocating and writing its blocks again; its modification time
-// is set as a rewrite would set it. The file ends up the same either way.
 #pragma once
 
-#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -32,8 +24,7 @@ class TextWriter {
   TextWriter& operator=(const TextWriter&) = delete;
 
   // Creates (or replaces) `path` and makes it the open file; a file still open
-  // is closed first. Stops the run with the "create" file error on failure
-  // (the one that creating or replacing the file gives).
+  // is closed first. Stops the run with the "create" file error on failure.
   void Create(FileSystem& fs, std::string_view path);
   bool IsOpen() const { return file_ != nullptr; }
   const std::string& path() const;
@@ -61,24 +52,11 @@ class TextWriter {
  private:
   TextWriter& WriteSlow(std::string_view piece);
   void Flush();
-  // Puts `n` bytes at the file's end of what was written: compared with the
-  // old bytes there while they are the same, written from the first change.
-  void Emit(const char* data, std::size_t n);
-  // True when the file's next `n` bytes (n <= kBufferSize) equal `data`.
-  bool SameAsOld(const char* data, std::size_t n);
 
   std::string lineEnd_;
   std::unique_ptr<File> file_;
   std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;
-  // The file as it was found: its size, whether it was there, whether its
-  // bytes are still being compared, and whether a byte of it was changed.
-  std::uint64_t oldSize_ = 0;
-  std::uint64_t written_ = 0;
-  bool existed_ = false;
-  bool comparing_ = false;
-  bool modified_ = false;
-  std::unique_ptr<char[]> old_;  // the old bytes read for a comparison
 };
 
 }  // namespace zrp

@@ -1,15 +1,9 @@
 #include "platform/text_writer.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-
-#include <algorithm>
-#include <filesystem>
 
 #include "platform/posix_file_system.h"
 #include "platform/run_stop.h"
-#include "fault_file_system.h"
 #include "test_support.h"
 
 namespace zrp {
@@ -99,63 +93,6 @@ TEST_F(TextWriterTest, FailuresStopTheRunWithTheFileError) {
   out.Create(fs_, "later.htm");
   out.Close();
   EXPECT_EQ(ReadHostFile("later.htm"), "");
-}
-
-TEST_F(TextWriterTest, AFileThereAlreadyIsComparedAndRewrittenOnlyFromItsFirstChange) {
-  // Old bytes and new bytes; what the file holds after the new bytes are
-  // written over it is always the new bytes.
-  const std::string big(3 * TextWriter::kBufferSize + 123, 'b');
-  std::string changedLate = big;
-  changedLate[2 * TextWriter::kBufferSize + 7] = 'X';
-  struct Case {
-    std::string old;
-    std::string written;
-    long writes;  // write calls that reach the file
-  } cases[] = {
-      {"same\n", "same\n", 0},
-      {big, big, 0},
-      {"longer\nold page\n", "longer\n", 0},  // only cut
-      {"short\n", "short\nand more\n", 1},
-      {"abc\n", "abd\n", 1},
-      {big, changedLate, 1},
-      {changedLate, big, 1},
-      {"", "new\n", 1},
-      {"old\n", "", 0},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.old.size());
-    testing::WriteHostFile("page.htm", c.old);
-    // A time stamp from long ago: the rewrite sets it to now, changed or not.
-    const struct timespec past[2] = {{1000, 0}, {1000, 0}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, "page.htm", past, 0), 0);
-    testing::FaultFileSystem counted(fs_);
-    TextWriter out("\n");
-    out.Create(counted, "page.htm");
-    // In pieces, one of them larger than the buffer.
-    std::string_view rest = c.written;
-    for (std::size_t n : {std::size_t{3}, TextWriter::kBufferSize + 5}) {
-      std::size_t take = std::min(n, rest.size());
-      out.Write(rest.substr(0, take));
-      rest.remove_prefix(take);
-    }
-    out.Write(rest);
-    out.Close();
-    EXPECT_EQ(ReadHostFile("page.htm"), c.written);
-    EXPECT_EQ(counted.Count(testing::FileOp::kWrite), c.writes);
-    struct stat st;
-    ASSERT_EQ(::stat("page.htm", &st), 0);
-    EXPECT_GT(st.st_mtim.tv_sec, 1000);
-  }
-
-  // A folder of that name is no file: the create's error, as ever.
-  std::filesystem::create_directory("dir.htm");
-  TextWriter out("\n");
-  try {
-    out.Create(fs_, "dir.htm");
-    FAIL() << "a folder was opened as a page";
-  } catch (const RunStop& stop) {
-    EXPECT_EQ(stop.lines(), std::vector<std::string>{"Runtime error 21: create dir.htm"});
-  }
 }
 
 TEST_F(TextWriterTest, CreateNamesThePathAsTheProgramSpellsIt) {

@@ -24,14 +24,6 @@ class Pieces {
  public:
   explicit Pieces(TextWriter& out) : out_(out) {}
 
-  // Writes a whole source line (no LF in it) as it stands when it is one
-  // piece, without staging it; false when it is not.
-  bool WriteWhole(const char* data, std::size_t n) {
-    if (length_ != 0 || n > kPieceSize) return false;
-    out_.Write(std::string_view(data, n)).EndLine();
-    return true;
-  }
-
   // Adds the bytes of one stretch of a source line (no LF among them).
   void Append(const char* data, std::size_t n) {
     while (n > 0) {
@@ -113,10 +105,6 @@ void ConvertLog(RunContext& ctx, std::string_view source, std::string_view targe
     while (p < end) {
       const char* lf = static_cast<const char*>(std::memchr(p, '\n', end - p));
       const char* stop = lf ? lf : end;
-      if (lf && pieces.WriteWhole(p, static_cast<std::size_t>(lf - p))) {
-        p = lf + 1;
-        continue;
-      }
       pieces.Append(p, static_cast<std::size_t>(stop - p));
       if (!lf) break;
       pieces.Emit();

@@ -32,13 +32,10 @@ class LogLines : public LineSource {
     GameRecord& game = ctx_.game;
     bool terminated = false;
     bool got;
-    std::string_view line;
     if (ctx_.flavor.dos) {
       got = reader_.Next(piece_, &terminated);
       Count();
-      // Almost every line is one piece: it is the whole line as it stands.
-      line = piece_.view();
-      if (got && terminated && piece_.size() == kPieceLength) {
+      if (got && terminated) {
         whole_.assign(piece_.view());
         std::size_t last = piece_.size();
         while (last == kPieceLength) {
@@ -50,12 +47,10 @@ class LogLines : public LineSource {
           whole_.append(piece_.view());
           last = piece_.size();
         }
-        line = whole_.view();
       }
     } else {
       got = reader_.Next(whole_, &terminated);
       Count();
-      line = whole_.view();
     }
     if (!got || !terminated) {
       // A final piece that no line end closes is not a line: the server may
@@ -65,8 +60,8 @@ class LogLines : public LineSource {
       ctx_.wholeLine = whole_.view();
       return false;
     }
-    game.currentLine.assign(line);
-    ctx_.wholeLine = line;
+    game.currentLine.assign(whole_.view());
+    ctx_.wholeLine = whole_.view();
     return true;
   }
 
