@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Builds both programs and runs every test of both builds, then does the same
 # under AddressSanitizer and UndefinedBehaviorSanitizer (skip that part with
-# ZRP_SANITIZE=0).
+# ZRP_SANITIZE=0; ZRP_JOBS=N sets the parallel jobs, by default one per core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-jobs=$(nproc)
+jobs=${ZRP_JOBS:-$(nproc)}
 generator=()
 command -v ninja >/dev/null 2>&1 && generator=(-G Ninja)
 
