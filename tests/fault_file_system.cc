@@ -37,6 +37,10 @@ class FaultFile : public File {
     Check(FileOp::kSync, "write");
     target_->Sync();
   }
+  bool Stamp(FileStamp* stamp) override {
+    if (fs_.Tick(FileOp::kStat, path()) != 0) return false;
+    return target_->Stamp(stamp);
+  }
   void Close() override {
     if (closed_) return;
     closed_ = true;
@@ -131,6 +135,11 @@ int FaultFileSystem::List(std::string_view path, std::vector<std::string>* names
     return fail;
   }
   return target_.List(path, names);
+}
+
+int FaultFileSystem::Stat(std::string_view path, FileStamp* stamp) {
+  if (int fail = Tick(FileOp::kStat, path)) return fail;
+  return target_.Stat(path, stamp);
 }
 
 void FaultFileSystem::SyncDir(std::string_view path) {

@@ -265,6 +265,17 @@ int DosFileSystem::List(std::string_view path, std::vector<std::string>* names) 
   return host_.List(Resolve(path, false), names);
 }
 
+int DosFileSystem::Stat(std::string_view path, FileStamp* stamp) {
+  const Parts parts(path);
+  const std::size_t n = parts.parts.size();
+  if (n > 0 && !IsDotPart(parts.part(n - 1))) {
+    std::string dir = n > 1 || parts.rooted ? Resolve(parts.prefix(n - 1), false) : base_;
+    Join(dir, parts.part(n - 1));
+    if (host_.Stat(dir, stamp) == 0) return 0;
+  }
+  return host_.Stat(Resolve(path, false), stamp);
+}
+
 void DosFileSystem::SyncDir(std::string_view path) { host_.SyncDir(Resolve(path, false)); }
 
 }  // namespace zrp

@@ -57,6 +57,10 @@ class DosFileSystem : public FileSystem {
   bool Exists(std::string_view path) override;
   int List(std::string_view path, std::vector<std::string>* names) override;
   void SyncDir(std::string_view path) override;
+  // Tries the spelling as given in the resolved directory first (what a
+  // resolution finds first, too), so that a file named as it was created
+  // costs no listing of its directory.
+  int Stat(std::string_view path, FileStamp* stamp) override;
 
   // The host path that `path` names now; `forCreate` gives a missing last
   // part its capitals. From a directory along the way that is missing, the

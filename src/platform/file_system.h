@@ -15,6 +15,17 @@
 
 namespace zrp {
 
+// What a cheap look at a file tells: enough to see that it is still the file
+// that was written (a later write, a replacement or a truncation changes one
+// of these), without reading it.
+struct FileStamp {
+  std::uint64_t size = 0;
+  std::int64_t mtimeNs = 0;  // last change of the bytes, in nanoseconds
+  std::int64_t ctimeNs = 0;  // last change of the entry (no program sets it back)
+  std::uint64_t inode = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+
 enum class OpenMode {
   kRead,       // existing file, read only
   kReadWrite,  // existing file, read and write, not truncated
@@ -37,6 +48,12 @@ class File {
   virtual void Sync() = 0;
   // Closes the file; a later call does nothing. The destructor closes silently.
   virtual void Close() = 0;
+  // The open file's stamp as it stands now; false when it cannot be had
+  // (a file that is no file of the host). Never stops the run.
+  virtual bool Stamp(FileStamp* stamp) {
+    (void)stamp;
+    return false;
+  }
 
   // Reads exactly `n` bytes, or stops the run with the short-read error.
   void ReadExactly(void* buffer, std::size_t n);
@@ -65,6 +82,9 @@ class FileSystem {
   virtual int List(std::string_view path, std::vector<std::string>* names) = 0;
   // Flushes the directory entries of `path` (a directory) to the disk; best effort.
   virtual void SyncDir(std::string_view path) = 0;
+  // The stamp of the entry `path` (not followed when it is a symbolic link),
+  // or the errno of the failure.
+  virtual int Stat(std::string_view path, FileStamp* stamp) = 0;
 };
 
 // Opens `path`, or stops the run with the file error of the operation

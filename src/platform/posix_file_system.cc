@@ -38,6 +38,15 @@ bool CanOpen(FileSystem& fs, std::string_view path) {
 
 namespace {
 
+FileStamp StampOf(const struct stat& st) {
+  FileStamp stamp;
+  stamp.size = static_cast<std::uint64_t>(st.st_size);
+  stamp.mtimeNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  stamp.ctimeNs = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+  stamp.inode = static_cast<std::uint64_t>(st.st_ino);
+  return stamp;
+}
+
 class PosixFile : public File {
  public:
   PosixFile(int fd, std::string_view shown) : File(shown), fd_(fd) {}
@@ -86,6 +95,13 @@ class PosixFile : public File {
 
   void Sync() override {
     if (::fsync(fd_) != 0) throw RunStop::FileError(errno, "write", path());
+  }
+
+  bool Stamp(FileStamp* stamp) override {
+    struct stat st;
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0) return false;
+    *stamp = StampOf(st);
+    return true;
   }
 
   void Close() override {
@@ -164,6 +180,13 @@ int PosixFileSystem::List(std::string_view path, std::vector<std::string>* names
     names->emplace_back(name);
   }
   ::closedir(d);
+  return 0;
+}
+
+int PosixFileSystem::Stat(std::string_view path, FileStamp* stamp) {
+  struct stat st;
+  if (::lstat(Host(path).c_str(), &st) != 0) return errno;
+  *stamp = StampOf(st);
   return 0;
 }
 

@@ -14,6 +14,7 @@ class PosixFileSystem : public FileSystem {
   bool Exists(std::string_view path) override;
   int List(std::string_view path, std::vector<std::string>* names) override;
   void SyncDir(std::string_view path) override;
+  int Stat(std::string_view path, FileStamp* stamp) override;
 
   // Opens the host path `host` and reports errors under `shown`, the
   // program's spelling of it. Used by the DOS path layer.

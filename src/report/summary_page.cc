@@ -204,8 +204,10 @@ void BeginSummaryPage(RunContext& ctx) {
   std::string dir = SitePathOf(ctx, {"LOGS", ctx.game.gameDirName});
   // The directory may exist from an earlier run; if it really cannot be made,
   // creating the page below reports the error.
-  (void)ctx.fs.MakeDir(dir);
-  ctx.page.Create(ctx.fs, SitePathOf(ctx, {"LOGS", ctx.game.gameDirName, "GLOBALS.HTM"}));
+  // A directory made here is empty: its pages need no look for old ones.
+  ctx.gameDirIsNew = ctx.fs.MakeDir(dir) == 0;
+  ctx.page.Create(ctx.fs, SitePathOf(ctx, {"LOGS", ctx.game.gameDirName, "GLOBALS.HTM"}),
+                  ctx.gameDirIsNew);
   Text title("Q3A Fragnote: [");
   title += EscapeHtml(ctx.game.serverName);
   title += "] --- by Mortvane";
@@ -325,10 +327,14 @@ void MoveTextFile(RunContext& ctx, std::string_view source, std::string_view tar
     std::unique_ptr<File> in = OpenOrStop(ctx.fs, source, OpenMode::kRead);
     bool unchanged = CopyKeepsEveryByte(*in, ctx.flavor.dos);
     in->Close();
-    if (unchanged && ctx.fs.Rename(source, target) == 0) return;
+    // A writer that updates leaves a target with the same bytes alone: a
+    // rename would replace it all the same.
+    bool replaces = ctx.page.updating() && ctx.fs.Exists(target);
+    if (unchanged && !replaces && ctx.fs.Rename(source, target) == 0) return;
   }
   std::unique_ptr<File> in = OpenOrStop(ctx.fs, source, OpenMode::kRead);
   TextWriter out(ctx.flavor.lineEnd);
+  out.SetUpdating(ctx.page.updating());
   out.Create(ctx.fs, target);
   LineReader reader(*in, ctx.flavor.dos ? LineRules::kDos : LineRules::kLinux);
   // Rows are copied whole: a chat row is at most 281 bytes, far below this.

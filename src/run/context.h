@@ -67,6 +67,16 @@ struct RunContext {
   std::uint16_t gameNumber = 0;  // GameNumber
   TextWriter page;               // PageFile
   TextWriter chat;               // ChatFile
+  // The current game's directory was made by BeginSummaryPage (so it held
+  // no page before).
+  bool gameDirIsNew = false;
+  // "--rebuild": every page is written again, and no record of earlier runs
+  // is trusted.
+  bool rebuild = false;
+  // The games database's stamp when the run began, before this run changed
+  // it (databaseStampKnown false: there was none to be had).
+  FileStamp databaseStampAtStart;
+  bool databaseStampKnown = false;
   // The chat file WriteChatLine created last, until it is moved or discarded.
   std::string chatPath;
   LineSource* log = nullptr;     // set by the read loop while it runs

@@ -78,6 +78,7 @@ void LogRun(RunContext& ctx) {
 }
 
 void Run(RunContext& ctx) {
+  NoteDatabaseAtStart(ctx);
   ProbeGamesDatabase(ctx);
   ctx.console.Write("VERSION: ");
   ctx.console.Line(ctx.flavor.version);
@@ -95,8 +96,11 @@ void Run(RunContext& ctx) {
 
 }  // namespace
 
-int RunMain(const Platform& platform) {
+int RunMain(const Platform& platform, const Arguments& arguments) {
   RunContext ctx(platform);
+  // Pages are compared with what is there and written only when they change.
+  ctx.rebuild = arguments.rebuild;
+  ctx.page.SetUpdating(!arguments.rebuild);
   try {
     Run(ctx);
     return 0;
@@ -113,7 +117,7 @@ int RunMain(const Platform& platform) {
   }
 }
 
-int RunNative() {
+int RunNative(const Arguments& arguments) {
   Console console(std::cout, ::isatty(2) ? &std::cerr : nullptr);
   // One run at a time in a folder: the lock lives as long as the process.
   int dir = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -129,7 +133,7 @@ int RunNative() {
   FileSystem& fs = kDosBuild ? static_cast<FileSystem&>(dos) : host;
   SystemClock clock;
   Platform platform{Flavor::Native(), fs, console, clock};
-  int code = RunMain(platform);
+  int code = RunMain(platform, arguments);
   console.Flush();
   if (dir >= 0) ::close(dir);
   return code;

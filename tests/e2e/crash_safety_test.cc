@@ -119,7 +119,7 @@ Outcome RunOnce(const Flavor& flavor, Stop stop = Stop::kNone, long n = 0) {
 const char* OpName(FileOp op) {
   static const char* const kNames[] = {"open",   "create",   "read",   "write", "seek",
                                        "size",   "truncate", "sync",   "close", "mkdir",
-                                       "remove", "rename",   "exists", "list",  "syncdir"};
+                                       "remove", "rename",   "exists", "list",  "syncdir", "stat"};
   return kNames[static_cast<int>(op)];
 }
 
@@ -167,11 +167,12 @@ std::vector<StoredGame> LoadDatabase(const Flavor& flavor, const std::string& wh
   return games;
 }
 
-// Every file under the working folder and its bytes.
+// Every file under the working folder and its bytes, but for the page record
+// (it holds the time stamps of the pages).
 std::map<std::string, std::string> Snapshot() {
   std::map<std::string, std::string> files;
   for (const auto& entry : fs::recursive_directory_iterator(".")) {
-    if (entry.is_regular_file()) {
+    if (entry.is_regular_file() && entry.path().filename() != "PAGES.MAN") {
       files[fs::relative(entry.path(), ".").generic_string()] = ReadHostFile(entry.path());
     }
   }
