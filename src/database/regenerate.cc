@@ -381,7 +381,8 @@ void RegenerateFromDatabase(RunContext& ctx) {
     entry.digest = block.digest();
     entry.blockSize = static_cast<std::uint32_t>(block.count());
     entry.hasChatLog = ctx.game.hasChatLog;
-    entry.levelShot = ctx.settings.LINKLEVELSHOTS && record.LevelShot(ctx.game.mapName);
+    // What the page found, not a second look (which may find otherwise).
+    entry.levelShot = ctx.levelShotLinked;
     entry.server = ctx.game.serverName.view();
     entry.map = ctx.game.mapName.view();
     RecordPages(journal, &entry);

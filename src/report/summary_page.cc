@@ -237,8 +237,10 @@ void WriteSummaryBody(RunContext& ctx) {
   page.Write("</td><td class=w>").Write(game.mapName).Line("</td>");
   page.Line("</tr></table>");
 
+  ctx.levelShotLinked = false;
   if (ctx.settings.LINKLEVELSHOTS) {
     Text shot = FindLevelShot(ctx, game.mapName);
+    ctx.levelShotLinked = !shot.empty();
     if (!shot.empty()) page.Write("<img src=\"../../DATA/LEVELSHOTS/").Write(shot).Line("\">");
   }
   if (game.hasChatLog) {

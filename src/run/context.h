@@ -70,6 +70,8 @@ struct RunContext {
   // The current game's directory was made by BeginSummaryPage (so it held
   // no page before).
   bool gameDirIsNew = false;
+  // The last summary page written links a level shot.
+  bool levelShotLinked = false;
   // "--rebuild": every page is written again, and no record of earlier runs
   // is trusted.
   bool rebuild = false;

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -64,8 +65,12 @@ std::string EarlierLog() { return ReadHostFile(GoldenRuns() / "1" / "GAMES.LOG")
 // logs, run as one log.
 std::string CrashLog() { return EarlierLog() + ReadHostFile(GoldenRuns() / "2" / "GAMES.LOG"); }
 
-std::string Config(const Flavor& flavor, std::string_view action) {
+std::string Config(const Flavor& flavor, std::string_view action, bool shots = false) {
   std::string text;
+  if (shots) {
+    text += "LINKLEVELSHOTS=TRUE";
+    text += flavor.lineEnd;
+  }
   for (std::string_view line :
        {"LOGFILE=GAMES.LOG", "LOCALDATABASE=TRUE", "PROCESSCHATLOGS=TRUE"}) {
     text += line;
@@ -82,8 +87,14 @@ struct Variant {
   const char* name;
   bool stored;         // an earlier run has stored two games and archived its log
   const char* action;  // LOGACTION of the stopped run: MOVE or KILL
+  // Level shots are linked, and the stopped run finds one that the earlier
+  // run did not: a stored game's summary page changes and is written over in
+  // place, the other stored game stays as it is.
+  bool shots;
 };
-const Variant kVariants[] = {{"NewDatabase", false, "MOVE"}, {"StoredGames", true, "KILL"}};
+const Variant kVariants[] = {{"NewDatabase", false, "MOVE", false},
+                             {"StoredGames", true, "KILL", false},
+                             {"ChangedPages", true, "KILL", true}};
 
 enum class Stop { kNone, kFail, kKill };
 
@@ -187,15 +198,28 @@ class CrashSafety : public testing::ScratchDir,
 
   // The working folder as the stopped run finds it: the earlier state, "LOGS"
   // and "DB", the log and the configuration.
-  void Prepare(std::string_view action) {
+  void Prepare(std::string_view action, bool addShot = false) {
     for (const auto& entry : fs::directory_iterator(dir())) fs::remove_all(entry.path());
-    for (const auto& [path, bytes] : earlier_) WriteHostFile(path, bytes);
+    for (const auto& [path, bytes] : earlier_) {
+      WriteHostFile(path, bytes);
+      // Older than the record made below, as pages of an earlier run are.
+      fs::last_write_time(path, fs::last_write_time(path) - std::chrono::hours(1));
+    }
     fs::create_directories("LOGS");
     fs::create_directories("DB");
+    if (!earlier_.empty()) {
+      // A run without a log makes the page record of the earlier site as it
+      // now lies on disk, so that the stopped run finds stored games it can
+      // leave alone (the restored pages are new files to the record).
+      WriteHostFile("zrp.cfg", Config(flavor(), "MOVE", variant().shots));
+      Outcome refresh = RunOnce(flavor());
+      ASSERT_TRUE(refresh.finished) << refresh.output;
+    }
     WriteHostFile("GAMES.LOG", log_);
-    WriteHostFile("zrp.cfg", Config(flavor(), action));
+    WriteHostFile("zrp.cfg", Config(flavor(), action, variant().shots));
+    if (addShot) WriteHostFile("DATA/LEVELSHOTS/Q3CTF1.JPG", "shot");  // game 2's map
   }
-  void Prepare() { Prepare(variant().action); }
+  void Prepare() { Prepare(variant().action, variant().shots); }
 
   void SetUp() override {
     ScratchDir::SetUp();
@@ -211,6 +235,14 @@ class CrashSafety : public testing::ScratchDir,
     Prepare();
     reference_ = RunOnce(flavor());
     ASSERT_TRUE(reference_.finished) << reference_.output;
+    if (variant().stored) {
+      // The first stored game is as it was: the run only looks at its pages'
+      // stamps, it does not even read them.
+      for (const auto& record : reference_.journal) {
+        if (record.op == FileOp::kStat) continue;
+        EXPECT_EQ(record.path.find("00000001.LOG"), std::string::npos) << Describe(record);
+      }
+    }
     referenceGames_ = LoadDatabase(flavor(), "uninterrupted run");
     ASSERT_EQ(referenceGames_.size(), earlierGames_.size() + 3);
     referenceTree_ = Snapshot();
