@@ -174,7 +174,11 @@ class PageRecord {
       bool same = reader_.stamp().size != 0 && !ctx_.rebuild && old.settingsKey == key_ &&
                   old.database == header.database && old.count == count &&
                   old.endOffset == endOffset && SameTotals(old.totals, totals);
-      if (same) return;
+      if (same) {
+        // A new record that a stopped run left half written goes.
+        (void)ctx_.fs.Remove(DbPath(ctx_, "PAGES.TMP"));
+        return;
+      }
       // Only the header changed (or the record lost games): the entries so
       // far are copied.
       Begin(reader_.offset());

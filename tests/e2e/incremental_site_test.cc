@@ -241,6 +241,19 @@ TEST_P(IncrementalSite, EveryStepLeavesTheSiteThatWritingEveryPageLeaves) {
        options);
   Step("a chat file left in LOGS for a stored game",
        [] { WriteHostFile("LOGS/CHATLOG.1", "<tr><td class=r>left over</td></tr>\n"); }, options);
+  Step("the page record cut short, a page edited",
+       [] {
+         std::string record = ReadHostFile("DB/PAGES.MAN");
+         WriteHostFile("DB/PAGES.MAN", record.substr(0, record.size() / 2));
+         WriteHostFile("LOGS/00000002.LOG/GLOBALS.HTM", "mine");
+       },
+       options);
+  Step("the page record deleted, a record left half written",
+       [] {
+         fs::remove("DB/PAGES.MAN");
+         WriteHostFile("DB/PAGES.TMP", "half");
+       },
+       options);
   Step("the other build", log(GoldenLog("database", "1")), options, &other);
   Step("this build again", none, options);
   Step("another version", none, options, &newer);
