@@ -72,8 +72,9 @@ std::uint64_t SettingsKey(const RunContext& ctx) {
 // it only makes games count as changed.
 class PageRecord {
  public:
-  explicit PageRecord(RunContext& ctx)
-      : ctx_(ctx), path_(DbPath(ctx, "PAGES.MAN")), key_(SettingsKey(ctx)) {
+  // `count`: the games the regeneration writes.
+  PageRecord(RunContext& ctx, std::uint32_t count)
+      : ctx_(ctx), path_(DbPath(ctx, "PAGES.MAN")), key_(SettingsKey(ctx)), count_(count) {
     if (ctx.rebuild || !reader_.Open(ctx.fs, path_)) return;
     haveOld_ = true;
     const ManifestHeader& old = reader_.header();
@@ -88,11 +89,16 @@ class PageRecord {
 
   // Entry k of the old record, or null; called for k = 1, 2, ... in order.
   const ManifestEntry* Old(std::uint32_t k) {
-    (void)k;
-    entryStart_ = reader_.offset();
-    if (haveOld_ && reader_.Next(&old_)) return &old_;
-    haveOld_ = false;
-    return nullptr;
+    if (next_ == window_.size()) Fill(k);
+    if (next_ == window_.size()) {
+      entryStart_ = consumedEnd_;
+      return nullptr;
+    }
+    Ahead& ahead = window_[next_++];
+    entryStart_ = ahead.start;
+    consumedEnd_ = ahead.end;
+    stampsHold_ = ahead.stampsHold;
+    return &ahead.entry;
   }
   // Game k's block is the one the record describes, unread.
   bool Trusted(std::uint32_t k) const { return k <= trusted_; }
@@ -106,36 +112,12 @@ class PageRecord {
   }
 
   // True when game k's pages are all there as the record left them and would
-  // come out the same (the block is known to be the same).
+  // come out the same (the block is known to be the same). `entry` is the
+  // one Old(k) gave.
   bool Clean(const ManifestEntry& entry, std::uint32_t k) {
-    if (!sameSettings_ || entry.pages.empty()) return false;
+    if (!sameSettings_ || !stampsHold_) return false;
     if (ctx_.settings.LINKLEVELSHOTS && LevelShot(entry.map) != entry.levelShot) return false;
-    if (entry.hasChatLog && ChatFileWaits(k)) return false;
-    std::string dir("LOGS");
-    dir += ctx_.sep();
-    dir += ZeroPadded(k, 8).view();
-    dir += ".LOG";
-    dir += ctx_.sep();
-    dir = ctx_.SitePath(dir);
-    const std::size_t dirLength = dir.size();
-    for (const ManifestPage& page : entry.pages) {
-      // A page changed in the clock tick in which the record was written may
-      // show the recorded stamp: only older ones prove anything.
-      if (page.stamp.mtimeNs >= reader_.stamp().mtimeNs) return false;
-      dir.resize(dirLength);
-      if (page.slot == kSummarySlot) {
-        dir += "GLOBALS.HTM";
-      } else {
-        dir += Dec(page.slot).view();
-        dir += "D.HTM";
-      }
-      FileStamp now;
-      if (ctx_.fs.Stat(dir, &now) != 0 || now.size != page.stamp.size ||
-          now.mtimeNs != page.stamp.mtimeNs || now.ctimeNs != page.stamp.ctimeNs) {
-        return false;
-      }
-    }
-    return true;
+    return !(entry.hasChatLog && ChatFileWaits(k));
   }
 
   // Whether the map has a level shot now (asked once per map and run).
@@ -181,7 +163,7 @@ class PageRecord {
       }
       // Only the header changed (or the record lost games): the entries so
       // far are copied.
-      Begin(reader_.offset());
+      Begin(consumedEnd_);
     }
     if (broken_) return;
     reader_.Close();
@@ -194,6 +176,71 @@ class PageRecord {
 
  private:
   static constexpr std::size_t kMaxShots = 1024;
+  // Entries read ahead, so that their pages' stamps are looked up together.
+  static constexpr std::size_t kWindow = 512;
+
+  struct Ahead {
+    ManifestEntry entry;
+    std::uint64_t start = 0;  // where the entry begins and ends in the old record
+    std::uint64_t end = 0;
+    bool stampsHold = false;  // every page has the stamp the record gives it
+  };
+
+  // Reads the entries of games k, k + 1, ... (as many as the window holds)
+  // and looks up the stamps of their pages.
+  void Fill(std::uint32_t k) {
+    window_.resize(kWindow);
+    std::size_t filled = 0;
+    while (haveOld_ && filled < kWindow && k + filled <= count_) {
+      Ahead& ahead = window_[filled];
+      ahead.start = reader_.offset();
+      if (!reader_.Next(&ahead.entry)) {
+        haveOld_ = false;
+        break;
+      }
+      ahead.end = reader_.offset();
+      ++filled;
+    }
+    window_.resize(filled);
+    next_ = 0;
+    paths_.clear();
+    for (std::size_t i = 0; i < filled; ++i) {
+      std::string dir("LOGS");
+      dir += ctx_.sep();
+      dir += ZeroPadded(k + i, 8).view();
+      dir += ".LOG";
+      dir += ctx_.sep();
+      dir = ctx_.SitePath(dir);
+      for (const ManifestPage& page : window_[i].entry.pages) {
+        std::string& path = paths_.emplace_back(dir);
+        if (page.slot == kSummarySlot) {
+          path += "GLOBALS.HTM";
+        } else {
+          path += Dec(page.slot).view();
+          path += "D.HTM";
+        }
+      }
+    }
+    stamps_.assign(paths_.size(), FileStamp());
+    errors_.assign(paths_.size(), 0);
+    ctx_.fs.StatMany(paths_, stamps_, errors_);
+    std::size_t p = 0;
+    for (std::size_t i = 0; i < filled; ++i) {
+      Ahead& ahead = window_[i];
+      ahead.stampsHold = !ahead.entry.pages.empty();
+      for (const ManifestPage& page : ahead.entry.pages) {
+        const FileStamp& now = stamps_[p];
+        // A page changed in the clock tick in which the record was written
+        // may show the recorded stamp: only older ones prove anything.
+        if (page.stamp.mtimeNs >= reader_.stamp().mtimeNs || errors_[p] != 0 ||
+            now.size != page.stamp.size || now.mtimeNs != page.stamp.mtimeNs ||
+            now.ctimeNs != page.stamp.ctimeNs) {
+          ahead.stampsHold = false;
+        }
+        ++p;
+      }
+    }
+  }
 
   static bool SameTotals(const OverallTotals& a, const OverallTotals& b) {
     if (a.kills != b.kills || a.suicides != b.suicides || a.flagTakes != b.flagTakes ||
@@ -267,8 +314,15 @@ class PageRecord {
   bool haveOld_ = false;
   bool sameSettings_ = false;
   std::uint32_t trusted_ = 0;
-  ManifestEntry old_;
-  std::uint64_t entryStart_ = 0;
+  std::uint32_t count_;
+  std::vector<Ahead> window_;
+  std::size_t next_ = 0;
+  std::vector<std::string> paths_;
+  std::vector<FileStamp> stamps_;
+  std::vector<int> errors_;
+  bool stampsHold_ = false;
+  std::uint64_t entryStart_ = 0;   // where the entry of the game at hand begins
+  std::uint64_t consumedEnd_ = 0;  // where the last entry given out ends
   OverallStart start_;
   ManifestWriter writer_;
   bool broken_ = false;
@@ -332,7 +386,7 @@ void RegenerateFromDatabase(RunContext& ctx) {
   ctx.console.Line("Writing STATS from GDB...");
   std::unique_ptr<File> database = OpenGamesDatabase(ctx);
   ctx.gameNumber = 0;
-  PageRecord record(ctx);
+  PageRecord record(ctx, ctx.database.count);
 
   // The control file is a text file of the build, like the pages.
   TextWriter control(ctx.flavor.lineEnd);

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -85,6 +86,11 @@ class FileSystem {
   // The stamp of the entry `path` (not followed when it is a symbolic link),
   // or the errno of the failure.
   virtual int Stat(std::string_view path, FileStamp* stamp) = 0;
+  // The stamps of many entries: errors[i] is 0 or the errno of paths[i], and
+  // stamps[i] its stamp (the three spans are of one size). The same as a
+  // Stat of each; a file system may look them up side by side.
+  virtual void StatMany(std::span<const std::string> paths, std::span<FileStamp> stamps,
+                        std::span<int> errors);
 };
 
 // Opens `path`, or stops the run with the file error of the operation

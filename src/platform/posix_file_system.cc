@@ -5,9 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "platform/run_stop.h"
 
@@ -28,6 +32,11 @@ std::unique_ptr<File> OpenOrStop(FileSystem& fs, std::string_view path, OpenMode
   auto file = fs.Open(path, mode, &error);
   if (!file) throw RunStop::FileError(error, mode == OpenMode::kCreate ? "create" : "open", path);
   return file;
+}
+
+void FileSystem::StatMany(std::span<const std::string> paths, std::span<FileStamp> stamps,
+                          std::span<int> errors) {
+  for (std::size_t i = 0; i < paths.size(); ++i) errors[i] = Stat(paths[i], &stamps[i]);
 }
 
 bool CanOpen(FileSystem& fs, std::string_view path) {
@@ -188,6 +197,38 @@ int PosixFileSystem::Stat(std::string_view path, FileStamp* stamp) {
   if (::lstat(Host(path).c_str(), &st) != 0) return errno;
   *stamp = StampOf(st);
   return 0;
+}
+
+void PosixFileSystem::StatMany(std::span<const std::string> paths, std::span<FileStamp> stamps,
+                               std::span<int> errors) {
+  // Below this many a thread costs more than it saves.
+  constexpr std::size_t kPerThread = 128;
+  constexpr unsigned kMaxThreads = 8;
+  auto slice = [&](std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) {
+      struct stat st;
+      errors[i] = ::lstat(paths[i].c_str(), &st) == 0 ? 0 : errno;
+      if (errors[i] == 0) stamps[i] = StampOf(st);
+    }
+  };
+  const std::size_t n = paths.size();
+  unsigned threads = std::min<unsigned>(std::max(1u, std::thread::hardware_concurrency()), kMaxThreads);
+  threads = static_cast<unsigned>(std::min<std::size_t>(threads, n / kPerThread));
+  if (threads <= 1) {
+    slice(0, n);
+    return;
+  }
+  std::vector<std::thread> helpers;
+  const std::size_t share = (n + threads - 1) / threads;
+  std::size_t from = share;  // this thread takes the first share
+  try {
+    for (; from < n; from += share) helpers.emplace_back(slice, from, std::min(n, from + share));
+  } catch (const std::system_error&) {
+    // No more threads to be had: this one does the rest.
+    slice(from, n);
+  }
+  slice(0, std::min(n, share));
+  for (std::thread& helper : helpers) helper.join();
 }
 
 void PosixFileSystem::SyncDir(std::string_view path) {

@@ -15,6 +15,10 @@ class PosixFileSystem : public FileSystem {
   int List(std::string_view path, std::vector<std::string>* names) override;
   void SyncDir(std::string_view path) override;
   int Stat(std::string_view path, FileStamp* stamp) override;
+  // Looks many up on a few threads at once (each a plain lstat): a check of
+  // the stamps of a whole site is bound by the system calls alone.
+  void StatMany(std::span<const std::string> paths, std::span<FileStamp> stamps,
+                std::span<int> errors) override;
 
   // Opens the host path `host` and reports errors under `shown`, the
   // program's spelling of it. Used by the DOS path layer.
