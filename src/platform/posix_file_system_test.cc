@@ -99,6 +99,39 @@ TEST_F(PosixFileSystemTest, DirectoryOperationsReturnTheErrno) {
   fs_.SyncDir("d");  // best effort, no result
 }
 
+// Stat and StatMany agree, however many paths (enough for several threads),
+// and a file written through an open handle shows its new stamp.
+TEST_F(PosixFileSystemTest, StampsOfOneAndOfManyAgree) {
+  std::vector<std::string> paths;
+  for (int i = 0; i < 1000; ++i) {
+    paths.push_back("f" + std::to_string(i));
+    if (i % 7 != 3) WriteHostFile(paths.back(), std::string(static_cast<std::size_t>(i), 'x'));
+  }
+  paths.push_back("");
+  std::vector<FileStamp> stamps(paths.size());
+  std::vector<int> errors(paths.size(), -1);
+  fs_.StatMany(paths, stamps, errors);
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    FileStamp one;
+    int error = fs_.Stat(paths[i], &one);
+    EXPECT_EQ(errors[i], error) << paths[i];
+    if (error == 0) {
+      EXPECT_EQ(stamps[i], one) << paths[i];
+      EXPECT_EQ(one.size, i) << paths[i];
+    } else {
+      EXPECT_EQ(error, ENOENT) << paths[i];
+    }
+  }
+  auto file = OpenOrStop(fs_, "f0", OpenMode::kReadWrite);
+  file->Write("abc", 3);
+  FileStamp open, closed;
+  ASSERT_TRUE(file->Stamp(&open));
+  file->Close();
+  ASSERT_EQ(fs_.Stat("f0", &closed), 0);
+  EXPECT_EQ(open, closed);
+  EXPECT_EQ(open.size, 3u);
+}
+
 TEST(RunStopTest, MessagesAndExitCodes) {
   struct Case {
     RunStop stop;
