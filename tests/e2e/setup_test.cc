@@ -236,6 +236,18 @@ TEST_F(SetupTest, InstalledTreeWorksWithoutTheSources) {
         << file;
   }
   EXPECT_FALSE(fs::exists(prefix / "share/zrp/site/draw.sh"));
+  // `man zrp-setup` and `man zrp-dos` find their pages (zrp-dos's is zrp's).
+  if (RunShell("command -v man").exit_code == 0) {
+    for (const char* page : {"zrp-setup", "zrp-dos", "zrp"}) {
+      Result shown = RunShell("MANWIDTH=80 man -M " + Quote(prefix / "share/man") + " -P cat " + page);
+      EXPECT_EQ(shown.exit_code, 0) << page << ": " << shown.output;
+      EXPECT_NE(shown.output.find(std::string("\n       ") + (page == std::string("zrp-setup")
+                                                                ? "zrp-setup - make a working folder"
+                                                                : "zrp, zrp-dos - statistics site")),
+                std::string::npos)
+          << page << ": " << shown.output;
+    }
+  }
 
   // Moved away from the sources, the command must use the installed files.
   const fs::path work = dir() / "server";
