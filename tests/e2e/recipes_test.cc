@@ -154,6 +154,23 @@ class RecipeTest : public ScratchDir {
     return match[2].str() + "\n";
   }
 
+  // Runs the cron line after each of three rounds of writing by the server;
+  // the second round ends inside a line of an unfinished game, which the
+  // third completes. After each run the log is as the server wrote it and
+  // the site shows every game that the log has finished.
+  void CronRoundsShowEveryFinishedGame() {
+    const std::string cron = CronCommand();
+    const std::string half = chunk_.substr(0, chunk_.size() / 2);
+    const std::string rest = chunk_.substr(chunk_.size() / 2);
+    for (const std::string& more : {chunk_, chunk_ + half, rest + chunk_}) {
+      ServerWrites(more);
+      Shell ran = Run(cron);
+      ASSERT_EQ(ran.exitCode, 0) << ReadHostFile(work_ / "zrp.out");
+      EXPECT_EQ(ReadHostFile(server_ / "games.log"), written_) << "the log was changed";
+      EXPECT_EQ(SiteGames(), GamesIn(written_));
+    }
+  }
+
   fs::path work_, server_, bin_;
   std::string chunk_;    // two finished games
   std::string written_;  // all the server wrote to its current log
@@ -162,19 +179,7 @@ class RecipeTest : public ScratchDir {
 TEST_F(RecipeTest, LiveLogReadInPlaceFromCronShowsEveryFinishedGameAndLeavesTheLog) {
   MakeWorkingFolder(Recipe("live.cfg"));
   ASSERT_EQ(GamesIn(chunk_), 2);
-  const std::string cron = CronCommand();
-  // Each round the server writes more; the second round ends inside a line
-  // of an unfinished game, which the next round completes.
-  const std::string half = chunk_.substr(0, chunk_.size() / 2);
-  const std::string rest = chunk_.substr(chunk_.size() / 2);
-  const std::string rounds[] = {chunk_, chunk_ + half, rest + chunk_};
-  for (const std::string& more : rounds) {
-    ServerWrites(more);
-    Shell ran = Run(cron);
-    ASSERT_EQ(ran.exitCode, 0) << ReadHostFile(work_ / "zrp.out");
-    EXPECT_EQ(ReadHostFile(server_ / "games.log"), written_) << "the log was changed";
-    EXPECT_EQ(SiteGames(), GamesIn(written_));
-  }
+  CronRoundsShowEveryFinishedGame();
   const std::string out = ReadHostFile(work_ / "zrp.out");
   EXPECT_EQ(out.find("hint:"), std::string::npos) << out;
   EXPECT_EQ(out.find("warning:"), std::string::npos) << out;
@@ -259,17 +264,7 @@ TEST_F(RecipeTest, FollowingTheLiveLogStoresEveryFinishedGameOnce) {
   if (probe.output.find("Config error") != std::string::npos) {
     GTEST_SKIP() << "this program has no FOLLOWLOG yet:\n" << probe.output;
   }
-  const std::string cron = CronCommand();
-  const std::string half = chunk_.substr(0, chunk_.size() / 2);
-  const std::string rest = chunk_.substr(chunk_.size() / 2);
-  const std::string rounds[] = {chunk_, chunk_ + half, rest + chunk_};
-  for (const std::string& more : rounds) {
-    ServerWrites(more);
-    Shell ran = Run(cron);
-    ASSERT_EQ(ran.exitCode, 0) << ReadHostFile(work_ / "zrp.out");
-    EXPECT_EQ(ReadHostFile(server_ / "games.log"), written_) << "the log was changed";
-    EXPECT_EQ(SiteGames(), GamesIn(written_));
-  }
+  CronRoundsShowEveryFinishedGame();
 }
 
 }  // namespace
