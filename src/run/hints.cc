@@ -76,12 +76,16 @@ bool AddLogHints(RunContext& ctx, std::vector<std::string>& hints, int exitCode)
     hints.push_back("hint: LOGFILE=" + log +
                     " names no file, so no games were read: only the site was rebuilt");
   }
-  if (notes.logRead && notes.startLines > 0 && notes.keptGames == 0) {
+  // One start line and nothing else is a game still being played (a live
+  // log read in place), no mistake.
+  const bool tenths = notes.ospStartLines * 2 > notes.startLines;
+  if (notes.logRead && notes.startLines > 0 && notes.keptGames == 0 &&
+      (notes.startLines > 1 || notes.droppedShort > 0 || tenths)) {
     std::string hint = "hint: the log has " + std::to_string(notes.startLines) +
                        " game start lines but no game was kept (" +
                        std::to_string(notes.droppedShort) +
                        " dropped as shorter than one minute, which LOGZEROTIMES=TRUE keeps)";
-    if (notes.ospStartLines * 2 > notes.startLines) {
+    if (tenths) {
       hint += "; its time stamps look like OSP's (seconds.tenths, as in \"1012.4 InitGame:\"), "
               "which zrp does not read";
     }

@@ -41,6 +41,14 @@ constexpr std::string_view kShortGamesLog =
     "  1:00 InitGame: \\g_gametype\\0\\mapname\\q3dm6\\sv_hostname\\Quick\n"
     "  1:20 ShutdownGame:\n";
 
+// A game that has not ended yet.
+constexpr std::string_view kGameInProgressLog =
+    "  0:00 InitGame: \\g_gametype\\0\\mapname\\q3dm17\\sv_hostname\\Live\n"
+    "  0:01 ClientConnect: 0\n"
+    "  0:02 ClientUserinfoChanged: 0 n\\Ranger\\t\\0\\model\\ranger\n"
+    "  0:03 ClientBegin: 0\n"
+    "  2:10 Item: 0 weapon_rocketlauncher\n";
+
 constexpr std::string_view kSetup =
     "make a working folder with zrp-setup (man zrp-setup)";
 
@@ -111,6 +119,11 @@ std::vector<Case> Cases() {
               "creating processed logs directory...\nfinished.\n",
        {"hint: the log has 2 game start lines but no game was kept (2 dropped as shorter than "
         "one minute, which LOGZEROTIMES=TRUE keeps)"}},
+      {"one game still being played: no hint", {"www/LOGS"}, "GAMES.LOG", kGameInProgressLog,
+       "HTMLOUTPUT=www/\nLOGACTION=NONE\n", 0,
+       head + "HTMLOUTPUT=www/\nLogAction=NONE\nopening log... done\nLogFile parsed...\n"
+              "Building game index...\nBuilding overall game statistics...\nfinished.\n",
+       {}},
       {"LOGACTION=NONE with the database", {"www/LOGS", "DB"}, "GAMES.LOG", {},
        "HTMLOUTPUT=www/\nLOCALDATABASE=TRUE\nLOGACTION=NONE\n", 0,
        head + "HTMLOUTPUT=www/\nLocalDatabase=TRUE\nLogAction=NONE\nopening log... done\n"
