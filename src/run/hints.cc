@@ -82,7 +82,8 @@ bool AddLogHints(RunContext& ctx, std::vector<std::string>& hints, int exitCode)
   if (notes.logRead && notes.startLines > 0 && notes.keptGames == 0 &&
       (notes.startLines > 1 || notes.droppedShort > 0 || tenths)) {
     std::string hint = "hint: the log has " + std::to_string(notes.startLines) +
-                       " game start lines but no game was kept (" +
+                       (notes.startLines == 1 ? " game start line" : " game start lines") +
+                       " but no game was kept (" +
                        std::to_string(notes.droppedShort) +
                        " dropped as shorter than one minute, which LOGZEROTIMES=TRUE keeps)";
     if (tenths) {
