@@ -9,7 +9,7 @@ namespace zrp {
 
 namespace {
 
-constexpr std::string_view kSetupWord = "make a working folder with zrp-setup (man zrp-setup)";
+constexpr std::string_view kSetupAdvice = "make a working folder with zrp-setup (man zrp-setup)";
 
 // A value as it may be shown on one line: a CR (a zrp.cfg saved with CR LF)
 // is shown as "\r", any other control byte as "?".
@@ -65,7 +65,7 @@ bool AddLogHints(RunContext& ctx, std::vector<std::string>& hints, int exitCode)
       !ctx.fs.Exists(s.LOGFILE.view())) {
     if (notes.configMissing) {
       hints.push_back("hint: this folder has no zrp.cfg and no " + log + ": " +
-                      std::string(kSetupWord) + ", set LOGFILE in its zrp.cfg, and run zrp there");
+                      std::string(kSetupAdvice) + ", set LOGFILE in its zrp.cfg, and run zrp there");
     } else {
       hints.push_back("hint: zrp.cfg has no LOGFILE line and there is no " + log +
                       " here: add LOGFILE=/path/to/games.log to zrp.cfg");
@@ -105,11 +105,11 @@ void AddFolderHints(RunContext& ctx, std::vector<std::string>& hints, int exitCo
   const std::string logs = ctx.SitePath("LOGS");
   if (!ctx.fs.Exists(logs)) {
     hints.push_back("hint: the folder " + Shown(logs) + " is missing (the pages go there): make it, or " +
-                    std::string(kSetupWord));
+                    std::string(kSetupAdvice));
   }
   if (ctx.settings.LOCALDATABASE && !ctx.fs.Exists("DB")) {
     hints.push_back("hint: the folder DB is missing (the games database goes there): make it, or " +
-                    std::string(kSetupWord));
+                    std::string(kSetupAdvice));
   }
 }
 
