@@ -19,6 +19,16 @@ void WriteHostFile(const std::filesystem::path& path, std::string_view bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+std::map<std::string, std::string> WorkingTree() {
+  namespace fs = std::filesystem;
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(".")) {
+    std::string path = fs::relative(entry.path(), ".").generic_string();
+    if (entry.is_regular_file() && path != "DB/PAGES.MAN") files[path] = ReadHostFile(entry.path());
+  }
+  return files;
+}
+
 std::string TextLines(std::initializer_list<std::string_view> lines, const Flavor& flavor) {
   std::string text;
   for (auto line : lines) {

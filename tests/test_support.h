@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -27,6 +28,11 @@ void WriteHostFile(const std::filesystem::path& path, std::string_view bytes);
 // `lines` as a text file of `flavor`: each line followed by its line end.
 std::string TextLines(std::initializer_list<std::string_view> lines,
                       const Flavor& flavor = Flavor::Native());
+
+// Every file below the working directory (paths with "/") and its bytes,
+// without the page record "DB/PAGES.MAN": it holds the time stamps of the
+// pages, which no two runs share.
+std::map<std::string, std::string> WorkingTree();
 
 // A fresh directory that is the working directory for the test's length.
 class ScratchDir : public ::testing::Test {

@@ -178,17 +178,8 @@ std::vector<StoredGame> LoadDatabase(const Flavor& flavor, const std::string& wh
   return games;
 }
 
-// Every file under the working folder and its bytes, but for the page record
-// (it holds the time stamps of the pages).
-std::map<std::string, std::string> Snapshot() {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : fs::recursive_directory_iterator(".")) {
-    if (entry.is_regular_file() && entry.path().filename() != "PAGES.MAN") {
-      files[fs::relative(entry.path(), ".").generic_string()] = ReadHostFile(entry.path());
-    }
-  }
-  return files;
-}
+// Every file under the working folder and its bytes (the page record aside).
+std::map<std::string, std::string> Snapshot() { return testing::WorkingTree(); }
 
 class CrashSafety : public testing::ScratchDir,
                     public ::testing::WithParamInterface<std::tuple<const Flavor*, Variant>> {

@@ -68,17 +68,7 @@ std::string Config(const Flavor& flavor, const Options& options) {
   return text;
 }
 
-// Every file below the working folder and its bytes, without the page record
-// (it holds time stamps, which no two folders share).
-std::map<std::string, std::string> Tree() {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : fs::recursive_directory_iterator(".")) {
-    if (entry.is_regular_file() && entry.path().filename() != "PAGES.MAN") {
-      files[fs::relative(entry.path(), ".").generic_string()] = ReadHostFile(entry.path());
-    }
-  }
-  return files;
-}
+std::map<std::string, std::string> Tree() { return testing::WorkingTree(); }
 
 // A program spelling as a key of Tree(): no "./", "/" for "\", capitals
 // (the DOS build names its files in any case; the host files are capitals).
