@@ -204,7 +204,8 @@ class PageRecord {
     window_.resize(filled);
     next_ = 0;
     paths_.clear();
-    for (std::size_t i = 0; i < filled; ++i) {
+    // Under other settings no page can be as it was: no stamp is looked up.
+    for (std::size_t i = 0; i < filled && sameSettings_; ++i) {
       std::string dir("LOGS");
       dir += ctx_.sep();
       dir += ZeroPadded(k + i, 8).view();
@@ -227,7 +228,8 @@ class PageRecord {
     std::size_t p = 0;
     for (std::size_t i = 0; i < filled; ++i) {
       Ahead& ahead = window_[i];
-      ahead.stampsHold = !ahead.entry.pages.empty();
+      ahead.stampsHold = sameSettings_ && !ahead.entry.pages.empty();
+      if (!sameSettings_) continue;
       for (const ManifestPage& page : ahead.entry.pages) {
         const FileStamp& now = stamps_[p];
         // A page changed in the clock tick in which the record was written
