@@ -1,11 +1,13 @@
 // The shape of a log line once its dialect has been read: what the event
 // parsers and the run see of it, and the extras that only the store keeps.
-// Everything here is a view of the read loop's line buffer, valid until the
-// next line is read; nothing allocates.
+// A LogEvent is a view of the read loop's line buffer, valid until the next
+// line is read; the extras hold their texts inline. Nothing allocates.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
+
+#include "platform/text.h"
 
 namespace zrp {
 
@@ -74,7 +76,7 @@ struct LogDate {
 
 // One weapon of a Weapon_Stats line.
 struct WeaponStat {
-  std::string_view weapon;  // as the log names it ("R.Launcher", "MachineGun")
+  ShortString<24> weapon;  // as the log names it ("R.Launcher", "MachineGun")
   std::int32_t shots = 0, hits = 0, kills = 0, deaths = 0;
 };
 
@@ -93,13 +95,12 @@ struct WeaponStats {
 // UT_MOD_*), kept under its own name.
 struct ForeignKill {
   std::int32_t killer = 0, victim = 0;
-  std::string_view means;
+  ShortString<40> means;  // as the log names it ("MOD_CHAINGUN", "UT_MOD_G36")
   std::int32_t lineNumber = 0;
 };
 
 // What a dialect finds beyond the classic events, for the store. A game's
-// extras come between its start line and its end; OnGameEnd says whether
-// the game was kept.
+// extras come between its start line and its end.
 class LogExtras {
  public:
   virtual ~LogExtras() = default;

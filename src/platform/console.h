@@ -11,8 +11,9 @@ namespace zrp {
 
 class Console {
  public:
-  explicit Console(std::ostream& out, std::ostream* progress = nullptr)
-      : out_(out), progress_(progress) {}
+  explicit Console(std::ostream& out, std::ostream* progress = nullptr,
+                   std::ostream* hints = nullptr)
+      : out_(out), progress_(progress), hints_(hints) {}
 
   // A piece of the current line.
   void Write(std::string_view piece) {
@@ -36,6 +37,14 @@ class Console {
   }
   void Flush() { out_.flush(); }
 
+  // A hint for the person who runs the program, one line on the hint stream
+  // (standard error): never part of standard output.
+  void Hint(std::string_view text) {
+    if (!hints_) return;
+    *hints_ << text << '\n';
+    hints_->flush();
+  }
+
   // Shows "<what> <done> of <total>" on one line of the progress stream,
   // each call replacing the last; `done` == `total` ends that line.
   void Progress(std::string_view what, unsigned long done, unsigned long total) {
@@ -48,6 +57,7 @@ class Console {
  private:
   std::ostream& out_;
   std::ostream* progress_;
+  std::ostream* hints_;
   bool atLineStart_ = true;
 };
 

@@ -114,7 +114,7 @@ int RunMain(const Platform& platform) {
 }
 
 int RunNative() {
-  Console console(std::cout, ::isatty(2) ? &std::cerr : nullptr);
+  Console console(std::cout, ::isatty(2) ? &std::cerr : nullptr, &std::cerr);
   // One run at a time in a folder: the lock lives as long as the process.
   int dir = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0 || ::flock(dir, LOCK_EX | LOCK_NB) != 0) {

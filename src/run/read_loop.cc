@@ -1,9 +1,10 @@
 #include "run/read_loop.h"
 
-#include <cstring>
+#include <string>
 
 #include "model/parsers.h"
 #include "platform/line_reader.h"
+#include "platform/run_stop.h"
 #include "report/chat_page.h"
 #include "run/finish_game.h"
 
@@ -20,16 +21,14 @@ constexpr std::size_t kPieceLength = 255;
 // exactly 255 characters goes on in the next line of the working copy: those
 // continuation lines are read (and counted) with it and joined to its whole
 // line, never handed on as lines of their own.
-class LogLines : public LineSource {
+class LogLines : public RawLines {
  public:
   LogLines(RunContext& ctx, File& log)
       : ctx_(ctx), reader_(log, ctx.flavor.dos ? LineRules::kDos : LineRules::kLinux) {}
 
-  // Reads the next line into currentLine and the whole line; adds 1 to the
-  // line counter for each line of the file it reads. False when no complete
-  // line is left (the text is then empty).
-  bool Next() {
-    GameRecord& game = ctx_.game;
+  // Reads the next line; adds 1 to the line counter for each line of the
+  // file it reads. False when no complete line is left.
+  bool Next(std::string_view* line) override {
     bool terminated = false;
     bool got;
     if (ctx_.flavor.dos) {
@@ -55,17 +54,13 @@ class LogLines : public LineSource {
     if (!got || !terminated) {
       // A final piece that no line end closes is not a line: the server may
       // still be writing it.
-      game.currentLine.clear();
       whole_.clear();
-      ctx_.wholeLine = whole_.view();
+      *line = {};
       return false;
     }
-    game.currentLine.assign(whole_.view());
-    ctx_.wholeLine = whole_.view();
+    *line = whole_.view();
     return true;
   }
-
-  void ReadNextLine() override { Next(); }
 
  private:
   void Count() { ctx_.game.lineNumber = static_cast<std::int32_t>(
@@ -77,79 +72,180 @@ class LogLines : public LineSource {
   ShortString<kWholeLineLimit> whole_;
 };
 
-// Every line is offered to a dozen handlers: the first byte turns almost all
-// of them away before any comparison of the whole prefix.
-inline bool StartsWith(std::string_view text, std::string_view prefix) {
-  return !text.empty() && text[0] == prefix[0] && text.size() >= prefix.size() &&
-         std::memcmp(text.data(), prefix.data(), prefix.size()) == 0;
+LineView ViewOf(const LogEvent& event) { return LineView{event.text, event.seconds}; }
+
+// Runs one parser; a lenient run turns the parser's internal error into a
+// skip of the line, and the game goes on.
+template <typename Parse>
+void Guarded(LogEvents& events, ParserEnv& env, GameRecord& game, Parse&& parse) {
+  if (!events.lenient()) {
+    parse();
+    return;
+  }
+  try {
+    parse();
+  } catch (const RunStop& stop) {
+    if (stop.exit_code() != RunStop::kInternalExit || stop.lines().empty()) throw;
+    SkipLine(game, env, stop.lines().back());
+  }
 }
 
-std::string_view EventText(std::string_view line) { return line.substr(EventStart(line)); }
+void DropGame(RunContext& ctx) {
+  if (ctx.game.hasChatLog) DiscardChatPage(ctx);
+  ResetGame(ctx.game);
+  ctx.extras.Clear();
+}
 
 }  // namespace
 
-std::size_t EventStart(std::string_view line) {
-  std::size_t i = 0;
-  while (i < line.size() && line[i] == ' ') ++i;
-  std::size_t start = i;
-  if (i < line.size() && line[i] >= '0' && line[i] <= '9') {
-    while (i < line.size() && ((line[i] >= '0' && line[i] <= '9') || line[i] == ':')) ++i;
-    if (i < line.size() && line[i] == ' ') ++i;
-    return i;
+LogEvents::LogEvents(RunContext& ctx, RawLines& lines)
+    : ctx_(ctx),
+      lines_(lines),
+      reader_(ctx.settings.LOGDIALECT),
+      skips_(ctx.console, ctx.settings.LOGDIALECT != LogDialect::kBaseq3),
+      lenient_(ctx.settings.LOGDIALECT != LogDialect::kBaseq3 || ctx.settings.SkipUnreadableLines) {}
+
+bool LogEvents::Next(LogEvent* event) {
+  while (!reader_.Next(event)) {
+    std::string_view line;
+    if (!lines_.Next(&line)) {
+      current_ = LogEvent{};
+      *event = current_;
+      return false;
+    }
+    reader_.Feed(line, ctx_.game.lineNumber);
   }
-  return start;
+  ctx_.game.lineNumber = event->lineNumber;
+  current_ = *event;
+  return true;
 }
 
-void DispatchLine(RunContext& ctx) {
+LineView LogEvents::ReadNextLine() {
+  LogEvent event;
+  Next(&event);
+  return ViewOf(event);
+}
+
+void DispatchEvent(RunContext& ctx, LogEvents& events, const LogEvent& first) {
   GameRecord& game = ctx.game;
-  std::string_view event = EventText(game.currentLine);
-  if (StartsWith(event, "InitGame: ")) ParseInitGame(ctx, ctx.wholeLine);
-  if (StartsWith(event, "ClientUserinfoChanged: ")) ParseUserinfo(ctx, game.currentLine);
-  if (StartsWith(event, "ClientBegin: ")) ParseClientBegin(ctx, game.currentLine);
-  if (StartsWith(event, "ClientDisconnect: ")) ParseClientDisconnect(ctx, game.currentLine);
-  if (StartsWith(event, "Kill: ")) ParseKill(ctx, game.currentLine);
-  if (StartsWith(event, "score: ")) {
-    if (game.isTournament) {
-      ParseScores(ctx);
-    } else {
-      game.hasScores = true;
-      ParseQ3TA_Scores(ctx);
+  ParserEnv env{ctx.console, events.skips(), &events};
+  const bool classic = events.reader().classic();
+  LogEvent event = first;
+  if (!classic) {
+    // A new game's extras begin with its start line.
+    if (event.word == EventWord::kInitGame) ctx.extras.Clear();
+    ReadExtras(event, ctx.extras);
+  }
+
+  switch (event.word) {
+    case EventWord::kInitGame:
+      Guarded(events, env, game, [&] { ParseInitGame(game, ctx.gameNumber, ViewOf(event)); });
+      if (events.reader().TakeForeignHint()) {
+        // Once per kind of foreign game in a log.
+        std::string hint("Hint: line ");
+        hint += Dec(event.lineNumber).view();
+        hint += " starts a game of ";
+        hint += ForeignGameName(events.reader().rules());
+        hint += ": its kills and items are read as baseq3's, its own rules (hit locations, rounds) are not.";
+        ctx.console.Hint(hint);
+      }
+      return;
+    case EventWord::kUserinfo:
+      Guarded(events, env, game, [&] { ParseUserinfo(game, env, ViewOf(event)); });
+      return;
+    case EventWord::kClientBegin:
+      ParseClientBegin(game, ViewOf(event));
+      return;
+    case EventWord::kClientDisconnect:
+      ParseClientDisconnect(game, ViewOf(event));
+      return;
+    case EventWord::kKill:
+      Guarded(events, env, game, [&] { ParseKill(game, env, ViewOf(event)); });
+      return;
+    case EventWord::kScore:
+      if (!game.isTournament) {
+        game.hasScores = true;
+        Guarded(events, env, game, [&] { ParseQ3TA_Scores(game, ViewOf(event)); });
+        return;
+      }
+      for (;;) {
+        Guarded(events, env, game, [&] { ParseScores(game, env, ViewOf(event)); });
+        // The tournament parser has read the second score line (unless the
+        // first one stopped it).
+        const LogEvent& next = events.current();
+        bool consumed = next.lineNumber != event.lineNumber || next.text.data() != event.text.data();
+        event = next;
+        if (classic) break;
+        if (!consumed) return;
+        // Every other dialect reads that line as any other: a further score
+        // line of the tournament begins a pair of its own.
+        if (event.word == EventWord::kScore && game.isTournament) continue;
+        DispatchEvent(ctx, events, event);
+        return;
+      }
+      // The classic reading tests the later rows only.
+      break;
+    default:
+      break;
+  }
+
+  switch (event.word) {
+    case EventWord::kShutdownGame:
+      if (!classic || !game.isTournament) {
+        FinishGame(ctx, event.seconds);
+        if (!classic) ctx.extras.Clear();
+      } else {
+        ParseInitGame(game, ctx.gameNumber, ViewOf(event));
+      }
+      return;
+    case EventWord::kWarmup:
+      // Every other dialect knows warm-ups by Game_Start: Warmup ends no game.
+      if (classic && game.isTournament) FinishGame(ctx, event.seconds);
+      return;
+    case EventWord::kItem:
+      Guarded(events, env, game, [&] { ParseItem(game, env, ViewOf(event)); });
+      return;
+    case EventWord::kSay:
+    case EventWord::kSayTeam:
+      if (ctx.settings.PROCESSCHATLOGS) WriteChatLine(ctx, event.line);
+      return;
+    case EventWord::kGameStart:
+      // The warm-up before it counts for nothing (its date still holds).
+      ClearSlots(game);
+      game.startTime = 0;
+      ctx.extras.ClearRows();
+      return;
+    case EventWord::kEndGame:
+      if (game.sawGameStart) FinishGame(ctx, event.seconds);
+      return;
+    case EventWord::kDropWarmup:
+      if (game.sawGameStart) DropGame(ctx);
+      return;
+    case EventWord::kCutLine: {
+      Text message("Line cut short by the next line: ");
+      message += event.text;
+      SkipLine(game, env, message);
+      return;
     }
-    // The tournament parser has read the second score line: the later rows test that one.
-    event = EventText(game.currentLine);
+    default:
+      return;
   }
-  if (StartsWith(event, "ShutdownGame:")) {
-    if (!game.isTournament) {
-      Text line = game.currentLine;
-      FinishGame(ctx, line);
-    } else {
-      ParseInitGame(ctx, ctx.wholeLine);
-    }
-    event = EventText(game.currentLine);
-  }
-  if (game.isTournament && StartsWith(event, "Warmup:")) {
-    Text line = game.currentLine;
-    FinishGame(ctx, line);
-    event = EventText(game.currentLine);
-  }
-  if (StartsWith(event, "Item: ")) ParseItem(ctx, game.currentLine);
-  if (ctx.settings.PROCESSCHATLOGS &&
-      (StartsWith(event, "say: ") || StartsWith(event, "sayteam: "))) {
-    WriteChatLine(ctx, game.currentLine);
-  }
+}
+
+void ReadLines(RunContext& ctx, RawLines& lines) {
+  ctx.game.lineNumber = 0;
+  ctx.extras.Clear();
+  LogEvents events(ctx, lines);
+  LogEvent event;
+  while (events.Next(&event)) DispatchEvent(ctx, events, event);
+  events.skips().PrintCounts();
+  // A game that the log never ended is dropped: so is its chat file.
+  DiscardChatPage(ctx);
 }
 
 void ReadLog(RunContext& ctx, File& log) {
   LogLines lines(ctx, log);
-  ctx.log = &lines;
-  struct Detach {
-    RunContext& ctx;
-    ~Detach() { ctx.log = nullptr; }
-  } detach{ctx};
-  ctx.game.lineNumber = 0;
-  while (lines.Next()) DispatchLine(ctx);
-  // A game that the log never ended is dropped: so is its chat file.
-  DiscardChatPage(ctx);
+  ReadLines(ctx, lines);
 }
 
 }  // namespace zrp
