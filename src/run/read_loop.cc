@@ -146,7 +146,7 @@ void DispatchEvent(RunContext& ctx, LogEvents& events, const LogEvent& first) {
         hint += Dec(event.lineNumber).view();
         hint += " starts a game of ";
         hint += ForeignGameName(events.reader().rules());
-        hint += ": its kills and items are read as baseq3's, its own rules (hit locations, rounds) are not.";
+        hint += ": only what it shares with baseq3 is read; its own rules (hit locations, rounds) are not.";
         ctx.console.Hint(hint);
       }
       return;

@@ -10,7 +10,7 @@ void RunSkips::Skip(std::int32_t lineNumber, std::string_view message) {
     return;
   }
   std::string_view kind = message.substr(0, std::min(message.find(':'), message.size()));
-  kind = kind.substr(0, std::min<std::size_t>(kind.size(), 48));
+  kind = kind.substr(0, std::min<std::size_t>(kind.size(), 64));
   Kind* found = nullptr;
   for (int i = 0; i < kindCount_; ++i) {
     if (kinds_[i].name.view() == kind) found = &kinds_[i];

@@ -25,7 +25,7 @@ class RunSkips : public SkipReport {
 
  private:
   struct Kind {
-    ShortString<48> name;
+    ShortString<64> name;
     std::uint32_t count = 0;
   };
   Console& console_;

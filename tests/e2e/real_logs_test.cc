@@ -5,6 +5,7 @@
 // table of outcomes below says which, where and with what message.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -134,20 +135,29 @@ TEST_P(RealLog, BothModesEndAsRecordedWithASiteOfTheLogsMaps) {
   std::set<std::string> types;
   std::istringstream lines(log_);
   for (std::string line; std::getline(lines, line);) {
-    std::string_view event = std::string_view(line).substr(EventStart(line));
-    if (event.rfind("InitGame: ", 0) != 0) continue;
+    // Any start line, whatever its stamp (or a cut line before it).
+    if (line.find("InitGame: ") == std::string::npos) continue;
     maps.insert(KeyValue(line, "\\mapname\\").substr(0, 50));
     std::string type = KeyValue(line, "\\g_gametype\\").substr(0, 1);
     types.insert(std::string(GameType(type.empty() ? '?' : type[0]).name));
   }
-  const Stop* stop = StopOf(GetParam());
+  // Read by the classic rules (where a log may stop as recorded), then by
+  // the dialect of each game (where every log is read to the end).
+  for (bool automatic : {false, true})
   for (bool database : {false, true}) {
     SCOPED_TRACE(database ? "with the database" : "without the database");
+    SCOPED_TRACE(automatic ? "LOGDIALECT=AUTO" : "the classic reading");
+    const Stop* stop = automatic ? nullptr : StopOf(GetParam());
+    fs::remove_all(dir() / "LOGS");
+    fs::remove_all(dir() / "DB");
+    fs::create_directories(dir() / "LOGS");
+    fs::create_directories(dir() / "DB");
     WriteHostFile(dir() / "GAMES.LOG", log_);
     // A log that stops is run with MOVE, to show that it stays where it is.
-    WriteHostFile(dir() / "zrp.cfg", testing::TextLines({"PROCESSCHATLOGS=TRUE",
-                                         stop ? "LOGACTION=MOVE" : "LOGACTION=NONE",
-                                         database ? "LOCALDATABASE=TRUE" : "LOCALDATABASE=FALSE"}));
+    WriteHostFile(dir() / "zrp.cfg",
+                  testing::TextLines({"PROCESSCHATLOGS=TRUE", stop ? "LOGACTION=MOVE" : "LOGACTION=NONE",
+                                      database ? "LOCALDATABASE=TRUE" : "LOCALDATABASE=FALSE",
+                                      automatic ? "LOGDIALECT=AUTO" : "LOGDIALECT=BASEQ3"}));
     auto result = RunProgram(dir());
     if (stop) {
       ASSERT_EQ(result.exitCode, RunStop::kInternalExit) << result.output;
@@ -171,7 +181,8 @@ TEST_P(RealLog, BothModesEndAsRecordedWithASiteOfTheLogsMaps) {
         "Converting Q3A logfile\\.\\.\\.|opening log\\.\\.\\. done|Skipped line [0-9]+: .*|"
         "Team Scored: [0-9] -> .*|Client -?[0-9]+ scored with -?[0-9]+|LogFile parsed\\.\\.\\.|"
         "Creating Game Database\\.\\.\\.\\.|Writing STATS from GDB\\.\\.\\.|Building game index\\.\\.\\.|"
-        "Building overall game statistics\\.\\.\\.|finished\\.|"
+        "Building overall game statistics\\.\\.\\.|finished\\.|LogDialect=(AUTO|BASEQ3)|"
+        "Skipped [0-9]+ more lines: .*|Hint: line [0-9]+ starts a game of (Urban Terror|Defrag): only what it shares with baseq3 is read; .*|"
         "|Internal error:|Hm\\. tournament game with ONE player\\? send report to me!|"
         "Invalid Player parsed: ParseItem\\(.*\\)");
     std::istringstream out(result.output);
@@ -256,6 +267,22 @@ KillLine ReadKillLine(const std::string& line) {
   return kill;
 }
 
+// Counts the extras of a log, for its closing note.
+struct CountedExtras : LogExtras {
+  void OnDate(const LogDate& date) override {
+    if (dates++ == 0) {
+      char text[32];
+      std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", date.year, date.month, date.day,
+                    date.hour, date.minute, date.second);
+      first = text;
+    }
+  }
+  void OnWeaponStats(const WeaponStats&) override { ++stats; }
+  void OnForeignKill(const ForeignKill&) override { ++foreign; }
+  int dates = 0, stats = 0, foreign = 0;
+  std::string first;
+};
+
 TEST_P(RealLog, KillsAddUpInEveryGame) {
   WriteHostFile(dir() / "GAMES.LOG", log_);
   testing::TestPlatform platform(Flavor::Linux());
@@ -321,15 +348,27 @@ TEST_P(RealLog, AutoReadsEveryLogAndItsKillsMatchTheLog) {
   Feed feed(ctx, *file);
   LogEvents events(ctx, feed);
   long logKills = 0;  // the log's kill lines since the game began that count a killer
-  int games = 0;
+  // What the closing notes tell of each log.
+  int starts = 0, games = 0, warmups = 0, short_ = 0, cut = 0;
+  CountedExtras extras;
   LogEvent event;
   try {
     while (events.Next(&event)) {
+      ReadExtras(event, extras);
       switch (event.word) {
         case EventWord::kInitGame:
-        case EventWord::kGameStart:
-        case EventWord::kDropWarmup:
+          ++starts;
           logKills = 0;
+          break;
+        case EventWord::kGameStart:
+          logKills = 0;
+          break;
+        case EventWord::kDropWarmup:
+          if (ctx.game.sawGameStart) ++warmups;
+          logKills = 0;
+          break;
+        case EventWord::kCutLine:
+          ++cut;
           break;
         case EventWord::kShutdownGame:
         case EventWord::kEndGame:
@@ -337,6 +376,10 @@ TEST_P(RealLog, AutoReadsEveryLogAndItsKillsMatchTheLog) {
             EXPECT_EQ(SumsOf(ctx.game).kills, logKills)
                 << GetParam() << ": the game ending at line " << event.lineNumber;
             ++games;
+            std::uint16_t start = ctx.game.startTime;
+            if (!ctx.game.isTournament && (event.seconds < start || (event.seconds - start) / 60 == 0)) {
+              ++short_;
+            }
           }
           logKills = 0;
           break;
@@ -353,7 +396,20 @@ TEST_P(RealLog, AutoReadsEveryLogAndItsKillsMatchTheLog) {
   } catch (const RunStop& stopped) {
     FAIL() << GetParam() << " stops at line " << ctx.game.lineNumber << ": " << stopped.lines().back();
   }
+  long skipped = 0;
+  std::istringstream out(platform.output());
+  for (std::string line; std::getline(out, line);) skipped += line.rfind("Skipped line ", 0) == 0;
+  RecordProperty("starts", starts);
   RecordProperty("games", games);
+  RecordProperty("warmups", warmups);
+  RecordProperty("short", short_);
+  RecordProperty("unended", ctx.game.sawGameStart ? 1 : 0);
+  RecordProperty("cutLines", cut);
+  RecordProperty("skipsShown", static_cast<int>(skipped));
+  RecordProperty("dates", extras.dates);
+  RecordProperty("firstDate", extras.first);
+  RecordProperty("weaponStats", extras.stats);
+  RecordProperty("foreignKills", extras.foreign);
 }
 
 INSTANTIATE_TEST_SUITE_P(Logs, RealLog, ::testing::ValuesIn(RealLogs()), [](const auto& info) {
