@@ -239,7 +239,8 @@ TEST_F(DialectLogTest, SkipsOfOneKindPastTheFirstTenAreCountedOnce) {
   EXPECT_EQ(console(), expected);
   // The classic reading shows every one.
   Read(LogDialect::kBaseq3, log);
-  EXPECT_EQ(std::count(console().begin(), console().end(), '\n'), 28);
+  std::string all = console();
+  EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), 28);
 }
 
 }  // namespace
