@@ -48,13 +48,6 @@ EventWord Classify(std::string_view event, bool classic) {
   return EventWord::kNone;
 }
 
-// The words whose events carry a time.
-bool ReadsTime(EventWord word) {
-  return word == EventWord::kInitGame || word == EventWord::kClientBegin ||
-         word == EventWord::kClientDisconnect || word == EventWord::kShutdownGame ||
-         word == EventWord::kWarmup;
-}
-
 // The parsers read at most this much of every line but the game start.
 constexpr std::size_t kTextLimit = 255;
 
@@ -182,7 +175,8 @@ void DialectReader::FeedClassic(std::string_view line, std::int32_t lineNumber) 
   event.text = whole ? line : Cut(line);
   event.line = Cut(line);
   event.lineNumber = lineNumber;
-  if (ReadsTime(event.word)) event.seconds = ClassicSeconds(event.text);
+  // The fixed columns cannot overflow on a line that begins with a word.
+  if (event.word != EventWord::kNone) event.seconds = ClassicSeconds(event.text);
   Push(event);
 }
 

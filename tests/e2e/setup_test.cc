@@ -107,14 +107,17 @@ TEST_F(SetupTest, MakesAFolderWhoseSettingsAreAllComments) {
     EXPECT_EQ(rest.find_first_of("\r\n"), std::string::npos);
 
     std::vector<std::string> lines = Lines(cfg, eol);
+    // One setting is made: every dialect is read.
     for (const std::string& line : lines) {
-      EXPECT_TRUE(line.empty() || line[0] == ';') << "not a comment: " << line;
+      EXPECT_TRUE(line.empty() || line[0] == ';' || line == "LOGDIALECT=AUTO") << "not a comment: " << line;
       EXPECT_LE(line.size(), 255u) << line;
     }
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "LOGDIALECT=AUTO"), 1);
     const std::string defaults[] = {
         "; LOGZEROTIMES=FALSE",    "; LOGFILE=GAMES.LOG",  "; PROCESSCHATLOGS=FALSE",
         dos ? "; HTMLOUTPUT=.\\" : "; HTMLOUTPUT=./",    "; LOCALDATABASE=FALSE",
         "; LOGACTION=MOVE",        "; LINKDOCS=TRUE",      "; LINKLEVELSHOTS=FALSE",
+        "; LOGDIALECT=BASEQ3",
     };
     for (const std::string& line : defaults) {
       EXPECT_EQ(std::count(lines.begin(), lines.end(), line), 1) << line;
@@ -157,8 +160,9 @@ TEST_F(SetupTest, RefusesWhatIsThereAndChangesNothing) {
   EXPECT_EQ(RunShell("bash " + Quote(kSource / "scripts/zrp-setup")).exit_code, 2);
 }
 
-// A freshly made folder reads as one without settings: no echo lines and
-// no configuration error, whichever the build.
+// A freshly made folder reads as one with the one setting it makes
+// (LOGDIALECT=AUTO): no other echo line and no configuration error,
+// whichever the build.
 TEST_F(SetupTest, ProgramReadsTheFreshSettingsAsNone) {
   const fs::path work = dir() / "server";
   ASSERT_EQ(RunSetup(work, kDosBuild).exit_code, 0);
@@ -166,6 +170,7 @@ TEST_F(SetupTest, ProgramReadsTheFreshSettingsAsNone) {
   Result run = RunShell("cd " + Quote(work) + " && " + Quote(kProgram));
   EXPECT_NE(run.exit_code, 78) << run.output;
   EXPECT_EQ(run.output.find("Config error"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("\nLogDialect=AUTO\n"), std::string::npos) << run.output;
   for (const std::string& line : Lines(run.output, "\n")) {
     for (const char* label : {"LogZeroTimes=", "LogFile=", "ProcessChatLogs=", "HTMLOUTPUT=",
                               "LocalDatabase=", "LogAction=", "LINKDOCS=", "LINKLEVELSHOTS="}) {
