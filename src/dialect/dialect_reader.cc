@@ -1,6 +1,7 @@
 #include "dialect/dialect_reader.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <cstring>
 
 #include "model/tables.h"
@@ -16,7 +17,8 @@ struct WordEntry {
   bool classic;  // a word of the classic reading
 };
 
-// The classic words first, in the order of the classic dispatch.
+// The classic words first, in the order of the classic dispatch; Classify
+// names them by their index.
 constexpr WordEntry kWords[] = {
     {"InitGame: ", EventWord::kInitGame, true},
     {"ClientUserinfoChanged: ", EventWord::kUserinfo, true},
@@ -34,18 +36,37 @@ constexpr WordEntry kWords[] = {
     {"Weapon_Stats:", EventWord::kWeaponStats, false},
 };
 
-// Most lines are turned away by their first byte before any comparison of
-// the whole prefix.
+bool Starts(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && std::memcmp(text.data(), prefix.data(), prefix.size()) == 0;
+}
+
+// The word of an event text. Most lines are told by their first byte before
+// any comparison of a whole prefix.
 EventWord Classify(std::string_view event, bool classic) {
   if (event.empty()) return EventWord::kNone;
-  for (const WordEntry& entry : kWords) {
-    if (classic && !entry.classic) break;
-    if (event[0] == entry.prefix[0] && event.size() >= entry.prefix.size() &&
-        std::memcmp(event.data(), entry.prefix.data(), entry.prefix.size()) == 0) {
-      return entry.word;
+  auto first = [&](std::initializer_list<const WordEntry*> entries) {
+    for (const WordEntry* entry : entries) {
+      if ((entry->classic || !classic) && Starts(event, entry->prefix)) return entry->word;
     }
+    return EventWord::kNone;
+  };
+  switch (event[0]) {
+    case 'I': return first({&kWords[0], &kWords[8]});
+    case 'C': return first({&kWords[1], &kWords[2], &kWords[3]});
+    case 'K': return first({&kWords[4]});
+    case 's': return first({&kWords[5], &kWords[9], &kWords[10]});
+    case 'S': return first({&kWords[6], &kWords[12]});
+    case 'W': return first({&kWords[7], &kWords[13]});
+    case 'G': return first({&kWords[11]});
+    default: return EventWord::kNone;
   }
-  return EventWord::kNone;
+}
+
+// The words whose events carry a time in the classic reading.
+bool ReadsTime(EventWord word) {
+  return word == EventWord::kInitGame || word == EventWord::kClientBegin ||
+         word == EventWord::kClientDisconnect || word == EventWord::kShutdownGame ||
+         word == EventWord::kWarmup;
 }
 
 // The parsers read at most this much of every line but the game start.
@@ -167,7 +188,8 @@ void DialectReader::Feed(std::string_view line, std::int32_t lineNumber) {
 }
 
 void DialectReader::FeedClassic(std::string_view line, std::int32_t lineNumber) {
-  LogEvent event;
+  LogEvent& event = PushNew();
+  event.seconds = 0;
   event.word = Classify(line.substr(EventStart(line)), true);
   // The game start is read whole, and so is an end line: a tournament reads
   // its end line as a game start.
@@ -175,9 +197,7 @@ void DialectReader::FeedClassic(std::string_view line, std::int32_t lineNumber) 
   event.text = whole ? line : Cut(line);
   event.line = Cut(line);
   event.lineNumber = lineNumber;
-  // The fixed columns cannot overflow on a line that begins with a word.
-  if (event.word != EventWord::kNone) event.seconds = ClassicSeconds(event.text);
-  Push(event);
+  if (ReadsTime(event.word)) event.seconds = ClassicSeconds(event.text);
 }
 
 void DialectReader::FeedPart(std::string_view line, std::int32_t lineNumber) {

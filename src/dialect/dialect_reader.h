@@ -50,12 +50,9 @@ class DialectReader {
   // Reads `line` (the whole line as read) into its events; `lineNumber` is
   // the read loop's count. The events stay valid until the next Feed.
   void Feed(std::string_view line, std::int32_t lineNumber);
-  // The next event of the line fed last; false when none is left.
-  bool Next(LogEvent* event) {
-    if (next_ >= count_) return false;
-    *event = events_[next_++];
-    return true;
-  }
+  // The next event of the line fed last (valid until the next Feed); null
+  // when none is left.
+  const LogEvent* Next() { return next_ < count_ ? &events_[next_++] : nullptr; }
 
  private:
   void FeedClassic(std::string_view line, std::int32_t lineNumber);
@@ -63,6 +60,7 @@ class DialectReader {
   void Push(const LogEvent& event) {
     if (count_ < kMaxEvents) events_[count_++] = event;
   }
+  LogEvent& PushNew() { return events_[count_ < kMaxEvents ? count_++ : kMaxEvents - 1]; }
   void StartGame(const Stamp& stamp, std::string_view text);
   std::uint16_t GameSeconds(const Stamp& stamp);
 

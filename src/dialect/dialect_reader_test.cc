@@ -52,10 +52,9 @@ class ReaderTest : public ::testing::Test {
     stored_.push_back(line);
     reader_.Feed(stored_.back(), ++number_);
     std::vector<Fed> events;
-    LogEvent event;
-    while (reader_.Next(&event)) {
-      events.push_back({event.word, std::string(event.text), event.seconds});
-      EXPECT_EQ(event.lineNumber, number_);
+    while (const LogEvent* event = reader_.Next()) {
+      events.push_back({event->word, std::string(event->text), event->seconds});
+      EXPECT_EQ(event->lineNumber, number_);
     }
     return events;
   }
@@ -226,8 +225,7 @@ TEST_F(ReaderTest, ExtrasAreTheDatesTheAccuracyAndTheKillsOfForeignMeans) {
   auto feed = [&](const std::string& line) {
     stored_.push_back(line);
     reader_.Feed(stored_.back(), ++number_);
-    LogEvent event;
-    while (reader_.Next(&event)) ReadExtras(event, extras);
+    while (const LogEvent* event = reader_.Next()) ReadExtras(*event, extras);
   };
   feed("0.0 InitGame: \\gamename\\osp");
   feed("0.0 ServerTime:\t20170621112856\t11:28:56 (21 Jun 2017)");

@@ -52,8 +52,10 @@ struct LogEvent {
   // The line as read (a cut line: its part), for the chat page and messages.
   std::string_view line;
   // The line's time in seconds of its game's clock, held at 65,535. The
-  // classic reading gives the fixed stamp columns of the line as read; every
-  // other dialect the stamp minus the game's start (0 without a stamp).
+  // classic reading gives the fixed stamp columns, for the words that read
+  // a time (game start and end, warm-up, begin, disconnect: 0 for the
+  // others); every other dialect the stamp minus the game's start for every
+  // line (0 without a stamp).
   std::uint16_t seconds = 0;
   // The number of the line in the log (from 1), as the read loop counts.
   std::int32_t lineNumber = 0;

@@ -103,47 +103,49 @@ LogEvents::LogEvents(RunContext& ctx, RawLines& lines)
       lines_(lines),
       reader_(ctx.settings.LOGDIALECT),
       skips_(ctx.console, ctx.settings.LOGDIALECT != LogDialect::kBaseq3),
-      lenient_(ctx.settings.LOGDIALECT != LogDialect::kBaseq3 || ctx.settings.SkipUnreadableLines) {}
+      lenient_(ctx.settings.LOGDIALECT != LogDialect::kBaseq3 || ctx.settings.SkipUnreadableLines),
+      current_(&end_) {}
 
-bool LogEvents::Next(LogEvent* event) {
-  while (!reader_.Next(event)) {
+const LogEvent* LogEvents::Next() {
+  const LogEvent* event;
+  while ((event = reader_.Next()) == nullptr) {
     std::string_view line;
     if (!lines_.Next(&line)) {
-      current_ = LogEvent{};
-      *event = current_;
-      return false;
+      current_ = &end_;
+      return nullptr;
     }
     reader_.Feed(line, ctx_.game.lineNumber);
   }
   ctx_.game.lineNumber = event->lineNumber;
-  current_ = *event;
-  return true;
+  current_ = event;
+  ++reads_;
+  return event;
 }
 
 LineView LogEvents::ReadNextLine() {
-  LogEvent event;
-  Next(&event);
-  return ViewOf(event);
+  Next();
+  return ViewOf(*current_);
 }
 
 void DispatchEvent(RunContext& ctx, LogEvents& events, const LogEvent& first) {
   GameRecord& game = ctx.game;
   ParserEnv env{ctx.console, events.skips(), &events};
   const bool classic = events.reader().classic();
-  LogEvent event = first;
+  // The event being read: a tournament's score line moves it to the next line.
+  const LogEvent* at = &first;
   if (!classic) {
     // A new game's extras begin with its start line.
-    if (event.word == EventWord::kInitGame) ctx.extras.Clear();
-    ReadExtras(event, ctx.extras);
+    if (at->word == EventWord::kInitGame) ctx.extras.Clear();
+    ReadExtras(*at, ctx.extras);
   }
 
-  switch (event.word) {
+  switch (at->word) {
     case EventWord::kInitGame:
-      Guarded(events, env, game, [&] { ParseInitGame(game, ctx.gameNumber, ViewOf(event)); });
+      Guarded(events, env, game, [&] { ParseInitGame(game, ctx.gameNumber, ViewOf(*at)); });
       if (events.reader().TakeForeignHint()) {
         // Once per kind of foreign game in a log.
         std::string hint("Hint: line ");
-        hint += Dec(event.lineNumber).view();
+        hint += Dec(at->lineNumber).view();
         hint += " starts a game of ";
         hint += ForeignGameName(events.reader().rules());
         hint += ": only what it shares with baseq3 is read; its own rules (hit locations, rounds) are not.";
@@ -151,36 +153,36 @@ void DispatchEvent(RunContext& ctx, LogEvents& events, const LogEvent& first) {
       }
       return;
     case EventWord::kUserinfo:
-      Guarded(events, env, game, [&] { ParseUserinfo(game, env, ViewOf(event)); });
+      Guarded(events, env, game, [&] { ParseUserinfo(game, env, ViewOf(*at)); });
       return;
     case EventWord::kClientBegin:
-      ParseClientBegin(game, ViewOf(event));
+      ParseClientBegin(game, ViewOf(*at));
       return;
     case EventWord::kClientDisconnect:
-      ParseClientDisconnect(game, ViewOf(event));
+      ParseClientDisconnect(game, ViewOf(*at));
       return;
     case EventWord::kKill:
-      Guarded(events, env, game, [&] { ParseKill(game, env, ViewOf(event)); });
+      Guarded(events, env, game, [&] { ParseKill(game, env, ViewOf(*at)); });
       return;
     case EventWord::kScore:
       if (!game.isTournament) {
         game.hasScores = true;
-        Guarded(events, env, game, [&] { ParseQ3TA_Scores(game, ViewOf(event)); });
+        Guarded(events, env, game, [&] { ParseQ3TA_Scores(game, ViewOf(*at)); });
         return;
       }
       for (;;) {
-        Guarded(events, env, game, [&] { ParseScores(game, env, ViewOf(event)); });
+        std::uint64_t reads = events.reads();
+        Guarded(events, env, game, [&] { ParseScores(game, env, ViewOf(*at)); });
         // The tournament parser has read the second score line (unless the
         // first one stopped it).
-        const LogEvent& next = events.current();
-        bool consumed = next.lineNumber != event.lineNumber || next.text.data() != event.text.data();
-        event = next;
+        bool consumed = events.reads() != reads;
+        at = &events.current();
         if (classic) break;
         if (!consumed) return;
         // Every other dialect reads that line as any other: a further score
         // line of the tournament begins a pair of its own.
-        if (event.word == EventWord::kScore && game.isTournament) continue;
-        DispatchEvent(ctx, events, event);
+        if (at->word == EventWord::kScore && game.isTournament) continue;
+        DispatchEvent(ctx, events, *at);
         return;
       }
       // The classic reading tests the later rows only.
@@ -189,25 +191,25 @@ void DispatchEvent(RunContext& ctx, LogEvents& events, const LogEvent& first) {
       break;
   }
 
-  switch (event.word) {
+  switch (at->word) {
     case EventWord::kShutdownGame:
       if (!classic || !game.isTournament) {
-        FinishGame(ctx, event.seconds);
+        FinishGame(ctx, at->seconds);
         if (!classic) ctx.extras.Clear();
       } else {
-        ParseInitGame(game, ctx.gameNumber, ViewOf(event));
+        ParseInitGame(game, ctx.gameNumber, ViewOf(*at));
       }
       return;
     case EventWord::kWarmup:
       // Every other dialect knows warm-ups by Game_Start: Warmup ends no game.
-      if (classic && game.isTournament) FinishGame(ctx, event.seconds);
+      if (classic && game.isTournament) FinishGame(ctx, at->seconds);
       return;
     case EventWord::kItem:
-      Guarded(events, env, game, [&] { ParseItem(game, env, ViewOf(event)); });
+      Guarded(events, env, game, [&] { ParseItem(game, env, ViewOf(*at)); });
       return;
     case EventWord::kSay:
     case EventWord::kSayTeam:
-      if (ctx.settings.PROCESSCHATLOGS) WriteChatLine(ctx, event.line);
+      if (ctx.settings.PROCESSCHATLOGS) WriteChatLine(ctx, at->line);
       return;
     case EventWord::kGameStart:
       // The warm-up before it counts for nothing (its date still holds).
@@ -216,14 +218,14 @@ void DispatchEvent(RunContext& ctx, LogEvents& events, const LogEvent& first) {
       ctx.extras.ClearRows();
       return;
     case EventWord::kEndGame:
-      if (game.sawGameStart) FinishGame(ctx, event.seconds);
+      if (game.sawGameStart) FinishGame(ctx, at->seconds);
       return;
     case EventWord::kDropWarmup:
       if (game.sawGameStart) DropGame(ctx);
       return;
     case EventWord::kCutLine: {
       Text message("Line cut short by the next line: ");
-      message += event.text;
+      message += at->text;
       SkipLine(game, env, message);
       return;
     }
@@ -236,8 +238,7 @@ void ReadLines(RunContext& ctx, RawLines& lines) {
   ctx.game.lineNumber = 0;
   ctx.extras.Clear();
   LogEvents events(ctx, lines);
-  LogEvent event;
-  while (events.Next(&event)) DispatchEvent(ctx, events, event);
+  while (const LogEvent* event = events.Next()) DispatchEvent(ctx, events, *event);
   events.skips().PrintCounts();
   // A game that the log never ended is dropped: so is its chat file.
   DiscardChatPage(ctx);

@@ -28,11 +28,19 @@ class LogEvents : public LineSource {
  public:
   LogEvents(RunContext& ctx, RawLines& lines);
 
-  // The next event; sets the game's lineNumber to its line. False past the
-  // last line.
-  bool Next(LogEvent* event);
-  // The event that Next or ReadNextLine gave last.
-  const LogEvent& current() const { return current_; }
+  // The next event (valid until the next one is read); sets the game's
+  // lineNumber to its line. Null past the last line.
+  const LogEvent* Next();
+  // The same, copied; false past the last line.
+  bool Next(LogEvent* event) {
+    const LogEvent* next = Next();
+    *event = next ? *next : LogEvent{};
+    return next != nullptr;
+  }
+  // The event that Next or ReadNextLine gave last (an empty one past the end).
+  const LogEvent& current() const { return *current_; }
+  // The number of events read so far.
+  std::uint64_t reads() const { return reads_; }
   LineView ReadNextLine() override;
 
   DialectReader& reader() { return reader_; }
@@ -47,7 +55,9 @@ class LogEvents : public LineSource {
   DialectReader reader_;
   RunSkips skips_;
   bool lenient_;
-  LogEvent current_;
+  const LogEvent* current_;
+  LogEvent end_;  // past the last line
+  std::uint64_t reads_ = 0;
 };
 
 // Dispatches one event (and, for a tournament's score line, the line after
