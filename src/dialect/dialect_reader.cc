@@ -190,12 +190,13 @@ void DialectReader::Feed(std::string_view line, std::int32_t lineNumber) {
 void DialectReader::FeedClassic(std::string_view line, std::int32_t lineNumber) {
   LogEvent& event = PushNew();
   event.seconds = 0;
-  event.word = Classify(line.substr(EventStart(line)), true);
+  event.event = line.substr(EventStart(line));
+  event.word = Classify(event.event, true);
   // The game start is read whole, and so is an end line: a tournament reads
   // its end line as a game start.
   bool whole = event.word == EventWord::kInitGame || event.word == EventWord::kShutdownGame;
   event.text = whole ? line : Cut(line);
-  event.line = Cut(line);
+  event.line = line;
   event.lineNumber = lineNumber;
   if (ReadsTime(event.word)) event.seconds = ClassicSeconds(event.text);
 }
@@ -224,8 +225,9 @@ void DialectReader::FeedPart(std::string_view line, std::int32_t lineNumber) {
     while (!first.empty() && first.back() == ' ') first.remove_suffix(1);
     LogEvent part;
     part.word = EventWord::kCutLine;
-    part.text = Cut(first.substr(std::min(stamp.eventStart, first.size())));
-    part.line = Cut(first);
+    part.event = first.substr(std::min(stamp.eventStart, first.size()));
+    part.text = Cut(part.event);
+    part.line = first;
     part.lineNumber = lineNumber;
     Push(part);
     FeedPart(line.substr(cut), lineNumber);
@@ -235,8 +237,9 @@ void DialectReader::FeedPart(std::string_view line, std::int32_t lineNumber) {
   std::string_view text = line.substr(stamp.eventStart);
   LogEvent event;
   event.word = Classify(text, false);
-  event.line = Cut(line);
+  event.line = line;
   event.lineNumber = lineNumber;
+  event.event = text;
   event.text = Cut(text);
 
   if (event.word == EventWord::kInitGame) {
@@ -288,14 +291,11 @@ void DialectReader::FeedPart(std::string_view line, std::int32_t lineNumber) {
       if (by != std::string_view::npos) {
         std::size_t end = text.find(' ', by + 4);
         if (end == std::string_view::npos) end = text.size();
-        event.text = Cut(text.substr(0, end));
+        event.event = text.substr(0, end);
+        event.text = Cut(event.event);
       }
       break;
     }
-    case EventWord::kServerTime:
-    case EventWord::kWeaponStats:
-      event.text = text;  // read whole for the extras
-      break;
     default:
       break;
   }
@@ -411,7 +411,7 @@ void NoteForeignKill(std::string_view fields, std::string_view means, std::int32
 }  // namespace
 
 void ReadExtras(const LogEvent& event, LogExtras& extras) {
-  std::string_view text = event.text;
+  std::string_view text = event.event;
   switch (event.word) {
     case EventWord::kInitGame: {
       Stamp stamp = ReadLineStamp(event.line);
@@ -449,6 +449,19 @@ void ReadExtras(const LogEvent& event, LogExtras& extras) {
       if (by == std::string_view::npos) break;
       std::string_view means = text.substr(by + 4);
       if (FindMod(means) == 0) NoteForeignKill(text.substr(6), means, event.lineNumber, extras);
+      break;
+    }
+    case EventWord::kItem: {
+      // "Item: <client> <item>", as the item parser reads it.
+      std::string_view rest = text.substr(6);
+      std::size_t blank = rest.find(' ');
+      if (blank == std::string_view::npos) break;
+      ForeignItem item;
+      std::string_view name = rest.substr(blank + 1);
+      if (!ReadInt(rest.substr(0, blank), &item.client) || name.empty() || FindItem(name) != 0) break;
+      item.item = name;
+      item.lineNumber = event.lineNumber;
+      extras.OnForeignItem(item);
       break;
     }
     default:

@@ -215,6 +215,8 @@ struct Collected : LogExtras {
   void OnDate(const LogDate& date) override { dates.push_back(date); }
   void OnWeaponStats(const WeaponStats& row) override { stats.push_back(row); }
   void OnForeignKill(const ForeignKill& kill) override { kills.push_back(kill); }
+  void OnForeignItem(const ForeignItem& item) override { items.push_back(item); }
+  std::vector<ForeignItem> items;
   std::vector<LogDate> dates;
   std::vector<WeaponStats> stats;
   std::vector<ForeignKill> kills;
@@ -272,6 +274,14 @@ TEST_F(ReaderTest, ExtrasAreTheDatesTheAccuracyAndTheKillsOfForeignMeans) {
   EXPECT_EQ(extras.kills[0].killer, 5);
   EXPECT_EQ(extras.kills[1].killer, 1022);
   EXPECT_EQ(extras.kills[1].means, "UT_MOD_FLAG");
+
+  feed("  0:10 Item: 3 weapon_hackgun");
+  feed("  0:11 Item: 3 weapon_shotgun");
+  feed("  0:12 Item: 4 item_armor_jacket");
+  ASSERT_EQ(extras.items.size(), 2u);
+  EXPECT_EQ(extras.items[0].item, "weapon_hackgun");
+  EXPECT_EQ(extras.items[1].client, 4);
+  EXPECT_EQ(extras.items[1].item, "item_armor_jacket");
 }
 
 }  // namespace

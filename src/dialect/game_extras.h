@@ -14,6 +14,7 @@ class GameExtras : public LogExtras {
   static constexpr int kMaxDates = 4;
   static constexpr int kMaxStats = 64;
   static constexpr int kMaxForeignKills = 256;
+  static constexpr int kMaxForeignItems = 256;
 
   void OnDate(const LogDate& date) override {
     if (dateCount_ < kMaxDates) dates_[dateCount_++] = date;
@@ -32,6 +33,13 @@ class GameExtras : public LogExtras {
       ++lost_;
     }
   }
+  void OnForeignItem(const ForeignItem& item) override {
+    if (itemCount_ < kMaxForeignItems) {
+      items_[itemCount_++] = item;
+    } else {
+      ++lost_;
+    }
+  }
   // Forgets everything: a new game (or the game proper after its warm-up) begins.
   void Clear() {
     dateCount_ = 0;
@@ -40,7 +48,7 @@ class GameExtras : public LogExtras {
   // Forgets the rows but keeps the dates: the game proper begins after its
   // warm-up.
   void ClearRows() {
-    statsCount_ = foreignCount_ = 0;
+    statsCount_ = foreignCount_ = itemCount_ = 0;
     lost_ = 0;
   }
 
@@ -52,6 +60,8 @@ class GameExtras : public LogExtras {
   const WeaponStats& stats(int i) const { return stats_[i]; }
   int foreignKillCount() const { return foreignCount_; }
   const ForeignKill& foreignKill(int i) const { return foreign_[i]; }
+  int foreignItemCount() const { return itemCount_; }
+  const ForeignItem& foreignItem(int i) const { return items_[i]; }
   // Rows that did not fit.
   std::uint32_t lost() const { return lost_; }
 
@@ -62,6 +72,8 @@ class GameExtras : public LogExtras {
   int statsCount_ = 0;
   ForeignKill foreign_[kMaxForeignKills];
   int foreignCount_ = 0;
+  ForeignItem items_[kMaxForeignItems];
+  int itemCount_ = 0;
   std::uint32_t lost_ = 0;
 };
 

@@ -49,7 +49,11 @@ struct LogEvent {
   // bytes). Every other dialect: from the event word on, without what the
   // dialect adds after the fields (the tail of a kill line).
   std::string_view text;
-  // The line as read (a cut line: its part), for the chat page and messages.
+  // The event text: from the event word on, whole (up to 16 KiB), without
+  // what a dialect adds after the fields. What a reader of its own (the
+  // store's) reads in every dialect.
+  std::string_view event;
+  // The line as read, whole (a cut line: its part), for the chat page.
   std::string_view line;
   // The line's time in seconds of its game's clock, held at 65,535. The
   // classic reading gives the fixed stamp columns, for the words that read
@@ -102,14 +106,24 @@ struct ForeignKill {
   std::int32_t lineNumber = 0;
 };
 
+// An item pickup whose item the classic tables lack (item_armor_jacket,
+// weapon_hackgun), kept under its own name.
+struct ForeignItem {
+  std::int32_t client = 0;
+  ShortString<40> item;
+  std::int32_t lineNumber = 0;
+};
+
 // What a dialect finds beyond the classic events, for the store. A game's
-// extras come between its start line and its end.
+// extras come between its start line and its end. Each entry ignores what
+// it is given unless overridden.
 class LogExtras {
  public:
   virtual ~LogExtras() = default;
-  virtual void OnDate(const LogDate& date) = 0;
-  virtual void OnWeaponStats(const WeaponStats& stats) = 0;
-  virtual void OnForeignKill(const ForeignKill& kill) = 0;
+  virtual void OnDate(const LogDate& /*date*/) {}
+  virtual void OnWeaponStats(const WeaponStats& /*stats*/) {}
+  virtual void OnForeignKill(const ForeignKill& /*kill*/) {}
+  virtual void OnForeignItem(const ForeignItem& /*item*/) {}
 };
 
 }  // namespace zrp

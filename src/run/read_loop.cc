@@ -1,5 +1,6 @@
 #include "run/read_loop.h"
 
+#include <algorithm>
 #include <string>
 
 #include "model/parsers.h"
@@ -209,7 +210,10 @@ void DispatchEvent(RunContext& ctx, LogEvents& events, const LogEvent& first) {
       return;
     case EventWord::kSay:
     case EventWord::kSayTeam:
-      if (ctx.settings.PROCESSCHATLOGS) WriteChatLine(ctx, at->line);
+      // The chat page shows the line as the classic reading holds it.
+      if (ctx.settings.PROCESSCHATLOGS) {
+        WriteChatLine(ctx, at->line.substr(0, std::min<std::size_t>(at->line.size(), 255)));
+      }
       return;
     case EventWord::kGameStart:
       // The warm-up before it counts for nothing (its date still holds).
