@@ -349,7 +349,7 @@ TEST_P(RealLog, AutoReadsEveryLogAndItsKillsMatchTheLog) {
   LogEvents events(ctx, feed);
   long logKills = 0;  // the log's kill lines since the game began that count a killer
   // What the closing notes tell of each log.
-  int starts = 0, games = 0, warmups = 0, short_ = 0, cut = 0;
+  int starts = 0, games = 0, warmups = 0, cut = 0;
   CountedExtras extras;
   LogEvent event;
   try {
@@ -376,10 +376,6 @@ TEST_P(RealLog, AutoReadsEveryLogAndItsKillsMatchTheLog) {
             EXPECT_EQ(SumsOf(ctx.game).kills, logKills)
                 << GetParam() << ": the game ending at line " << event.lineNumber;
             ++games;
-            std::uint16_t start = ctx.game.startTime;
-            if (!ctx.game.isTournament && (event.seconds < start || (event.seconds - start) / 60 == 0)) {
-              ++short_;
-            }
           }
           logKills = 0;
           break;
@@ -402,7 +398,6 @@ TEST_P(RealLog, AutoReadsEveryLogAndItsKillsMatchTheLog) {
   RecordProperty("starts", starts);
   RecordProperty("games", games);
   RecordProperty("warmups", warmups);
-  RecordProperty("short", short_);
   RecordProperty("unended", ctx.game.sawGameStart ? 1 : 0);
   RecordProperty("cutLines", cut);
   RecordProperty("skipsShown", static_cast<int>(skipped));
