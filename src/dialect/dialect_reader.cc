@@ -169,14 +169,6 @@ bool ReadInt(std::string_view text, std::int32_t* value) { return ToInt(text, va
 
 }  // namespace
 
-std::string_view ForeignGameName(GameRules rules) {
-  switch (rules) {
-    case GameRules::kUrbanTerror: return "Urban Terror";
-    case GameRules::kDefrag: return "Defrag";
-    default: return {};
-  }
-}
-
 void DialectReader::Feed(std::string_view line, std::int32_t lineNumber) {
   count_ = 0;
   next_ = 0;

@@ -27,10 +27,6 @@ enum class GameRules : std::uint8_t {
   kDefrag,       // likewise
 };
 
-// The display name of a foreign game's rules ("Urban Terror", "Defrag"), or
-// empty for the others.
-std::string_view ForeignGameName(GameRules rules);
-
 class DialectReader {
  public:
   explicit DialectReader(LogDialect dialect) : dialect_(dialect) {}

@@ -1,7 +1,8 @@
 // Standard output as the program uses it: whole lines, or a line written in
 // pieces ("opening log... " then "done"). Every console line ends with LF.
 // Progress of long work goes to a second stream (standard error when it is a
-// terminal), so standard output stays exactly the program's lines.
+// terminal), so standard output stays exactly the program's lines; so do
+// hints, which go to a third (standard error).
 #pragma once
 
 #include <ostream>
@@ -37,14 +38,6 @@ class Console {
   }
   void Flush() { out_.flush(); }
 
-  // A hint for the person who runs the program, one line on the hint stream
-  // (standard error): never part of standard output.
-  void Hint(std::string_view text) {
-    if (!hints_) return;
-    *hints_ << text << '\n';
-    hints_->flush();
-  }
-
   // Shows "<what> <done> of <total>" on one line of the progress stream,
   // each call replacing the last; `done` == `total` ends that line.
   void Progress(std::string_view what, unsigned long done, unsigned long total) {
@@ -52,6 +45,15 @@ class Console {
     *progress_ << '\r' << what << ' ' << done << " of " << total;
     if (done >= total) *progress_ << '\n';
     progress_->flush();
+  }
+
+  // One line on the hint stream, after all that standard output holds so far
+  // (so that it follows the message it explains when both go to one file).
+  void Hint(std::string_view line) {
+    if (!hints_) return;
+    out_.flush();
+    *hints_ << line << '\n';
+    hints_->flush();
   }
 
  private:

@@ -1,7 +1,6 @@
 #include "run/read_loop.h"
 
 #include <algorithm>
-#include <string>
 
 #include "model/parsers.h"
 #include "platform/line_reader.h"
@@ -144,13 +143,11 @@ void DispatchEvent(RunContext& ctx, LogEvents& events, const LogEvent& first) {
     case EventWord::kInitGame:
       Guarded(events, env, game, [&] { ParseInitGame(game, ctx.gameNumber, ViewOf(*at)); });
       if (events.reader().TakeForeignHint()) {
-        // Once per kind of foreign game in a log.
-        std::string hint("Hint: line ");
-        hint += Dec(at->lineNumber).view();
-        hint += " starts a game of ";
-        hint += ForeignGameName(events.reader().rules());
-        hint += ": only what it shares with baseq3 is read; its own rules (hit locations, rounds) are not.";
-        ctx.console.Hint(hint);
+        // Its hint (once per kind of foreign game) comes after the run.
+        std::int32_t& first = events.reader().rules() == GameRules::kUrbanTerror
+                                  ? ctx.notes.urbanTerrorLine
+                                  : ctx.notes.defragLine;
+        if (first == 0) first = at->lineNumber;
       }
       return;
     case EventWord::kUserinfo:
@@ -244,6 +241,7 @@ void ReadLines(RunContext& ctx, RawLines& lines) {
   LogEvents events(ctx, lines);
   while (const LogEvent* event = events.Next()) DispatchEvent(ctx, events, *event);
   events.skips().PrintCounts();
+  ctx.notes.logRead = true;
   // A game that the log never ended is dropped: so is its chat file.
   DiscardChatPage(ctx);
 }

@@ -15,6 +15,7 @@ struct Settings {
   ShortString<10> LOGACTION{"MOVE"};
   bool LINKDOCS = true;
   bool LINKLEVELSHOTS = false;
+  bool WARNEXITCODE = false;
   bool LogMissing = false;
   // How the log is read: kBaseq3 (the classic reading), a dialect, or one
   // per game (kAuto).

@@ -182,13 +182,19 @@ TEST_P(RealLog, BothModesEndAsRecordedWithASiteOfTheLogsMaps) {
         "Team Scored: [0-9] -> .*|Client -?[0-9]+ scored with -?[0-9]+|LogFile parsed\\.\\.\\.|"
         "Creating Game Database\\.\\.\\.\\.|Writing STATS from GDB\\.\\.\\.|Building game index\\.\\.\\.|"
         "Building overall game statistics\\.\\.\\.|finished\\.|LogDialect=(AUTO|BASEQ3)|"
-        "Skipped [0-9]+ more lines: .*|Hint: line [0-9]+ starts a game of (Urban Terror|Defrag): only what it shares with baseq3 is read; .*|"
+        "Skipped [0-9]+ more lines: .*|"
         "|Internal error:|Hm\\. tournament game with ONE player\\? send report to me!|"
         "Invalid Player parsed: ParseItem\\(.*\\)");
     std::istringstream out(result.output);
     for (std::string line; std::getline(out, line);) {
       EXPECT_TRUE(std::regex_match(line, kKnown)) << line;
     }
+    // A foreign game gets its hint, in AUTO only.
+    bool foreign = GetParam().rfind("urt", 0) == 0 || GetParam().rfind("defrag", 0) == 0;
+    static const std::regex kForeign(
+        "(^|\n)hint: line [0-9]+ starts a game of (Urban Terror|Defrag): only what it shares with "
+        "baseq3 is read; its own rules \\(hit locations, rounds\\) are not\n");
+    EXPECT_EQ(std::regex_search(result.errors, kForeign), automatic && foreign) << result.errors;
     CheckPages(dir());
     for (const auto& file : ListTree(dir() / "LOGS")) {
       if (file.find("GLOBALS.HTM") == std::string::npos) continue;
