@@ -80,8 +80,9 @@ bool AddLogHints(RunContext& ctx, std::vector<std::string>& hints, int exitCode)
   // One start line and nothing else is a game still being played (a live
   // log read in place), no mistake.
   const bool tenths = notes.ospStartLines * 2 > notes.startLines;
+  const bool epoch = notes.epochStartLines * 2 > notes.startLines;
   if (notes.logRead && notes.startLines > 0 && notes.keptGames == 0 &&
-      (notes.startLines > 1 || notes.droppedShort > 0 || tenths)) {
+      (notes.startLines > 1 || notes.droppedShort > 0 || tenths || epoch)) {
     std::string hint = "hint: the log has " + std::to_string(notes.startLines) +
                        (notes.startLines == 1 ? " game start line" : " game start lines") +
                        " but no game was kept (" +
@@ -90,6 +91,10 @@ bool AddLogHints(RunContext& ctx, std::vector<std::string>& hints, int exitCode)
     if (tenths && s.LOGDIALECT == LogDialect::kBaseq3) {
       hint += "; its time stamps look like OSP's (seconds.tenths, as in \"1012.4 InitGame:\"), "
               "which LOGDIALECT=AUTO reads";
+    }
+    if (epoch && s.LOGDIALECT == LogDialect::kBaseq3) {
+      hint += "; its lines begin with a Unix time (as in \"1337165097|InitGame:\"), which "
+              "LOGDIALECT=AUTO reads";
     }
     hints.push_back(std::move(hint));
   }
@@ -152,11 +157,16 @@ void CountGameStarts(RunContext& ctx, File& log) {
     std::string_view text = line.view();
     std::size_t i = 0;
     while (i < text.size() && text[i] == ' ') ++i;
+    std::size_t digits = i;
     while (i < text.size() && ((text[i] >= '0' && text[i] <= '9') || text[i] == ':' || text[i] == '.')) ++i;
+    // "1337165097|InitGame: ...": a Unix time in front of the line.
+    bool epoch = i > digits && i < text.size() && text[i] == '|';
+    if (epoch) ++i;
     while (i < text.size() && text[i] == ' ') ++i;
     if (text.substr(i).starts_with("InitGame:")) {
       ++ctx.notes.startLines;
       if (HasTenthsStamp(text)) ++ctx.notes.ospStartLines;
+      if (epoch) ++ctx.notes.epochStartLines;
     }
   }
 }
