@@ -9,6 +9,17 @@
 
 namespace zrp::testing {
 
+std::string ConsoleLines(std::string_view windows) {
+  std::string lines;
+  lines.reserve(windows.size());
+  for (std::size_t i = 0; i < windows.size(); ++i) {
+    if (windows[i] == '\r' && i + 1 < windows.size() && windows[i + 1] == '\n') continue;
+    if (windows[i] == '\n' && (i == 0 || windows[i - 1] != '\r')) lines += "<LF without CR>";
+    lines += windows[i];
+  }
+  return lines;
+}
+
 ProgramResult RunProgram(const std::filesystem::path& dir, const std::vector<std::string>& env) {
   int pipes[2];
   ProgramResult result;
@@ -34,6 +45,7 @@ ProgramResult RunProgram(const std::filesystem::path& dir, const std::vector<std
   int status = 0;
   ::waitpid(pid, &status, 0);
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (kUnderWine) result.output = ConsoleLines(result.output);
   return result;
 }
 

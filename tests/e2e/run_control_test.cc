@@ -55,6 +55,10 @@ TEST_F(RunControl, MissingDefaultLogIsAFileError) {
 }
 
 TEST_F(RunControl, ASecondRunInTheSameFolderWaitsItsTurn) {
+  if (testing::kUnderWine) {
+    GTEST_SKIP() << "zrp.exe locks with LockFileEx, which a flock taken here cannot hold; "
+                    "zrp_windows_tests checks that lock under Wine";
+  }
   int fd = ::open(dir().c_str(), O_RDONLY | O_DIRECTORY);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
