@@ -3,7 +3,7 @@
 # the tests of the Windows platform layer (zrp_windows_tests.exe, run under
 # Wine by ctest); and the target package-windows, the zip for Windows admins.
 set(ZRP_WINDOWS_DEFINITIONS ZRP_DOS_BUILD=1 UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX)
-set(ZRP_WINDOWS_LINK -static -static-libgcc -static-libstdc++)
+set(ZRP_WINDOWS_LINK -static -static-libgcc -static-libstdc++ $<$<CONFIG:Release>:-s>)
 
 add_library(zrp_core STATIC ${ZRP_CORE_SOURCES})
 target_include_directories(zrp_core PUBLIC ${PROJECT_SOURCE_DIR}/src)

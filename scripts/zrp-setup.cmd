@@ -1,0 +1,56 @@
+@echo off
+rem zrp-setup.cmd: makes a working folder for zrp.exe, for one game server.
+rem
+rem   zrp-setup DIR
+rem
+rem DIR (made when missing) gets zrp.cfg (every setting as a comment line),
+rem LOGS (the pages), DB (the games database), DATA and DOCS (the site
+rem files), copied from the folder TEMPLATE beside this script. Nothing that
+rem is there already is touched: when DIR holds any of these names, it stops
+rem with a message and exit code 1 before it writes anything.
+rem Exit codes: 0 made, 1 refused or failed, 2 wrong use.
+setlocal EnableExtensions EnableDelayedExpansion
+if "%~1"=="" goto usage
+if not "%~2"=="" goto usage
+set "dir=%~1"
+set "template=%~dp0TEMPLATE"
+if not exist "%template%\zrp.cfg" (
+  >&2 echo zrp-setup: no site files found in %template%
+  exit /b 1
+)
+if exist "%dir%\" goto check
+if exist "%dir%" (
+  >&2 echo zrp-setup: %dir% exists and is no folder
+  exit /b 1
+)
+goto make
+
+:check
+rem Windows finds names in any letter case, so "logs" counts as LOGS.
+set "taken="
+for %%n in (zrp.cfg LOGS DB DATA DOCS) do if exist "%dir%\%%n" set "taken=!taken! %%n"
+if defined taken (
+  >&2 echo zrp-setup: refusing to overwrite what is in %dir%:%taken% ^(nothing was changed^)
+  exit /b 1
+)
+
+:make
+if not exist "%dir%\" mkdir "%dir%"
+if not exist "%dir%\" (
+  >&2 echo zrp-setup: cannot make the folder %dir%
+  exit /b 1
+)
+xcopy "%template%" "%dir%" /E /I /Q /Y >nul
+if errorlevel 1 (
+  >&2 echo zrp-setup: cannot copy %template% to %dir%
+  exit /b 1
+)
+echo made %dir%: zrp.cfg, LOGS, DB, DATA, DOCS
+echo next: set LOGFILE in %dir%\zrp.cfg (or put the server log there as GAMES.LOG),
+echo       then run zrp.exe in %dir%; the site starts at %dir%\LOGS\INDEX.HTM
+exit /b 0
+
+:usage
+>&2 echo usage: zrp-setup DIR
+>&2 echo makes DIR a working folder for zrp.exe: zrp.cfg, LOGS, DB, DATA and DOCS
+exit /b 2
