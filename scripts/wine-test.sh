@@ -5,7 +5,8 @@
 # Windows zip (build/windows/zrp-<version>-windows.zip).
 #
 # Needs g++-mingw-w64-x86-64-posix, wine64 (or wine) and mandoc (or groff);
-# .ci/run installs them. ZRP_JOBS=N sets the parallel jobs.
+# .ci/run installs them. ZRP_JOBS=N sets the parallel jobs; ZRP_REAL_LOGS names
+# the folder of real logs (by default ../shared/logs) as for the tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${ZRP_JOBS:-$(nproc)}
@@ -47,5 +48,34 @@ cmake --build build/wine -j "$jobs" --target zrp-dos_tests
 # in-process and do not touch zrp.exe.
 ctest --test-dir build/wine --output-on-failure -j "$jobs" \
   -R '^zrp-dos:(Cases/Golden|Cases/BadFiles|Modes/HostileText|RunControl|SetupTest|Logs/RealLog)\.'
+
+# The same site as the DOS build on Linux, byte for byte, on the example log
+# and the real logs of Windows servers (when shared/logs is there), with the
+# database off and on; the console the same but for its CR LF.
+same_as_dos() {
+  local log=$1 config=$2 name a b
+  name=$(basename "$log" .log)
+  a=$root/wine/same/$name/dos b=$root/wine/same/$name/exe
+  rm -rf "$a" "$b"
+  for d in "$a" "$b"; do
+    mkdir -p "$d/LOGS" "$d/DB"
+    cp "$log" "$d/GAMES.LOG"
+    printf '%s\r\n' $config >"$d/zrp.cfg"
+  done
+  (cd "$a" && SOURCE_DATE_EPOCH=1039097220 TZ=UTC "$root/wine/zrp-dos" >../dos.out 2>&1 || echo "exit $?" >>../dos.out)
+  (cd "$b" && SOURCE_DATE_EPOCH=1039097220 TZ=UTC "$wrapper" >../exe.out 2>&1 || echo "exit $?" >>../exe.out)
+  sed 's/\r$//' "$a/../exe.out" | cmp -s - "$a/../dos.out" ||
+    { echo "wine-test: the console of zrp.exe differs on $name ($config)" >&2; diff "$a/../dos.out" "$a/../exe.out" | head >&2; return 1; }
+  diff -r "$a" "$b" >/dev/null ||
+    { echo "wine-test: the site of zrp.exe differs on $name ($config)" >&2; diff -rq "$a" "$b" | head >&2; return 1; }
+  echo "wine-test: zrp.exe wrote what zrp-dos wrote on $name ($config)"
+}
+cmake --build build/wine -j "$jobs" --target zrp-dos
+logs=(example/games.log)
+for log in "${ZRP_REAL_LOGS:-../shared/logs}"/*win*.log; do [ -f "$log" ] && logs+=("$log"); done
+for log in "${logs[@]}"; do
+  same_as_dos "$log" "PROCESSCHATLOGS=TRUE LINKLEVELSHOTS=TRUE"
+  same_as_dos "$log" "LOCALDATABASE=TRUE PROCESSCHATLOGS=TRUE"
+done
 
 cmake --build build/windows --target package-windows
