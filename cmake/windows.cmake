@@ -5,6 +5,19 @@
 set(ZRP_WINDOWS_DEFINITIONS ZRP_DOS_BUILD=1 UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX)
 set(ZRP_WINDOWS_LINK -static -static-libgcc -static-libstdc++ $<$<CONFIG:Release>:-s>)
 
+# SQLite for Windows: the one-file form that scripts/windows-sqlite.sh makes
+# from Debian's source package, compiled here (the target SQLite::SQLite3,
+# as find_package gives it on Linux). Without it the Windows build has no SQLite.
+set(ZRP_SQLITE_AMALGAMATION "" CACHE PATH "Folder with sqlite3.c and sqlite3.h for the Windows build")
+if(ZRP_SQLITE_AMALGAMATION)
+  enable_language(C)
+  add_library(zrp_sqlite3 STATIC ${ZRP_SQLITE_AMALGAMATION}/sqlite3.c)
+  target_include_directories(zrp_sqlite3 SYSTEM PUBLIC ${ZRP_SQLITE_AMALGAMATION})
+  target_compile_definitions(zrp_sqlite3 PRIVATE SQLITE_OMIT_LOAD_EXTENSION SQLITE_DQS=0)
+  target_compile_options(zrp_sqlite3 PRIVATE -w -Wno-error)
+  add_library(SQLite::SQLite3 ALIAS zrp_sqlite3)
+endif()
+
 add_library(zrp_core STATIC ${ZRP_CORE_SOURCES})
 target_include_directories(zrp_core PUBLIC ${PROJECT_SOURCE_DIR}/src)
 target_compile_definitions(zrp_core PUBLIC ${ZRP_WINDOWS_DEFINITIONS})
@@ -23,8 +36,12 @@ if(ZRP_TESTS AND EXISTS ${ZRP_GTEST_SOURCE}/CMakeLists.txt)
   file(GLOB ZRP_WINDOWS_TEST_SOURCES CONFIGURE_DEPENDS
     ${PROJECT_SOURCE_DIR}/src/platform/windows/*_test.cc
     ${PROJECT_SOURCE_DIR}/src/platform/windows_names_test.cc)
+  if(NOT TARGET SQLite::SQLite3)
+    list(FILTER ZRP_WINDOWS_TEST_SOURCES EXCLUDE REGEX "/sqlite_on_windows_test\\.cc$")
+  endif()
   add_executable(zrp_windows_tests ${ZRP_WINDOWS_TEST_SOURCES})
-  target_link_libraries(zrp_windows_tests PRIVATE zrp_core gtest gtest_main)
+  target_link_libraries(zrp_windows_tests PRIVATE zrp_core gtest gtest_main
+    $<TARGET_NAME_IF_EXISTS:SQLite::SQLite3>)
   target_link_options(zrp_windows_tests PRIVATE ${ZRP_WINDOWS_LINK})
   # Each run gets its own folder; the tests work in it.
   add_test(NAME windows COMMAND zrp_windows_tests)

@@ -4,8 +4,8 @@
 # golden tests with zrp.exe under Wine in place of zrp-dos, and makes the
 # Windows zip (build/windows/zrp-<version>-windows.zip).
 #
-# Needs g++-mingw-w64-x86-64-posix, wine64 (or wine) and mandoc (or groff);
-# .ci/run installs them. ZRP_JOBS=N sets the parallel jobs; ZRP_REAL_LOGS names
+# Needs g++-mingw-w64-x86-64-posix, wine64 (or wine), mandoc (or groff), and
+# for SQLite dpkg-dev and tcl; .ci/run installs them. ZRP_JOBS=N sets the parallel jobs; ZRP_REAL_LOGS names
 # the folder of real logs (by default ../shared/logs) as for the tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,8 +20,10 @@ wineserver=$(command -v wineserver || true)
 # Wine's own folder lives in the build tree; it says nothing unless asked.
 export WINEPREFIX=$root/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 
+# SQLite for Windows, from Debian's source package, in the build tree.
+bash scripts/windows-sqlite.sh build/windows-sqlite
 cmake -S . -B build/windows -G Ninja -DZRP_WERROR=ON -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
+  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DZRP_SQLITE_AMALGAMATION="$root/windows-sqlite"
 cmake --build build/windows -j "$jobs" --target zrp zrp_windows_tests
 
 # The first start of Wine makes its folder, which takes a while: once here,
