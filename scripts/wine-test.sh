@@ -26,10 +26,11 @@ cmake -S . -B build/windows -G Ninja -DZRP_WERROR=ON -DCMAKE_BUILD_TYPE=Release 
   -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DZRP_SQLITE_AMALGAMATION="$root/windows-sqlite"
 cmake --build build/windows -j "$jobs" --target zrp zrp_windows_tests
 
-# The first start of Wine makes its folder, which takes a while: once here,
-# and the same Wine server serves every test after it.
-"$wine" wineboot --init >/dev/null 2>&1
+# One Wine server for every run (persistent, ended with this script), and
+# the first start of Wine, which makes its folder and takes a while, here.
+"$wineserver" -p >/dev/null 2>&1 </dev/null || true
 trap '"$wineserver" -k >/dev/null 2>&1 || true' EXIT
+"$wine" wineboot --init >/dev/null 2>&1 </dev/null
 
 ctest --test-dir build/windows --output-on-failure
 
@@ -38,9 +39,16 @@ mkdir -p build/wine
 wrapper=$root/wine/zrp-wine
 cat >"$wrapper" <<WRAPPER
 #!/bin/sh
-# zrp.exe under Wine, for the DOS build's end-to-end tests.
+# zrp.exe under Wine, for the DOS build's end-to-end tests. Its output goes
+# through a file: the helper processes that Wine starts keep the streams
+# they were given open as long as the Wine server lives.
 export WINEPREFIX='$WINEPREFIX' WINEDEBUG=-all
-exec '$wine' '$root/windows/zrp.exe' "\$@"
+out=\$(mktemp) || exit 127
+'$wine' '$root/windows/zrp.exe' "\$@" >"\$out" 2>&1 </dev/null
+code=\$?
+cat "\$out"
+rm -f "\$out"
+exit \$code
 WRAPPER
 chmod +x "$wrapper"
 cmake -S . -B build/wine -G Ninja -DZRP_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
