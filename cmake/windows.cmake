@@ -46,6 +46,9 @@ if(ZRP_TESTS AND EXISTS ${ZRP_GTEST_SOURCE}/CMakeLists.txt)
   target_link_libraries(zrp_windows_tests PRIVATE zrp_core gtest gtest_main
     $<TARGET_NAME_IF_EXISTS:SQLite::SQLite3>)
   target_link_options(zrp_windows_tests PRIVATE ${ZRP_WINDOWS_LINK})
+  # The source tree as Wine shows it (drive Z: is the root of the host).
+  target_compile_definitions(zrp_windows_tests PRIVATE
+    ZRP_SOURCE_DIR_FOR_WINDOWS="Z:${PROJECT_SOURCE_DIR}")
   # Each run gets its own folder; the tests work in it.
   add_test(NAME windows COMMAND zrp_windows_tests)
   set_tests_properties(windows PROPERTIES ENVIRONMENT "WINEDEBUG=-all")

@@ -8,12 +8,17 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/native.h"
 #include "platform/run_stop.h"
 #include "platform/windows_names.h"
+#include "run/program.h"
 
 namespace zrp {
 namespace {
@@ -35,8 +40,8 @@ class WindowsFileSystemTest : public ::testing::Test {
   }
   void TearDown() override {
     ::SetCurrentDirectoryW(before_.c_str());
-    // The folder stays behind in the temporary folder when a test left files in it.
-    ::RemoveDirectoryW(dir_.c_str());
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
   }
 
   void Write(std::string_view path, std::string_view bytes) {
@@ -194,6 +199,61 @@ TEST(WindowsErrors, AreThePosixBuildsNumbers) {
   EXPECT_EQ(ErrnoOf(ERROR_ALREADY_EXISTS), 17);
   EXPECT_EQ(ErrnoOf(ERROR_DISK_FULL), 28);
   EXPECT_EQ(ErrnoOf(ERROR_CRC), 5);
+}
+
+}  // namespace
+}  // namespace zrp
+
+namespace zrp {
+namespace {
+
+std::string SourceFile(const std::string& relative) {
+  std::ifstream in(std::string(ZRP_SOURCE_DIR_FOR_WINDOWS) + "/" + relative, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The count of stored games in DB\GAMES.QDB (bytes 2 and 3).
+int StoredGames(WindowsFileSystem& fs) {
+  int error = 0;
+  auto file = fs.Open("DB\\GAMES.QDB", OpenMode::kRead, &error);
+  if (!file) return -1;
+  unsigned char header[4];
+  file->ReadExactly(header, 4);
+  return header[2] | header[3] << 8;
+}
+
+// The whole program on a log that the game server holds open: the move of
+// the log fails, the run says so and stores nothing; once the server has let
+// go, the next run stores the games and moves the log.
+TEST_F(WindowsFileSystemTest, ALogThatTheServerHoldsStaysAndItsGamesAreNotStoredTwice) {
+  const std::string log = SourceFile("tests/golden/database/runs/1/GAMES.LOG");
+  ASSERT_GT(log.size(), 128u);
+  Write("GAMES.LOG", log);
+  Write("zrp.cfg", "LOCALDATABASE=TRUE\r\n");
+  ASSERT_EQ(fs_.MakeDir("LOGS"), 0);
+  ASSERT_EQ(fs_.MakeDir("DB"), 0);
+  HANDLE server = ::CreateFileW(L"GAMES.LOG", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(server, INVALID_HANDLE_VALUE);
+
+  std::ostringstream console;
+  std::streambuf* before = std::cout.rdbuf(console.rdbuf());
+  int held = RunNative();
+  const int storedWhileHeld = StoredGames(fs_);
+  ::CloseHandle(server);
+  std::ostringstream second;
+  std::cout.rdbuf(second.rdbuf());
+  int free = RunNative();
+  std::cout.rdbuf(before);
+
+  EXPECT_EQ(held, 13) << console.str();
+  EXPECT_TRUE(console.str().ends_with("Runtime error 13: rename GAMES.LOG\n")) << console.str();
+  EXPECT_EQ(storedWhileHeld, 0);
+  EXPECT_EQ(free, 0) << second.str();
+  EXPECT_TRUE(second.str().ends_with("finished.\n")) << second.str();
+  EXPECT_FALSE(fs_.Exists("GAMES.LOG"));
+  EXPECT_EQ(Read("OLDLOGS.ZRP\\GAMES.001"), log);
+  EXPECT_EQ(StoredGames(fs_), 2);
 }
 
 }  // namespace
