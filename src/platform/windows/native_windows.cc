@@ -20,7 +20,7 @@ std::unique_ptr<FileSystem> NativeFileSystem(const Flavor&) {
 // closes the handle when the process ends, however it ends: a run that was
 // killed leaves neither the lock nor the file behind.
 RunLock::RunLock() {
-  HANDLE file = ::CreateFileW(L"ZRP.LCK", GENERIC_READ | GENERIC_WRITE,
+  HANDLE file = ::CreateFileW(L"ZRP.LCK", GENERIC_READ | GENERIC_WRITE | DELETE,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE,
                               nullptr);
