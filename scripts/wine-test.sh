@@ -25,6 +25,9 @@ bash scripts/windows-sqlite.sh build/windows-sqlite
 cmake -S . -B build/windows -G Ninja -DZRP_WERROR=ON -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DZRP_SQLITE_AMALGAMATION="$root/windows-sqlite"
 cmake --build build/windows -j "$jobs" --target zrp zrp_windows_tests
+# Static: zrp.exe needs no DLL beyond what every Windows has.
+dlls=$(x86_64-w64-mingw32-objdump -p build/windows/zrp.exe | awk '/DLL Name:/ { print $3 }' | sort | tr '\n' ' ')
+[ "$dlls" = "KERNEL32.dll msvcrt.dll " ] || { echo "wine-test: zrp.exe needs $dlls" >&2; exit 1; }
 
 # One Wine server for every run (persistent, ended with this script), and
 # the first start of Wine, which makes its folder and takes a while, here.
