@@ -92,3 +92,25 @@ for log in "${logs[@]}"; do
 done
 
 cmake --build build/windows --target package-windows
+
+# The zip as an admin uses it: zrp-setup.cmd makes a working folder (and
+# refuses to make it twice), and zrp.exe runs in it.
+pkg=$root/wine/package
+rm -rf "$pkg"
+mkdir -p "$pkg"
+(cd "$pkg" && cmake -E tar xf "$(ls "$root"/windows/zrp-*-windows.zip)")
+top=$(find "$pkg" -mindepth 1 -maxdepth 1 -type d)
+source_dir=$PWD
+(
+  cd "$top"
+  "$wine" cmd /c zrp-setup.cmd server1 >setup.out 2>&1 </dev/null ||
+    { echo "wine-test: zrp-setup.cmd failed" >&2; cat setup.out >&2; exit 1; }
+  diff -r TEMPLATE server1 >/dev/null || { echo "wine-test: zrp-setup.cmd made another folder" >&2; exit 1; }
+  code=0
+  "$wine" cmd /c zrp-setup.cmd server1 >again.out 2>&1 </dev/null || code=$?
+  [ "$code" = 1 ] || { echo "wine-test: a second zrp-setup.cmd exited with $code, not 1" >&2; exit 1; }
+  cp "$source_dir/example/games.log" server1/GAMES.LOG
+  (cd server1 && "$wrapper" >run.out) || { echo "wine-test: zrp.exe failed in the new folder" >&2; cat server1/run.out >&2; exit 1; }
+  [ -s server1/LOGS/INDEX.HTM ] || { echo "wine-test: no site in the new folder" >&2; exit 1; }
+)
+echo "wine-test: the zip's zrp-setup.cmd made a working folder in which zrp.exe ran"
