@@ -22,7 +22,8 @@ inline constexpr bool kUnderWine = false;
 std::string ConsoleLines(std::string_view windows);
 
 struct ProgramResult {
-  std::string output;  // standard output and standard error
+  std::string output;  // standard output
+  std::string errors;  // standard error (the hints)
   int exitCode = -1;   // -1 when the program did not exit normally (a signal)
 };
 
