@@ -5,7 +5,7 @@
 #     zrp-setup.cmd        makes a working folder from TEMPLATE
 #     README-WINDOWS.TXT   for Windows admins
 #     MANUAL.HTM           the manual page as HTML
-#     TEMPLATE/            zrp.cfg (CR LF, every setting a comment), LOGS, DB, DATA, DOCS
+#     TEMPLATE/            zrp.cfg (CR LF), DB, www/LOGS, www/DATA, www/DOCS (as zrp-setup --dos makes them)
 #
 # Text files get CR LF line ends. Inputs: SOURCE, STAGE, ZIP, PROGRAM and
 # MANDOC or GROFF (either may be empty; one must be there).

@@ -43,24 +43,25 @@ wrapper=$root/wine/zrp-wine
 cat >"$wrapper" <<WRAPPER
 #!/bin/sh
 # zrp.exe under Wine, for the DOS build's end-to-end tests. Its output goes
-# through a file: the helper processes that Wine starts keep the streams
+# through files: the helper processes that Wine starts keep the streams
 # they were given open as long as the Wine server lives.
 export WINEPREFIX='$WINEPREFIX' WINEDEBUG=-all
-out=\$(mktemp) || exit 127
-'$wine' '$root/windows/zrp.exe' "\$@" >"\$out" 2>&1 </dev/null
+out=\$(mktemp) && err=\$(mktemp) || exit 127
+'$wine' '$root/windows/zrp.exe' "\$@" >"\$out" 2>"\$err" </dev/null
 code=\$?
 cat "\$out"
-rm -f "\$out"
+cat "\$err" >&2
+rm -f "\$out" "\$err"
 exit \$code
 WRAPPER
 chmod +x "$wrapper"
 cmake -S . -B build/wine -G Ninja -DZRP_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DZRP_BENCH=OFF -DZRP_DOS_TEST_PROGRAM="$wrapper"
 cmake --build build/wine -j "$jobs" --target zrp-dos_tests
-# Only the tests that run the program; the rest of the DOS build's tests run
-# in-process and do not touch zrp.exe.
-ctest --test-dir build/wine --output-on-failure -j "$jobs" \
-  -R '^zrp-dos:(Cases/Golden|Cases/BadFiles|Modes/HostileText|RunControl|SetupTest|Logs/RealLog)\.'
+# Every test of the DOS build: those that run the program run zrp.exe (the
+# others run in-process on Linux, as in the Linux build tree; they cost a
+# few seconds and keep a new end-to-end test from being left out here).
+ctest --test-dir build/wine --output-on-failure -j "$jobs" -R '^zrp-dos:'
 
 # The same site as the DOS build on Linux, byte for byte, on the example log
 # and the real logs of Windows servers (when shared/logs is there), with the
@@ -111,6 +112,6 @@ source_dir=$PWD
   [ "$code" = 1 ] || { echo "wine-test: a second zrp-setup.cmd exited with $code, not 1" >&2; exit 1; }
   cp "$source_dir/example/games.log" server1/GAMES.LOG
   (cd server1 && "$wrapper" >run.out) || { echo "wine-test: zrp.exe failed in the new folder" >&2; cat server1/run.out >&2; exit 1; }
-  [ -s server1/LOGS/INDEX.HTM ] || { echo "wine-test: no site in the new folder" >&2; exit 1; }
+  [ -s server1/www/LOGS/INDEX.HTM ] || { echo "wine-test: no site in the new folder" >&2; exit 1; }
 )
 echo "wine-test: the zip's zrp-setup.cmd made a working folder in which zrp.exe ran"

@@ -3,11 +3,13 @@ rem zrp-setup.cmd: makes a working folder for zrp.exe, for one game server.
 rem
 rem   zrp-setup DIR
 rem
-rem DIR (made when missing) gets zrp.cfg (every setting as a comment line),
-rem LOGS (the pages), DB (the games database), DATA and DOCS (the site
-rem files), copied from the folder TEMPLATE beside this script. Nothing that
-rem is there already is touched: when DIR holds any of these names, it stops
-rem with a message and exit code 1 before it writes anything.
+rem DIR (made when missing) gets what zrp-setup --dos makes, copied from the
+rem folder TEMPLATE beside this script: zrp.cfg (HTMLOUTPUT=www\ and every
+rem other setting as a comment line), DB (the games database) and www, the
+rem site and the only folder to serve: www\LOGS (the pages), www\DATA and
+rem www\DOCS (the site files). Nothing that is there already is touched: when
+rem DIR holds zrp.cfg, DB or www, it stops with a message and exit code 1
+rem before it writes anything.
 rem Exit codes: 0 made, 1 refused or failed, 2 wrong use.
 setlocal EnableExtensions EnableDelayedExpansion
 if "%~1"=="" goto usage
@@ -26,9 +28,9 @@ if exist "%dir%" (
 goto make
 
 :check
-rem Windows finds names in any letter case, so "logs" counts as LOGS.
+rem Windows finds names in any letter case, so "WWW" counts as www.
 set "taken="
-for %%n in (zrp.cfg LOGS DB DATA DOCS) do if exist "%dir%\%%n" set "taken=!taken! %%n"
+for %%n in (zrp.cfg DB www) do if exist "%dir%\%%n" set "taken=!taken! %%n"
 if defined taken (
   >&2 echo zrp-setup: refusing to overwrite what is in %dir%:%taken% ^(nothing was changed^)
   exit /b 1
@@ -45,12 +47,12 @@ if errorlevel 1 (
   >&2 echo zrp-setup: cannot copy %template% to %dir%
   exit /b 1
 )
-echo made %dir%: zrp.cfg, LOGS, DB, DATA, DOCS
-echo next: set LOGFILE in %dir%\zrp.cfg (or put the server log there as GAMES.LOG),
-echo       then run zrp.exe in %dir%; the site starts at %dir%\LOGS\INDEX.HTM
+echo made %dir%: zrp.cfg, DB, www\LOGS, www\DATA, www\DOCS
+echo next: set LOGFILE in %dir%\zrp.cfg (see README-WINDOWS.TXT), then run zrp.exe
+echo       in %dir% and serve %dir%\www alone (the site starts at www\LOGS\INDEX.HTM)
 exit /b 0
 
 :usage
 >&2 echo usage: zrp-setup DIR
->&2 echo makes DIR a working folder for zrp.exe: zrp.cfg, LOGS, DB, DATA and DOCS
+>&2 echo makes DIR a working folder for zrp.exe: zrp.cfg, DB, and the site folder www
 exit /b 2

@@ -58,7 +58,10 @@ ProgramResult RunProgram(const std::filesystem::path& dir, const std::vector<std
   }
   std::fclose(errors);
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  if (kUnderWine) result.output = ConsoleLines(result.output);
+  if (kUnderWine) {
+    result.output = ConsoleLines(result.output);
+    result.errors = ConsoleLines(result.errors);
+  }
   return result;
 }
 

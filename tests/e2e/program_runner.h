@@ -28,8 +28,8 @@ struct ProgramResult {
 };
 
 // Runs the program (the build of this test binary) in `dir` with the
-// environment of the test plus `env` entries ("NAME=value"). Under Wine the
-// output is given as ConsoleLines makes it.
+// environment of the test plus `env` entries ("NAME=value"). Under Wine both
+// streams are given as ConsoleLines makes them.
 ProgramResult RunProgram(const std::filesystem::path& dir,
                          const std::vector<std::string>& env = {});
 
