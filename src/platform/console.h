@@ -11,18 +11,20 @@ namespace zrp {
 
 class Console {
  public:
-  explicit Console(std::ostream& out, std::ostream* progress = nullptr)
-      : out_(out), progress_(progress) {}
+  // Once `out` has failed (a closed pipe), lines go to `errors` when given.
+  explicit Console(std::ostream& out, std::ostream* progress = nullptr,
+                   std::ostream* errors = nullptr)
+      : out_(out), progress_(progress), errors_(errors) {}
 
   // A piece of the current line.
   void Write(std::string_view piece) {
     if (piece.empty()) return;
-    out_ << piece;
+    Target() << piece;
     atLineStart_ = false;
   }
   // Ends the current line.
   void EndLine() {
-    out_ << '\n';
+    Target() << '\n';
     atLineStart_ = true;
   }
   // One whole line.
@@ -34,7 +36,12 @@ class Console {
   void FinishLine() {
     if (!atLineStart_) EndLine();
   }
-  void Flush() { out_.flush(); }
+  void Flush() {
+    out_.flush();
+    if (errors_ && !out_.good()) errors_->flush();
+  }
+  // False once a write to the output has failed.
+  bool ok() const { return out_.good(); }
 
   // Shows "<what> <done> of <total>" on one line of the progress stream,
   // each call replacing the last; `done` == `total` ends that line.
@@ -46,8 +53,11 @@ class Console {
   }
 
  private:
+  std::ostream& Target() { return out_.good() || !errors_ ? out_ : *errors_; }
+
   std::ostream& out_;
   std::ostream* progress_;
+  std::ostream* errors_;
   bool atLineStart_ = true;
 };
 

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "platform/run_stop.h"
@@ -23,11 +24,28 @@ void File::ReadExactly(void* buffer, std::size_t n) {
   }
 }
 
+RunStop OpenError(FileSystem& fs, int error, std::string_view operation, std::string_view path) {
+  std::string detail;
+  if (error == kNotRegularFile) {
+    if (std::string_view kind = fs.FileKind(path); !kind.empty()) {
+      detail.append(path).append(" is ").append(kind).append(", not a regular file");
+    }
+  } else if (error == ELOOP) {
+    detail.append(path).append(" goes through a symbolic link below LOGS, which is never followed");
+  }
+  return RunStop::FileError(error, operation, path, detail);
+}
+
 std::unique_ptr<File> OpenOrStop(FileSystem& fs, std::string_view path, OpenMode mode) {
   int error = 0;
   auto file = fs.Open(path, mode, &error);
-  if (!file) throw RunStop::FileError(error, mode == OpenMode::kCreate ? "create" : "open", path);
+  if (!file) throw OpenError(fs, error, mode == OpenMode::kCreate ? "create" : "open", path);
   return file;
+}
+
+int FileSystem::RenameNoReplace(std::string_view from, std::string_view to) {
+  if (Exists(to)) return EEXIST;
+  return Rename(from, to);
 }
 
 bool CanOpen(FileSystem& fs, std::string_view path) {
@@ -101,31 +119,126 @@ class PosixFile : public File {
 
 std::string Host(std::string_view path) { return std::string(path); }
 
+template <typename Call>
+int NoEintr(Call call) {
+  int result;
+  do {
+    result = call();
+  } while (result < 0 && errno == EINTR);
+  return result;
+}
+
+std::string_view KindOf(mode_t mode) {
+  if (S_ISREG(mode)) return {};
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  if (S_ISLNK(mode)) return "a symbolic link";
+  return "a special file";
+}
+
 }  // namespace
+
+// Where an operation on a path acts: a directory handle and the name in it.
+// A path below the root of RefuseLinksBelow is reached by opening each of its
+// folders from the one before without following a link; any other path is
+// used as it stands, from the working directory.
+class PosixFileSystem::Place {
+ public:
+  ~Place() {
+    if (dir_ >= 0) ::close(dir_);
+  }
+  int dir() const { return dir_ >= 0 ? dir_ : AT_FDCWD; }
+  const char* name() const { return name_.c_str(); }
+  bool confined() const { return confined_; }
+  // 0, or the errno of the folder on the way that could not be opened.
+  int error() const { return error_; }
+
+  Place(const std::string& root, std::string_view path) {
+    std::string_view rest;
+    if (!root.empty() && path.size() > root.size() + 1 && path.substr(0, root.size()) == root &&
+        path[root.size()] == '/') {
+      rest = path.substr(root.size() + 1);
+    }
+    if (rest.find_first_not_of('/') == std::string_view::npos) {
+      name_ = std::string(path);
+      return;
+    }
+    confined_ = true;
+    // The root itself may be a link that an admin made.
+    dir_ = NoEintr([&] { return ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+    if (dir_ < 0) {
+      error_ = errno;
+      return;
+    }
+    for (;;) {
+      std::size_t start = rest.find_first_not_of('/');
+      std::size_t end = rest.find('/', start);
+      std::string_view part = rest.substr(start, end == std::string_view::npos ? end : end - start);
+      std::size_t next = end == std::string_view::npos ? end : rest.find_first_not_of('/', end);
+      if (next == std::string_view::npos) {
+        name_ = std::string(part);
+        return;
+      }
+      std::string folder(part);
+      int fd = NoEintr([&] {
+        return ::openat(dir_, folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      });
+      if (fd < 0) {
+        error_ = errno;
+        return;
+      }
+      ::close(dir_);
+      dir_ = fd;
+      rest = rest.substr(next);
+    }
+  }
+
+ private:
+  int dir_ = -1;
+  std::string name_;
+  bool confined_ = false;
+  int error_ = 0;
+};
+
+void PosixFileSystem::RefuseLinksBelow(std::string_view root) {
+  root_ = Host(root);
+  while (root_.size() > 1 && root_.back() == '/') root_.pop_back();
+}
 
 std::unique_ptr<File> PosixFileSystem::OpenAs(std::string_view host, std::string_view shown,
                                               OpenMode mode, int* error) {
-  int flags = O_CLOEXEC;
+  // Without blocking: a FIFO would hold the run in open() for good. The flag
+  // means nothing for the regular files that are all that may open.
+  int flags = O_CLOEXEC | O_NONBLOCK;
   switch (mode) {
     case OpenMode::kRead: flags |= O_RDONLY; break;
     case OpenMode::kReadWrite: flags |= O_RDWR; break;
     case OpenMode::kCreate: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
   }
-  std::string name = Host(host);
-  int fd;
-  do {
-    fd = ::open(name.c_str(), flags, 0666);
-  } while (fd < 0 && errno == EINTR);
+  Place place(root_, host);
+  if (place.error() != 0) {
+    *error = place.error();
+    return nullptr;
+  }
+  if (place.confined()) flags |= O_NOFOLLOW;
+  int fd = NoEintr([&] { return ::openat(place.dir(), place.name(), flags, 0666); });
   if (fd < 0) {
+    // A FIFO without a reader refuses a write-only open without blocking;
+    // a socket refuses any open.
     *error = errno;
     return nullptr;
   }
-  // Opening a directory for writing fails with EISDIR by itself; only a
-  // read-only open can succeed on one and needs the check.
   struct stat st;
-  if (mode == OpenMode::kRead && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (::fstat(fd, &st) != 0) {
+    *error = errno;
     ::close(fd);
-    *error = EISDIR;
+    return nullptr;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    *error = S_ISDIR(st.st_mode) ? EISDIR : kNotRegularFile;
+    ::close(fd);
     return nullptr;
   }
   *error = 0;
@@ -137,27 +250,96 @@ std::unique_ptr<File> PosixFileSystem::Open(std::string_view path, OpenMode mode
 }
 
 int PosixFileSystem::MakeDir(std::string_view path) {
-  return ::mkdir(Host(path).c_str(), 0777) == 0 ? 0 : errno;
+  Place place(root_, path);
+  if (place.error() != 0) return place.error();
+  return ::mkdirat(place.dir(), place.name(), 0777) == 0 ? 0 : errno;
 }
 
 int PosixFileSystem::Remove(std::string_view path) {
-  return ::unlink(Host(path).c_str()) == 0 ? 0 : errno;
+  Place place(root_, path);
+  if (place.error() != 0) return place.error();
+  return ::unlinkat(place.dir(), place.name(), 0) == 0 ? 0 : errno;
 }
 
 int PosixFileSystem::Rename(std::string_view from, std::string_view to) {
-  return std::rename(Host(from).c_str(), Host(to).c_str()) == 0 ? 0 : errno;
+  Place source(root_, from);
+  if (source.error() != 0) return source.error();
+  Place target(root_, to);
+  if (target.error() != 0) return target.error();
+  return ::renameat(source.dir(), source.name(), target.dir(), target.name()) == 0 ? 0 : errno;
+}
+
+int PosixFileSystem::RenameNoReplace(std::string_view from, std::string_view to) {
+  Place source(root_, from);
+  if (source.error() != 0) return source.error();
+  Place target(root_, to);
+  if (target.error() != 0) return target.error();
+  if (::renameat2(source.dir(), source.name(), target.dir(), target.name(), RENAME_NOREPLACE) == 0) {
+    return 0;
+  }
+  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return errno;
+  // A file system without the flag: a hard link cannot replace either.
+  if (::linkat(source.dir(), source.name(), target.dir(), target.name(), 0) == 0) {
+    if (::unlinkat(source.dir(), source.name(), 0) == 0) return 0;
+    int error = errno;
+    ::unlinkat(target.dir(), target.name(), 0);
+    return error;
+  }
+  if (errno != EPERM && errno != EOPNOTSUPP && errno != EXDEV) return errno;
+  // Nor hard links: the check and the rename are two steps there.
+  struct stat st;
+  if (::fstatat(target.dir(), target.name(), &st, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
+  return ::renameat(source.dir(), source.name(), target.dir(), target.name()) == 0 ? 0 : errno;
 }
 
 bool PosixFileSystem::Exists(std::string_view path) {
+  Place place(root_, path);
   struct stat st;
-  return ::lstat(Host(path).c_str(), &st) == 0;
+  return place.error() == 0 &&
+         ::fstatat(place.dir(), place.name(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+bool PosixFileSystem::IsLink(std::string_view path) {
+  Place place(root_, path);
+  struct stat st;
+  return place.error() == 0 &&
+         ::fstatat(place.dir(), place.name(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+         S_ISLNK(st.st_mode);
+}
+
+std::string_view PosixFileSystem::FileKind(std::string_view path) {
+  Place place(root_, path);
+  struct stat st;
+  if (place.error() != 0 ||
+      ::fstatat(place.dir(), place.name(), &st, place.confined() ? AT_SYMLINK_NOFOLLOW : 0) != 0) {
+    return {};
+  }
+  return KindOf(st.st_mode);
+}
+
+int PosixFileSystem::OpenDir(std::string_view path, int* error) {
+  Place place(root_, path.empty() ? std::string_view(".") : path);
+  if (place.error() != 0) {
+    *error = place.error();
+    return -1;
+  }
+  int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (place.confined() ? O_NOFOLLOW : 0);
+  int fd = NoEintr([&] { return ::openat(place.dir(), place.name(), flags); });
+  *error = fd < 0 ? errno : 0;
+  return fd;
 }
 
 int PosixFileSystem::List(std::string_view path, std::vector<std::string>* names) {
   names->clear();
-  std::string dir = path.empty() ? std::string(".") : Host(path);
-  DIR* d = ::opendir(dir.c_str());
-  if (!d) return errno;
+  int error = 0;
+  int fd = OpenDir(path, &error);
+  if (fd < 0) return error;
+  DIR* d = ::fdopendir(fd);
+  if (!d) {
+    error = errno;
+    ::close(fd);
+    return error;
+  }
   while (dirent* entry = ::readdir(d)) {
     std::string_view name(entry->d_name);
     if (name == "." || name == "..") continue;
@@ -168,8 +350,8 @@ int PosixFileSystem::List(std::string_view path, std::vector<std::string>* names
 }
 
 void PosixFileSystem::SyncDir(std::string_view path) {
-  std::string dir = path.empty() ? std::string(".") : Host(path);
-  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int error = 0;
+  int fd = OpenDir(path, &error);
   if (fd < 0) return;
   ::fsync(fd);
   ::close(fd);

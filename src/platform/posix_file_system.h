@@ -1,6 +1,8 @@
 // The file system of the host, with paths used as they are.
 #pragma once
 
+#include <string>
+
 #include "platform/file_system.h"
 
 namespace zrp {
@@ -14,11 +16,22 @@ class PosixFileSystem : public FileSystem {
   bool Exists(std::string_view path) override;
   int List(std::string_view path, std::vector<std::string>* names) override;
   void SyncDir(std::string_view path) override;
+  int RenameNoReplace(std::string_view from, std::string_view to) override;
+  void RefuseLinksBelow(std::string_view root) override;
+  bool IsLink(std::string_view path) override;
+  std::string_view FileKind(std::string_view path) override;
 
   // Opens the host path `host` and reports errors under `shown`, the
   // program's spelling of it. Used by the DOS path layer.
   std::unique_ptr<File> OpenAs(std::string_view host, std::string_view shown, OpenMode mode,
                                int* error);
+
+ private:
+  class Place;
+  // Opens the directory `path` for reading: a descriptor, or -1 and *error.
+  int OpenDir(std::string_view path, int* error);
+
+  std::string root_;  // see RefuseLinksBelow; empty: none
 };
 
 }  // namespace zrp

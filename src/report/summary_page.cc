@@ -1,5 +1,6 @@
 #include "report/summary_page.h"
 
+#include <cerrno>
 #include <cstdint>
 
 #include "model/tables.h"
@@ -202,9 +203,11 @@ void BeginSummaryPage(RunContext& ctx) {
   ctx.game.gameDirName = ZeroPadded(ctx.gameNumber, 8).view();
   ctx.game.gameDirName += ".LOG";
   std::string dir = SitePathOf(ctx, {"LOGS", ctx.game.gameDirName});
-  // The directory may exist from an earlier run; if it really cannot be made,
-  // creating the page below reports the error.
-  (void)ctx.fs.MakeDir(dir);
+  // The directory may exist from an earlier run; any other failure is
+  // reported as it is (a read-only LOGS), not as a page that cannot be made.
+  if (int error = ctx.fs.MakeDir(dir); error != 0 && error != EEXIST) {
+    throw RunStop::FileError(error, "create", dir);
+  }
   ctx.page.Create(ctx.fs, SitePathOf(ctx, {"LOGS", ctx.game.gameDirName, "GLOBALS.HTM"}));
   Text title("Q3A Fragnote: [");
   title += EscapeHtml(ctx.game.serverName);

@@ -123,7 +123,7 @@ void ReadConfig(RunContext& ctx) {
     // without its database and archive the log, and the log's games would
     // never reach the database.
     if (error == ENOENT || error == EISDIR) return;
-    throw RunStop::FileError(error, "open", "zrp.cfg");
+    throw OpenError(ctx.fs, error, "open", "zrp.cfg");
   }
   LineReader reader(*file, ctx.flavor.dos ? LineRules::kDos : LineRules::kLinux);
   Text line;

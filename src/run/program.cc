@@ -1,7 +1,9 @@
 #include "run/program.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -27,7 +29,29 @@ namespace {
 constexpr std::string_view kWorkingCopy = "zrplog.tmp";
 constexpr int kLockedExit = 75;  // EX_TEMPFAIL
 
+// A log that MOVE or KILL would dispose of through a symbolic link: the link
+// would go and the log stay, and the next run would read its games again.
+void RefuseLinkedLog(RunContext& ctx) {
+  if (ctx.settings.LOGACTION.view() == "NONE") return;
+  std::string_view log = ctx.settings.LOGFILE.view();
+  if (!ctx.fs.IsLink(log)) return;
+  std::string first = "The log ";
+  first.append(log).append(" is a symbolic link: LogAction=");
+  first.append(ctx.settings.LOGACTION.view()).append(" would act on the link, not on the log.");
+  throw RunStop::Refusal(
+      {first, "Point LOGFILE at the log itself, or set LOGACTION=NONE or FOLLOWLOG=TRUE."},
+      RunStop::kConfigExit);
+}
+
+// Stops the run when standard output is gone (a closed pipe): nothing may
+// then be disposed of, since no one saw what the run did.
+void CheckConsole(RunContext& ctx) {
+  ctx.console.Flush();
+  if (!ctx.console.ok()) throw RunStop::FileError(EPIPE, "write", "standard output");
+}
+
 void LogRun(RunContext& ctx) {
+  RefuseLinkedLog(ctx);
   std::string_view logName = ctx.settings.LOGFILE.view();
   if (ctx.flavor.dos) {
     ctx.console.Line("Converting Q3A logfile...");
@@ -59,6 +83,7 @@ void LogRun(RunContext& ctx) {
     // the count's own write and fsync reads the log a second time.
     closeLog();
     const LogDisposal disposal = PrepareLogDisposal(ctx);
+    CheckConsole(ctx);
     if (disposal.blocked) {
       // The log stays although it should go (no archive name is free): its
       // games are left to the run that can move it, or every run until then
@@ -72,6 +97,7 @@ void LogRun(RunContext& ctx) {
     WriteGameIndex(ctx);
     WriteOverallPage(ctx);
     closeLog();
+    CheckConsole(ctx);
     DisposeLog(ctx);
   }
   ctx.console.Line("finished.");
@@ -83,6 +109,9 @@ void Run(RunContext& ctx) {
   ctx.console.Line(ctx.flavor.version);
   ctx.console.Line("Reading Config...");
   ReadConfig(ctx);
+  // Everything below the site's LOGS is the program's own: a link planted
+  // there must not carry a page out of the site.
+  ctx.fs.RefuseLinksBelow(ctx.SitePath("LOGS"));
 
   if (ctx.settings.LogMissing) {
     if (!ctx.settings.LOCALDATABASE) throw RunStop::InternalError("Nothing to do...");
@@ -113,8 +142,34 @@ int RunMain(const Platform& platform) {
   }
 }
 
+namespace {
+
+// Locks the folder `path` for this process's life: its descriptor, -1 when
+// there is no such folder or it is the folder `held` (locked already), or
+// -2 when another run holds it.
+int LockFolder(const char* path, int held) {
+  int dir = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return -1;
+  struct stat mine, other;
+  if (held >= 0 && ::fstat(dir, &mine) == 0 && ::fstat(held, &other) == 0 &&
+      mine.st_dev == other.st_dev && mine.st_ino == other.st_ino) {
+    ::close(dir);
+    return -1;
+  }
+  if (::flock(dir, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+    ::close(dir);
+    return -2;
+  }
+  return dir;
+}
+
+}  // namespace
+
 int RunNative() {
-  Console console(std::cout, ::isatty(2) ? &std::cerr : nullptr);
+  // A closed standard output is a write error (EPIPE) that the run reports on
+  // standard error, not a signal that kills it half way.
+  ::signal(SIGPIPE, SIG_IGN);
+  Console console(std::cout, ::isatty(2) ? &std::cerr : nullptr, &std::cerr);
   // One run at a time in a folder: the lock lives as long as the process.
   int dir = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0 || ::flock(dir, LOCK_EX | LOCK_NB) != 0) {
@@ -124,13 +179,29 @@ int RunNative() {
       return kLockedExit;
     }
   }
+  // The games database may be shared with another working folder (DB a
+  // link to one folder): the run that holds it goes first. (The DOS build
+  // finds the folder in any case; its own listings start after the lock.)
   PosixFileSystem host;
+  std::string dbFolder = kDosBuild ? DosFileSystem(host).Resolve("DB", false) : "DB";
+  int db = LockFolder(dbFolder.c_str(), dir);
+  if (db == -2) {
+    console.Line("Another run is in progress in this folder.");
+    console.Flush();
+    if (dir >= 0) ::close(dir);
+    return kLockedExit;
+  }
   DosFileSystem dos(host);
   FileSystem& fs = kDosBuild ? static_cast<FileSystem&>(dos) : host;
   SystemClock clock;
   Platform platform{Flavor::Native(), fs, console, clock};
   int code = RunMain(platform);
   console.Flush();
+  if (!console.ok() && code == 0) {
+    std::cerr << "Runtime error " << EPIPE << ": write standard output\n";
+    code = EPIPE;
+  }
+  if (db >= 0) ::close(db);
   if (dir >= 0) ::close(dir);
   return code;
 }
