@@ -88,7 +88,8 @@ void WriteTeamBlock(RunContext& ctx) {
   for (int t = 1; t <= 2; ++t) {
     Text label;
     if (!game.teamNames[t].empty()) {
-      label = game.teamNames[t].view();
+      // Team names are the server's (and a team command lets players set them).
+      label = EscapeHtml(game.teamNames[t].view());
       label += " (";
       label += TeamLabel(t);
       label += ")";
@@ -232,10 +233,12 @@ void WriteSummaryBody(RunContext& ctx) {
   page.Line(
       "<tr><td rowspan=1 class=r>FragLimit</td> <td rowspan=1 class=r>FlagLimit</td> "
       "<td rowspan=1 class=r>TimeLimit</td> <td rowspan=1 class=r>MapName</td>");
-  page.Write("</tr><tr><td class=w>").Write(game.fragLimit);
-  page.Write("</td><td class=w>").Write(game.captureLimit);
-  page.Write("</td><td class=w>").Write(game.timeLimit);
-  page.Write("</td><td class=w>").Write(game.mapName).Line("</td>");
+  // The limits and the map name are server-side values, but the log is
+  // outside input all the same: they are escaped like every text from it.
+  page.Write("</tr><tr><td class=w>").Write(EscapeHtml(game.fragLimit));
+  page.Write("</td><td class=w>").Write(EscapeHtml(game.captureLimit));
+  page.Write("</td><td class=w>").Write(EscapeHtml(game.timeLimit));
+  page.Write("</td><td class=w>").Write(EscapeHtml(game.mapName)).Line("</td>");
   page.Line("</tr></table>");
 
   if (ctx.settings.LINKLEVELSHOTS) {

@@ -74,7 +74,7 @@ TEST_P(SummaryPageTest, DeathmatchGame) {
 <tr><td class=i>Game type</td><td class=u>FFA / Deathmatch</td></tr> <tr><td class=i>Server name</td> <td class=u>Frag &lt;Hut&gt;</td></tr></table>
 <table border=0 cellpadding=1>
 <tr><td rowspan=1 class=r>FragLimit</td> <td rowspan=1 class=r>FlagLimit</td> <td rowspan=1 class=r>TimeLimit</td> <td rowspan=1 class=r>MapName</td>
-</tr><tr><td class=w>20</td><td class=w>n/a</td><td class=w>1<5></td><td class=w>q3dm6</td>
+</tr><tr><td class=w>20</td><td class=w>n/a</td><td class=w>1&lt;5&gt;</td><td class=w>q3dm6</td>
 </tr></table>
 <p>global game statistics:
 <p><table border=0 cellpadding=1>
@@ -378,7 +378,9 @@ TEST_P(SummaryPageTest, MoveTextFileRenamesAFileThatTheCopyWouldNotChange) {
         {"a\r\nb\n", "a\r\nb\n\r\n", false},
         {"a\r\nb", "a\r\nb\r\n", false},
         {"a\r", "a\r\n", false},
-        {"a\r\n\x1a\r\nb\r\n", "a\r\n", false},
+        // A byte 26 is a character unless only the end mark follows it.
+        {"a\r\n\x1a\r\nb\r\n", "a\r\n\x1a\r\nb\r\n", false},
+        {"a\r\n\x1a\r\n\x1a", "a\r\n", false},
     };
   } else {
     cases = {

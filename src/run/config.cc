@@ -66,7 +66,8 @@ void TestLogFile(RunContext& ctx, std::string_view name) {
   file->Close();
 }
 
-void Interpret(RunContext& ctx, std::string_view line, unsigned number) {
+// `length` is the line's length before the cut to 255 characters.
+void Interpret(RunContext& ctx, std::string_view line, std::size_t length, unsigned number) {
   const KeyEntry* found = nullptr;
   std::size_t at = 0;
   for (const KeyEntry& entry : kKeys) {
@@ -87,6 +88,11 @@ void Interpret(RunContext& ctx, std::string_view line, unsigned number) {
     case Key::kLinkDocs: SetBool(s.LINKDOCS, value, true, number); break;
     case Key::kLinkLevelShots: SetBool(s.LINKLEVELSHOTS, value, false, number); break;
     case Key::kLogFile:
+      // A name cut short names another file, or none: the run would then
+      // never read the log that the line means.
+      if (length > Text::kCapacity) {
+        throw RunStop::ConfigError("LOGFILE line longer than 255 characters!", number);
+      }
       TestLogFile(ctx, value);
       s.LOGFILE = value;
       break;
@@ -128,15 +134,16 @@ void ReadConfig(RunContext& ctx) {
   LineReader reader(*file, ctx.flavor.dos ? LineRules::kDos : LineRules::kLinux);
   Text line;
   bool terminated = false;
+  std::size_t length = 0;
   std::uint16_t number = 0;
-  while (reader.Next(line, &terminated)) {
+  while (reader.Next(line, &terminated, &length)) {
     // The line counter is 16 bits wide; a 65,536th line overflows it.
     number = Checked<std::uint16_t>(static_cast<long long>(number) + 1);
     // A final piece without a line end is a line, unless it is empty.
     if (!terminated && line.empty()) break;
     if (ctx.flavor.dos) line = UpperCase<255>(line);
     if (line.empty() || line[0] == ';') continue;
-    Interpret(ctx, line, number);
+    Interpret(ctx, line, length, number);
   }
   file->Close();
 }
