@@ -187,6 +187,12 @@ class PosixFileSystem::Place {
       });
       if (fd < 0) {
         error_ = errno;
+        // A link to a folder is refused as a link, not as a non-folder.
+        struct stat st;
+        if (error_ == ENOTDIR && ::fstatat(dir_, folder.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISLNK(st.st_mode)) {
+          error_ = ELOOP;
+        }
         return;
       }
       ::close(dir_);
