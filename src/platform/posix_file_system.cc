@@ -138,7 +138,40 @@ std::string_view KindOf(mode_t mode) {
   return "a special file";
 }
 
+// Opens the folder `name` in `dir` for reading; with `noFollow` a link there
+// fails with ELOOP (the kernel says ENOTDIR for a link with O_DIRECTORY).
+int OpenFolderAt(int dir, const char* name, bool noFollow) {
+  int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (noFollow ? O_NOFOLLOW : 0);
+  int fd = NoEintr([&] { return ::openat(dir, name, flags); });
+  if (fd < 0 && noFollow && errno == ENOTDIR) {
+    struct stat st;
+    if (::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
+      errno = ELOOP;
+    } else {
+      errno = ENOTDIR;
+    }
+  }
+  return fd;
+}
+
 }  // namespace
+
+std::string PosixFileSystem::Plain(std::string_view path) {
+  std::string plain;
+  if (!path.empty() && path[0] == '/') plain = "/";
+  std::size_t i = 0;
+  while (i < path.size()) {
+    std::size_t j = path.find('/', i);
+    if (j == std::string_view::npos) j = path.size();
+    std::string_view part = path.substr(i, j - i);
+    if (!part.empty() && part != ".") {
+      if (!plain.empty() && plain.back() != '/') plain += '/';
+      plain += part;
+    }
+    i = j + 1;
+  }
+  return plain.empty() ? std::string(".") : plain;
+}
 
 // Where an operation on a path acts: a directory handle and the name in it.
 // A path below the root of RefuseLinksBelow is reached by opening each of its
@@ -156,16 +189,22 @@ class PosixFileSystem::Place {
   int error() const { return error_; }
 
   Place(const std::string& root, std::string_view path) {
+    // Compared without "." parts and doubled separators, so that no
+    // spelling of a path below the root escapes the rule.
+    const std::string plain = Plain(path);
     std::string_view rest;
-    if (!root.empty() && path.size() > root.size() + 1 && path.substr(0, root.size()) == root &&
-        path[root.size()] == '/') {
-      rest = path.substr(root.size() + 1);
+    if (!root.empty() && plain.size() > root.size() + 1 &&
+        std::string_view(plain).substr(0, root.size()) == root &&
+        (plain[root.size()] == '/' || root == "/")) {
+      rest = std::string_view(plain).substr(root == "/" ? 1 : root.size() + 1);
     }
-    if (rest.find_first_not_of('/') == std::string_view::npos) {
+    if (rest.empty()) {
       name_ = std::string(path);
       return;
     }
     confined_ = true;
+    plain_ = plain.substr(plain.size() - rest.size());
+    rest = plain_;
     // The root itself may be a link that an admin made.
     dir_ = NoEintr([&] { return ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
     if (dir_ < 0) {
@@ -182,17 +221,9 @@ class PosixFileSystem::Place {
         return;
       }
       std::string folder(part);
-      int fd = NoEintr([&] {
-        return ::openat(dir_, folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-      });
+      int fd = OpenFolderAt(dir_, folder.c_str(), true);
       if (fd < 0) {
         error_ = errno;
-        // A link to a folder is refused as a link, not as a non-folder.
-        struct stat st;
-        if (error_ == ENOTDIR && ::fstatat(dir_, folder.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISLNK(st.st_mode)) {
-          error_ = ELOOP;
-        }
         return;
       }
       ::close(dir_);
@@ -204,14 +235,12 @@ class PosixFileSystem::Place {
  private:
   int dir_ = -1;
   std::string name_;
+  std::string plain_;  // the path below the root
   bool confined_ = false;
   int error_ = 0;
 };
 
-void PosixFileSystem::RefuseLinksBelow(std::string_view root) {
-  root_ = Host(root);
-  while (root_.size() > 1 && root_.back() == '/') root_.pop_back();
-}
+void PosixFileSystem::RefuseLinksBelow(std::string_view root) { root_ = Plain(Host(root)); }
 
 std::unique_ptr<File> PosixFileSystem::OpenAs(std::string_view host, std::string_view shown,
                                               OpenMode mode, int* error) {
@@ -329,8 +358,7 @@ int PosixFileSystem::OpenDir(std::string_view path, int* error) {
     *error = place.error();
     return -1;
   }
-  int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (place.confined() ? O_NOFOLLOW : 0);
-  int fd = NoEintr([&] { return ::openat(place.dir(), place.name(), flags); });
+  int fd = OpenFolderAt(place.dir(), place.name(), place.confined());
   *error = fd < 0 ? errno : 0;
   return fd;
 }

@@ -28,6 +28,8 @@ class PosixFileSystem : public FileSystem {
 
  private:
   class Place;
+  // `path` without "." parts and doubled or final separators ("." when empty).
+  static std::string Plain(std::string_view path);
   // Opens the directory `path` for reading: a descriptor, or -1 and *error.
   int OpenDir(std::string_view path, int* error);
 
