@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "fault_file_system.h"
 #include "page_test_support.h"
 #include "platform/run_stop.h"
 #include "report/chat_page.h"
@@ -404,6 +405,28 @@ TEST_P(SummaryPageTest, MoveTextFileRenamesAFileThatTheCopyWouldNotChange) {
     ASSERT_EQ(::stat("LOGS/DST.TXT", &st), 0);
     EXPECT_EQ(st.st_ino == inode, cases[i].renamed);
   }
+}
+
+// A game folder that cannot be made (a read-only LOGS) stops the run with
+// that error and the folder's name, not with "not found" for the page in it.
+TEST_P(SummaryPageTest, AGameFolderThatCannotBeMadeIsReported) {
+  testing::FaultFileSystem faults(ctx().fs);
+  Platform faulty{flavor(), faults, ctx().console, ctx().clock};
+  RunContext run(faulty);
+  faults.FailNth(1, EROFS, {testing::FileOp::kMakeDir});
+  try {
+    BeginSummaryPage(run);
+    ADD_FAILURE() << "no file error";
+  } catch (const RunStop& stop) {
+    EXPECT_EQ(stop.lines(), std::vector<std::string>{"Runtime error 30: create " +
+                                                     SitePath("LOGS/00000001.LOG")});
+    EXPECT_EQ(stop.exit_code(), EROFS);
+  }
+  // A folder that is there already is no error.
+  std::filesystem::create_directories("LOGS/00000001.LOG");
+  BeginSummaryPage(ctx());
+  WritePageFoot(ctx());
+  EXPECT_TRUE(std::filesystem::exists("LOGS/00000001.LOG/GLOBALS.HTM"));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothBuilds, SummaryPageTest, ::testing::ValuesIn(testing::kBothFlavors),
