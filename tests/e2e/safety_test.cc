@@ -295,17 +295,23 @@ TEST_F(Safety, MarkupInServerValuesIsEscaped) {
   }
 }
 
+// The working folders `a` and `b` below `root`, with the database on; b's DB
+// is a link to a's.
+void ShareOneDatabase(const fs::path& root) {
+  MakeSite(root / "a");
+  fs::create_directories(root / "b" / "LOGS");
+  fs::create_directory_symlink("../a/DB", root / "b" / "DB");
+  for (const char* w : {"a", "b"}) WriteHostFile(root / w / "zrp.cfg", TextLines({"LOCALDATABASE=TRUE", ""}));
+}
+
 // Two working folders that share one DB folder (through a link): a run that
 // finds the database locked by the other folder's run waits its turn, as a
 // second run in one folder does, and stores nothing.
 TEST_F(Safety, ARunWaitsForTheRunThatHoldsItsDatabase) {
   const fs::path a = dir() / "a";
   const fs::path b = dir() / "b";
-  MakeSite(a);
-  fs::create_directories(b / "LOGS");
-  fs::create_directory_symlink("../a/DB", b / "DB");
+  ShareOneDatabase(dir());
   WriteHostFile(b / "GAMES.LOG", Games(2));
-  WriteHostFile(b / "zrp.cfg", TextLines({"LOCALDATABASE=TRUE", ""}));
 
   int held = ::open((a / "DB").c_str(), O_RDONLY | O_DIRECTORY);
   ASSERT_GE(held, 0);
@@ -328,10 +334,7 @@ TEST_F(Safety, ARunWaitsForTheRunThatHoldsItsDatabase) {
 TEST_F(Safety, RunsThatShareADatabaseStoreEveryGameOnce) {
   const fs::path a = dir() / "a";
   const fs::path b = dir() / "b";
-  MakeSite(a);
-  fs::create_directories(b / "LOGS");
-  fs::create_directory_symlink("../a/DB", b / "DB");
-  for (const fs::path& w : {a, b}) WriteHostFile(w / "zrp.cfg", TextLines({"LOCALDATABASE=TRUE", ""}));
+  ShareOneDatabase(dir());
   int devNull = ::open("/dev/null", O_WRONLY);
   int written = 0;
   for (int round = 0; round < 15; ++round) {
