@@ -176,21 +176,21 @@ std::string PosixFileSystem::Plain(std::string_view path) {
 // Where an operation on a path acts: a directory handle and the name in it.
 // A path below the root of RefuseLinksBelow is reached by opening each of its
 // folders from the one before without following a link; any other path is
-// used as it stands, from the working directory.
+// used as it stands, from the working directory. The handles of the root and
+// of the folder used last are kept by the file system: a run writes page
+// after page into one game folder, and each page then costs one open.
 class PosixFileSystem::Place {
  public:
-  ~Place() {
-    if (dir_ >= 0) ::close(dir_);
-  }
-  int dir() const { return dir_ >= 0 ? dir_ : AT_FDCWD; }
+  int dir() const { return dir_; }
   const char* name() const { return name_.c_str(); }
   bool confined() const { return confined_; }
   // 0, or the errno of the folder on the way that could not be opened.
   int error() const { return error_; }
 
-  Place(const std::string& root, std::string_view path) {
+  Place(PosixFileSystem& fs, std::string_view path) : fs_(fs) {
     // Compared without "." parts and doubled separators, so that no
     // spelling of a path below the root escapes the rule.
+    const std::string& root = fs.root_;
     const std::string plain = Plain(path);
     std::string_view rest;
     if (!root.empty() && plain.size() > root.size() + 1 &&
@@ -203,44 +203,80 @@ class PosixFileSystem::Place {
       return;
     }
     confined_ = true;
-    plain_ = plain.substr(plain.size() - rest.size());
-    rest = plain_;
-    // The root itself may be a link that an admin made.
-    dir_ = NoEintr([&] { return ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
-    if (dir_ < 0) {
-      error_ = errno;
-      return;
-    }
-    for (;;) {
-      std::size_t start = rest.find_first_not_of('/');
-      std::size_t end = rest.find('/', start);
-      std::string_view part = rest.substr(start, end == std::string_view::npos ? end : end - start);
-      std::size_t next = end == std::string_view::npos ? end : rest.find_first_not_of('/', end);
-      if (next == std::string_view::npos) {
-        name_ = std::string(part);
-        return;
-      }
-      std::string folder(part);
-      int fd = OpenFolderAt(dir_, folder.c_str(), true);
-      if (fd < 0) {
+    std::size_t slash = rest.rfind('/');
+    name_ = std::string(slash == std::string_view::npos ? rest : rest.substr(slash + 1));
+    std::string_view folder = slash == std::string_view::npos ? std::string_view() : rest.substr(0, slash);
+
+    if (fs.rootFd_ < 0) {
+      // The root itself may be a link that an admin made.
+      fs.rootFd_ = NoEintr([&] { return ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+      if (fs.rootFd_ < 0) {
         error_ = errno;
         return;
       }
-      ::close(dir_);
-      dir_ = fd;
-      rest = rest.substr(next);
     }
+    if (folder.empty()) {
+      dir_ = fs.rootFd_;
+      return;
+    }
+    if (fs.folderFd_ >= 0 && folder == fs.folder_) {
+      dir_ = fs.folderFd_;
+      return;
+    }
+    int dir = fs.rootFd_;
+    for (;;) {
+      std::size_t end = folder.find('/');
+      std::string part(folder.substr(0, end));
+      int fd = OpenFolderAt(dir, part.c_str(), true);
+      int failure = errno;
+      if (dir != fs.rootFd_) ::close(dir);
+      if (fd < 0) {
+        error_ = failure;
+        return;
+      }
+      dir = fd;
+      if (end == std::string_view::npos) break;
+      folder = folder.substr(end + 1);
+    }
+    // Kept once the operation is over: another place of the same operation
+    // (a rename's other path) may still stand on the folder kept now.
+    walked_ = dir;
+    walkedFolder_.assign(rest.substr(0, slash));
+    dir_ = dir;
   }
 
+  ~Place() {
+    if (walked_ < 0) return;
+    if (fs_.folderFd_ >= 0) ::close(fs_.folderFd_);
+    fs_.folderFd_ = walked_;
+    fs_.folder_ = std::move(walkedFolder_);
+  }
+  Place(const Place&) = delete;
+  Place& operator=(const Place&) = delete;
+
  private:
-  int dir_ = -1;
+  PosixFileSystem& fs_;
+  int walked_ = -1;  // a folder opened for this place, kept when it ends
+  std::string walkedFolder_;
+  int dir_ = AT_FDCWD;
   std::string name_;
-  std::string plain_;  // the path below the root
   bool confined_ = false;
   int error_ = 0;
 };
 
-void PosixFileSystem::RefuseLinksBelow(std::string_view root) { root_ = Plain(Host(root)); }
+PosixFileSystem::~PosixFileSystem() { ForgetFolders(); }
+
+void PosixFileSystem::ForgetFolders() {
+  if (rootFd_ >= 0) ::close(rootFd_);
+  if (folderFd_ >= 0) ::close(folderFd_);
+  rootFd_ = folderFd_ = -1;
+  folder_.clear();
+}
+
+void PosixFileSystem::RefuseLinksBelow(std::string_view root) {
+  ForgetFolders();
+  root_ = Plain(Host(root));
+}
 
 std::unique_ptr<File> PosixFileSystem::OpenAs(std::string_view host, std::string_view shown,
                                               OpenMode mode, int* error) {
@@ -252,7 +288,7 @@ std::unique_ptr<File> PosixFileSystem::OpenAs(std::string_view host, std::string
     case OpenMode::kReadWrite: flags |= O_RDWR; break;
     case OpenMode::kCreate: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
   }
-  Place place(root_, host);
+  Place place(*this, host);
   if (place.error() != 0) {
     *error = place.error();
     return nullptr;
@@ -285,29 +321,29 @@ std::unique_ptr<File> PosixFileSystem::Open(std::string_view path, OpenMode mode
 }
 
 int PosixFileSystem::MakeDir(std::string_view path) {
-  Place place(root_, path);
+  Place place(*this, path);
   if (place.error() != 0) return place.error();
   return ::mkdirat(place.dir(), place.name(), 0777) == 0 ? 0 : errno;
 }
 
 int PosixFileSystem::Remove(std::string_view path) {
-  Place place(root_, path);
+  Place place(*this, path);
   if (place.error() != 0) return place.error();
   return ::unlinkat(place.dir(), place.name(), 0) == 0 ? 0 : errno;
 }
 
 int PosixFileSystem::Rename(std::string_view from, std::string_view to) {
-  Place source(root_, from);
+  Place source(*this, from);
   if (source.error() != 0) return source.error();
-  Place target(root_, to);
+  Place target(*this, to);
   if (target.error() != 0) return target.error();
   return ::renameat(source.dir(), source.name(), target.dir(), target.name()) == 0 ? 0 : errno;
 }
 
 int PosixFileSystem::RenameNoReplace(std::string_view from, std::string_view to) {
-  Place source(root_, from);
+  Place source(*this, from);
   if (source.error() != 0) return source.error();
-  Place target(root_, to);
+  Place target(*this, to);
   if (target.error() != 0) return target.error();
   if (::renameat2(source.dir(), source.name(), target.dir(), target.name(), RENAME_NOREPLACE) == 0) {
     return 0;
@@ -328,14 +364,14 @@ int PosixFileSystem::RenameNoReplace(std::string_view from, std::string_view to)
 }
 
 bool PosixFileSystem::Exists(std::string_view path) {
-  Place place(root_, path);
+  Place place(*this, path);
   struct stat st;
   return place.error() == 0 &&
          ::fstatat(place.dir(), place.name(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 bool PosixFileSystem::IsLink(std::string_view path) {
-  Place place(root_, path);
+  Place place(*this, path);
   struct stat st;
   return place.error() == 0 &&
          ::fstatat(place.dir(), place.name(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
@@ -343,7 +379,7 @@ bool PosixFileSystem::IsLink(std::string_view path) {
 }
 
 std::string_view PosixFileSystem::FileKind(std::string_view path) {
-  Place place(root_, path);
+  Place place(*this, path);
   struct stat st;
   if (place.error() != 0 ||
       ::fstatat(place.dir(), place.name(), &st, place.confined() ? AT_SYMLINK_NOFOLLOW : 0) != 0) {
@@ -353,7 +389,7 @@ std::string_view PosixFileSystem::FileKind(std::string_view path) {
 }
 
 int PosixFileSystem::OpenDir(std::string_view path, int* error) {
-  Place place(root_, path.empty() ? std::string_view(".") : path);
+  Place place(*this, path.empty() ? std::string_view(".") : path);
   if (place.error() != 0) {
     *error = place.error();
     return -1;

@@ -9,6 +9,11 @@ namespace zrp {
 
 class PosixFileSystem : public FileSystem {
  public:
+  PosixFileSystem() = default;
+  ~PosixFileSystem() override;
+  PosixFileSystem(const PosixFileSystem&) = delete;
+  PosixFileSystem& operator=(const PosixFileSystem&) = delete;
+
   std::unique_ptr<File> Open(std::string_view path, OpenMode mode, int* error) override;
   int MakeDir(std::string_view path) override;
   int Remove(std::string_view path) override;
@@ -33,7 +38,13 @@ class PosixFileSystem : public FileSystem {
   // Opens the directory `path` for reading: a descriptor, or -1 and *error.
   int OpenDir(std::string_view path, int* error);
 
+  // Closes the folder handles kept for the root and the last folder.
+  void ForgetFolders();
+
   std::string root_;  // see RefuseLinksBelow; empty: none
+  int rootFd_ = -1;   // the root, opened at first use
+  std::string folder_;  // the folder below the root used last, and its handle
+  int folderFd_ = -1;
 };
 
 }  // namespace zrp

@@ -135,6 +135,12 @@ TEST_F(PosixFileSystemTest, NoLinkIsFollowedBelowTheRoot) {
   EXPECT_FALSE(fs_.Exists("site/LOGS/G1/v"));
   EXPECT_TRUE(fs_.IsLink("site/LOGS/IN.HTM"));
   EXPECT_TRUE(fs_.IsLink("site/LOGS"));
+  // Renames between two folders below the root, each kept in turn.
+  EXPECT_EQ(fs_.Rename("site/LOGS/G0/A.HTM", "site/LOGS/G2/B.HTM"), 0);
+  EXPECT_EQ(fs_.RenameNoReplace("site/LOGS/G2/B.HTM", "site/LOGS/G0/C.HTM"), 0);
+  EXPECT_TRUE(std::filesystem::exists("real/G0/C.HTM"));
+  EXPECT_NE(fs_.Open("site/LOGS/G2/D.HTM", OpenMode::kCreate, &error), nullptr);
+  EXPECT_TRUE(std::filesystem::exists("real/G2/D.HTM"));
   // Outside the root a link is followed.
   EXPECT_NE(fs_.Open("outlink", OpenMode::kRead, &error), nullptr);
   // Removing a link below the root removes the link.
