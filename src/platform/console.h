@@ -1,7 +1,9 @@
 // Standard output as the program uses it: whole lines, or a line written in
 // pieces ("opening log... " then "done"). Every console line ends with LF.
 // Progress of long work goes to a second stream (standard error when it is a
-// terminal), so standard output stays exactly the program's lines.
+// terminal), so standard output stays exactly the program's lines; so do
+// hints, which go to a third (standard error). Once standard output has
+// failed (a closed pipe), the program's lines go to the hint stream too.
 #pragma once
 
 #include <ostream>
@@ -11,10 +13,9 @@ namespace zrp {
 
 class Console {
  public:
-  // Once `out` has failed (a closed pipe), lines go to `errors` when given.
   explicit Console(std::ostream& out, std::ostream* progress = nullptr,
-                   std::ostream* errors = nullptr)
-      : out_(out), progress_(progress), errors_(errors) {}
+                   std::ostream* hints = nullptr)
+      : out_(out), progress_(progress), hints_(hints) {}
 
   // A piece of the current line.
   void Write(std::string_view piece) {
@@ -38,9 +39,9 @@ class Console {
   }
   void Flush() {
     out_.flush();
-    if (errors_ && !out_.good()) errors_->flush();
+    if (hints_ && !out_.good()) hints_->flush();
   }
-  // False once a write to the output has failed.
+  // False once a write to standard output has failed.
   bool ok() const { return out_.good(); }
 
   // Shows "<what> <done> of <total>" on one line of the progress stream,
@@ -52,12 +53,21 @@ class Console {
     progress_->flush();
   }
 
+  // One line on the hint stream, after all that standard output holds so far
+  // (so that it follows the message it explains when both go to one file).
+  void Hint(std::string_view line) {
+    if (!hints_) return;
+    out_.flush();
+    *hints_ << line << '\n';
+    hints_->flush();
+  }
+
  private:
-  std::ostream& Target() { return out_.good() || !errors_ ? out_ : *errors_; }
+  std::ostream& Target() { return out_.good() || !hints_ ? out_ : *hints_; }
 
   std::ostream& out_;
   std::ostream* progress_;
-  std::ostream* errors_;
+  std::ostream* hints_;
   bool atLineStart_ = true;
 };
 

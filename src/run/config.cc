@@ -21,6 +21,7 @@ enum class Key {
   kLogAction,
   kLinkDocs,
   kLinkLevelShots,
+  kWarnExitCode,
 };
 
 struct KeyEntry {
@@ -39,6 +40,7 @@ constexpr KeyEntry kKeys[] = {
     {Key::kLogAction, "LOGACTION=", "LogAction"},
     {Key::kLinkDocs, "LINKDOCS=", "LINKDOCS"},
     {Key::kLinkLevelShots, "LINKLEVELSHOTS=", "LINKLEVELSHOTS"},
+    {Key::kWarnExitCode, "WARNEXITCODE=", "WARNEXITCODE"},
 };
 
 // A boolean moves one way only: `change` is the value that leaves the default.
@@ -59,6 +61,7 @@ void TestLogFile(RunContext& ctx, std::string_view name) {
   auto file = ctx.fs.Open(name, OpenMode::kRead, &error);
   if (!file) {
     ctx.settings.LogMissing = true;
+    ctx.notes.logNamesNoFile = true;
     ctx.console.Line("No logfile found.");
     return;
   }
@@ -87,12 +90,14 @@ void Interpret(RunContext& ctx, std::string_view line, std::size_t length, unsig
     case Key::kLocalDatabase: SetBool(s.LOCALDATABASE, value, false, number); break;
     case Key::kLinkDocs: SetBool(s.LINKDOCS, value, true, number); break;
     case Key::kLinkLevelShots: SetBool(s.LINKLEVELSHOTS, value, false, number); break;
+    case Key::kWarnExitCode: SetBool(s.WARNEXITCODE, value, false, number); break;
     case Key::kLogFile:
       // A name cut short names another file, or none: the run would then
       // never read the log that the line means.
       if (length > Text::kCapacity) {
         throw RunStop::ConfigError("LOGFILE line longer than 255 characters!", number);
       }
+      ctx.notes.logFileLine = true;
       TestLogFile(ctx, value);
       s.LOGFILE = value;
       break;
@@ -128,7 +133,11 @@ void ReadConfig(RunContext& ctx) {
     // go without: run on the defaults, a database run would write pages
     // without its database and archive the log, and the log's games would
     // never reach the database.
-    if (error == ENOENT || error == EISDIR) return;
+    if (error == ENOENT || error == EISDIR) {
+      ctx.notes.configMissing = true;
+      ctx.notes.configRead = true;
+      return;
+    }
     throw OpenError(ctx.fs, error, "open", "zrp.cfg");
   }
   LineReader reader(*file, ctx.flavor.dos ? LineRules::kDos : LineRules::kLinux);
@@ -143,9 +152,13 @@ void ReadConfig(RunContext& ctx) {
     if (!terminated && line.empty()) break;
     if (ctx.flavor.dos) line = UpperCase<255>(line);
     if (line.empty() || line[0] == ';') continue;
+    if (!ctx.flavor.dos && line.view().back() == '\r' && ctx.notes.configCrLine == 0) {
+      ctx.notes.configCrLine = number;
+    }
     Interpret(ctx, line, length, number);
   }
   file->Close();
+  ctx.notes.configRead = true;
 }
 
 }  // namespace zrp

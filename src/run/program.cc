@@ -60,10 +60,12 @@ void LogRun(RunContext& ctx) {
   }
   ctx.console.Write("opening log... ");
   std::unique_ptr<File> log = OpenOrStop(ctx.fs, logName, OpenMode::kRead);
+  ctx.notes.logOpened = true;
   ctx.console.Line("done");
   ResetGame(ctx.game);
 
   ReadLog(ctx, *log);
+  if (ctx.notes.keptGames == 0) CountGameStarts(ctx, *log);
   ctx.console.Line("LogFile parsed...");
 
   auto closeLog = [&] {
@@ -126,9 +128,9 @@ void Run(RunContext& ctx) {
 
 int RunMain(const Platform& platform) {
   RunContext ctx(platform);
+  int code = 0;
   try {
     Run(ctx);
-    return 0;
   } catch (const RunStop& stop) {
     // What was written before the stop stays on disk: flush the open pages.
     try {
@@ -138,8 +140,9 @@ int RunMain(const Platform& platform) {
     }
     ctx.console.FinishLine();
     for (const auto& line : stop.lines()) ctx.console.Line(line);
-    return stop.exit_code();
+    code = stop.exit_code();
   }
+  return ShowHints(ctx, code);
 }
 
 namespace {

@@ -398,7 +398,8 @@ TEST_F(Safety, AClosedStandardOutputEndsTheRunBeforeTheLogGoes) {
     WriteHostFile("zrp.cfg", database ? TextLines({"LOCALDATABASE=TRUE", ""}) : TextLines({""}));
     Outcome run = RunIn(dir(), true);
     EXPECT_EQ(run.exitCode, 32);
-    EXPECT_EQ(run.err, "Runtime error 32: write standard output\n");
+    // (Hints may follow it.)
+    EXPECT_TRUE(run.err.starts_with("Runtime error 32: write standard output\n")) << run.err;
     EXPECT_TRUE(fs::exists("GAMES.LOG"));
     EXPECT_EQ(StoredGames(), 0);
   }
