@@ -29,7 +29,6 @@ namespace {
 namespace fs = std::filesystem;
 using testing::ListTree;
 using testing::ReadHostFile;
-using testing::RunProgram;
 using testing::TextLines;
 using testing::WriteHostFile;
 
