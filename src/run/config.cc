@@ -22,6 +22,7 @@ enum class Key {
   kLinkDocs,
   kLinkLevelShots,
   kWarnExitCode,
+  kLogDialect,
 };
 
 struct KeyEntry {
@@ -41,6 +42,17 @@ constexpr KeyEntry kKeys[] = {
     {Key::kLinkDocs, "LINKDOCS=", "LINKDOCS"},
     {Key::kLinkLevelShots, "LINKLEVELSHOTS=", "LINKLEVELSHOTS"},
     {Key::kWarnExitCode, "WARNEXITCODE=", "WARNEXITCODE"},
+    {Key::kLogDialect, "LOGDIALECT=", "LogDialect"},
+};
+
+struct DialectName {
+  std::string_view name;
+  LogDialect dialect;
+};
+constexpr DialectName kDialects[] = {
+    {"BASEQ3", LogDialect::kBaseq3}, {"OSP", LogDialect::kOsp},
+    {"CPMA", LogDialect::kCpma},     {"OPENARENA", LogDialect::kOpenArena},
+    {"AUTO", LogDialect::kAuto},
 };
 
 // A boolean moves one way only: `change` is the value that leaves the default.
@@ -111,6 +123,17 @@ void Interpret(RunContext& ctx, std::string_view line, std::size_t length, unsig
       }
       s.LOGACTION = value;
       break;
+    case Key::kLogDialect: {
+      const DialectName* named = nullptr;
+      for (const DialectName& d : kDialects) {
+        if (value == d.name) named = &d;
+      }
+      if (!named) {
+        throw RunStop::ConfigError("Values BASEQ3, OSP, CPMA, OPENARENA or AUTO allowed!", number);
+      }
+      s.LOGDIALECT = named->dialect;
+      break;
+    }
   }
   ctx.console.Write(found->label);
   ctx.console.Write("=");

@@ -212,3 +212,30 @@ TEST_F(ConfigTest, The65536thLineOverflows) {
 
 }  // namespace
 }  // namespace zrp
+
+namespace zrp {
+namespace {
+
+TEST_F(ConfigTest, LogDialectNamesOneOfFiveReadings) {
+  Read("LOGZEROTIMES=TRUE\n");
+  EXPECT_EQ(settings().LOGDIALECT, LogDialect::kBaseq3);
+  struct Case {
+    const char* value;
+    LogDialect dialect;
+  } cases[] = {{"BASEQ3", LogDialect::kBaseq3}, {"OSP", LogDialect::kOsp}, {"CPMA", LogDialect::kCpma},
+               {"OPENARENA", LogDialect::kOpenArena}, {"AUTO", LogDialect::kAuto}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(Read(std::string("LOGDIALECT=") + c.value + "\n"), std::string("LogDialect=") + c.value + "\n");
+    EXPECT_EQ(settings().LOGDIALECT, c.dialect) << c.value;
+  }
+  // The DOS build reads the line in capitals.
+  Read("logdialect=auto\r\n", Flavor::Dos());
+  EXPECT_EQ(settings().LOGDIALECT, LogDialect::kAuto);
+  for (const char* bad : {"LOGDIALECT=auto\n", "LOGDIALECT=\n", "LOGDIALECT=OSP \n", "LOGDIALECT=Q3UT4\n"}) {
+    EXPECT_EQ(Error(bad), "Config error, line 1:\nValues BASEQ3, OSP, CPMA, OPENARENA or AUTO allowed!\n")
+        << bad;
+  }
+}
+
+}  // namespace
+}  // namespace zrp

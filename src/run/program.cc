@@ -1,11 +1,5 @@
 #include "run/program.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <iostream>
 #include <string>
@@ -14,8 +8,7 @@
 #include "database/games_database.h"
 #include "database/overall_page.h"
 #include "database/regenerate.h"
-#include "platform/dos_file_system.h"
-#include "platform/posix_file_system.h"
+#include "platform/native.h"
 #include "platform/run_stop.h"
 #include "report/chat_page.h"
 #include "run/config.h"
@@ -145,67 +138,27 @@ int RunMain(const Platform& platform) {
   return ShowHints(ctx, code);
 }
 
-namespace {
-
-// Locks the folder `path` for this process's life: its descriptor, -1 when
-// there is no such folder or it is the folder `held` (locked already), or
-// -2 when another run holds it.
-int LockFolder(const char* path, int held) {
-  int dir = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0) return -1;
-  struct stat mine, other;
-  if (held >= 0 && ::fstat(dir, &mine) == 0 && ::fstat(held, &other) == 0 &&
-      mine.st_dev == other.st_dev && mine.st_ino == other.st_ino) {
-    ::close(dir);
-    return -1;
-  }
-  if (::flock(dir, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
-    ::close(dir);
-    return -2;
-  }
-  return dir;
-}
-
-}  // namespace
-
 int RunNative() {
-  // A closed standard output is a write error (EPIPE) that the run reports on
-  // standard error, not a signal that kills it half way.
-  ::signal(SIGPIPE, SIG_IGN);
-  Console console(std::cout, ::isatty(2) ? &std::cerr : nullptr, &std::cerr);
+  PrepareConsole();
+  Console console(std::cout, ErrorIsTerminal() ? &std::cerr : nullptr, &std::cerr);
   // One run at a time in a folder: the lock lives as long as the process.
-  int dir = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0 || ::flock(dir, LOCK_EX | LOCK_NB) != 0) {
-    if (dir >= 0 && errno == EWOULDBLOCK) {
-      console.Line("Another run is in progress in this folder.");
-      console.Flush();
-      return kLockedExit;
-    }
-  }
-  // The games database may be shared with another working folder (DB a
-  // link to one folder): the run that holds it goes first. (The DOS build
-  // finds the folder in any case; its own listings start after the lock.)
-  PosixFileSystem host;
-  std::string dbFolder = kDosBuild ? DosFileSystem(host).Resolve("DB", false) : "DB";
-  int db = LockFolder(dbFolder.c_str(), dir);
-  if (db == -2) {
+  RunLock lock;
+  if (lock.busy()) {
     console.Line("Another run is in progress in this folder.");
     console.Flush();
-    if (dir >= 0) ::close(dir);
     return kLockedExit;
   }
-  DosFileSystem dos(host);
-  FileSystem& fs = kDosBuild ? static_cast<FileSystem&>(dos) : host;
+  std::unique_ptr<FileSystem> fs = NativeFileSystem(Flavor::Native());
   SystemClock clock;
-  Platform platform{Flavor::Native(), fs, console, clock};
+  Platform platform{Flavor::Native(), *fs, console, clock};
   int code = RunMain(platform);
   console.Flush();
   if (!console.ok() && code == 0) {
+    // Found only by the last flush (the log has gone by then): the exit
+    // code still tells that the output was lost.
     std::cerr << "Runtime error " << EPIPE << ": write standard output\n";
     code = EPIPE;
   }
-  if (db >= 0) ::close(db);
-  if (dir >= 0) ::close(dir);
   return code;
 }
 

@@ -134,10 +134,17 @@ Outcome RunIn(const fs::path& dir, bool closedOutput = false) {
 
 class Safety : public testing::ScratchDir {};
 
+// zrp.exe (run under Wine in place of zrp-dos) has a file layer of its own:
+// these runs check the rules of the POSIX one.
+#define SKIP_UNDER_WINE()                                                                    \
+  if (testing::kUnderWine) GTEST_SKIP() << "zrp.exe: links, special files, locks and the " \
+                                           "console are its Windows layer's own"
+
 // A link planted below LOGS, where the run writes a page, a chat file or a
 // game folder: the run stops with error 40 naming the path, and the file the
 // link points to stays as it was (nor is anything made beside it).
 TEST_F(Safety, LinksPlantedBelowLogsAreNeverFollowed) {
+  SKIP_UNDER_WINE();
   struct Case {
     const char* link;    // below LOGS
     bool toFolder;       // the link points at a folder
@@ -181,6 +188,7 @@ TEST_F(Safety, LinksPlantedBelowLogsAreNeverFollowed) {
 // run ends at once with error 6 and says what the file is. (A FIFO named by
 // a LOGFILE line is a log that cannot be opened: "No logfile found.")
 TEST_F(Safety, AFifoNeverHoldsTheRun) {
+  SKIP_UNDER_WINE();
   struct Case {
     const char* fifo;
     std::string message;
@@ -213,6 +221,7 @@ TEST_F(Safety, AFifoNeverHoldsTheRun) {
 // OLDLOGS.ZRP at the same time: every log gets a number of its own and no
 // archive replaces another.
 TEST_F(Safety, RunsThatArchiveAtOnceKeepEveryLog) {
+  SKIP_UNDER_WINE();
   const fs::path logs = dir() / "server";
   const char* const names[] = {"serverlog1.log", "serverlog2.log"};
   for (int side = 0; side < 2; ++side) {
@@ -307,6 +316,7 @@ void ShareOneDatabase(const fs::path& root) {
 // finds the database locked by the other folder's run waits its turn, as a
 // second run in one folder does, and stores nothing.
 TEST_F(Safety, ARunWaitsForTheRunThatHoldsItsDatabase) {
+  SKIP_UNDER_WINE();
   const fs::path a = dir() / "a";
   const fs::path b = dir() / "b";
   ShareOneDatabase(dir());
@@ -331,6 +341,7 @@ TEST_F(Safety, ARunWaitsForTheRunThatHoldsItsDatabase) {
 // Two folders sharing a DB run at once, round after round: every game is
 // stored exactly once; a run that had to wait leaves its log for the next.
 TEST_F(Safety, RunsThatShareADatabaseStoreEveryGameOnce) {
+  SKIP_UNDER_WINE();
   const fs::path a = dir() / "a";
   const fs::path b = dir() / "b";
   ShareOneDatabase(dir());
@@ -360,6 +371,7 @@ TEST_F(Safety, RunsThatShareADatabaseStoreEveryGameOnce) {
 // link and leave the log, whose games the next run would store again. Such a
 // run is refused before it reads anything; with NONE the link is read.
 TEST_F(Safety, ALinkedLogIsReadButNeverDisposedOf) {
+  SKIP_UNDER_WINE();
   MakeSite();
   fs::create_directories("server");
   WriteHostFile("server/games.log", Games(2));
@@ -388,6 +400,7 @@ TEST_F(Safety, ALinkedLogIsReadButNeverDisposedOf) {
 // error 32 on standard error instead of a signal, and the log stays where it
 // is, its games not stored.
 TEST_F(Safety, AClosedStandardOutputEndsTheRunBeforeTheLogGoes) {
+  SKIP_UNDER_WINE();
   for (bool database : {false, true}) {
     SCOPED_TRACE(database ? "database" : "pages");
     fs::remove_all("LOGS");
@@ -408,6 +421,7 @@ TEST_F(Safety, AClosedStandardOutputEndsTheRunBeforeTheLogGoes) {
 // who may write anyway): the run names the folder it could not make and
 // stops with that error, not with "file not found" for a page in it.
 TEST_F(Safety, AReadOnlyLogsFolderIsReportedAsSuch) {
+  SKIP_UNDER_WINE();
   if (::geteuid() == 0) GTEST_SKIP() << "root writes into a read-only folder";
   MakeSite();
   WriteHostFile("GAMES.LOG", Games(1));
