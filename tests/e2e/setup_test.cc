@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "e2e/program_runner.h"
 #include "platform/build.h"
 #include "test_support.h"
 
@@ -173,6 +174,8 @@ TEST_F(SetupTest, ProgramReadsTheFreshSettingsAsTheSiteFolderAndTheDialectOnly) 
   ASSERT_EQ(RunSetup(work, kDosBuild).exit_code, 0);
   fs::copy_file(kSource / "example/games.log", work / "GAMES.LOG");
   Result run = RunShell("cd " + Quote(work) + " && " + Quote(kProgram));
+  // The Windows program ends its console lines with CR LF.
+  if (testing::kUnderWine) run.output = testing::ConsoleLines(run.output);
   EXPECT_EQ(run.exit_code, 0) << run.output;
   EXPECT_EQ(run.output.find("Config error"), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("\nLogDialect=AUTO\n"), std::string::npos) << run.output;
