@@ -142,6 +142,11 @@ int FaultFileSystem::Stat(std::string_view path, FileStamp* stamp) {
   return target_.Stat(path, stamp);
 }
 
+int FaultFileSystem::RenameNoReplace(std::string_view from, std::string_view to) {
+  if (int fail = Tick(FileOp::kRename, from)) return fail;
+  return target_.RenameNoReplace(from, to);
+}
+
 void FaultFileSystem::SyncDir(std::string_view path) {
   if (Tick(FileOp::kSyncDir, path)) return;
   target_.SyncDir(path);

@@ -65,6 +65,10 @@ class DosFileSystem : public FileSystem {
   // the names up as spelled; a name not found so is resolved as by Stat.
   void StatMany(std::span<const std::string> paths, std::span<FileStamp> stamps,
                 std::span<int> errors) override;
+  int RenameNoReplace(std::string_view from, std::string_view to) override;
+  void RefuseLinksBelow(std::string_view root) override;
+  bool IsLink(std::string_view path) override;
+  std::string_view FileKind(std::string_view path) override;
 
   // The host path that `path` names now; `forCreate` gives a missing last
   // part its capitals. From a directory along the way that is missing, the
@@ -119,6 +123,8 @@ class DosFileSystem : public FileSystem {
   // recently used listing go when kMaxListings are held.
   Listing* Hold(const DirId& id, std::unique_ptr<Listing> listing);
   void Remember(std::string_view spelling, const std::string& host, const DirId& id);
+  // Rename and RenameNoReplace (`replace` false).
+  int Move(std::string_view from, std::string_view to, bool replace);
   void Learn(const Resolution& where);
   void Forget(const Resolution& where);
 
