@@ -53,12 +53,15 @@ std::string DbPath(const RunContext& ctx, std::string_view name) {
   return path;
 }
 
-// The settings that change a stored game's pages. LINKDOCS, LOCALDATABASE
+// The settings that change a stored game's pages, and the program that makes
+// them (its version, and which file of that version: a new build may make
+// other pages under the same version). LINKDOCS, LOCALDATABASE
 // and PROCESSCHATLOGS change none of them (the chat link follows the stored
 // flag); the index and the overall page are made every run.
 std::uint64_t SettingsKey(const RunContext& ctx) {
   Digest key;
   key.Add(ctx.flavor.version);
+  key.Add(ctx.program);
   key.Add(ctx.flavor.dos ? "dos" : "linux");
   key.Add(ctx.flavor.lineEnd);
   key.Add(ctx.settings.HTMLOUTPUT.view());

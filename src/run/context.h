@@ -27,6 +27,9 @@ struct Platform {
   FileSystem& fs;
   Console& console;
   Clock& clock;
+  // What tells this program file from another of the same version (see
+  // ProgramIdentity); empty: nothing.
+  std::string_view program = {};
 };
 
 // The in-memory header of the games database and what this run did to it.
@@ -68,6 +71,8 @@ struct RunContext {
   // "--rebuild": every page is written again, and no record of earlier runs
   // is trusted.
   bool rebuild = false;
+  // Platform::program.
+  std::string program;
   // The games database's stamp when the run began, before this run changed
   // it (databaseStampKnown false: there was none to be had).
   FileStamp databaseStampAtStart;

@@ -154,7 +154,8 @@ int RunNative(const Arguments& arguments) {
   }
   std::unique_ptr<FileSystem> fs = NativeFileSystem(Flavor::Native());
   SystemClock clock;
-  Platform platform{Flavor::Native(), *fs, console, clock};
+  const std::string program = ProgramIdentity();
+  Platform platform{Flavor::Native(), *fs, console, clock, program};
   int code = RunMain(platform, arguments);
   console.Flush();
   if (!console.ok() && code == 0) {
