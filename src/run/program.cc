@@ -19,6 +19,7 @@
 #include "run/config.h"
 #include "run/log_files.h"
 #include "run/read_loop.h"
+#include "run/store_run.h"
 
 namespace zrp {
 
@@ -65,6 +66,7 @@ void LogRun(RunContext& ctx) {
       // would store them again.
       DropAppendedGames(ctx);
     } else {
+      CommitStore(ctx);
       CommitGamesDatabase(ctx, [&] { CompleteLogDisposal(ctx, disposal); });
     }
     RegenerateFromDatabase(ctx);
@@ -83,6 +85,7 @@ void Run(RunContext& ctx) {
   ctx.console.Line(ctx.flavor.version);
   ctx.console.Line("Reading Config...");
   ReadConfig(ctx);
+  OpenStore(ctx);
 
   if (ctx.settings.LogMissing) {
     if (!ctx.settings.LOCALDATABASE) throw RunStop::InternalError("Nothing to do...");

@@ -15,6 +15,7 @@ struct Settings {
   bool LINKDOCS = true;
   bool LINKLEVELSHOTS = false;
   bool LogMissing = false;
+  bool SQLDATABASE = false;
 };
 
 }  // namespace zrp
