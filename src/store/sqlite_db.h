@@ -40,6 +40,7 @@ class Statement {
   // Resets the statement so that it can run again; bindings are cleared.
   void Reset();
 
+  int Columns() const;
   std::int64_t Int(int column) const;
   std::string Text(int column) const;
   bool IsNull(int column) const;
