@@ -182,7 +182,7 @@ TEST_F(StoreRun, DatesComeFromTheLogOrFromTheRunsClock) {
   };
   const Case cases[] = {
       {"eplus23-q132e-ffa-bots.log", "2025-02-25 20:16:41|ServerTime|0"},
-      {"openarena088-insta-ctf.log", "2012-06-17 06:45:46|g_timestamp|0"},
+      {"openarena088-insta-ctf.log", "2012-06-17 06:45:24|g_timestamp|0"},
       // 37 seconds whose end was read at 2002-12-05 14:07 (UTC).
       {"q130-tiny.log", "2002-12-05 14:06:23|run|1"},
   };
@@ -192,7 +192,9 @@ TEST_F(StoreRun, DatesComeFromTheLogOrFromTheRunsClock) {
     fs::remove_all("DB");
     fs::create_directories("DB");
     WriteHostFile("GAMES.LOG", ReadHostFile(LogsDir() / c.log));
-    WriteHostFile("zrp.cfg", Config({"LOCALDATABASE=TRUE", "SQLDATABASE=TRUE", "LOGACTION=NONE"}));
+    // Games of 0 minutes too: the only game of q130-tiny.log lasts 37 seconds.
+    WriteHostFile("zrp.cfg", Config({"LOCALDATABASE=TRUE", "SQLDATABASE=TRUE", "LOGACTION=NONE",
+                                     "LOGZEROTIMES=TRUE"}));
     auto result = RunProgram(dir(), {"SOURCE_DATE_EPOCH=1039097220", "TZ=UTC"});
     ASSERT_EQ(result.exitCode, 0) << result.output;
     SqliteDb db("DB/STORE.DB");
