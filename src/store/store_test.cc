@@ -8,34 +8,17 @@
 #include "model/tables.h"
 #include "platform/run_stop.h"
 #include "store/store_schema.h"
+#include "store_test_support.h"
 #include "test_support.h"
 
 namespace zrp::store {
 namespace {
 
+using testing::One;
+using testing::Rows;
 using testing::ScratchDir;
 
 constexpr const char* kPath = "STORE.DB";
-
-// One row of a query as text, columns joined by '|' (NULL as "-").
-std::vector<std::string> Rows(SqliteDb& db, const std::string& sql) {
-  Statement query(db, sql);
-  std::vector<std::string> rows;
-  while (query.Step()) {
-    std::string row;
-    for (int c = 0; c < query.Columns(); ++c) {
-      if (c > 0) row += '|';
-      row += query.IsNull(c) ? std::string("-") : query.Text(c);
-    }
-    rows.push_back(row);
-  }
-  return rows;
-}
-
-std::string One(SqliteDb& db, const std::string& sql) {
-  std::vector<std::string> rows = Rows(db, sql);
-  return rows.empty() ? std::string("<none>") : rows.front();
-}
 
 GameRecord TwoPlayerGame(std::string_view map = "q3dm17") {
   GameRecord game;

@@ -17,6 +17,7 @@
 #include "model/tables.h"
 #include "platform/run_stop.h"
 #include "store/store.h"
+#include "store_test_support.h"
 #include "test_support.h"
 
 namespace zrp {
@@ -27,6 +28,8 @@ using store::SqliteDb;
 using store::Statement;
 using testing::ReadHostFile;
 using testing::RunProgram;
+using testing::One;
+using testing::Rows;
 using testing::ScratchDir;
 using testing::TextLines;
 using testing::WriteHostFile;
@@ -46,25 +49,6 @@ std::vector<std::string> RealLogs() {
   }
   std::sort(names.begin(), names.end());
   return names;
-}
-
-std::vector<std::string> Rows(SqliteDb& db, const std::string& sql) {
-  Statement query(db, sql);
-  std::vector<std::string> rows;
-  while (query.Step()) {
-    std::string row;
-    for (int c = 0; c < query.Columns(); ++c) {
-      if (c > 0) row += '|';
-      row += query.IsNull(c) ? std::string("-") : query.Text(c);
-    }
-    rows.push_back(row);
-  }
-  return rows;
-}
-
-std::string One(SqliteDb& db, const std::string& sql) {
-  std::vector<std::string> rows = Rows(db, sql);
-  return rows.empty() ? std::string("<none>") : rows.front();
 }
 
 // The player rows of every game's summary page: game number -> "slot|frags|
