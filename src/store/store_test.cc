@@ -115,19 +115,26 @@ TEST_F(StoreTest, AGameReadsBackWithEveryDetail) {
             (std::vector<std::string>{
                 "0|1|^1Gr^7unt|1|grunt|-|10|610|7|42|3|0|1|1|0|0|0|4622|2961|3170|2480",
                 "1|2|Visor|2|visor|4.0|0|0|-1|0|0|3|0|0|0|0|0|-|-|-|-"}));
+  // The counters are JSON objects keyed by the rows of mods and items.
+  const std::string rocket = std::to_string(FindMod("MOD_ROCKET"));
+  const std::string falling = std::to_string(FindMod("MOD_FALLING"));
+  const std::string launcher = std::to_string(FindItem("weapon_rocketlauncher"));
   EXPECT_EQ(Rows(db, "SELECT slot, mods, opponents, items, medals FROM game_players ORDER BY slot"),
             (std::vector<std::string>{
-                "0|{\"MOD_FALLING\":[0,0,1],\"MOD_ROCKET\":[3,0,0]}|{\"1\":[3,0]}|"
-                "{\"weapon_rocketlauncher\":2}|[\"eff\"]",
-                "1|{\"MOD_ROCKET\":[0,3,0]}|{\"0\":[0,3]}|{}|[]"}));
-  // The counters read back through SQLite's JSON functions.
-  EXPECT_EQ(Rows(db, "SELECT gp.slot, m.key, m.value ->> 0 FROM game_players gp, "
-                     "json_each(gp.mods) m ORDER BY gp.slot, m.key"),
+                "0|{\"" + falling + "\":[0,0,1],\"" + rocket + "\":[3,0,0]}|{\"1\":[3,0]}|{\"" +
+                    launcher + "\":2}|[\"eff\"]",
+                "1|{\"" + rocket + "\":[0,3,0]}|{\"0\":[0,3]}|{}|[]"}));
+  // They read back through SQLite's JSON functions and the vocabulary tables.
+  EXPECT_EQ(Rows(db, "SELECT gp.slot, m.name, c.value ->> 0 FROM game_players gp, "
+                     "json_each(gp.mods) c JOIN mods m ON m.mod = c.key ORDER BY gp.slot, m.name"),
             (std::vector<std::string>{"0|MOD_FALLING|0", "0|MOD_ROCKET|3", "1|MOD_ROCKET|0"}));
+  EXPECT_EQ(Rows(db, "SELECT i.class_name, i.display_name, c.value FROM game_players gp, "
+                     "json_each(gp.items) c JOIN items i ON i.item = c.key"),
+            (std::vector<std::string>{"weapon_rocketlauncher|Rocket launcher|2"}));
   EXPECT_EQ(Rows(db, "SELECT slot, weapon, shots, hits, kills, deaths FROM game_player_weapons"),
             (std::vector<std::string>{"0|R.Launcher|88|23|3|1"}));
   EXPECT_EQ(Rows(db, "SELECT seq, time, killer_slot, victim_slot, killer_player_id, "
-                     "victim_player_id, mod, killer_team, victim_team FROM kills ORDER BY seq"),
+                     "victim_player_id, mod, killer_team, victim_team FROM kill_events ORDER BY seq"),
             (std::vector<std::string>{"1|20|0|1|1|2|MOD_ROCKET|1|2",
                                       "2|30|1022|1|-|2|MOD_FALLING|-|2"}));
 }
@@ -169,7 +176,7 @@ TEST_F(StoreTest, TextMadeOfSqlIsStoredAsItIs) {
             expected);
   EXPECT_EQ(One(db, "SELECT count(*) FROM players WHERE key LIKE 'guid:%'"),
             std::to_string(hostile.size()));
-  EXPECT_EQ(One(db, "SELECT count(*) FROM sqlite_schema WHERE type = 'table'"), "6");
+  EXPECT_EQ(One(db, "SELECT count(*) FROM sqlite_schema WHERE type = 'table'"), "8");
 }
 
 TEST_F(StoreTest, DeletingGamesAboveACountTakesTheirRowsAndTheirOnlyPlayers) {

@@ -93,15 +93,12 @@ std::map<int, std::vector<std::string>> StoreTotals(SqliteDb& db) {
 std::vector<std::string> EventsThatDoNotAddUp(SqliteDb& db) {
   // Means of death below the first killing one (ModTable rows 1..7) count
   // as suicides whoever the killer.
-  Statement noKiller(db,
-                     "CREATE TEMP TABLE IF NOT EXISTS no_killer (mod TEXT PRIMARY KEY) WITHOUT ROWID");
-  noKiller.Run();
-  Statement insert(db, "INSERT OR IGNORE INTO no_killer VALUES (?1)");
-  for (int mod = 1; mod < kFirstKillMod; ++mod) insert.Bind(1, ModTable(mod).identifier).Run();
+  const std::string counted =
+      "(killer_slot != victim_slot AND mod >= " + std::to_string(kFirstKillMod) + ")";
   return Rows(db, R"sql(
     WITH e AS (
       SELECT game_number, killer_slot, victim_slot,
-             (killer_slot != victim_slot AND mod NOT IN (SELECT mod FROM no_killer)) AS counted
+             )sql" + counted + R"sql( AS counted
       FROM kills)
     SELECT gp.game_number, gp.slot, gp.kills, gp.deaths, gp.suicides,
       (SELECT count(*) FROM e WHERE e.game_number = gp.game_number AND e.killer_slot = gp.slot AND counted),
