@@ -204,8 +204,13 @@ void Store::Begin() {
   if (!transaction_) transaction_ = std::make_unique<Transaction>(db_);
 }
 
-void Store::Commit() {
+void Store::Commit(bool final) {
   if (!transaction_) return;
+  // The index of the players' games is made at the end of the first run that
+  // writes games: kept up while a long log is written, its random inserts
+  // alone would double the store's writing (each dirties a page of an index
+  // larger than the cache). Later runs keep it up; they add few games.
+  if (final) db_.Exec("CREATE INDEX IF NOT EXISTS game_players_by_player ON game_players(player_id)");
   transaction_->Commit();
   transaction_.reset();
 }

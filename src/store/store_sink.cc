@@ -296,6 +296,11 @@ void StoreSink::GameStored(const GameRecord& game, std::uint32_t number, const L
   }
   store_->Begin();
   store_->AddGame(game, number, &extras_, logId_);
+  if (++uncommitted_ >= kGamesPerCommit) {
+    uncommitted_ = 0;
+    store_->Commit(false);
+    store_->Begin();
+  }
   GameDropped();
 }
 
