@@ -21,6 +21,8 @@ enum class Key {
   kLogAction,
   kLinkDocs,
   kLinkLevelShots,
+  kWarnExitCode,
+  kLogDialect,
   kSqlDatabase,
 };
 
@@ -40,7 +42,19 @@ constexpr KeyEntry kKeys[] = {
     {Key::kLogAction, "LOGACTION=", "LogAction"},
     {Key::kLinkDocs, "LINKDOCS=", "LINKDOCS"},
     {Key::kLinkLevelShots, "LINKLEVELSHOTS=", "LINKLEVELSHOTS"},
+    {Key::kWarnExitCode, "WARNEXITCODE=", "WARNEXITCODE"},
+    {Key::kLogDialect, "LOGDIALECT=", "LogDialect"},
     {Key::kSqlDatabase, "SQLDATABASE=", "SQLDatabase"},
+};
+
+struct DialectName {
+  std::string_view name;
+  LogDialect dialect;
+};
+constexpr DialectName kDialects[] = {
+    {"BASEQ3", LogDialect::kBaseq3}, {"OSP", LogDialect::kOsp},
+    {"CPMA", LogDialect::kCpma},     {"OPENARENA", LogDialect::kOpenArena},
+    {"AUTO", LogDialect::kAuto},
 };
 
 // A boolean moves one way only: `change` is the value that leaves the default.
@@ -61,6 +75,7 @@ void TestLogFile(RunContext& ctx, std::string_view name) {
   auto file = ctx.fs.Open(name, OpenMode::kRead, &error);
   if (!file) {
     ctx.settings.LogMissing = true;
+    ctx.notes.logNamesNoFile = true;
     ctx.console.Line("No logfile found.");
     return;
   }
@@ -88,8 +103,10 @@ void Interpret(RunContext& ctx, std::string_view line, unsigned number) {
     case Key::kLocalDatabase: SetBool(s.LOCALDATABASE, value, false, number); break;
     case Key::kLinkDocs: SetBool(s.LINKDOCS, value, true, number); break;
     case Key::kLinkLevelShots: SetBool(s.LINKLEVELSHOTS, value, false, number); break;
+    case Key::kWarnExitCode: SetBool(s.WARNEXITCODE, value, false, number); break;
     case Key::kSqlDatabase: SetBool(s.SQLDATABASE, value, false, number); break;
     case Key::kLogFile:
+      ctx.notes.logFileLine = true;
       TestLogFile(ctx, value);
       s.LOGFILE = value;
       break;
@@ -103,6 +120,17 @@ void Interpret(RunContext& ctx, std::string_view line, unsigned number) {
       }
       s.LOGACTION = value;
       break;
+    case Key::kLogDialect: {
+      const DialectName* named = nullptr;
+      for (const DialectName& d : kDialects) {
+        if (value == d.name) named = &d;
+      }
+      if (!named) {
+        throw RunStop::ConfigError("Values BASEQ3, OSP, CPMA, OPENARENA or AUTO allowed!", number);
+      }
+      s.LOGDIALECT = named->dialect;
+      break;
+    }
   }
   ctx.console.Write(found->label);
   ctx.console.Write("=");
@@ -125,7 +153,11 @@ void ReadConfig(RunContext& ctx) {
     // go without: run on the defaults, a database run would write pages
     // without its database and archive the log, and the log's games would
     // never reach the database.
-    if (error == ENOENT || error == EISDIR) return;
+    if (error == ENOENT || error == EISDIR) {
+      ctx.notes.configMissing = true;
+      ctx.notes.configRead = true;
+      return;
+    }
     throw RunStop::FileError(error, "open", "zrp.cfg");
   }
   LineReader reader(*file, ctx.flavor.dos ? LineRules::kDos : LineRules::kLinux);
@@ -140,6 +172,9 @@ void ReadConfig(RunContext& ctx) {
     if (!terminated && line.empty()) break;
     if (ctx.flavor.dos) line = UpperCase<255>(line);
     if (line.empty() || line[0] == ';') continue;
+    if (!ctx.flavor.dos && line.view().back() == '\r' && ctx.notes.configCrLine == 0) {
+      ctx.notes.configCrLine = number;
+    }
     Interpret(ctx, line, number);
     if (ctx.settings.SQLDATABASE && storeLine == 0) storeLine = number;
   }
@@ -148,6 +183,7 @@ void ReadConfig(RunContext& ctx) {
   if (ctx.settings.SQLDATABASE && !ctx.settings.LOCALDATABASE) {
     throw RunStop::ConfigError("SQLDATABASE=TRUE needs LOCALDATABASE=TRUE!", storeLine);
   }
+  ctx.notes.configRead = true;
 }
 
 }  // namespace zrp

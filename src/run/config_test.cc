@@ -90,12 +90,14 @@ TEST_F(ConfigTest, EveryKeyIsEchoedAndTheLastLineCountsToo) {
   WriteHostFile("server.log", std::string(200, 'x'));
   std::string out = Read(
       "LOGZEROTIMES=TRUE\nLOGFILE=server.log\nPROCESSCHATLOGS=TRUE\nHTMLOUTPUT=site\n"
-      "; a comment\n\nLOCALDATABASE=TRUE\nLOGACTION=KILL\nLINKDOCS=FALSE\nLINKLEVELSHOTS=TRUE");
+      "; a comment\n\nLOCALDATABASE=TRUE\nLOGACTION=KILL\nLINKDOCS=FALSE\nWARNEXITCODE=TRUE\n"
+      "LINKLEVELSHOTS=TRUE");
   EXPECT_EQ(out,
             "LogZeroTimes=TRUE\nLogFile=server.log\nProcessChatLogs=TRUE\nHTMLOUTPUT=site/\n"
-            "LocalDatabase=TRUE\nLogAction=KILL\nLINKDOCS=FALSE\nLINKLEVELSHOTS=TRUE\n");
+            "LocalDatabase=TRUE\nLogAction=KILL\nLINKDOCS=FALSE\nWARNEXITCODE=TRUE\n"
+            "LINKLEVELSHOTS=TRUE\n");
   EXPECT_TRUE(settings().LOGZEROTIMES && settings().PROCESSCHATLOGS && settings().LOCALDATABASE &&
-              settings().LINKLEVELSHOTS);
+              settings().LINKLEVELSHOTS && settings().WARNEXITCODE);
   EXPECT_FALSE(settings().LINKDOCS || settings().LogMissing);
   EXPECT_EQ(settings().LOGFILE, "server.log");
   EXPECT_EQ(settings().HTMLOUTPUT, "site/");
@@ -191,6 +193,33 @@ TEST_F(ConfigTest, The65536thLineOverflows) {
   } catch (const RunStop& stop) {
     EXPECT_EQ(stop.exit_code(), 215);
     EXPECT_EQ(stop.lines().back(), "Runtime error 215");
+  }
+}
+
+}  // namespace
+}  // namespace zrp
+
+namespace zrp {
+namespace {
+
+TEST_F(ConfigTest, LogDialectNamesOneOfFiveReadings) {
+  Read("LOGZEROTIMES=TRUE\n");
+  EXPECT_EQ(settings().LOGDIALECT, LogDialect::kBaseq3);
+  struct Case {
+    const char* value;
+    LogDialect dialect;
+  } cases[] = {{"BASEQ3", LogDialect::kBaseq3}, {"OSP", LogDialect::kOsp}, {"CPMA", LogDialect::kCpma},
+               {"OPENARENA", LogDialect::kOpenArena}, {"AUTO", LogDialect::kAuto}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(Read(std::string("LOGDIALECT=") + c.value + "\n"), std::string("LogDialect=") + c.value + "\n");
+    EXPECT_EQ(settings().LOGDIALECT, c.dialect) << c.value;
+  }
+  // The DOS build reads the line in capitals.
+  Read("logdialect=auto\r\n", Flavor::Dos());
+  EXPECT_EQ(settings().LOGDIALECT, LogDialect::kAuto);
+  for (const char* bad : {"LOGDIALECT=auto\n", "LOGDIALECT=\n", "LOGDIALECT=OSP \n", "LOGDIALECT=Q3UT4\n"}) {
+    EXPECT_EQ(Error(bad), "Config error, line 1:\nValues BASEQ3, OSP, CPMA, OPENARENA or AUTO allowed!\n")
+        << bad;
   }
 }
 

@@ -1,10 +1,5 @@
 #include "run/program.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <iostream>
 #include <string>
 
@@ -12,8 +7,7 @@
 #include "database/games_database.h"
 #include "database/overall_page.h"
 #include "database/regenerate.h"
-#include "platform/dos_file_system.h"
-#include "platform/posix_file_system.h"
+#include "platform/native.h"
 #include "platform/run_stop.h"
 #include "report/chat_page.h"
 #include "run/config.h"
@@ -37,10 +31,12 @@ void LogRun(RunContext& ctx) {
   }
   ctx.console.Write("opening log... ");
   std::unique_ptr<File> log = OpenOrStop(ctx.fs, logName, OpenMode::kRead);
+  ctx.notes.logOpened = true;
   ctx.console.Line("done");
   ResetGame(ctx.game);
 
   ReadLog(ctx, *log);
+  if (ctx.notes.keptGames == 0) CountGameStarts(ctx, *log);
   ctx.console.Line("LogFile parsed...");
 
   auto closeLog = [&] {
@@ -100,9 +96,9 @@ void Run(RunContext& ctx) {
 
 int RunMain(const Platform& platform) {
   RunContext ctx(platform);
+  int code = 0;
   try {
     Run(ctx);
-    return 0;
   } catch (const RunStop& stop) {
     // What was written before the stop stays on disk: flush the open pages.
     try {
@@ -112,29 +108,26 @@ int RunMain(const Platform& platform) {
     }
     ctx.console.FinishLine();
     for (const auto& line : stop.lines()) ctx.console.Line(line);
-    return stop.exit_code();
+    code = stop.exit_code();
   }
+  return ShowHints(ctx, code);
 }
 
 int RunNative() {
-  Console console(std::cout, ::isatty(2) ? &std::cerr : nullptr);
+  PrepareConsole();
+  Console console(std::cout, ErrorIsTerminal() ? &std::cerr : nullptr, &std::cerr);
   // One run at a time in a folder: the lock lives as long as the process.
-  int dir = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0 || ::flock(dir, LOCK_EX | LOCK_NB) != 0) {
-    if (dir >= 0 && errno == EWOULDBLOCK) {
-      console.Line("Another run is in progress in this folder.");
-      console.Flush();
-      return kLockedExit;
-    }
+  RunLock lock;
+  if (lock.busy()) {
+    console.Line("Another run is in progress in this folder.");
+    console.Flush();
+    return kLockedExit;
   }
-  PosixFileSystem host;
-  DosFileSystem dos(host);
-  FileSystem& fs = kDosBuild ? static_cast<FileSystem&>(dos) : host;
+  std::unique_ptr<FileSystem> fs = NativeFileSystem(Flavor::Native());
   SystemClock clock;
-  Platform platform{Flavor::Native(), fs, console, clock};
+  Platform platform{Flavor::Native(), *fs, console, clock};
   int code = RunMain(platform);
   console.Flush();
-  if (dir >= 0) ::close(dir);
   return code;
 }
 

@@ -1,6 +1,7 @@
 // The settings read from "zrp.cfg"; the fields carry the names of their keys.
 #pragma once
 
+#include "dialect/log_event.h"
 #include "platform/text.h"
 
 namespace zrp {
@@ -14,7 +15,15 @@ struct Settings {
   ShortString<10> LOGACTION{"MOVE"};
   bool LINKDOCS = true;
   bool LINKLEVELSHOTS = false;
+  bool WARNEXITCODE = false;
   bool LogMissing = false;
+  // How the log is read: kBaseq3 (the classic reading), a dialect, or one
+  // per game (kAuto).
+  LogDialect LOGDIALECT = LogDialect::kBaseq3;
+  // Set by the follow mode (FOLLOWLOG=TRUE): a line that a parser cannot read
+  // is skipped in the classic reading too, so that no line stops a run for
+  // good. Every other dialect always reads so.
+  bool SkipUnreadableLines = false;
   bool SQLDATABASE = false;
 };
 
