@@ -125,25 +125,34 @@ class StoreRun : public ScratchDir {
 class StoreRealLog : public StoreRun, public ::testing::WithParamInterface<std::string> {};
 
 TEST_P(StoreRealLog, TheStoreHoldsTheTotalsOfThePagesAndTheKillEventsAddUp) {
-  WriteHostFile("GAMES.LOG", ReadHostFile(LogsDir() / GetParam()));
-  WriteHostFile("zrp.cfg", Config({"LOCALDATABASE=TRUE", "SQLDATABASE=TRUE", "LOGACTION=NONE"}));
-  auto result = RunProgram(dir());
-  SqliteDb db("DB/STORE.DB");
-  if (result.exitCode != 0) {
-    // A log that stops the run (see real_logs_test.cc): nothing is committed.
-    EXPECT_EQ(result.exitCode, RunStop::kInternalExit) << result.output;
-    EXPECT_EQ(One(db, "SELECT count(*) FROM games"), "0");
-    return;
+  // The classic reading, and every mod's own dialect.
+  for (std::string_view dialect : {"LOGDIALECT=BASEQ3", "LOGDIALECT=AUTO"}) {
+    SCOPED_TRACE(dialect);
+    fs::remove_all("DB");
+    fs::remove_all("LOGS");
+    fs::create_directories("DB");
+    fs::create_directories("LOGS");
+    WriteHostFile("GAMES.LOG", ReadHostFile(LogsDir() / GetParam()));
+    WriteHostFile("zrp.cfg", Config({"LOCALDATABASE=TRUE", "SQLDATABASE=TRUE", "LOGACTION=NONE",
+                                     dialect}));
+    auto result = RunProgram(dir());
+    SqliteDb db("DB/STORE.DB");
+    if (result.exitCode != 0) {
+      // A log that stops the run (see real_logs_test.cc): nothing is committed.
+      EXPECT_EQ(result.exitCode, RunStop::kInternalExit) << result.output;
+      EXPECT_EQ(One(db, "SELECT count(*) FROM games"), "0");
+      continue;
+    }
+    std::map<int, std::vector<std::string>> pages = PageTotals(dir() / "LOGS");
+    std::map<int, std::vector<std::string>> stored = StoreTotals(db);
+    EXPECT_EQ(stored, pages);
+    EXPECT_EQ(EventsThatDoNotAddUp(db), std::vector<std::string>{});
+    EXPECT_EQ(One(db, "SELECT count(*) FROM games WHERE imported != 0 OR date IS NULL"), "0");
+    // No IP address anywhere: the tap takes only the keys it knows.
+    EXPECT_EQ(One(db, "SELECT count(*) FROM players WHERE guid LIKE '%.%.%.%' OR key LIKE '%192.168.%'"),
+              "0");
+    RecordProperty(std::string(dialect.substr(11)) + "_games", static_cast<int>(stored.size()));
   }
-  std::map<int, std::vector<std::string>> pages = PageTotals(dir() / "LOGS");
-  std::map<int, std::vector<std::string>> stored = StoreTotals(db);
-  EXPECT_EQ(stored, pages);
-  EXPECT_EQ(EventsThatDoNotAddUp(db), std::vector<std::string>{});
-  EXPECT_EQ(One(db, "SELECT count(*) FROM games WHERE imported != 0 OR date IS NULL"), "0");
-  // No IP address anywhere: the tap takes only the keys it knows.
-  EXPECT_EQ(One(db, "SELECT count(*) FROM players WHERE guid LIKE '%.%.%.%' OR key LIKE '%192.168.%'"),
-            "0");
-  RecordProperty("games", static_cast<int>(stored.size()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Logs, StoreRealLog, ::testing::ValuesIn(RealLogs()), [](const auto& info) {
@@ -160,10 +169,14 @@ TEST_F(StoreRun, DatesComeFromTheLogOrFromTheRunsClock) {
   struct Case {
     const char* log;
     std::string firstDate;  // of game 1: date|source|approximate
+    const char* dialect = "LOGDIALECT=BASEQ3";
   };
   const Case cases[] = {
       {"eplus23-q132e-ffa-bots.log", "2025-02-25 20:16:41|ServerTime|0"},
       {"openarena088-insta-ctf.log", "2012-06-17 06:45:24|g_timestamp|0"},
+      // Read by the dialect layer, which hands the dates over.
+      // (its warm-ups are no games there)
+      {"osp103a-ioq3-ffa-lan.log", "2017-06-21 11:30:25|ServerTime|0", "LOGDIALECT=AUTO"},
       // 37 seconds whose end was read at 2002-12-05 14:07 (UTC).
       {"q130-tiny.log", "2002-12-05 14:06:23|run|1"},
   };
@@ -175,7 +188,7 @@ TEST_F(StoreRun, DatesComeFromTheLogOrFromTheRunsClock) {
     WriteHostFile("GAMES.LOG", ReadHostFile(LogsDir() / c.log));
     // Games of 0 minutes too: the only game of q130-tiny.log lasts 37 seconds.
     WriteHostFile("zrp.cfg", Config({"LOCALDATABASE=TRUE", "SQLDATABASE=TRUE", "LOGACTION=NONE",
-                                     "LOGZEROTIMES=TRUE"}));
+                                     "LOGZEROTIMES=TRUE", c.dialect}));
     auto result = RunProgram(dir(), {"SOURCE_DATE_EPOCH=1039097220", "TZ=UTC"});
     ASSERT_EQ(result.exitCode, 0) << result.output;
     SqliteDb db("DB/STORE.DB");
@@ -184,10 +197,25 @@ TEST_F(StoreRun, DatesComeFromTheLogOrFromTheRunsClock) {
     EXPECT_EQ(One(db, "SELECT count(DISTINCT date_source) FROM games"), "1");
     EXPECT_EQ(One(db, "SELECT read_at FROM logs"), "2002-12-05 14:07");
   }
+  // The OpenArena log with Unix times in front of its lines: its games have
+  // the (UTC) time of their start lines, the first date the dialect gives.
+  fs::remove_all("DB");
+  fs::create_directories("DB");
+  WriteHostFile("GAMES.LOG", ReadHostFile(LogsDir() / "oa-svn2224-epoch-ffa-ctf-taitems.log"));
+  WriteHostFile("zrp.cfg", Config({"LOCALDATABASE=TRUE", "SQLDATABASE=TRUE", "LOGACTION=NONE",
+                                   "LOGDIALECT=AUTO"}));
+  ASSERT_EQ(RunProgram(dir()).exitCode, 0);
+  {
+    SqliteDb db("DB/STORE.DB");
+    EXPECT_NE(One(db, "SELECT count(*) FROM games WHERE date_source = 'epoch' "
+                      "AND date LIKE '2012-05-16 %'"),
+              "0");
+  }
   // Every e+ game has the date of the ServerTime line after its start.
   WriteHostFile("GAMES.LOG", ReadHostFile(LogsDir() / "eplus23-q132e-ffa-bots.log"));
   fs::remove_all("DB");
   fs::create_directories("DB");
+  WriteHostFile("zrp.cfg", Config({"LOCALDATABASE=TRUE", "SQLDATABASE=TRUE", "LOGACTION=NONE"}));
   ASSERT_EQ(RunProgram(dir()).exitCode, 0);
   SqliteDb db("DB/STORE.DB");
   std::vector<std::string> dates = Rows(db, "SELECT date FROM games ORDER BY game_number");
