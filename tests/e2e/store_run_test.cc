@@ -34,22 +34,7 @@ using testing::ScratchDir;
 using testing::TextLines;
 using testing::WriteHostFile;
 
-fs::path LogsDir() {
-  if (const char* dir = std::getenv("ZRP_REAL_LOGS")) return dir;
-  return fs::path(ZRP_SOURCE_DIR) / ".." / "shared" / "logs";
-}
-
 fs::path GoldenRuns() { return fs::path(ZRP_SOURCE_DIR) / "tests" / "golden" / "database" / "runs"; }
-
-std::vector<std::string> RealLogs() {
-  std::vector<std::string> names;
-  if (!fs::exists(LogsDir())) return names;
-  for (const auto& entry : fs::directory_iterator(LogsDir())) {
-    if (entry.path().extension() == ".log") names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 // The player rows of every game's summary page: game number -> "slot|frags|
 // kills|deaths|suicides" in page order (sorted here).
@@ -132,7 +117,7 @@ TEST_P(StoreRealLog, TheStoreHoldsTheTotalsOfThePagesAndTheKillEventsAddUp) {
     fs::remove_all("LOGS");
     fs::create_directories("DB");
     fs::create_directories("LOGS");
-    WriteHostFile("GAMES.LOG", ReadHostFile(LogsDir() / GetParam()));
+    WriteHostFile("GAMES.LOG", ReadHostFile(testing::RealLogsDir() / GetParam()));
     WriteHostFile("zrp.cfg", Config({"LOCALDATABASE=TRUE", "SQLDATABASE=TRUE", "LOGACTION=NONE",
                                      dialect}));
     auto result = RunProgram(dir());
@@ -155,7 +140,7 @@ TEST_P(StoreRealLog, TheStoreHoldsTheTotalsOfThePagesAndTheKillEventsAddUp) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Logs, StoreRealLog, ::testing::ValuesIn(RealLogs()), [](const auto& info) {
+INSTANTIATE_TEST_SUITE_P(Logs, StoreRealLog, ::testing::ValuesIn(testing::RealLogNames()), [](const auto& info) {
   std::string name = info.param;
   for (char& c : name) {
     if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
@@ -182,10 +167,10 @@ TEST_F(StoreRun, DatesComeFromTheLogOrFromTheRunsClock) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.log);
-    if (!fs::exists(LogsDir() / c.log)) GTEST_SKIP() << "no real logs";
+    if (!fs::exists(testing::RealLogsDir() / c.log)) GTEST_SKIP() << "no real logs";
     fs::remove_all("DB");
     fs::create_directories("DB");
-    WriteHostFile("GAMES.LOG", ReadHostFile(LogsDir() / c.log));
+    WriteHostFile("GAMES.LOG", ReadHostFile(testing::RealLogsDir() / c.log));
     // Games of 0 minutes too: the only game of q130-tiny.log lasts 37 seconds.
     WriteHostFile("zrp.cfg", Config({"LOCALDATABASE=TRUE", "SQLDATABASE=TRUE", "LOGACTION=NONE",
                                      "LOGZEROTIMES=TRUE", c.dialect}));
@@ -201,7 +186,7 @@ TEST_F(StoreRun, DatesComeFromTheLogOrFromTheRunsClock) {
   // the (UTC) time of their start lines, the first date the dialect gives.
   fs::remove_all("DB");
   fs::create_directories("DB");
-  WriteHostFile("GAMES.LOG", ReadHostFile(LogsDir() / "oa-svn2224-epoch-ffa-ctf-taitems.log"));
+  WriteHostFile("GAMES.LOG", ReadHostFile(testing::RealLogsDir() / "oa-svn2224-epoch-ffa-ctf-taitems.log"));
   WriteHostFile("zrp.cfg", Config({"LOCALDATABASE=TRUE", "SQLDATABASE=TRUE", "LOGACTION=NONE",
                                    "LOGDIALECT=AUTO"}));
   ASSERT_EQ(RunProgram(dir()).exitCode, 0);
@@ -212,7 +197,7 @@ TEST_F(StoreRun, DatesComeFromTheLogOrFromTheRunsClock) {
               "0");
   }
   // Every e+ game has the date of the ServerTime line after its start.
-  WriteHostFile("GAMES.LOG", ReadHostFile(LogsDir() / "eplus23-q132e-ffa-bots.log"));
+  WriteHostFile("GAMES.LOG", ReadHostFile(testing::RealLogsDir() / "eplus23-q132e-ffa-bots.log"));
   fs::remove_all("DB");
   fs::create_directories("DB");
   WriteHostFile("zrp.cfg", Config({"LOCALDATABASE=TRUE", "SQLDATABASE=TRUE", "LOGACTION=NONE"}));
