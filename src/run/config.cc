@@ -23,6 +23,7 @@ enum class Key {
   kLinkLevelShots,
   kWarnExitCode,
   kLogDialect,
+  kSqlDatabase,
 };
 
 struct KeyEntry {
@@ -43,6 +44,7 @@ constexpr KeyEntry kKeys[] = {
     {Key::kLinkLevelShots, "LINKLEVELSHOTS=", "LINKLEVELSHOTS"},
     {Key::kWarnExitCode, "WARNEXITCODE=", "WARNEXITCODE"},
     {Key::kLogDialect, "LOGDIALECT=", "LogDialect"},
+    {Key::kSqlDatabase, "SQLDATABASE=", "SQLDatabase"},
 };
 
 struct DialectName {
@@ -103,6 +105,7 @@ void Interpret(RunContext& ctx, std::string_view line, std::size_t length, unsig
     case Key::kLinkDocs: SetBool(s.LINKDOCS, value, true, number); break;
     case Key::kLinkLevelShots: SetBool(s.LINKLEVELSHOTS, value, false, number); break;
     case Key::kWarnExitCode: SetBool(s.WARNEXITCODE, value, false, number); break;
+    case Key::kSqlDatabase: SetBool(s.SQLDATABASE, value, false, number); break;
     case Key::kLogFile:
       // A name cut short names another file, or none: the run would then
       // never read the log that the line means.
@@ -168,6 +171,7 @@ void ReadConfig(RunContext& ctx) {
   bool terminated = false;
   std::size_t length = 0;
   std::uint16_t number = 0;
+  unsigned storeLine = 0;  // the line that turned the store on
   while (reader.Next(line, &terminated, &length)) {
     // The line counter is 16 bits wide; a 65,536th line overflows it.
     number = Checked<std::uint16_t>(static_cast<long long>(number) + 1);
@@ -179,8 +183,13 @@ void ReadConfig(RunContext& ctx) {
       ctx.notes.configCrLine = number;
     }
     Interpret(ctx, line, length, number);
+    if (ctx.settings.SQLDATABASE && storeLine == 0) storeLine = number;
   }
   file->Close();
+  // The store holds the games of the games database: it has nothing without it.
+  if (ctx.settings.SQLDATABASE && !ctx.settings.LOCALDATABASE) {
+    throw RunStop::ConfigError("SQLDATABASE=TRUE needs LOCALDATABASE=TRUE!", storeLine);
+  }
   ctx.notes.configRead = true;
 }
 

@@ -14,6 +14,7 @@
 #include "run/config.h"
 #include "run/log_files.h"
 #include "run/read_loop.h"
+#include "run/store_run.h"
 
 namespace zrp {
 
@@ -85,6 +86,7 @@ void LogRun(RunContext& ctx) {
       // would store them again.
       DropAppendedGames(ctx);
     } else {
+      CommitStore(ctx);
       CommitGamesDatabase(ctx, [&] { CompleteLogDisposal(ctx, disposal); });
     }
     RegenerateFromDatabase(ctx);
@@ -108,6 +110,7 @@ void Run(RunContext& ctx) {
   // Everything below the site's LOGS is the program's own: a link planted
   // there must not carry a page out of the site.
   ctx.fs.RefuseLinksBelow(ctx.SitePath("LOGS"));
+  OpenStore(ctx);
 
   if (ctx.settings.LogMissing) {
     if (!ctx.settings.LOCALDATABASE) throw RunStop::InternalError("Nothing to do...");

@@ -24,6 +24,7 @@ struct Settings {
   // is skipped in the classic reading too, so that no line stops a run for
   // good. Every other dialect always reads so.
   bool SkipUnreadableLines = false;
+  bool SQLDATABASE = false;
 };
 
 }  // namespace zrp

@@ -17,6 +17,11 @@
 // the games twice), and the test checks that they are the only ones. A failed
 // operation has no such window: when the count's write or fsync or the log's
 // move fails, the old count is written back before the run stops.
+//
+// With the store on, its transaction commits before the count is written:
+// a stop between the two leaves the store ahead, and the next run deletes
+// the games beyond the count. After every run that finishes, the store and
+// the database hold the same games (the window's double games included).
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -40,6 +45,7 @@
 #include "platform/posix_file_system.h"
 #include "platform/run_stop.h"
 #include "run/program.h"
+#include "store/store.h"
 #include "test_support.h"
 
 namespace zrp {
@@ -65,7 +71,8 @@ std::string EarlierLog() { return ReadHostFile(GoldenRuns() / "1" / "GAMES.LOG")
 // logs, run as one log.
 std::string CrashLog() { return EarlierLog() + ReadHostFile(GoldenRuns() / "2" / "GAMES.LOG"); }
 
-std::string Config(const Flavor& flavor, std::string_view action, bool shots = false) {
+std::string Config(const Flavor& flavor, std::string_view action, bool store = false,
+                   bool shots = false) {
   std::string text;
   if (shots) {
     text += "LINKLEVELSHOTS=TRUE";
@@ -74,6 +81,10 @@ std::string Config(const Flavor& flavor, std::string_view action, bool shots = f
   for (std::string_view line :
        {"LOGFILE=GAMES.LOG", "LOCALDATABASE=TRUE", "PROCESSCHATLOGS=TRUE"}) {
     text += line;
+    text += flavor.lineEnd;
+  }
+  if (store) {
+    text += "SQLDATABASE=TRUE";
     text += flavor.lineEnd;
   }
   text += "LOGACTION=";
@@ -87,14 +98,17 @@ struct Variant {
   const char* name;
   bool stored;         // an earlier run has stored two games and archived its log
   const char* action;  // LOGACTION of the stopped run: MOVE or KILL
+  bool store = false;  // SQLDATABASE=TRUE
   // Level shots are linked, and the stopped run finds one that the earlier
   // run did not: a stored game's summary page changes and is written over in
   // place, the other stored game stays as it is.
-  bool shots;
+  bool shots = false;
 };
-const Variant kVariants[] = {{"NewDatabase", false, "MOVE", false},
-                             {"StoredGames", true, "KILL", false},
-                             {"ChangedPages", true, "KILL", true}};
+const Variant kVariants[] = {{"NewDatabase", false, "MOVE"},
+                             {"StoredGames", true, "KILL"},
+                             {"NewDatabaseAndStore", false, "MOVE", true},
+                             {"StoredGamesAndStore", true, "KILL", true},
+                             {"ChangedPages", true, "KILL", false, true}};
 
 enum class Stop { kNone, kFail, kKill };
 
@@ -178,8 +192,51 @@ std::vector<StoredGame> LoadDatabase(const Flavor& flavor, const std::string& wh
   return games;
 }
 
-// Every file under the working folder and its bytes (the page record aside).
-std::map<std::string, std::string> Snapshot() { return testing::WorkingTree(); }
+// The games of the store, in the same terms (names cut as the database cuts
+// them).
+std::vector<StoredGame> LoadStore() {
+  std::vector<StoredGame> games;
+  if (!fs::exists("DB/STORE.DB")) return games;
+  store::Store store("DB/STORE.DB");
+  store::Statement query(store.db(),
+                         "SELECT g.game_number, g.server, g.map, gp.name FROM games g "
+                         "LEFT JOIN game_players gp USING (game_number) "
+                         "ORDER BY g.game_number, gp.slot");
+  std::int64_t last = 0;
+  while (query.Step()) {
+    if (query.Int(0) != last) {
+      last = query.Int(0);
+      games.push_back(StoredGame{query.Text(1).substr(0, 40), query.Text(2).substr(0, 15), {}});
+    }
+    if (!query.IsNull(3)) games.back().players.push_back(query.Text(3).substr(0, 20));
+  }
+  return games;
+}
+
+// True when `prefix` begins `games`.
+bool BeginsWith(const std::vector<StoredGame>& games, const std::vector<StoredGame>& prefix) {
+  return games.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), games.begin());
+}
+
+// Every file under the working folder and its bytes; the store's files are
+// compared by their games (their bytes depend on the history of the file).
+std::map<std::string, std::string> Snapshot() {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(".")) {
+    if (entry.is_regular_file()) {
+      std::string path = fs::relative(entry.path(), ".").generic_string();
+      // The page record holds the time stamps of the pages.
+      if (path.starts_with("DB/STORE.DB") || path == "DB/PAGES.MAN") continue;
+      files[path] = ReadHostFile(entry.path());
+    }
+  }
+  return files;
+}
+
+// Copies the store's file along with the snapshot of an earlier state.
+void CopyStore(const fs::path& from, const fs::path& to) {
+  if (fs::exists(from)) fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+}
 
 class CrashSafety : public testing::ScratchDir,
                     public ::testing::WithParamInterface<std::tuple<const Flavor*, Variant>> {
@@ -190,7 +247,9 @@ class CrashSafety : public testing::ScratchDir,
   // The working folder as the stopped run finds it: the earlier state, "LOGS"
   // and "DB", the log and the configuration.
   void Prepare(std::string_view action, bool addShot = false) {
-    for (const auto& entry : fs::directory_iterator(dir())) fs::remove_all(entry.path());
+    for (const auto& entry : fs::directory_iterator(dir())) {
+      if (entry.path().filename() != "earlier-store") fs::remove_all(entry.path());
+    }
     for (const auto& [path, bytes] : earlier_) {
       WriteHostFile(path, bytes);
       // Older than the record made below, as pages of an earlier run are.
@@ -198,16 +257,17 @@ class CrashSafety : public testing::ScratchDir,
     }
     fs::create_directories("LOGS");
     fs::create_directories("DB");
+    CopyStore("earlier-store", "DB/STORE.DB");
     if (!earlier_.empty()) {
       // A run without a log makes the page record of the earlier site as it
       // now lies on disk, so that the stopped run finds stored games it can
       // leave alone (the restored pages are new files to the record).
-      WriteHostFile("zrp.cfg", Config(flavor(), "MOVE", variant().shots));
+      WriteHostFile("zrp.cfg", Config(flavor(), "MOVE", variant().store, variant().shots));
       Outcome refresh = RunOnce(flavor());
       ASSERT_TRUE(refresh.finished) << refresh.output;
     }
     WriteHostFile("GAMES.LOG", log_);
-    WriteHostFile("zrp.cfg", Config(flavor(), action, variant().shots));
+    WriteHostFile("zrp.cfg", Config(flavor(), action, variant().store, variant().shots));
     if (addShot) WriteHostFile("DATA/LEVELSHOTS/Q3CTF1.JPG", "shot");  // game 2's map
   }
   void Prepare() { Prepare(variant().action, variant().shots); }
@@ -221,6 +281,8 @@ class CrashSafety : public testing::ScratchDir,
       earlierGames_ = LoadDatabase(flavor(), "earlier run");
       ASSERT_EQ(earlierGames_.size(), 2u);
       earlier_ = Snapshot();
+      // The store is closed, so its file alone holds all it has.
+      CopyStore("DB/STORE.DB", "earlier-store");
     }
     log_ = CrashLog();
     Prepare();
@@ -236,6 +298,9 @@ class CrashSafety : public testing::ScratchDir,
     }
     referenceGames_ = LoadDatabase(flavor(), "uninterrupted run");
     ASSERT_EQ(referenceGames_.size(), earlierGames_.size() + 3);
+    if (variant().store) {
+      ASSERT_EQ(LoadStore(), referenceGames_);
+    }
     referenceTree_ = Snapshot();
   }
 
@@ -255,6 +320,10 @@ class CrashSafety : public testing::ScratchDir,
     if (!inWindow) {
       EXPECT_TRUE(AllOrNothing(games)) << name;
     }
+    // The store is never behind the database; it may be ahead until the next run.
+    if (variant().store && fs::exists("DB/STORE.DB")) {
+      EXPECT_TRUE(BeginsWith(LoadStore(), games)) << name << ": the store is behind";
+    }
     // At least one more run: a fault can make a run finish early without
     // the log (a log that seems missing gives a rebuild-only run).
     Outcome last;
@@ -264,6 +333,9 @@ class CrashSafety : public testing::ScratchDir,
       games = LoadDatabase(flavor(), when);
       if (!inWindow) {
         EXPECT_TRUE(AllOrNothing(games)) << when;
+      }
+      if (variant().store && last.finished) {
+        EXPECT_EQ(LoadStore(), games) << when << ": the store and the database differ";
       }
     }
     ASSERT_TRUE(last.finished) << name << ": no run finishes; the last printed\n" << last.output;
