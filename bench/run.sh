@@ -273,7 +273,10 @@ written_files() {
   local trace=$work/strace.txt
   (cd "$2" && strace -f -qq -e trace=open,openat,creat -o "$trace" "$1" >/dev/null 2>&1) ||
     { echo "n/a"; return; }
-  grep -E 'O_WRONLY|O_RDWR|O_CREAT|creat\(' "$trace" | grep -v ' = -1 ' | grep -c '"\(\./\)\?LOGS/' || true
+  # Below LOGS the program opens each file from its folder's handle (no link
+  # followed): an open relative to a handle is one below LOGS too.
+  grep -E 'O_WRONLY|O_RDWR|O_CREAT|creat\(' "$trace" | grep -v ' = -1 ' |
+    grep -cE 'openat\([0-9]+,|"(\./)?LOGS/' || true
 }
 
 # ------------------------------------------------------------ the runs ---
