@@ -34,6 +34,17 @@ struct GameSummary {
   std::string winner;               // others: the best player's name, empty for none
 };
 
+struct WeaponCount {
+  std::string weapon;  // display name ("Rocket launcher")
+  int kills = 0;
+  int deaths = 0;
+};
+
+struct CountRow {
+  std::string label;
+  std::int64_t count = 0;
+};
+
 // A player's line in one game.
 struct GamePlayer {
   int slot = 0;                 // the client slot: names the game's "nD.HTM" page
@@ -46,12 +57,7 @@ struct GamePlayer {
   int ping = 0;
   int flagTakes = 0, flagCaptures = 0, flagSaves = 0, flagLosses = 0;
   MedalCounts medals{};
-};
-
-struct WeaponCount {
-  std::string weapon;  // display name ("Rocket launcher")
-  int kills = 0;
-  int deaths = 0;
+  std::vector<WeaponCount> weapons;  // his kills and deaths per weapon
 };
 
 // A point of a player's score: minutes since the game's start, and score.
@@ -76,6 +82,7 @@ struct GameView {
   // kills[i][j]: how often players[i] killed players[j].
   std::vector<std::vector<int>> kills;
   std::vector<WeaponCount> weapons;  // kills per weapon in this game
+  std::vector<CountRow> items;       // pickups per item in this game
   std::vector<ScoreStep> scoreSteps;  // in time order
   std::string levelShot;   // the picture's address from the game's folder, empty for none
   std::vector<ChatLine> chat;  // no private messages
@@ -128,11 +135,6 @@ struct MapRow {
   int kills = 0;
   int seconds = 0;
   std::vector<std::pair<std::string, int>> winners;  // most frequent first
-};
-
-struct CountRow {
-  std::string label;
-  std::int64_t count = 0;
 };
 
 struct TotalsView {
