@@ -21,6 +21,9 @@ enum class Key {
   kLogAction,
   kLinkDocs,
   kLinkLevelShots,
+  kSiteStyle,
+  kRankMinGames,
+  kRankBots,
 };
 
 struct KeyEntry {
@@ -39,6 +42,9 @@ constexpr KeyEntry kKeys[] = {
     {Key::kLogAction, "LOGACTION=", "LogAction"},
     {Key::kLinkDocs, "LINKDOCS=", "LINKDOCS"},
     {Key::kLinkLevelShots, "LINKLEVELSHOTS=", "LINKLEVELSHOTS"},
+    {Key::kSiteStyle, "SITESTYLE=", "SiteStyle"},
+    {Key::kRankMinGames, "RANKMINGAMES=", "RankMinGames"},
+    {Key::kRankBots, "RANKBOTS=", "RankBots"},
 };
 
 // A boolean moves one way only: `change` is the value that leaves the default.
@@ -64,6 +70,11 @@ void TestLogFile(RunContext& ctx, std::string_view name) {
   }
   if (!ctx.settings.LogMissing && file->Size() / 128 == 0) ctx.settings.LogMissing = true;
   file->Close();
+  // The modern site is built from the stored games.
+  if (ctx.settings.SITESTYLE == "MODERN" && !ctx.settings.LOCALDATABASE) {
+    throw RunStop::ConfigError("SITESTYLE=MODERN needs LOCALDATABASE=TRUE!",
+                               ctx.settings.SiteStyleLine);
+  }
 }
 
 void Interpret(RunContext& ctx, std::string_view line, unsigned number) {
@@ -86,6 +97,22 @@ void Interpret(RunContext& ctx, std::string_view line, unsigned number) {
     case Key::kLocalDatabase: SetBool(s.LOCALDATABASE, value, false, number); break;
     case Key::kLinkDocs: SetBool(s.LINKDOCS, value, true, number); break;
     case Key::kLinkLevelShots: SetBool(s.LINKLEVELSHOTS, value, false, number); break;
+    case Key::kRankBots: SetBool(s.RANKBOTS, value, false, number); break;
+    case Key::kSiteStyle:
+      if (value != "CLASSIC" && value != "MODERN") {
+        throw RunStop::ConfigError("Values CLASSIC and MODERN allowed!", number);
+      }
+      s.SITESTYLE = value;
+      s.SiteStyleLine = number;
+      break;
+    case Key::kRankMinGames: {
+      std::int32_t games = 0;
+      if (!ToInt(value, &games) || games < 0 || games > 65535) {
+        throw RunStop::ConfigError("Values 0 to 65535 allowed!", number);
+      }
+      s.RANKMINGAMES = games;
+      break;
+    }
     case Key::kLogFile:
       TestLogFile(ctx, value);
       s.LOGFILE = value;
@@ -139,6 +166,11 @@ void ReadConfig(RunContext& ctx) {
     Interpret(ctx, line, number);
   }
   file->Close();
+  // The modern site is built from the stored games.
+  if (ctx.settings.SITESTYLE == "MODERN" && !ctx.settings.LOCALDATABASE) {
+    throw RunStop::ConfigError("SITESTYLE=MODERN needs LOCALDATABASE=TRUE!",
+                               ctx.settings.SiteStyleLine);
+  }
 }
 
 }  // namespace zrp

@@ -19,6 +19,7 @@
 #include "run/config.h"
 #include "run/log_files.h"
 #include "run/read_loop.h"
+#include "run/site_run.h"
 
 namespace zrp {
 
@@ -67,7 +68,7 @@ void LogRun(RunContext& ctx) {
     } else {
       CommitGamesDatabase(ctx, [&] { CompleteLogDisposal(ctx, disposal); });
     }
-    RegenerateFromDatabase(ctx);
+    WriteSiteFromDatabase(ctx);
   } else {
     WriteGameIndex(ctx);
     WriteOverallPage(ctx);
@@ -86,7 +87,7 @@ void Run(RunContext& ctx) {
 
   if (ctx.settings.LogMissing) {
     if (!ctx.settings.LOCALDATABASE) throw RunStop::InternalError("Nothing to do...");
-    RegenerateFromDatabase(ctx);
+    WriteSiteFromDatabase(ctx);
     ctx.console.Line("finished.");
     return;
   }

@@ -1,6 +1,8 @@
 // The settings read from "zrp.cfg"; the fields carry the names of their keys.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/text.h"
 
 namespace zrp {
@@ -15,6 +17,13 @@ struct Settings {
   bool LINKDOCS = true;
   bool LINKLEVELSHOTS = false;
   bool LogMissing = false;
+  // The site's pages: CLASSIC or MODERN (and the line that chose them).
+  ShortString<10> SITESTYLE{"CLASSIC"};
+  unsigned SiteStyleLine = 0;
+  // The modern site's rankings: the games a player needs to be listed, and
+  // whether bots are rated and listed.
+  std::int32_t RANKMINGAMES = 10;
+  bool RANKBOTS = false;
 };
 
 }  // namespace zrp

@@ -61,7 +61,7 @@ void AppendLineChart(std::string& out, std::span<const ChartSeries> series,
 
   out += "<figure>\n<svg class=\"chart\" viewBox=\"0 0 640 280\" role=\"img\" aria-label=\"";
   AppendEscaped(out, labels.title);
-  out += "\" xmlns=\"http://www.w3.org/2000/svg\">\n<title>";
+  out += "\">\n<title>";
   AppendEscaped(out, labels.title);
   out += "</title>\n";
   out += "<path class=\"axis\" d=\"M" + Fixed(x0, 1) + " " + Fixed(y1, 1) + "V" + Fixed(y0, 1) +
