@@ -45,41 +45,60 @@ class FileSiteWriter : public site::SiteWriter {
   std::set<std::string> made_;
 };
 
+// The games of the games database, one at a time, with what the folder of
+// each game holds (its chat page, the level shot).
+class DatabaseGameSource : public site::GameSource {
+ public:
+  explicit DatabaseGameSource(RunContext& ctx)
+      : ctx_(ctx), database_(OpenGamesDatabase(ctx)), count_(ctx.database.count) {
+    ctx_.gameNumber = 0;
+  }
+  void Close() { database_->Close(); }
+
+  std::size_t Count() override { return count_; }
+
+  bool Next(site::GameView& view) override {
+    if (next_ > count_) return false;
+    const std::uint32_t k = next_++;
+    LoadStoredGame(ctx_, *database_, k);
+    AwardMedals(ctx_.game);
+    ++ctx_.gameNumber;
+    view = site::ViewOfRecord(ctx_.game, k, keys_);
+    ctx_.game.gameDirName = view.summary.dir;
+    // The chat file a game of this run left in LOGS goes to its folder, as
+    // on the classic site; the game page links it.
+    std::string dir = "LOGS";
+    dir += ctx_.sep();
+    dir += view.summary.dir;
+    (void)ctx_.fs.MakeDir(ctx_.SitePath(dir));
+    if (ctx_.game.hasChatLog) MoveChatFile(ctx_);
+    dir += ctx_.sep();
+    view.chatPage = FileExists(ctx_, ctx_.SitePath(dir + "CHATLOG.HTM"));
+    if (ctx_.settings.LINKLEVELSHOTS) {
+      Text shot = FindLevelShot(ctx_, ctx_.game.mapName);
+      if (!shot.empty()) view.levelShot = "../../DATA/LEVELSHOTS/" + std::string(shot.view());
+    }
+    ctx_.console.Progress("game", k, count_);
+    return true;
+  }
+
+ private:
+  RunContext& ctx_;
+  std::unique_ptr<File> database_;
+  std::uint32_t count_;
+  std::uint32_t next_ = 1;
+  site::NameKeys keys_;
+};
+
 void BuildModernSite(RunContext& ctx) {
   ctx.console.Line("Writing the site from GDB...");
-  std::unique_ptr<File> database = OpenGamesDatabase(ctx);
-  const std::uint16_t count = ctx.database.count;
   FileSiteWriter writer(ctx);
   site::SiteOptions options;
   options.minimumGames = ctx.settings.RANKMINGAMES;
   options.rankBots = ctx.settings.RANKBOTS;
-  site::SiteBuilder builder(writer, options, count);
-  site::NameKeys keys;
-  ctx.gameNumber = 0;
-  for (std::uint32_t k = 1; k <= count; ++k) {
-    LoadStoredGame(ctx, *database, k);
-    AwardMedals(ctx.game);
-    ++ctx.gameNumber;
-    site::GameView view = site::ViewOfRecord(ctx.game, k, keys);
-    ctx.game.gameDirName = view.summary.dir;
-    // The chat file a game of this run left in LOGS goes to its folder, as
-    // on the classic site; the game page links it.
-    std::string dir = "LOGS";
-    dir += ctx.sep();
-    dir += view.summary.dir;
-    (void)ctx.fs.MakeDir(ctx.SitePath(dir));
-    if (ctx.game.hasChatLog) MoveChatFile(ctx);
-    dir += ctx.sep();
-    view.chatPage = FileExists(ctx, ctx.SitePath(dir + "CHATLOG.HTM"));
-    if (ctx.settings.LINKLEVELSHOTS) {
-      Text shot = FindLevelShot(ctx, ctx.game.mapName);
-      if (!shot.empty()) view.levelShot = "../../DATA/LEVELSHOTS/" + std::string(shot.view());
-    }
-    builder.AddGame(view);
-    ctx.console.Progress("game", k, count);
-  }
-  database->Close();
-  builder.Finish();
+  DatabaseGameSource source(ctx);
+  site::BuildSite(source, writer, options);
+  source.Close();
 }
 
 }  // namespace

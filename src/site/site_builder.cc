@@ -290,4 +290,11 @@ void SiteBuilder::Finish() {
   out_.Write(kIconName, Icon());
 }
 
+void BuildSite(GameSource& source, SiteWriter& out, const SiteOptions& options) {
+  SiteBuilder builder(out, options, source.Count());
+  GameView view;
+  while (source.Next(view)) builder.AddGame(view);
+  builder.Finish();
+}
+
 }  // namespace zrp::site

@@ -47,6 +47,22 @@ struct RatedSide {
 };
 std::vector<RatedSide> SidesOfGame(const GameView& game, bool rankBots);
 
+// What the site is built from: every stored game, in game-number order, as
+// views. The store's queries provide one; a site built from the games
+// database alone provides another.
+class GameSource {
+ public:
+  virtual ~GameSource() = default;
+  // The number of games that Next will give.
+  virtual std::size_t Count() = 0;
+  // Fills `view` with the next game; false after the last.
+  virtual bool Next(GameView& view) = 0;
+};
+
+class SiteBuilder;
+// The whole site from `source`: a SiteBuilder given every game, finished.
+void BuildSite(GameSource& source, SiteWriter& out, const SiteOptions& options);
+
 class SiteBuilder {
  public:
   // `totalGames` is the number of games that AddGame will be given.
