@@ -21,6 +21,7 @@ enum class Key {
   kLogAction,
   kLinkDocs,
   kLinkLevelShots,
+  kSqlDatabase,
   kSiteStyle,
   kRankMinGames,
   kRankBots,
@@ -42,6 +43,7 @@ constexpr KeyEntry kKeys[] = {
     {Key::kLogAction, "LOGACTION=", "LogAction"},
     {Key::kLinkDocs, "LINKDOCS=", "LINKDOCS"},
     {Key::kLinkLevelShots, "LINKLEVELSHOTS=", "LINKLEVELSHOTS"},
+    {Key::kSqlDatabase, "SQLDATABASE=", "SQLDatabase"},
     {Key::kSiteStyle, "SITESTYLE=", "SiteStyle"},
     {Key::kRankMinGames, "RANKMINGAMES=", "RankMinGames"},
     {Key::kRankBots, "RANKBOTS=", "RankBots"},
@@ -97,6 +99,7 @@ void Interpret(RunContext& ctx, std::string_view line, unsigned number) {
     case Key::kLocalDatabase: SetBool(s.LOCALDATABASE, value, false, number); break;
     case Key::kLinkDocs: SetBool(s.LINKDOCS, value, true, number); break;
     case Key::kLinkLevelShots: SetBool(s.LINKLEVELSHOTS, value, false, number); break;
+    case Key::kSqlDatabase: SetBool(s.SQLDATABASE, value, false, number); break;
     case Key::kRankBots: SetBool(s.RANKBOTS, value, false, number); break;
     case Key::kSiteStyle:
       if (value != "CLASSIC" && value != "MODERN") {
@@ -156,6 +159,7 @@ void ReadConfig(RunContext& ctx) {
   Text line;
   bool terminated = false;
   std::uint16_t number = 0;
+  unsigned storeLine = 0;  // the line that turned the store on
   while (reader.Next(line, &terminated)) {
     // The line counter is 16 bits wide; a 65,536th line overflows it.
     number = Checked<std::uint16_t>(static_cast<long long>(number) + 1);
@@ -164,11 +168,16 @@ void ReadConfig(RunContext& ctx) {
     if (ctx.flavor.dos) line = UpperCase<255>(line);
     if (line.empty() || line[0] == ';') continue;
     Interpret(ctx, line, number);
+    if (ctx.settings.SQLDATABASE && storeLine == 0) storeLine = number;
   }
   file->Close();
-  // The modern site is built from the stored games.
-  if (ctx.settings.SITESTYLE == "MODERN" && !ctx.settings.LOCALDATABASE) {
-    throw RunStop::ConfigError("SITESTYLE=MODERN needs LOCALDATABASE=TRUE!",
+  // The store holds the games of the games database: it has nothing without it.
+  if (ctx.settings.SQLDATABASE && !ctx.settings.LOCALDATABASE) {
+    throw RunStop::ConfigError("SQLDATABASE=TRUE needs LOCALDATABASE=TRUE!", storeLine);
+  }
+  // The modern site is built from the store.
+  if (ctx.settings.SITESTYLE == "MODERN" && !ctx.settings.SQLDATABASE) {
+    throw RunStop::ConfigError("SITESTYLE=MODERN needs SQLDATABASE=TRUE!",
                                ctx.settings.SiteStyleLine);
   }
 }

@@ -19,6 +19,10 @@
 
 namespace zrp {
 
+namespace store {
+class StoreSink;
+}
+
 // The platform a run works on.
 struct Platform {
   const Flavor& flavor;
@@ -73,6 +77,8 @@ struct RunContext {
   // The whole current line as read (up to 16 KiB); the game start parser
   // reads this, every other handler currentLine.
   std::string_view wholeLine;
+  // The SQLite store's sink, when SQLDATABASE is on (run/store_run.h).
+  std::shared_ptr<store::StoreSink> store;
 
   // A path of the site: the output directory followed by `tail`, which is
   // written with the build's separator ("LOGS\\INDEX.HTM").

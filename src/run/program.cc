@@ -20,6 +20,7 @@
 #include "run/log_files.h"
 #include "run/read_loop.h"
 #include "run/site_run.h"
+#include "run/store_run.h"
 
 namespace zrp {
 
@@ -66,6 +67,7 @@ void LogRun(RunContext& ctx) {
       // would store them again.
       DropAppendedGames(ctx);
     } else {
+      CommitStore(ctx);
       CommitGamesDatabase(ctx, [&] { CompleteLogDisposal(ctx, disposal); });
     }
     WriteSiteFromDatabase(ctx);
@@ -84,6 +86,7 @@ void Run(RunContext& ctx) {
   ctx.console.Line(ctx.flavor.version);
   ctx.console.Line("Reading Config...");
   ReadConfig(ctx);
+  OpenStore(ctx);
 
   if (ctx.settings.LogMissing) {
     if (!ctx.settings.LOCALDATABASE) throw RunStop::InternalError("Nothing to do...");

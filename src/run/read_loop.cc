@@ -6,6 +6,7 @@
 #include "platform/line_reader.h"
 #include "report/chat_page.h"
 #include "run/finish_game.h"
+#include "store/store_sink.h"
 
 namespace zrp {
 
@@ -103,6 +104,7 @@ std::size_t EventStart(std::string_view line) {
 void DispatchLine(RunContext& ctx) {
   GameRecord& game = ctx.game;
   std::string_view event = EventText(game.currentLine);
+  if (ctx.store) ctx.store->Tap(game, event, ctx.wholeLine);
   if (StartsWith(event, "InitGame: ")) ParseInitGame(ctx, ctx.wholeLine);
   if (StartsWith(event, "ClientUserinfoChanged: ")) ParseUserinfo(ctx, game.currentLine);
   if (StartsWith(event, "ClientBegin: ")) ParseClientBegin(ctx, game.currentLine);

@@ -17,6 +17,7 @@ struct Settings {
   bool LINKDOCS = true;
   bool LINKLEVELSHOTS = false;
   bool LogMissing = false;
+  bool SQLDATABASE = false;
   // The site's pages: CLASSIC or MODERN (and the line that chose them).
   ShortString<10> SITESTYLE{"CLASSIC"};
   unsigned SiteStyleLine = 0;

@@ -11,6 +11,9 @@
 #include "report/summary_page.h"
 #include "site/record_view.h"
 #include "site/site_builder.h"
+#include "site/stored_view.h"
+#include "store/game_reader.h"
+#include "store/store_sink.h"
 
 namespace zrp {
 
@@ -45,60 +48,74 @@ class FileSiteWriter : public site::SiteWriter {
   std::set<std::string> made_;
 };
 
-// The games of the games database, one at a time, with what the folder of
-// each game holds (its chat page, the level shot).
-class DatabaseGameSource : public site::GameSource {
+// The games of the store, in game order, as far as the games database
+// counts them.
+class StoreGameSource : public site::GameSource {
  public:
-  explicit DatabaseGameSource(RunContext& ctx)
-      : ctx_(ctx), database_(OpenGamesDatabase(ctx)), count_(ctx.database.count) {
+  StoreGameSource(store::Store& store, std::uint32_t last) : reader_(store, last) {}
+  std::size_t Count() override { return reader_.Count(); }
+  bool Next(site::GameView& view) override {
+    if (!reader_.Next(game_)) return false;
+    // The medals are worked out again, as the classic site does: games
+    // imported from the games database are stored without them.
+    AwardMedals(game_.record);
+    view = site::ViewOfStoredGame(game_);
+    view.hasChatLog = game_.record.hasChatLog;
+    return true;
+  }
+
+ private:
+  store::GameReader reader_;
+  store::StoredGame game_;
+};
+
+// What each game's folder holds, laid over the games of `inner`: the chat
+// file a game of this run left in LOGS goes to its folder (as on the classic
+// site) and is linked, and the level shot when LINKLEVELSHOTS asks for it.
+class GameFolders : public site::GameSource {
+ public:
+  GameFolders(RunContext& ctx, site::GameSource& inner) : ctx_(ctx), inner_(inner) {
     ctx_.gameNumber = 0;
   }
-  void Close() { database_->Close(); }
-
-  std::size_t Count() override { return count_; }
-
+  std::size_t Count() override { return inner_.Count(); }
   bool Next(site::GameView& view) override {
-    if (next_ > count_) return false;
-    const std::uint32_t k = next_++;
-    LoadStoredGame(ctx_, *database_, k);
-    AwardMedals(ctx_.game);
-    ++ctx_.gameNumber;
-    view = site::ViewOfRecord(ctx_.game, k, keys_);
+    if (!inner_.Next(view)) return false;
+    ctx_.gameNumber = static_cast<std::uint16_t>(view.summary.number);
     ctx_.game.gameDirName = view.summary.dir;
-    // The chat file a game of this run left in LOGS goes to its folder, as
-    // on the classic site; the game page links it.
     std::string dir = "LOGS";
     dir += ctx_.sep();
     dir += view.summary.dir;
     (void)ctx_.fs.MakeDir(ctx_.SitePath(dir));
-    if (ctx_.game.hasChatLog) MoveChatFile(ctx_);
+    if (view.hasChatLog) MoveChatFile(ctx_);
     dir += ctx_.sep();
     view.chatPage = FileExists(ctx_, ctx_.SitePath(dir + "CHATLOG.HTM"));
     if (ctx_.settings.LINKLEVELSHOTS) {
-      Text shot = FindLevelShot(ctx_, ctx_.game.mapName);
+      Text shot = FindLevelShot(ctx_, view.summary.map);
       if (!shot.empty()) view.levelShot = "../../DATA/LEVELSHOTS/" + std::string(shot.view());
     }
-    ctx_.console.Progress("game", k, count_);
+    ctx_.console.Progress("game", ++done_, Count());
     return true;
   }
 
  private:
   RunContext& ctx_;
-  std::unique_ptr<File> database_;
-  std::uint32_t count_;
-  std::uint32_t next_ = 1;
-  site::NameKeys keys_;
+  site::GameSource& inner_;
+  unsigned long done_ = 0;
 };
 
 void BuildModernSite(RunContext& ctx) {
-  ctx.console.Line("Writing the site from GDB...");
+  ctx.console.Line("Writing the site from the store...");
   FileSiteWriter writer(ctx);
   site::SiteOptions options;
   options.minimumGames = ctx.settings.RANKMINGAMES;
   options.rankBots = ctx.settings.RANKBOTS;
-  DatabaseGameSource source(ctx);
+  store::Store& store = ctx.store->store();
+  // Games of this run that the games database did not count (a log that
+  // could not be moved away) are not the site's: they are rolled back.
+  if (store.InTransaction()) store.Rollback();
+  StoreGameSource games(store, ctx.database.storedCount);
+  GameFolders source(ctx, games);
   site::BuildSite(source, writer, options);
-  source.Close();
 }
 
 }  // namespace

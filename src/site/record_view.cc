@@ -1,16 +1,32 @@
 #include "site/record_view.h"
 
+#include <array>
+#include <span>
+
 #include "platform/text.h"
 #include "site/html_text.h"
 
 namespace zrp::site {
 
-PlayerKey NameKeys::KeyOf(std::string_view name) {
-  auto [it, added] = ids_.try_emplace(PlainName(name), static_cast<std::int64_t>(ids_.size()) + 1);
-  return {it->second};
+void SetWinner(GameView& view) {
+  view.summary.winner.clear();
+  if (view.teamGame || view.players.empty()) return;
+  const GamePlayer* best = nullptr;
+  bool tie = false;
+  for (const GamePlayer& p : view.players) {
+    const int v = view.hasScores ? p.score : p.frags;
+    const int b = best ? (view.hasScores ? best->score : best->frags) : 0;
+    if (!best || v > b) {
+      best = &p;
+      tie = false;
+    } else if (v == b) {
+      tie = true;
+    }
+  }
+  if (!tie) view.summary.winner = best->name;
 }
 
-GameView ViewOfRecord(const GameRecord& game, std::int64_t number, NameKeys& keys) {
+GameView ViewOfRecord(const GameRecord& game, std::int64_t number) {
   GameView view;
   GameSummary& s = view.summary;
   s.number = number;
@@ -29,15 +45,16 @@ GameView ViewOfRecord(const GameRecord& game, std::int64_t number, NameKeys& key
   view.tournament = game.isTournament;
   for (int t = 1; t <= 2; ++t) view.teamNames[t] = std::string(game.teamNames[t].view());
 
-  std::vector<int> slots;
+  // The slots in use, in slot order (a fixed array: the record has 49).
+  std::array<int, kLastSlot + 1> inUse{};
+  std::size_t used = 0;
   for (int slot = kFirstSlot; slot <= kLastSlot; ++slot) {
     const PlayerRecord& p = game.players[slot];
     if (!p.inUse) continue;
-    slots.push_back(slot);
+    inUse[used++] = slot;
     GamePlayer g;
     g.slot = slot;
     g.name = std::string(p.name.view());
-    g.key = keys.KeyOf(g.name);
     g.team = p.team <= 2 ? p.team : 0;
     int kills = 0, deaths = 0, suicides = 0;
     for (int m = 1; m <= kModCount; ++m) {
@@ -65,6 +82,7 @@ GameView ViewOfRecord(const GameRecord& game, std::int64_t number, NameKeys& key
   }
   s.players = static_cast<int>(view.players.size());
 
+  const std::span<const int> slots(inUse.data(), used);
   view.kills.assign(slots.size(), std::vector<int>(slots.size(), 0));
   for (std::size_t i = 0; i < slots.size(); ++i) {
     for (std::size_t j = 0; j < slots.size(); ++j) {
@@ -89,21 +107,8 @@ GameView ViewOfRecord(const GameRecord& game, std::int64_t number, NameKeys& key
       if (p.team == 1) s.redScore += points;
       if (p.team == 2) s.blueScore += points;
     }
-  } else if (!view.players.empty()) {
-    const GamePlayer* best = nullptr;
-    bool tie = false;
-    for (const GamePlayer& p : view.players) {
-      const int v = view.hasScores ? p.score : p.frags;
-      const int b = best ? (view.hasScores ? best->score : best->frags) : 0;
-      if (!best || v > b) {
-        best = &p;
-        tie = false;
-      } else if (v == b) {
-        tie = true;
-      }
-    }
-    if (!tie) s.winner = best->name;
   }
+  SetWinner(view);
   return view;
 }
 

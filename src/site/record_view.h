@@ -1,10 +1,8 @@
-// A finished game record as a game view, for a site built from the games
-// database alone (no store): what the record holds and nothing more (no
-// date, no kill times, no chat lines, no bot flag).
+// A game record as a game view: what the record holds and nothing more (no
+// date, no kill times, no chat lines, no bot flag, no player across games).
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <string>
 #include <string_view>
 
@@ -13,18 +11,13 @@
 
 namespace zrp::site {
 
-// Numbers players by their name without colour codes, in the order first
-// seen: the same database gives the same numbers on every run.
-class NameKeys {
- public:
-  PlayerKey KeyOf(std::string_view name);
+// The view of `game`, stored as game `number`, with its players' keys left
+// 0 for the caller. The team score of a team game is its flag captures in
+// capture the flag, its frags otherwise.
+GameView ViewOfRecord(const GameRecord& game, std::int64_t number);
 
- private:
-  std::map<std::string, std::int64_t> ids_;
-};
-
-// The view of `game`, stored as game `number`. The team score of a team game
-// is its flag captures in capture the flag, its frags otherwise.
-GameView ViewOfRecord(const GameRecord& game, std::int64_t number, NameKeys& keys);
+// Marks the winner of a game that is no team game: the best player by score
+// (frags when the game keeps no scores), none when the best are tied.
+void SetWinner(GameView& view);
 
 }  // namespace zrp::site

@@ -200,8 +200,7 @@ TEST(SiteBuilderTest, FromAGameRecord) {
   b.deathsByMod[kModRailgun] = 4;
   b.suicidesByMod[1] = 1;
   b.killsByMod[1] = 1;
-  NameKeys keys;
-  GameView view = ViewOfRecord(record, 12, keys);
+  GameView view = ViewOfRecord(record, 12);
   EXPECT_EQ(view.summary.dir, "00000012.LOG");
   EXPECT_EQ(view.summary.durationSeconds, 600);
   EXPECT_EQ(view.summary.winner, "^1Ann");
@@ -215,9 +214,9 @@ TEST(SiteBuilderTest, FromAGameRecord) {
   EXPECT_EQ(view.weapons[0].kills, 4);
   ASSERT_EQ(view.items.size(), 1u);
   EXPECT_EQ(view.items[0].count, 2);
-  // The same plain name is the same player on every game.
-  record.players[0].name = "^2Ann";
-  EXPECT_EQ(ViewOfRecord(record, 13, keys).players[0].key.id, view.players[0].key.id);
+  // A tie at the top has no winner.
+  record.players[1].score = 4;
+  EXPECT_EQ(ViewOfRecord(record, 12).summary.winner, "");
 }
 
 }  // namespace

@@ -87,6 +87,7 @@ struct GameView {
   std::string levelShot;   // the picture's address from the game's folder, empty for none
   std::vector<ChatLine> chat;  // no private messages
   bool chatPage = false;       // the game has a CHATLOG.HTM
+  bool hasChatLog = false;     // the log had chat for it (its chat file is still to be moved)
 };
 
 // A player's totals over every game.

@@ -55,10 +55,10 @@ fs::path Target(const std::string& page, const std::string& address) {
 }
 
 TEST_F(ModernSite, PagesLinksAndARebuild) {
-  Config("LOGFILE=GAMES.LOG\nPROCESSCHATLOGS=TRUE\nLOCALDATABASE=TRUE\nSITESTYLE=MODERN\nLOGACTION=KILL\n");
+  Config("LOGFILE=GAMES.LOG\nPROCESSCHATLOGS=TRUE\nLOCALDATABASE=TRUE\nSQLDATABASE=TRUE\nSITESTYLE=MODERN\nLOGACTION=KILL\n");
   auto result = RunProgram(dir(), {"TZ=UTC"});
   ASSERT_EQ(result.exitCode, 0) << result.output;
-  EXPECT_NE(result.output.find("Writing the site from GDB..."), std::string::npos);
+  EXPECT_NE(result.output.find("Writing the site from the store..."), std::string::npos);
   const auto site = Site();
   for (const char* page :
        {"INDEX.HTM", "OVERALL.HTM", "PLAYERS.HTM", "RANKINGS.HTM", "MAPS.HTM", "SITE.CSS",
@@ -94,10 +94,10 @@ TEST_F(ModernSite, PagesLinksAndARebuild) {
 }
 
 TEST_F(ModernSite, NeedsTheDatabase) {
-  Config("SITESTYLE=MODERN\n");
+  Config("SITESTYLE=MODERN\nLOCALDATABASE=TRUE\n");
   auto result = RunProgram(dir(), {"TZ=UTC"});
   EXPECT_EQ(result.exitCode, 78);
-  EXPECT_NE(result.output.find("SITESTYLE=MODERN needs LOCALDATABASE=TRUE!"), std::string::npos)
+  EXPECT_NE(result.output.find("SITESTYLE=MODERN needs SQLDATABASE=TRUE!"), std::string::npos)
       << result.output;
   Config("SITESTYLE=FANCY\n");
   result = RunProgram(dir(), {"TZ=UTC"});

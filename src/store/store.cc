@@ -1,0 +1,309 @@
+#include "store/store.h"
+
+#include <cstdio>
+
+#include "model/tables.h"
+#include "store/player_key.h"
+#include "store/store_schema.h"
+
+namespace zrp::store {
+
+namespace {
+
+constexpr const char* kInsertGame = R"sql(
+INSERT INTO games (game_number, log_id, first_line, last_line, server, map, game_type,
+  frag_limit, capture_limit, time_limit, start_time, end_time, duration_minutes,
+  is_team_game, is_tournament, is_ctf, is_one_flag_ctf, has_scores, has_chat,
+  red_team_name, blue_team_name, red_score, blue_score, date, date_source,
+  date_approximate, imported)
+VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18,
+  ?19, ?20, ?21, ?22, ?23, ?24, ?25, ?26, ?27))sql";
+
+constexpr const char* kUpsertPlayer = R"sql(
+INSERT INTO players (key, name, guid, is_bot) VALUES (?1, ?2, ?3, ?4)
+ON CONFLICT (key) DO UPDATE SET name = excluded.name,
+  guid = coalesce(excluded.guid, guid), is_bot = max(is_bot, excluded.is_bot)
+RETURNING player_id)sql";
+
+constexpr const char* kInsertGamePlayer = R"sql(
+INSERT INTO game_players (game_number, slot, player_id, name, team, model, bot_skill,
+  begin_time, leave_time, score, ping, kills, deaths, suicides, flag_takes,
+  flag_captures, flag_saves, flag_losses, damage_given, damage_received,
+  armor_taken, health_taken)
+VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17,
+  ?18, ?19, ?20, ?21, ?22))sql";
+
+constexpr const char* kInsertMod =
+    "INSERT INTO game_player_mods (game_number, slot, mod, kills, deaths, suicides) "
+    "VALUES (?1, ?2, ?3, ?4, ?5, ?6)";
+constexpr const char* kInsertOpponent =
+    "INSERT INTO game_player_opponents (game_number, slot, opponent_slot, kills, deaths) "
+    "VALUES (?1, ?2, ?3, ?4, ?5)";
+constexpr const char* kInsertItem =
+    "INSERT INTO game_player_items (game_number, slot, item, pickups) VALUES (?1, ?2, ?3, ?4)";
+constexpr const char* kInsertMedal =
+    "INSERT INTO game_player_medals (game_number, slot, medal) VALUES (?1, ?2, ?3)";
+constexpr const char* kInsertWeapon =
+    "INSERT OR REPLACE INTO game_player_weapons (game_number, slot, weapon, shots, hits, kills, "
+    "deaths) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)";
+constexpr const char* kInsertKill = R"sql(
+INSERT INTO kills (game_number, seq, time, killer_slot, victim_slot, killer_player_id,
+  victim_player_id, mod, killer_team, victim_team)
+VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10))sql";
+
+// The medal names of the game_player_medals rows, in MedalTable order.
+constexpr const char* kMedalNames[kMedalCount] = {"ctf", "eff", "bfg", "gau", "rail", "god"};
+
+std::string DateText(const GameDate& date) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", date.year, date.month,
+                date.day, date.hour, date.minute, date.second);
+  return text;
+}
+
+template <typename Array>
+std::int64_t Sum(const Array& values, int from, int to) {
+  std::int64_t sum = 0;
+  for (int i = from; i <= to; ++i) sum += values[i];
+  return sum;
+}
+
+}  // namespace
+
+const char* DateSourceName(DateSource source) {
+  switch (source) {
+    case DateSource::kServerTime: return "ServerTime";
+    case DateSource::kTimestamp: return "g_timestamp";
+    case DateSource::kEpoch: return "epoch";
+    case DateSource::kRunClock: return "run";
+  }
+  return "run";
+}
+
+struct Store::Statements {
+  explicit Statements(SqliteDb& db)
+      : game(db, kInsertGame),
+        player(db, kUpsertPlayer),
+        gamePlayer(db, kInsertGamePlayer),
+        mod(db, kInsertMod),
+        opponent(db, kInsertOpponent),
+        item(db, kInsertItem),
+        medal(db, kInsertMedal),
+        weapon(db, kInsertWeapon),
+        kill(db, kInsertKill) {}
+  Statement game, player, gamePlayer, mod, opponent, item, medal, weapon, kill;
+};
+
+Store::Store(const std::string& path) : db_(path) {
+  // WAL: readers see the last commit while a run writes. FULL: a commit
+  // reaches the disk before the games database's count does.
+  db_.Exec("PRAGMA journal_mode = WAL");
+  db_.Exec("PRAGMA synchronous = FULL");
+  db_.Exec("PRAGMA foreign_keys = ON");
+  UpgradeSchema(db_);
+}
+
+Store::~Store() = default;
+
+Store::Statements& Store::statements() {
+  if (!statements_) statements_ = std::make_unique<Statements>(db_);
+  return *statements_;
+}
+
+std::uint32_t Store::LastGame() {
+  Statement last(db_, "SELECT coalesce(max(game_number), 0) FROM games");
+  return last.Step() ? static_cast<std::uint32_t>(last.Int(0)) : 0;
+}
+
+void Store::DeleteGamesAbove(std::uint32_t count) {
+  Transaction transaction(db_);
+  // The per-game tables go with their game (ON DELETE CASCADE).
+  Statement remove(db_, "DELETE FROM games WHERE game_number > ?1");
+  remove.Bind(1, static_cast<std::int64_t>(count)).Run();
+  // Players that only those games had, unless an alias names them.
+  db_.Exec(
+      "DELETE FROM players WHERE player_id NOT IN (SELECT player_id FROM game_players) "
+      "AND player_id NOT IN (SELECT merged_into FROM players WHERE merged_into IS NOT NULL)");
+  transaction.Commit();
+}
+
+void Store::ApplyAliases(const std::vector<AliasLine>& lines) {
+  Transaction transaction(db_);
+  db_.Exec("UPDATE players SET merged_into = NULL WHERE merged_into IS NOT NULL");
+  Statement target(db_,
+                   "INSERT INTO players (key, name) VALUES (?1, ?2) "
+                   "ON CONFLICT (key) DO UPDATE SET name = excluded.name RETURNING player_id");
+  Statement merge(db_, "UPDATE players SET merged_into = ?1 WHERE key = ?2 AND player_id != ?1");
+  for (const AliasLine& line : lines) {
+    target.Bind(1, line.key).Bind(2, line.shownName);
+    if (!target.Step()) continue;
+    std::int64_t id = target.Int(0);
+    target.Reset();
+    for (const std::string& alias : line.aliases) merge.Bind(1, id).Bind(2, alias).Run();
+  }
+  transaction.Commit();
+}
+
+void Store::Begin() {
+  if (!transaction_) transaction_ = std::make_unique<Transaction>(db_);
+}
+
+void Store::Commit() {
+  if (!transaction_) return;
+  transaction_->Commit();
+  transaction_.reset();
+}
+
+void Store::Rollback() { transaction_.reset(); }
+
+std::int64_t Store::AddLog(std::string_view name, std::uint64_t size, std::string_view readAt) {
+  Statement insert(db_, "INSERT INTO logs (name, size, read_at) VALUES (?1, ?2, ?3)");
+  insert.Bind(1, name).Bind(2, static_cast<std::int64_t>(size)).Bind(3, readAt).Run();
+  return db_.LastInsertId();
+}
+
+std::int64_t Store::PlayerId(std::string_view key, std::string_view name,
+                             const SlotIdentity* identity) {
+  Statement& upsert = statements().player;
+  upsert.Bind(1, key).Bind(2, name);
+  if (identity && !identity->guid.view().empty()) {
+    upsert.Bind(3, identity->guid.view());
+  } else {
+    upsert.BindNull(3);
+  }
+  upsert.Bind(4, static_cast<std::int64_t>(identity && identity->isBot));
+  if (!upsert.Step()) db_.Fail(0, "player");
+  std::int64_t id = upsert.Int(0);
+  upsert.Reset();
+  return id;
+}
+
+void Store::AddGame(const GameRecord& game, std::uint32_t number, const GameExtras* extras,
+                    std::optional<std::int64_t> logId) {
+  Statements& s = statements();
+  const auto n = static_cast<std::int64_t>(number);
+  auto flag = [](bool value) { return static_cast<std::int64_t>(value); };
+
+  Statement& g = s.game;
+  g.Bind(1, n).Bind(2, logId);
+  if (extras) {
+    g.Bind(3, static_cast<std::int64_t>(extras->firstLine))
+        .Bind(4, static_cast<std::int64_t>(extras->lastLine));
+  } else {
+    g.BindNull(3).BindNull(4);
+  }
+  g.Bind(5, game.serverName.view()).Bind(6, game.mapName.view()).Bind(7, game.gameType.view());
+  g.Bind(8, game.fragLimit.view()).Bind(9, game.captureLimit.view()).Bind(10, game.timeLimit.view());
+  g.Bind(11, static_cast<std::int64_t>(game.startTime))
+      .Bind(12, static_cast<std::int64_t>(game.endTime))
+      .Bind(13, static_cast<std::int64_t>(game.durationMinutes));
+  g.Bind(14, flag(game.isTeamGame)).Bind(15, flag(game.isTournament)).Bind(16, flag(game.isCTF));
+  g.Bind(17, flag(game.isOneFlagCTF)).Bind(18, flag(game.hasScores)).Bind(19, flag(game.hasChatLog));
+  g.Bind(20, game.teamNames[1].view()).Bind(21, game.teamNames[2].view());
+  std::optional<std::int64_t> red, blue;
+  if (extras && extras->redScore) red = *extras->redScore;
+  if (extras && extras->blueScore) blue = *extras->blueScore;
+  g.Bind(22, red).Bind(23, blue);
+  if (extras && extras->date) {
+    g.Bind(24, DateText(*extras->date)).Bind(25, DateSourceName(extras->date->source));
+    g.Bind(26, flag(extras->date->source == DateSource::kRunClock));
+  } else {
+    g.BindNull(24).BindNull(25).Bind(26, std::int64_t{0});
+  }
+  g.Bind(27, flag(extras == nullptr));
+  g.Run();
+
+  std::array<std::optional<std::int64_t>, kLastSlot + 1> ids;
+  for (int slot = kFirstSlot; slot <= kLastSlot; ++slot) {
+    const PlayerRecord& p = game.players[slot];
+    if (p.inUse == 0) continue;
+    const SlotIdentity* identity = extras ? &extras->identities[slot] : nullptr;
+    // The whole name, where the record's (cut to 20 bytes) begins it.
+    std::string_view name = p.name.view();
+    if (identity && identity->fullName.view().starts_with(name)) name = identity->fullName.view();
+    std::int64_t id = PlayerId(PlayerKey(name, identity ? *identity : SlotIdentity{}),
+                               StripColours(name), identity);
+    ids[slot] = id;
+    const std::int64_t sl = slot;
+
+    Statement& gp = s.gamePlayer;
+    gp.Bind(1, n).Bind(2, sl).Bind(3, id).Bind(4, name);
+    gp.Bind(5, static_cast<std::int64_t>(p.team)).Bind(6, p.model.view());
+    if (identity && identity->isBot && !identity->skill.view().empty()) {
+      gp.Bind(7, identity->skill.view());  // stored as a number by the column's affinity
+    } else {
+      gp.BindNull(7);
+    }
+    gp.Bind(8, static_cast<std::int64_t>(p.beginTime)).Bind(9, static_cast<std::int64_t>(p.leaveTime));
+    gp.Bind(10, static_cast<std::int64_t>(p.score)).Bind(11, static_cast<std::int64_t>(p.ping));
+    gp.Bind(12, Sum(p.killsByMod, 1, kModCount));
+    gp.Bind(13, Sum(p.deathsByMod, kFirstKillMod, kModCount));
+    gp.Bind(14, Sum(p.suicidesByMod, 1, kModCount));
+    gp.Bind(15, static_cast<std::int64_t>(p.flagTakes)).Bind(16, static_cast<std::int64_t>(p.flagCaptures));
+    gp.Bind(17, static_cast<std::int64_t>(p.flagSaves)).Bind(18, static_cast<std::int64_t>(p.flagLosses));
+    const std::optional<DamageRow>* damage = extras ? &extras->damage[slot] : nullptr;
+    if (damage && *damage) {
+      gp.Bind(19, static_cast<std::int64_t>((*damage)->given))
+          .Bind(20, static_cast<std::int64_t>((*damage)->received))
+          .Bind(21, static_cast<std::int64_t>((*damage)->armor))
+          .Bind(22, static_cast<std::int64_t>((*damage)->health));
+    } else {
+      gp.BindNull(19).BindNull(20).BindNull(21).BindNull(22);
+    }
+    gp.Run();
+
+    for (int mod = 1; mod <= kModCount; ++mod) {
+      if (p.killsByMod[mod] == 0 && p.deathsByMod[mod] == 0 && p.suicidesByMod[mod] == 0) continue;
+      s.mod.Bind(1, n).Bind(2, sl).Bind(3, ModTable(mod).identifier);
+      s.mod.Bind(4, static_cast<std::int64_t>(p.killsByMod[mod]))
+          .Bind(5, static_cast<std::int64_t>(p.deathsByMod[mod]))
+          .Bind(6, static_cast<std::int64_t>(p.suicidesByMod[mod]));
+      s.mod.Run();
+    }
+    for (int other = kWorldSlot; other <= kLastSlot; ++other) {
+      if (p.killsByPlayer[other] == 0 && p.deathsByPlayer[other] == 0) continue;
+      s.opponent.Bind(1, n).Bind(2, sl).Bind(3, static_cast<std::int64_t>(other));
+      s.opponent.Bind(4, static_cast<std::int64_t>(p.killsByPlayer[other]))
+          .Bind(5, static_cast<std::int64_t>(p.deathsByPlayer[other]));
+      s.opponent.Run();
+    }
+    for (int item = 1; item <= kItemCount; ++item) {
+      if (p.itemPickups[item] == 0) continue;
+      s.item.Bind(1, n).Bind(2, sl).Bind(3, ItemTable(item).className);
+      s.item.Bind(4, static_cast<std::int64_t>(p.itemPickups[item])).Run();
+    }
+    for (int medal = 1; medal <= kMedalCount; ++medal) {
+      if (p.medals[medal] == 0) continue;
+      s.medal.Bind(1, n).Bind(2, sl).Bind(3, kMedalNames[medal - 1]).Run();
+    }
+  }
+  if (!extras) return;
+
+  for (const AccuracyRow& row : extras->accuracy) {
+    if (row.slot < kFirstSlot || row.slot > kLastSlot || !ids[row.slot]) continue;
+    s.weapon.Bind(1, n).Bind(2, static_cast<std::int64_t>(row.slot)).Bind(3, row.weapon.view());
+    s.weapon.Bind(4, static_cast<std::int64_t>(row.shots)).Bind(5, static_cast<std::int64_t>(row.hits));
+    s.weapon.Bind(6, static_cast<std::int64_t>(row.kills)).Bind(7, static_cast<std::int64_t>(row.deaths));
+    s.weapon.Run();
+  }
+  std::int64_t seq = 0;
+  auto idOf = [&](std::int32_t slot) -> std::optional<std::int64_t> {
+    if (slot < kFirstSlot || slot > kLastSlot) return std::nullopt;
+    return ids[slot];
+  };
+  auto team = [](std::int8_t t) -> std::optional<std::int64_t> {
+    if (t < 0) return std::nullopt;
+    return t;
+  };
+  for (const KillEvent& kill : extras->kills) {
+    Statement& k = s.kill;
+    k.Bind(1, n).Bind(2, ++seq).Bind(3, static_cast<std::int64_t>(kill.time));
+    k.Bind(4, static_cast<std::int64_t>(kill.killer)).Bind(5, static_cast<std::int64_t>(kill.victim));
+    k.Bind(6, idOf(kill.killer)).Bind(7, idOf(kill.victim));
+    k.Bind(8, ModTable(kill.mod).identifier);
+    k.Bind(9, team(kill.killerTeam)).Bind(10, team(kill.victimTeam));
+    k.Run();
+  }
+}
+
+}  // namespace zrp::store

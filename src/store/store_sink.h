@@ -1,0 +1,59 @@
+// The store as a sink of the log run: it taps every dispatched line for what
+// the game record does not keep (kill events, identities, dates, accuracy,
+// team scores), and is handed each finished game.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "model/game_record.h"
+#include "platform/clock.h"
+#include "store/game_extras.h"
+#include "store/store.h"
+
+namespace zrp::store {
+
+class StoreSink : public ExtrasSink {
+ public:
+  explicit StoreSink(std::unique_ptr<Store> store);
+
+  Store& store() { return *store_; }
+  // The log row of this run's games.
+  void SetLog(std::int64_t logId) { logId_ = logId; }
+
+  // A line as the read loop dispatches it, before its handlers: `game` as it
+  // stands, `event` the text after the time stamp, `wholeLine` the line.
+  void Tap(const GameRecord& game, std::string_view event, std::string_view wholeLine);
+
+  // The finished game was appended to the games database as game `number`;
+  // `now` dates it when its log gave no date.
+  void GameStored(const GameRecord& game, std::uint32_t number, const LocalTime& now);
+  // The finished game was dropped (too short).
+  void GameDropped();
+
+  void OnDate(const GameDate& date) override;
+  void OnAccuracy(const AccuracyRow& row) override;
+  void OnDamage(std::int32_t slot, const DamageRow& row) override;
+
+  const GameExtras& extras() const { return extras_; }
+
+ private:
+  void Started(const GameRecord& game);
+  // The identity of the slot's player, cleared first when the slot was left.
+  SlotIdentity& Occupant(std::int32_t slot);
+
+  std::unique_ptr<Store> store_;
+  std::optional<std::int64_t> logId_;
+  GameExtras extras_;
+  bool started_ = false;  // a line of the current game has been seen
+  std::array<bool, kLastSlot + 1> vacated_{};  // left since its identity was read
+};
+
+// The start of a game that lasted `seconds` and whose end was read at `now`
+// (the run's clock, to the minute).
+GameDate RunClockDate(const LocalTime& now, std::uint32_t seconds);
+
+}  // namespace zrp::store

@@ -1,0 +1,297 @@
+// Whole runs with the store on (SQLDATABASE=TRUE), by the program of this
+// test binary's build: the store holds every game of the games database with
+// the totals of its pages, the kill events add up to those totals, games are
+// imported from an existing games database, a store ahead of the database is
+// cut back, and dates come from the log or from the run's clock.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "e2e/program_runner.h"
+#include "model/tables.h"
+#include "platform/run_stop.h"
+#include "store/store.h"
+#include "test_support.h"
+
+namespace zrp {
+namespace {
+
+namespace fs = std::filesystem;
+using store::SqliteDb;
+using store::Statement;
+using testing::ReadHostFile;
+using testing::RunProgram;
+using testing::ScratchDir;
+using testing::TextLines;
+using testing::WriteHostFile;
+
+fs::path LogsDir() {
+  if (const char* dir = std::getenv("ZRP_REAL_LOGS")) return dir;
+  return fs::path(ZRP_SOURCE_DIR) / ".." / "shared" / "logs";
+}
+
+fs::path GoldenRuns() { return fs::path(ZRP_SOURCE_DIR) / "tests" / "golden" / "database" / "runs"; }
+
+std::vector<std::string> RealLogs() {
+  std::vector<std::string> names;
+  if (!fs::exists(LogsDir())) return names;
+  for (const auto& entry : fs::directory_iterator(LogsDir())) {
+    if (entry.path().extension() == ".log") names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::vector<std::string> Rows(SqliteDb& db, const std::string& sql) {
+  Statement query(db, sql);
+  std::vector<std::string> rows;
+  while (query.Step()) {
+    std::string row;
+    for (int c = 0; c < query.Columns(); ++c) {
+      if (c > 0) row += '|';
+      row += query.IsNull(c) ? std::string("-") : query.Text(c);
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+std::string One(SqliteDb& db, const std::string& sql) {
+  std::vector<std::string> rows = Rows(db, sql);
+  return rows.empty() ? std::string("<none>") : rows.front();
+}
+
+// The player rows of every game's summary page: game number -> "slot|frags|
+// kills|deaths|suicides" in page order (sorted here).
+std::map<int, std::vector<std::string>> PageTotals(const fs::path& logs) {
+  static const std::regex kRow(
+      R"re(<a href="([0-9]+)D\.HTM" class="b">.*?</a></td><td class=w>(-?[0-9]+)</td><td class=w>(-?[0-9]+)</td><td class=w>(-?[0-9]+)</td><td class=w>(-?[0-9]+)</td>)re");
+  std::map<int, std::vector<std::string>> games;
+  if (!fs::exists(logs)) return games;
+  for (const auto& entry : fs::directory_iterator(logs)) {
+    const std::string dir = entry.path().filename().string();
+    if (!entry.is_directory() || dir.size() != 12 || dir.substr(8) != ".LOG") continue;
+    int number = std::stoi(dir.substr(0, 8));
+    std::string page = ReadHostFile(entry.path() / "GLOBALS.HTM");
+    std::vector<std::string>& rows = games[number];
+    for (std::sregex_iterator it(page.begin(), page.end(), kRow), end; it != end; ++it) {
+      rows.push_back((*it)[1].str() + "|" + (*it)[2].str() + "|" + (*it)[3].str() + "|" +
+                     (*it)[4].str() + "|" + (*it)[5].str());
+    }
+    std::sort(rows.begin(), rows.end());
+  }
+  return games;
+}
+
+std::map<int, std::vector<std::string>> StoreTotals(SqliteDb& db) {
+  std::map<int, std::vector<std::string>> games;
+  for (const std::string& number : Rows(db, "SELECT game_number FROM games")) {
+    games[std::stoi(number)];
+  }
+  for (const std::string& row :
+       Rows(db, "SELECT game_number, slot, kills - suicides, kills, deaths, suicides "
+                "FROM game_players")) {
+    std::size_t bar = row.find('|');
+    games[std::stoi(row.substr(0, bar))].push_back(row.substr(bar + 1));
+  }
+  for (auto& [number, rows] : games) std::sort(rows.begin(), rows.end());
+  return games;
+}
+
+// The kill events against the counters: per game and slot, the events that
+// the model counts as kills, deaths and suicides. Rows that differ.
+std::vector<std::string> EventsThatDoNotAddUp(SqliteDb& db) {
+  // Means of death below the first killing one (ModTable rows 1..7) count
+  // as suicides whoever the killer.
+  Statement noKiller(db,
+                     "CREATE TEMP TABLE IF NOT EXISTS no_killer (mod TEXT PRIMARY KEY) WITHOUT ROWID");
+  noKiller.Run();
+  Statement insert(db, "INSERT OR IGNORE INTO no_killer VALUES (?1)");
+  for (int mod = 1; mod < kFirstKillMod; ++mod) insert.Bind(1, ModTable(mod).identifier).Run();
+  return Rows(db, R"sql(
+    WITH e AS (
+      SELECT game_number, killer_slot, victim_slot,
+             (killer_slot != victim_slot AND mod NOT IN (SELECT mod FROM no_killer)) AS counted
+      FROM kills)
+    SELECT gp.game_number, gp.slot, gp.kills, gp.deaths, gp.suicides,
+      (SELECT count(*) FROM e WHERE e.game_number = gp.game_number AND e.killer_slot = gp.slot AND counted),
+      (SELECT count(*) FROM e WHERE e.game_number = gp.game_number AND e.victim_slot = gp.slot AND counted),
+      (SELECT count(*) FROM e WHERE e.game_number = gp.game_number AND e.victim_slot = gp.slot AND NOT counted)
+    FROM game_players gp JOIN games g USING (game_number)
+    WHERE g.imported = 0 AND (gp.kills, gp.deaths, gp.suicides) !=
+      ((SELECT count(*) FROM e WHERE e.game_number = gp.game_number AND e.killer_slot = gp.slot AND counted),
+       (SELECT count(*) FROM e WHERE e.game_number = gp.game_number AND e.victim_slot = gp.slot AND counted),
+       (SELECT count(*) FROM e WHERE e.game_number = gp.game_number AND e.victim_slot = gp.slot AND NOT counted)))sql");
+}
+
+std::string Config(std::initializer_list<std::string_view> lines) { return TextLines(lines); }
+
+class StoreRun : public ScratchDir {
+ protected:
+  void SetUp() override {
+    ScratchDir::SetUp();
+    fs::create_directories("LOGS");
+    fs::create_directories("DB");
+  }
+};
+
+class StoreRealLog : public StoreRun, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(StoreRealLog, TheStoreHoldsTheTotalsOfThePagesAndTheKillEventsAddUp) {
+  WriteHostFile("GAMES.LOG", ReadHostFile(LogsDir() / GetParam()));
+  WriteHostFile("zrp.cfg", Config({"LOCALDATABASE=TRUE", "SQLDATABASE=TRUE", "LOGACTION=NONE"}));
+  auto result = RunProgram(dir());
+  SqliteDb db("DB/STORE.DB");
+  if (result.exitCode != 0) {
+    // A log that stops the run (see real_logs_test.cc): nothing is committed.
+    EXPECT_EQ(result.exitCode, RunStop::kInternalExit) << result.output;
+    EXPECT_EQ(One(db, "SELECT count(*) FROM games"), "0");
+    return;
+  }
+  std::map<int, std::vector<std::string>> pages = PageTotals(dir() / "LOGS");
+  std::map<int, std::vector<std::string>> stored = StoreTotals(db);
+  EXPECT_EQ(stored, pages);
+  EXPECT_EQ(EventsThatDoNotAddUp(db), std::vector<std::string>{});
+  EXPECT_EQ(One(db, "SELECT count(*) FROM games WHERE imported != 0 OR date IS NULL"), "0");
+  // No IP address anywhere: the tap takes only the keys it knows.
+  EXPECT_EQ(One(db, "SELECT count(*) FROM players WHERE guid LIKE '%.%.%.%' OR key LIKE '%192.168.%'"),
+            "0");
+  RecordProperty("games", static_cast<int>(stored.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Logs, StoreRealLog, ::testing::ValuesIn(RealLogs()), [](const auto& info) {
+  std::string name = info.param;
+  for (char& c : name) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  }
+  return name;
+});
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(StoreRealLog);
+
+// The date of each game and where it came from, per log kind.
+TEST_F(StoreRun, DatesComeFromTheLogOrFromTheRunsClock) {
+  struct Case {
+    const char* log;
+    std::string firstDate;  // of game 1: date|source|approximate
+  };
+  const Case cases[] = {
+      {"eplus23-q132e-ffa-bots.log", "2025-02-25 20:16:41|ServerTime|0"},
+      {"openarena088-insta-ctf.log", "2012-06-17 06:45:24|g_timestamp|0"},
+      // 37 seconds whose end was read at 2002-12-05 14:07 (UTC).
+      {"q130-tiny.log", "2002-12-05 14:06:23|run|1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.log);
+    if (!fs::exists(LogsDir() / c.log)) GTEST_SKIP() << "no real logs";
+    fs::remove_all("DB");
+    fs::create_directories("DB");
+    WriteHostFile("GAMES.LOG", ReadHostFile(LogsDir() / c.log));
+    // Games of 0 minutes too: the only game of q130-tiny.log lasts 37 seconds.
+    WriteHostFile("zrp.cfg", Config({"LOCALDATABASE=TRUE", "SQLDATABASE=TRUE", "LOGACTION=NONE",
+                                     "LOGZEROTIMES=TRUE"}));
+    auto result = RunProgram(dir(), {"SOURCE_DATE_EPOCH=1039097220", "TZ=UTC"});
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    SqliteDb db("DB/STORE.DB");
+    EXPECT_EQ(One(db, "SELECT date, date_source, date_approximate FROM games WHERE game_number = 1"),
+              c.firstDate);
+    EXPECT_EQ(One(db, "SELECT count(DISTINCT date_source) FROM games"), "1");
+    EXPECT_EQ(One(db, "SELECT read_at FROM logs"), "2002-12-05 14:07");
+  }
+  // Every e+ game has the date of the ServerTime line after its start.
+  WriteHostFile("GAMES.LOG", ReadHostFile(LogsDir() / "eplus23-q132e-ffa-bots.log"));
+  fs::remove_all("DB");
+  fs::create_directories("DB");
+  ASSERT_EQ(RunProgram(dir()).exitCode, 0);
+  SqliteDb db("DB/STORE.DB");
+  std::vector<std::string> dates = Rows(db, "SELECT date FROM games ORDER BY game_number");
+  std::vector<std::string> lines;
+  static const std::regex kServerTime(R"(ServerTime: (\d{4})(\d\d)(\d\d)(\d\d)(\d\d)(\d\d) )");
+  std::string log = ReadHostFile("GAMES.LOG");
+  for (std::sregex_iterator it(log.begin(), log.end(), kServerTime), end; it != end; ++it) {
+    const auto& m = *it;
+    lines.push_back(m[1].str() + "-" + m[2].str() + "-" + m[3].str() + " " + m[4].str() + ":" +
+                    m[5].str() + ":" + m[6].str());
+  }
+  ASSERT_FALSE(dates.empty());
+  for (const std::string& date : dates) {
+    EXPECT_NE(std::find(lines.begin(), lines.end(), date), lines.end()) << date;
+  }
+}
+
+// An existing site turns the store on: the games of GAMES.QDB come in,
+// marked imported, with the totals of their pages; the next log's games
+// follow them with numbers of their own.
+TEST_F(StoreRun, AnExistingGamesDatabaseIsImportedAndThenFollowed) {
+  WriteHostFile("GAMES.LOG", ReadHostFile(GoldenRuns() / "1" / "GAMES.LOG"));
+  WriteHostFile("zrp.cfg", Config({"LOCALDATABASE=TRUE", "PROCESSCHATLOGS=TRUE"}));
+  auto first = RunProgram(dir());
+  ASSERT_EQ(first.exitCode, 0) << first.output;
+  EXPECT_FALSE(fs::exists("DB/STORE.DB")) << "the store is off by default";
+
+  WriteHostFile("zrp.cfg", Config({"LOGFILE=GAMES.LOG", "LOCALDATABASE=TRUE", "PROCESSCHATLOGS=TRUE",
+                                   "SQLDATABASE=TRUE"}));
+  auto second = RunProgram(dir());  // no log: a rebuild-only run
+  ASSERT_EQ(second.exitCode, 0) << second.output;
+  {
+    SqliteDb db("DB/STORE.DB");
+    EXPECT_EQ(Rows(db, "SELECT game_number, imported, date, log_id FROM games"),
+              (std::vector<std::string>{"1|1|-|-", "2|1|-|-"}));
+    EXPECT_EQ(One(db, "SELECT count(*) FROM kills"), "0");
+    EXPECT_EQ(StoreTotals(db), PageTotals(dir() / "LOGS"));
+  }
+
+  WriteHostFile("GAMES.LOG", ReadHostFile(GoldenRuns() / "2" / "GAMES.LOG"));
+  auto third = RunProgram(dir());
+  ASSERT_EQ(third.exitCode, 0) << third.output;
+  SqliteDb db("DB/STORE.DB");
+  EXPECT_EQ(Rows(db, "SELECT game_number, imported, log_id FROM games"),
+            (std::vector<std::string>{"1|1|-", "2|1|-", "3|0|1"}));
+  EXPECT_EQ(StoreTotals(db), PageTotals(dir() / "LOGS"));
+  EXPECT_EQ(One(db, "SELECT date_source FROM games WHERE game_number = 3"), "run");
+}
+
+// Games in the store beyond GAMES.QDB's count were never committed there (a
+// run stopped between the two commits): the next run deletes them, and a
+// store that is behind is filled again.
+TEST_F(StoreRun, TheStoreFollowsTheCountOfTheGamesDatabase) {
+  WriteHostFile("GAMES.LOG", ReadHostFile(GoldenRuns() / "1" / "GAMES.LOG"));
+  WriteHostFile("zrp.cfg", Config({"LOGFILE=GAMES.LOG", "LOCALDATABASE=TRUE", "SQLDATABASE=TRUE"}));
+  ASSERT_EQ(RunProgram(dir()).exitCode, 0);
+  {
+    store::Store store("DB/STORE.DB");
+    GameRecord game;
+    ResetGame(game);
+    game.mapName = "uncommitted";
+    game.players[0].inUse = 1;
+    game.players[0].name = "Ghost";
+    store.AddGame(game, 3, nullptr, std::nullopt);
+    store.AddGame(game, 4, nullptr, std::nullopt);
+    store.db().Exec("DELETE FROM games WHERE game_number = 2");
+  }
+  auto result = RunProgram(dir());
+  ASSERT_EQ(result.exitCode, 0) << result.output;
+  SqliteDb db("DB/STORE.DB");
+  EXPECT_EQ(Rows(db, "SELECT game_number, map, imported FROM games"),
+            (std::vector<std::string>{"1|q3dm7|0", "2|q3ctf1|1"}));
+  EXPECT_EQ(One(db, "SELECT count(*) FROM players WHERE name = 'Ghost'"), "0");
+}
+
+TEST_F(StoreRun, TheStoreNeedsTheGamesDatabase) {
+  WriteHostFile("GAMES.LOG", ReadHostFile(GoldenRuns() / "1" / "GAMES.LOG"));
+  WriteHostFile("zrp.cfg", Config({"; no database", "SQLDATABASE=TRUE"}));
+  auto result = RunProgram(dir());
+  EXPECT_EQ(result.exitCode, RunStop::kConfigExit);
+  EXPECT_NE(result.output.find("Config error, line 2:\nSQLDATABASE=TRUE needs LOCALDATABASE=TRUE!\n"),
+            std::string::npos)
+      << result.output;
+  EXPECT_FALSE(fs::exists("DB/STORE.DB"));
+}
+
+}  // namespace
+}  // namespace zrp
