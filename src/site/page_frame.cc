@@ -67,8 +67,9 @@ tr:last-child td{border-bottom:0}
 .medal{display:flex;gap:.75rem;align-items:center;margin:.5rem 0}
 .medal img{width:48px;height:48px}
 figure{margin:0 0 1rem}
-svg.chart{width:100%;height:auto;max-width:48rem;display:block}
-svg.chart text{fill:var(--muted);font-size:14px}
+svg.chart{width:100%;height:auto;max-width:30rem;display:block}
+svg.chart text{fill:var(--muted);font-size:16px}
+svg.chart path{fill:none}
 svg.chart .axis{stroke:var(--muted);stroke-width:1}
 svg.chart polyline{fill:none;stroke-width:2.5}
 .s0{stroke:#1f77b4}li.s0::before{color:#1f77b4}.s1{stroke:#d62728}li.s1::before{color:#d62728}.s2{stroke:#2ca02c}li.s2::before{color:#2ca02c}.s3{stroke:#9467bd}li.s3::before{color:#9467bd}.s4{stroke:#e377c2}li.s4::before{color:#e377c2}.s5{stroke:#8c564b}li.s5::before{color:#8c564b}.s6{stroke:#17becf}li.s6::before{color:#17becf}.s7{stroke:#bcbd22}li.s7::before{color:#bcbd22}

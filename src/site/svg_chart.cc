@@ -10,8 +10,9 @@ namespace zrp::site {
 
 namespace {
 
-constexpr double kWidth = 640, kHeight = 280;
-constexpr double kLeft = 56, kRight = 12, kTop = 12, kBottom = 40;
+// A small picture: its text (16 units) stays at least 14 px on a phone.
+constexpr double kWidth = 400, kHeight = 250;
+constexpr double kLeft = 44, kRight = 10, kTop = 12, kBottom = 40;
 
 struct Range {
   double low = std::numeric_limits<double>::infinity();
@@ -59,7 +60,7 @@ void AppendLineChart(std::string& out, std::span<const ChartSeries> series,
   ys.Widen();
   const double x0 = kLeft, x1 = kWidth - kRight, y0 = kHeight - kBottom, y1 = kTop;
 
-  out += "<figure>\n<svg class=\"chart\" viewBox=\"0 0 640 280\" role=\"img\" aria-label=\"";
+  out += "<figure>\n<svg class=\"chart\" viewBox=\"0 0 400 250\" role=\"img\" aria-label=\"";
   AppendEscaped(out, labels.title);
   out += "\">\n<title>";
   AppendEscaped(out, labels.title);
@@ -75,10 +76,10 @@ void AppendLineChart(std::string& out, std::span<const ChartSeries> series,
     out += "</text>\n";
   };
   text(x0 - 6, y0, "end", Label(ys.low));
-  text(x0 - 6, y1 + 12, "end", Label(ys.high));
-  text(x0, y0 + 20, "start", Label(xs.low));
-  text(x1, y0 + 20, "end", Label(xs.high));
-  text((x0 + x1) / 2, y0 + 34, "middle", labels.xLabel);
+  text(x0 - 6, y1 + 14, "end", Label(ys.high));
+  text(x0, y0 + 18, "start", Label(xs.low));
+  text(x1, y0 + 18, "end", Label(xs.high));
+  text((x0 + x1) / 2, y0 + 36, "middle", labels.xLabel);
   text(x0 - 6, (y0 + y1) / 2, "end", labels.yLabel);
   if (ys.low < 0 && ys.high > 0) {
     const std::string zero = Fixed(ys.Scale(0, y0, y1), 1);
