@@ -12,7 +12,7 @@ namespace {
 
 // A small picture: its text (16 units) stays at least 14 px on a phone.
 constexpr double kWidth = 400, kHeight = 250;
-constexpr double kLeft = 44, kRight = 10, kTop = 12, kBottom = 40;
+constexpr double kLeft = 44, kRight = 10, kTop = 28, kBottom = 40;
 
 struct Range {
   double low = std::numeric_limits<double>::infinity();
@@ -80,7 +80,7 @@ void AppendLineChart(std::string& out, std::span<const ChartSeries> series,
   text(x0, y0 + 18, "start", Label(xs.low));
   text(x1, y0 + 18, "end", Label(xs.high));
   text((x0 + x1) / 2, y0 + 36, "middle", labels.xLabel);
-  text(x0 - 6, (y0 + y1) / 2, "end", labels.yLabel);
+  text(x0, 16, "start", labels.yLabel);
   if (ys.low < 0 && ys.high > 0) {
     const std::string zero = Fixed(ys.Scale(0, y0, y1), 1);
     out += "<path class=\"axis\" stroke-dasharray=\"4 4\" d=\"M" + Fixed(x0, 1) + " " + zero +
