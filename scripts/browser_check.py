@@ -3,7 +3,7 @@
 page resolves, and the main pages load in Chromium with their style sheet
 applied and their pictures decoded. Takes screenshots of those pages.
 
-  browser_check.py [--chromium PATH] [--out DIR] [--no-browser] SITE
+  browser_check.py [--chromium PATH] [--out DIR] [--no-browser] [--axe FILE] SITE
 
 SITE is the folder that holds LOGS, DATA and DOCS (the HTMLOUTPUT folder of
 the run). Exit status 0 when everything loads, 1 when something does not
@@ -450,8 +450,29 @@ def serve(site):
     return server, f"http://127.0.0.1:{server.server_address[1]}/"
 
 
-def check_in_browser(chromium, site, pages, out):
-    """Loads every picked page in Chromium; returns faults."""
+AXE_RUN = r"""
+axe.run(document, {resultTypes: ['violations']}).then(r => JSON.stringify(
+  r.violations.filter(v => v.impact === 'serious' || v.impact === 'critical')
+    .map(v => `${v.impact} ${v.id} (${v.nodes.length}x): ${v.help}: ${v.nodes[0].target.join(' ')}`)))
+"""
+
+
+def axe_violations(browser, axe_source):
+    """The serious and critical axe-core violations of the loaded page."""
+    browser.call("Runtime.evaluate", {"expression": axe_source})
+    result = browser.call(
+        "Runtime.evaluate",
+        {"expression": AXE_RUN, "awaitPromise": True, "returnByValue": True},
+        timeout=PAGE_TIMEOUT * 2,
+    )
+    if "exceptionDetails" in result:
+        return [f"axe-core did not run: {result['exceptionDetails'].get('text')}"]
+    return json.loads(result["result"]["value"])
+
+
+def check_in_browser(chromium, site, pages, out, axe_source=None):
+    """Loads every picked page in Chromium; returns faults. With axe_source
+    (axe-core's script), the modern pages are also checked by axe-core."""
     faults = []
     out.mkdir(parents=True, exist_ok=True)
     with tempfile.TemporaryDirectory(prefix="zrp-chromium-") as profile:
@@ -488,6 +509,9 @@ def check_in_browser(chromium, site, pages, out):
                     if modern:
                         if probe["compatMode"] != "CSS1Compat" or not probe["viewport"]:
                             faults.append(f"{where}: not in standards mode with a viewport")
+                    if modern and axe_source:
+                        found = axe_violations(browser, axe_source)
+                        faults.extend(f"{where}: axe-core: {v}" for v in found)
                     if phone:
                         faults.extend(f"{where}: text under 14 px: {t}" for t in probe["smallText"])
                         faults.extend(
@@ -520,6 +544,9 @@ def main():
     parser.add_argument("--out", type=pathlib.Path, default=pathlib.Path("artifacts/screenshots"))
     parser.add_argument("--chromium", help="the browser to run (default: chromium on PATH)")
     parser.add_argument("--no-browser", action="store_true", help="check the files only")
+    parser.add_argument(
+        "--axe", type=pathlib.Path, help="axe-core's axe.min.js: run it on the modern pages"
+    )
     args = parser.parse_args()
 
     site = args.site.resolve()
@@ -539,7 +566,8 @@ def main():
         elif pages:
             print(f"browser: {chromium}, screenshots in {args.out}")
             try:
-                faults += check_in_browser(chromium, site, pages, args.out)
+                axe_source = args.axe.read_text(encoding="utf-8") if args.axe else None
+                faults += check_in_browser(chromium, site, pages, args.out, axe_source)
             except (RuntimeError, TimeoutError, OSError) as error:
                 faults.append(f"browser: {error}")
 
