@@ -74,10 +74,11 @@ class StoreGameSource : public site::GameSource {
 // site) and is linked, and the level shot when LINKLEVELSHOTS asks for it.
 class GameFolders : public site::GameSource {
  public:
-  GameFolders(RunContext& ctx, site::GameSource& inner) : ctx_(ctx), inner_(inner) {
+  GameFolders(RunContext& ctx, site::GameSource& inner)
+      : ctx_(ctx), inner_(inner), count_(inner.Count()) {
     ctx_.gameNumber = 0;
   }
-  std::size_t Count() override { return inner_.Count(); }
+  std::size_t Count() override { return count_; }
   bool Next(site::GameView& view) override {
     if (!inner_.Next(view)) return false;
     ctx_.gameNumber = static_cast<std::uint16_t>(view.summary.number);
@@ -93,13 +94,14 @@ class GameFolders : public site::GameSource {
       Text shot = FindLevelShot(ctx_, view.summary.map);
       if (!shot.empty()) view.levelShot = "../../DATA/LEVELSHOTS/" + std::string(shot.view());
     }
-    ctx_.console.Progress("game", ++done_, Count());
+    ctx_.console.Progress("game", ++done_, count_);
     return true;
   }
 
  private:
   RunContext& ctx_;
   site::GameSource& inner_;
+  const std::size_t count_;  // counted once: the store counts by a query
   unsigned long done_ = 0;
 };
 

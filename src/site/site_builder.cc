@@ -1,6 +1,7 @@
 #include "site/site_builder.h"
 
 #include <algorithm>
+#include <array>
 
 #include "site/html_text.h"
 #include "site/page_frame.h"
@@ -29,7 +30,33 @@ void AddWeapon(std::vector<WeaponCount>& into, const WeaponCount& w) {
   into.push_back(w);
 }
 
+template <std::size_t N>
+void CopyInto(std::array<char, N>& into, std::string_view text) {
+  const std::size_t n = std::min(text.size(), N - 1);
+  std::copy_n(text.begin(), n, into.begin());
+  into[n] = '\0';
+}
+
 }  // namespace
+
+struct SiteBuilder::CareerEntry {
+  std::uint32_t brief;  // index into briefs_
+  std::int32_t score, frags, deaths;
+  bool won;
+};
+
+struct SiteBuilder::GameBrief {
+  std::int64_t number = 0;
+  std::array<char, 24> dir{};
+  std::array<char, 24> started{};
+  std::uint32_t map = 0, type = 0;  // into texts_
+};
+
+std::uint32_t SiteBuilder::Intern(const std::string& text) {
+  auto [it, added] = textIds_.try_emplace(text, static_cast<std::uint32_t>(texts_.size()));
+  if (added) texts_.push_back(text);
+  return it->second;
+}
 
 struct SiteBuilder::Player {
   PlayerSummary summary;
@@ -37,8 +64,10 @@ struct SiteBuilder::Player {
   std::vector<WeaponCount> weapons;
   std::map<std::int64_t, int> killed, killedBy;
   MedalCounts medals{};
-  std::deque<RatingStep> history;
-  std::deque<CareerGame> lastGames;  // newest first
+  std::vector<RatingStep> history;
+  // His last games, oldest first: small entries, the games' texts are
+  // shared in the builder's table of games.
+  std::vector<CareerEntry> lastGames;
 };
 
 struct SiteBuilder::Map {
@@ -119,6 +148,15 @@ void SiteBuilder::AddGame(const GameView& game) {
   }
   indexRows_.push_back(game.summary);
 
+  // The game's texts for the careers, in a small entry of its own.
+  GameBrief brief;
+  brief.number = game.summary.number;
+  CopyInto(brief.dir, game.summary.dir);
+  CopyInto(brief.started, game.summary.started);
+  brief.map = Intern(game.summary.map);
+  brief.type = Intern(game.summary.gameType);
+  briefs_.push_back(brief);
+
   // Who won: the best team, or the players of the best ranking value.
   const std::vector<std::size_t> order = ScoreboardOrder(game);
   std::vector<bool> won(game.players.size(), false);
@@ -156,8 +194,8 @@ void SiteBuilder::AddGame(const GameView& game) {
     s.seconds += p.seconds;
     for (const WeaponCount& w : p.weapons) AddWeapon(pl.weapons, w);
     for (int m = 0; m < kMedalCount; ++m) pl.medals[m] += p.medals[m];
-    pl.lastGames.push_front({game.summary, p.score, p.frags, p.deaths, won[i]});
-    if (pl.lastGames.size() > options_.lastGames) pl.lastGames.pop_back();
+    pl.lastGames.push_back({static_cast<std::uint32_t>(seen_ - 1), p.score, p.frags, p.deaths, won[i]});
+    if (pl.lastGames.size() > options_.lastGames) pl.lastGames.erase(pl.lastGames.begin());
   }
   for (std::size_t i = 0; i < game.kills.size() && i < byIndex.size(); ++i) {
     for (std::size_t j = 0; j < game.kills[i].size() && j < byIndex.size(); ++j) {
@@ -190,7 +228,7 @@ void SiteBuilder::AddGame(const GameView& game) {
       pl.history.push_back({game.summary.number, pl.rating.mu, pl.rating.sigma});
       // One more than the chart shows, for the trend.
       if (pl.history.size() > std::max(options_.ratingPoints, options_.trendGames + 1)) {
-        pl.history.pop_front();
+        pl.history.erase(pl.history.begin());
       }
     }
   }
@@ -251,7 +289,7 @@ void SiteBuilder::Finish() {
     auto most = [&](const std::map<std::int64_t, int>& counts, std::string& name, int& kills) {
       std::int64_t who = 0;
       for (const auto& [other, k] : counts) {
-        if (k > kills) {
+        if (k > kills || (k == kills && other < who)) {
           kills = k;
           who = other;
         }
@@ -263,7 +301,20 @@ void SiteBuilder::Finish() {
     const std::size_t skip =
         pl->history.size() > options_.ratingPoints ? pl->history.size() - options_.ratingPoints : 0;
     career.rating.assign(pl->history.begin() + static_cast<std::ptrdiff_t>(skip), pl->history.end());
-    career.lastGames.assign(pl->lastGames.begin(), pl->lastGames.end());
+    for (auto it = pl->lastGames.rbegin(); it != pl->lastGames.rend(); ++it) {
+      const GameBrief& brief = briefs_[it->brief];
+      CareerGame entry;
+      entry.game.number = brief.number;
+      entry.game.dir = brief.dir.data();
+      entry.game.started = brief.started.data();
+      entry.game.map = texts_[brief.map];
+      entry.game.gameType = texts_[brief.type];
+      entry.score = it->score;
+      entry.frags = it->frags;
+      entry.deaths = it->deaths;
+      entry.won = it->won;
+      career.lastGames.push_back(std::move(entry));
+    }
     out_.Write(CareerPath(pl->summary.key), BuildCareerPage(career));
   }
   out_.Write(kPlayersPage, BuildPlayersPage(summaries));

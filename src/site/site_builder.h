@@ -1,14 +1,14 @@
 // The modern site, built from a stream of game views in game-number order:
 // each game's pages as it comes, then the index pages, players, careers,
-// rankings, maps and totals. The builder keeps per player only his totals,
-// his last games and a bounded rating history, and of the index one page of
-// rows at a time, so memory grows with the players, not with the games.
+// rankings, maps and totals. The builder keeps per player his totals, his
+// last games and a bounded rating history; per game a few dozen bytes (the
+// texts of the careers' game lists); of the index one page of rows at a time.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <map>
+#include <unordered_map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -82,7 +82,10 @@ class SiteBuilder {
  private:
   struct Player;
   struct Map;
+  struct CareerEntry;
+  struct GameBrief;
   void FlushIndexPage();
+  std::uint32_t Intern(const std::string& text);
 
   SiteWriter& out_;
   SiteOptions options_;
@@ -90,10 +93,15 @@ class SiteBuilder {
   std::size_t seen_ = 0;
   std::size_t indexPage_ = 0;               // the page being gathered
   std::vector<GameSummary> indexRows_;      // its rows, oldest first
-  std::map<std::int64_t, std::unique_ptr<Player>> players_;
+  std::unordered_map<std::int64_t, std::unique_ptr<Player>> players_;
   std::map<std::string, Map> maps_;
   TotalsView totals_;
   std::map<std::string, std::int64_t> weaponTotals_, itemTotals_;
+  // Every game's texts for the career pages (a few dozen bytes a game), and
+  // the map and game type names they share.
+  std::vector<GameBrief> briefs_;
+  std::vector<std::string> texts_;
+  std::map<std::string, std::uint32_t> textIds_;
 };
 
 }  // namespace zrp::site
