@@ -21,6 +21,7 @@ enum class Key {
   kLogAction,
   kLinkDocs,
   kLinkLevelShots,
+  kWarnExitCode,
   kSqlDatabase,
   kSiteStyle,
   kRankMinGames,
@@ -43,6 +44,7 @@ constexpr KeyEntry kKeys[] = {
     {Key::kLogAction, "LOGACTION=", "LogAction"},
     {Key::kLinkDocs, "LINKDOCS=", "LINKDOCS"},
     {Key::kLinkLevelShots, "LINKLEVELSHOTS=", "LINKLEVELSHOTS"},
+    {Key::kWarnExitCode, "WARNEXITCODE=", "WARNEXITCODE"},
     {Key::kSqlDatabase, "SQLDATABASE=", "SQLDatabase"},
     {Key::kSiteStyle, "SITESTYLE=", "SiteStyle"},
     {Key::kRankMinGames, "RANKMINGAMES=", "RankMinGames"},
@@ -67,6 +69,7 @@ void TestLogFile(RunContext& ctx, std::string_view name) {
   auto file = ctx.fs.Open(name, OpenMode::kRead, &error);
   if (!file) {
     ctx.settings.LogMissing = true;
+    ctx.notes.logNamesNoFile = true;
     ctx.console.Line("No logfile found.");
     return;
   }
@@ -99,6 +102,7 @@ void Interpret(RunContext& ctx, std::string_view line, unsigned number) {
     case Key::kLocalDatabase: SetBool(s.LOCALDATABASE, value, false, number); break;
     case Key::kLinkDocs: SetBool(s.LINKDOCS, value, true, number); break;
     case Key::kLinkLevelShots: SetBool(s.LINKLEVELSHOTS, value, false, number); break;
+    case Key::kWarnExitCode: SetBool(s.WARNEXITCODE, value, false, number); break;
     case Key::kSqlDatabase: SetBool(s.SQLDATABASE, value, false, number); break;
     case Key::kRankBots: SetBool(s.RANKBOTS, value, false, number); break;
     case Key::kSiteStyle:
@@ -117,6 +121,7 @@ void Interpret(RunContext& ctx, std::string_view line, unsigned number) {
       break;
     }
     case Key::kLogFile:
+      ctx.notes.logFileLine = true;
       TestLogFile(ctx, value);
       s.LOGFILE = value;
       break;
@@ -152,7 +157,11 @@ void ReadConfig(RunContext& ctx) {
     // go without: run on the defaults, a database run would write pages
     // without its database and archive the log, and the log's games would
     // never reach the database.
-    if (error == ENOENT || error == EISDIR) return;
+    if (error == ENOENT || error == EISDIR) {
+      ctx.notes.configMissing = true;
+      ctx.notes.configRead = true;
+      return;
+    }
     throw RunStop::FileError(error, "open", "zrp.cfg");
   }
   LineReader reader(*file, ctx.flavor.dos ? LineRules::kDos : LineRules::kLinux);
@@ -167,6 +176,9 @@ void ReadConfig(RunContext& ctx) {
     if (!terminated && line.empty()) break;
     if (ctx.flavor.dos) line = UpperCase<255>(line);
     if (line.empty() || line[0] == ';') continue;
+    if (!ctx.flavor.dos && line.view().back() == '\r' && ctx.notes.configCrLine == 0) {
+      ctx.notes.configCrLine = number;
+    }
     Interpret(ctx, line, number);
     if (ctx.settings.SQLDATABASE && storeLine == 0) storeLine = number;
   }
@@ -180,6 +192,7 @@ void ReadConfig(RunContext& ctx) {
     throw RunStop::ConfigError("SITESTYLE=MODERN needs SQLDATABASE=TRUE!",
                                ctx.settings.SiteStyleLine);
   }
+  ctx.notes.configRead = true;
 }
 
 }  // namespace zrp

@@ -40,8 +40,10 @@ void FinishGame(RunContext& ctx, std::string_view line) {
     if (game.hasChatLog) DiscardChatPage(ctx);
     if (ctx.store) ctx.store->GameDropped();
     ResetGame(game);
+    ++ctx.notes.droppedShort;
     return;
   }
+  ++ctx.notes.keptGames;
 
   for (int slot = kFirstSlot; slot <= kLastSlot; ++slot) {
     if (game.players[slot].leaveTime == 0) game.players[slot].leaveTime = game.endTime;

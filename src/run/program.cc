@@ -38,10 +38,12 @@ void LogRun(RunContext& ctx) {
   }
   ctx.console.Write("opening log... ");
   std::unique_ptr<File> log = OpenOrStop(ctx.fs, logName, OpenMode::kRead);
+  ctx.notes.logOpened = true;
   ctx.console.Line("done");
   ResetGame(ctx.game);
 
   ReadLog(ctx, *log);
+  if (ctx.notes.keptGames == 0) CountGameStarts(ctx, *log);
   ctx.console.Line("LogFile parsed...");
 
   auto closeLog = [&] {
@@ -101,9 +103,9 @@ void Run(RunContext& ctx) {
 
 int RunMain(const Platform& platform) {
   RunContext ctx(platform);
+  int code = 0;
   try {
     Run(ctx);
-    return 0;
   } catch (const RunStop& stop) {
     // What was written before the stop stays on disk: flush the open pages.
     try {
@@ -113,12 +115,13 @@ int RunMain(const Platform& platform) {
     }
     ctx.console.FinishLine();
     for (const auto& line : stop.lines()) ctx.console.Line(line);
-    return stop.exit_code();
+    code = stop.exit_code();
   }
+  return ShowHints(ctx, code);
 }
 
 int RunNative() {
-  Console console(std::cout, ::isatty(2) ? &std::cerr : nullptr);
+  Console console(std::cout, ::isatty(2) ? &std::cerr : nullptr, &std::cerr);
   // One run at a time in a folder: the lock lives as long as the process.
   int dir = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0 || ::flock(dir, LOCK_EX | LOCK_NB) != 0) {

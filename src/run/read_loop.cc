@@ -150,6 +150,7 @@ void ReadLog(RunContext& ctx, File& log) {
   } detach{ctx};
   ctx.game.lineNumber = 0;
   while (lines.Next()) DispatchLine(ctx);
+  ctx.notes.logRead = true;
   // A game that the log never ended is dropped: so is its chat file.
   DiscardChatPage(ctx);
 }

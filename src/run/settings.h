@@ -16,6 +16,7 @@ struct Settings {
   ShortString<10> LOGACTION{"MOVE"};
   bool LINKDOCS = true;
   bool LINKLEVELSHOTS = false;
+  bool WARNEXITCODE = false;
   bool LogMissing = false;
   bool SQLDATABASE = false;
   // The site's pages: CLASSIC or MODERN (and the line that chose them).
