@@ -75,11 +75,6 @@ void TestLogFile(RunContext& ctx, std::string_view name) {
   }
   if (!ctx.settings.LogMissing && file->Size() / 128 == 0) ctx.settings.LogMissing = true;
   file->Close();
-  // The modern site is built from the stored games.
-  if (ctx.settings.SITESTYLE == "MODERN" && !ctx.settings.LOCALDATABASE) {
-    throw RunStop::ConfigError("SITESTYLE=MODERN needs LOCALDATABASE=TRUE!",
-                               ctx.settings.SiteStyleLine);
-  }
 }
 
 void Interpret(RunContext& ctx, std::string_view line, unsigned number) {

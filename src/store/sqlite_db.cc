@@ -12,8 +12,11 @@ constexpr std::string_view kPrefix = "Store error: ";
 
 }  // namespace
 
+// One connection per thread: the run is single-threaded, so the connection
+// goes without SQLite's mutexes.
 SqliteDb::SqliteDb(const std::string& path) {
-  int code = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  int code = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                             nullptr);
   if (code != SQLITE_OK) {
     std::string message(kPrefix);
     message += db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(code);

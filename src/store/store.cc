@@ -1,6 +1,8 @@
 #include "store/store.h"
 
+#include <charconv>
 #include <cstdio>
+#include <initializer_list>
 
 #include "model/tables.h"
 #include "store/player_key.h"
@@ -29,29 +31,35 @@ constexpr const char* kInsertGamePlayer = R"sql(
 INSERT INTO game_players (game_number, slot, player_id, name, team, model, bot_skill,
   begin_time, leave_time, score, ping, kills, deaths, suicides, flag_takes,
   flag_captures, flag_saves, flag_losses, damage_given, damage_received,
-  armor_taken, health_taken)
+  armor_taken, health_taken, mods, opponents, items, medals)
 VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17,
-  ?18, ?19, ?20, ?21, ?22))sql";
+  ?18, ?19, ?20, ?21, ?22, ?23, ?24, ?25, ?26))sql";
 
-constexpr const char* kInsertMod =
-    "INSERT INTO game_player_mods (game_number, slot, mod, kills, deaths, suicides) "
-    "VALUES (?1, ?2, ?3, ?4, ?5, ?6)";
-constexpr const char* kInsertOpponent =
-    "INSERT INTO game_player_opponents (game_number, slot, opponent_slot, kills, deaths) "
-    "VALUES (?1, ?2, ?3, ?4, ?5)";
-constexpr const char* kInsertItem =
-    "INSERT INTO game_player_items (game_number, slot, item, pickups) VALUES (?1, ?2, ?3, ?4)";
-constexpr const char* kInsertMedal =
-    "INSERT INTO game_player_medals (game_number, slot, medal) VALUES (?1, ?2, ?3)";
 constexpr const char* kInsertWeapon =
     "INSERT OR REPLACE INTO game_player_weapons (game_number, slot, weapon, shots, hits, kills, "
     "deaths) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)";
-constexpr const char* kInsertKill = R"sql(
-INSERT INTO kills (game_number, seq, time, killer_slot, victim_slot, killer_player_id,
-  victim_player_id, mod, killer_team, victim_team)
-VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10))sql";
+// Kill events go in by kKillBatch rows per statement, the rest one by one.
+constexpr int kKillColumns = 8;
+constexpr int kKillBatch = 32;
 
-// The medal names of the game_player_medals rows, in MedalTable order.
+std::string KillInsert(int rows) {
+  std::string sql =
+      "INSERT INTO kills (game_number, seq, time, killer_slot, victim_slot, mod, killer_team, "
+      "victim_team) VALUES ";
+  for (int row = 0; row < rows; ++row) {
+    if (row > 0) sql += ',';
+    sql += '(';
+    for (int column = 1; column <= kKillColumns; ++column) {
+      if (column > 1) sql += ',';
+      sql += '?';
+      sql += std::to_string(row * kKillColumns + column);
+    }
+    sql += ')';
+  }
+  return sql;
+}
+
+// The medal names of the medals arrays, in MedalTable order.
 constexpr const char* kMedalNames[kMedalCount] = {"ctf", "eff", "bfg", "gau", "rail", "god"};
 
 std::string DateText(const GameDate& date) {
@@ -60,6 +68,56 @@ std::string DateText(const GameDate& date) {
                 date.day, date.hour, date.minute, date.second);
   return text;
 }
+
+// Builds the JSON texts of a player's counters. Keys are the program's own
+// identifiers (MOD_ROCKET, weapon_shotgun, slot numbers): nothing to escape.
+class Json {
+ public:
+  void Open(char bracket) {
+    text_.clear();
+    text_.push_back(bracket);
+    first_ = true;
+  }
+  void Key(long long key) {
+    Separate();
+    text_.push_back('"');
+    Number(key);
+    text_.append("\":");
+  }
+  void Number(long long value) {
+    char digits[24];
+    auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    text_.append(digits, static_cast<std::size_t>(end - digits));
+  }
+  void Numbers(std::initializer_list<long long> values) {
+    text_.push_back('[');
+    bool first = true;
+    for (long long value : values) {
+      if (!first) text_.push_back(',');
+      first = false;
+      Number(value);
+    }
+    text_.push_back(']');
+  }
+  void String(std::string_view value) {
+    Separate();
+    text_.push_back('"');
+    text_.append(value);
+    text_.push_back('"');
+  }
+  std::string_view Close(char bracket) {
+    text_.push_back(bracket);
+    return text_;
+  }
+
+ private:
+  void Separate() {
+    if (!first_) text_.push_back(',');
+    first_ = false;
+  }
+  std::string text_;
+  bool first_ = true;
+};
 
 template <typename Array>
 std::int64_t Sum(const Array& values, int from, int to) {
@@ -85,13 +143,11 @@ struct Store::Statements {
       : game(db, kInsertGame),
         player(db, kUpsertPlayer),
         gamePlayer(db, kInsertGamePlayer),
-        mod(db, kInsertMod),
-        opponent(db, kInsertOpponent),
-        item(db, kInsertItem),
-        medal(db, kInsertMedal),
         weapon(db, kInsertWeapon),
-        kill(db, kInsertKill) {}
-  Statement game, player, gamePlayer, mod, opponent, item, medal, weapon, kill;
+        kill(db, KillInsert(1)),
+        kills(db, KillInsert(kKillBatch)) {}
+  Statement game, player, gamePlayer, weapon, kill, kills;
+  Json json;
 };
 
 Store::Store(const std::string& path) : db_(path) {
@@ -250,32 +306,34 @@ void Store::AddGame(const GameRecord& game, std::uint32_t number, const GameExtr
     } else {
       gp.BindNull(19).BindNull(20).BindNull(21).BindNull(22);
     }
-    gp.Run();
-
+    Json& json = s.json;
+    json.Open('{');
     for (int mod = 1; mod <= kModCount; ++mod) {
       if (p.killsByMod[mod] == 0 && p.deathsByMod[mod] == 0 && p.suicidesByMod[mod] == 0) continue;
-      s.mod.Bind(1, n).Bind(2, sl).Bind(3, ModTable(mod).identifier);
-      s.mod.Bind(4, static_cast<std::int64_t>(p.killsByMod[mod]))
-          .Bind(5, static_cast<std::int64_t>(p.deathsByMod[mod]))
-          .Bind(6, static_cast<std::int64_t>(p.suicidesByMod[mod]));
-      s.mod.Run();
+      json.Key(mod);
+      json.Numbers({p.killsByMod[mod], p.deathsByMod[mod], p.suicidesByMod[mod]});
     }
+    gp.Bind(23, json.Close('}'));
+    json.Open('{');
     for (int other = kWorldSlot; other <= kLastSlot; ++other) {
       if (p.killsByPlayer[other] == 0 && p.deathsByPlayer[other] == 0) continue;
-      s.opponent.Bind(1, n).Bind(2, sl).Bind(3, static_cast<std::int64_t>(other));
-      s.opponent.Bind(4, static_cast<std::int64_t>(p.killsByPlayer[other]))
-          .Bind(5, static_cast<std::int64_t>(p.deathsByPlayer[other]));
-      s.opponent.Run();
+      json.Key(other);
+      json.Numbers({p.killsByPlayer[other], p.deathsByPlayer[other]});
     }
+    gp.Bind(24, json.Close('}'));
+    json.Open('{');
     for (int item = 1; item <= kItemCount; ++item) {
       if (p.itemPickups[item] == 0) continue;
-      s.item.Bind(1, n).Bind(2, sl).Bind(3, ItemTable(item).className);
-      s.item.Bind(4, static_cast<std::int64_t>(p.itemPickups[item])).Run();
+      json.Key(item);
+      json.Number(p.itemPickups[item]);
     }
+    gp.Bind(25, json.Close('}'));
+    json.Open('[');
     for (int medal = 1; medal <= kMedalCount; ++medal) {
-      if (p.medals[medal] == 0) continue;
-      s.medal.Bind(1, n).Bind(2, sl).Bind(3, kMedalNames[medal - 1]).Run();
+      if (p.medals[medal] != 0) json.String(kMedalNames[medal - 1]);
     }
+    gp.Bind(26, json.Close(']'));
+    gp.Run();
   }
   if (!extras) return;
 
@@ -287,22 +345,27 @@ void Store::AddGame(const GameRecord& game, std::uint32_t number, const GameExtr
     s.weapon.Run();
   }
   std::int64_t seq = 0;
-  auto idOf = [&](std::int32_t slot) -> std::optional<std::int64_t> {
-    if (slot < kFirstSlot || slot > kLastSlot) return std::nullopt;
-    return ids[slot];
-  };
   auto team = [](std::int8_t t) -> std::optional<std::int64_t> {
     if (t < 0) return std::nullopt;
     return t;
   };
-  for (const KillEvent& kill : extras->kills) {
-    Statement& k = s.kill;
-    k.Bind(1, n).Bind(2, ++seq).Bind(3, static_cast<std::int64_t>(kill.time));
-    k.Bind(4, static_cast<std::int64_t>(kill.killer)).Bind(5, static_cast<std::int64_t>(kill.victim));
-    k.Bind(6, idOf(kill.killer)).Bind(7, idOf(kill.victim));
-    k.Bind(8, ModTable(kill.mod).identifier);
-    k.Bind(9, team(kill.killerTeam)).Bind(10, team(kill.victimTeam));
-    k.Run();
+  const std::vector<KillEvent>& kills = extras->kills;
+  std::size_t next = 0;
+  auto bind = [&](Statement& k, int row, const KillEvent& kill) {
+    const int at = row * kKillColumns;
+    k.Bind(at + 1, n).Bind(at + 2, ++seq).Bind(at + 3, static_cast<std::int64_t>(kill.time));
+    k.Bind(at + 4, static_cast<std::int64_t>(kill.killer))
+        .Bind(at + 5, static_cast<std::int64_t>(kill.victim));
+    k.Bind(at + 6, static_cast<std::int64_t>(kill.mod));
+    k.Bind(at + 7, team(kill.killerTeam)).Bind(at + 8, team(kill.victimTeam));
+  };
+  for (; next + kKillBatch <= kills.size(); next += kKillBatch) {
+    for (int row = 0; row < kKillBatch; ++row) bind(s.kills, row, kills[next + static_cast<std::size_t>(row)]);
+    s.kills.Run();
+  }
+  for (; next < kills.size(); ++next) {
+    bind(s.kill, 0, kills[next]);
+    s.kill.Run();
   }
 }
 

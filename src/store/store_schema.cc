@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "model/tables.h"
 #include "platform/run_stop.h"
 
 namespace zrp::store {
@@ -9,6 +10,10 @@ namespace zrp::store {
 namespace {
 
 // Version 1: games, their logs, players, per game and player, kill events.
+// The per-game counters by means of death, opponent and item are JSON
+// objects in the player's row, keyed by the mods and items rows and by the
+// opponent's slot (SQLite's json_each reads them): a row each would be ten
+// times the rows of the whole store, and names as keys three times its size.
 constexpr const char* kVersion1 = R"sql(
 CREATE TABLE logs (
   log_id      INTEGER PRIMARY KEY,
@@ -73,53 +78,41 @@ CREATE TABLE game_players (
   flag_captures INTEGER NOT NULL,
   flag_saves    INTEGER NOT NULL,
   flag_losses   INTEGER NOT NULL,
+  mods          TEXT NOT NULL,
+  opponents     TEXT NOT NULL,
+  items         TEXT NOT NULL,
+  medals        TEXT NOT NULL,
   PRIMARY KEY (game_number, slot)
 ) WITHOUT ROWID;
 CREATE INDEX game_players_by_player ON game_players(player_id);
-CREATE TABLE game_player_mods (
-  game_number INTEGER NOT NULL REFERENCES games(game_number) ON DELETE CASCADE,
-  slot        INTEGER NOT NULL,
-  mod         TEXT NOT NULL,
-  kills       INTEGER NOT NULL,
-  deaths      INTEGER NOT NULL,
-  suicides    INTEGER NOT NULL,
-  PRIMARY KEY (game_number, slot, mod)
-) WITHOUT ROWID;
-CREATE TABLE game_player_opponents (
-  game_number   INTEGER NOT NULL REFERENCES games(game_number) ON DELETE CASCADE,
-  slot          INTEGER NOT NULL,
-  opponent_slot INTEGER NOT NULL,
-  kills         INTEGER NOT NULL,
-  deaths        INTEGER NOT NULL,
-  PRIMARY KEY (game_number, slot, opponent_slot)
-) WITHOUT ROWID;
-CREATE TABLE game_player_items (
-  game_number INTEGER NOT NULL REFERENCES games(game_number) ON DELETE CASCADE,
-  slot        INTEGER NOT NULL,
-  item        TEXT NOT NULL,
-  pickups     INTEGER NOT NULL,
-  PRIMARY KEY (game_number, slot, item)
-) WITHOUT ROWID;
-CREATE TABLE game_player_medals (
-  game_number INTEGER NOT NULL REFERENCES games(game_number) ON DELETE CASCADE,
-  slot        INTEGER NOT NULL,
-  medal       TEXT NOT NULL,
-  PRIMARY KEY (game_number, slot, medal)
-) WITHOUT ROWID;
 CREATE TABLE kills (
-  game_number      INTEGER NOT NULL REFERENCES games(game_number) ON DELETE CASCADE,
-  seq              INTEGER NOT NULL,
-  time             INTEGER NOT NULL,
-  killer_slot      INTEGER NOT NULL,
-  victim_slot      INTEGER NOT NULL,
-  killer_player_id INTEGER REFERENCES players(player_id),
-  victim_player_id INTEGER REFERENCES players(player_id),
-  mod              TEXT NOT NULL,
-  killer_team      INTEGER,
-  victim_team      INTEGER,
+  game_number INTEGER NOT NULL REFERENCES games(game_number) ON DELETE CASCADE,
+  seq         INTEGER NOT NULL,
+  time        INTEGER NOT NULL,
+  killer_slot INTEGER NOT NULL,
+  victim_slot INTEGER NOT NULL,
+  mod         INTEGER NOT NULL REFERENCES mods(mod),
+  killer_team INTEGER,
+  victim_team INTEGER,
   PRIMARY KEY (game_number, seq)
 ) WITHOUT ROWID;
-CREATE INDEX kills_by_killer ON kills(killer_player_id);
+CREATE TABLE mods (
+  mod          INTEGER PRIMARY KEY,
+  name         TEXT NOT NULL,
+  display_name TEXT NOT NULL
+);
+CREATE TABLE items (
+  item         INTEGER PRIMARY KEY,
+  class_name   TEXT NOT NULL,
+  display_name TEXT NOT NULL
+);
+CREATE VIEW kill_events AS
+  SELECT k.game_number, k.seq, k.time, k.killer_slot, k.victim_slot,
+         kp.player_id AS killer_player_id, vp.player_id AS victim_player_id,
+         m.name AS mod, k.killer_team, k.victim_team
+  FROM kills k JOIN mods m ON m.mod = k.mod
+  LEFT JOIN game_players kp ON kp.game_number = k.game_number AND kp.slot = k.killer_slot
+  LEFT JOIN game_players vp ON vp.game_number = k.game_number AND vp.slot = k.victim_slot;
 )sql";
 
 // Version 2: OSP-style accuracy per weapon and damage per player; players
@@ -148,6 +141,18 @@ CREATE VIEW player_careers AS
 constexpr const char* kSteps[] = {kVersion1, kVersion2};
 static_assert(std::size(kSteps) == kSchemaVersion);
 
+// The vocabulary of the counters: the program's tables, row for row.
+void FillTables(SqliteDb& db) {
+  Statement mod(db, "INSERT INTO mods (mod, name, display_name) VALUES (?1, ?2, ?3)");
+  for (int row = 1; row <= kModCount; ++row) {
+    mod.Bind(1, std::int64_t{row}).Bind(2, ModTable(row).identifier).Bind(3, ModTable(row).displayName).Run();
+  }
+  Statement item(db, "INSERT INTO items (item, class_name, display_name) VALUES (?1, ?2, ?3)");
+  for (int row = 1; row <= kItemCount; ++row) {
+    item.Bind(1, std::int64_t{row}).Bind(2, ItemTable(row).className).Bind(3, ItemTable(row).displayName).Run();
+  }
+}
+
 }  // namespace
 
 int SchemaVersion(SqliteDb& db) {
@@ -166,6 +171,7 @@ void UpgradeSchema(SqliteDb& db, int target) {
     Transaction step(db);
     db.Exec(kSteps[version]);
     ++version;
+    if (version == 1) FillTables(db);
     // The pragma takes no bound parameter; the number is the program's own.
     db.Exec(("PRAGMA user_version = " + std::to_string(version)).c_str());
     step.Commit();

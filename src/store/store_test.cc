@@ -8,34 +8,17 @@
 #include "model/tables.h"
 #include "platform/run_stop.h"
 #include "store/store_schema.h"
+#include "store_test_support.h"
 #include "test_support.h"
 
 namespace zrp::store {
 namespace {
 
+using testing::One;
+using testing::Rows;
 using testing::ScratchDir;
 
 constexpr const char* kPath = "STORE.DB";
-
-// One row of a query as text, columns joined by '|' (NULL as "-").
-std::vector<std::string> Rows(SqliteDb& db, const std::string& sql) {
-  Statement query(db, sql);
-  std::vector<std::string> rows;
-  while (query.Step()) {
-    std::string row;
-    for (int c = 0; c < query.Columns(); ++c) {
-      if (c > 0) row += '|';
-      row += query.IsNull(c) ? std::string("-") : query.Text(c);
-    }
-    rows.push_back(row);
-  }
-  return rows;
-}
-
-std::string One(SqliteDb& db, const std::string& sql) {
-  std::vector<std::string> rows = Rows(db, sql);
-  return rows.empty() ? std::string("<none>") : rows.front();
-}
 
 GameRecord TwoPlayerGame(std::string_view map = "q3dm17") {
   GameRecord game;
@@ -132,21 +115,26 @@ TEST_F(StoreTest, AGameReadsBackWithEveryDetail) {
             (std::vector<std::string>{
                 "0|1|^1Gr^7unt|1|grunt|-|10|610|7|42|3|0|1|1|0|0|0|4622|2961|3170|2480",
                 "1|2|Visor|2|visor|4.0|0|0|-1|0|0|3|0|0|0|0|0|-|-|-|-"}));
-  EXPECT_EQ(Rows(db, "SELECT slot, mod, kills, deaths, suicides FROM game_player_mods "
-                     "ORDER BY slot, mod"),
-            (std::vector<std::string>{"0|MOD_FALLING|0|0|1", "0|MOD_ROCKET|3|0|0",
-                                      "1|MOD_ROCKET|0|3|0"}));
-  EXPECT_EQ(Rows(db, "SELECT slot, opponent_slot, kills, deaths FROM game_player_opponents "
-                     "ORDER BY slot"),
-            (std::vector<std::string>{"0|1|3|0", "1|0|0|3"}));
-  EXPECT_EQ(Rows(db, "SELECT slot, item, pickups FROM game_player_items"),
-            (std::vector<std::string>{"0|weapon_rocketlauncher|2"}));
-  EXPECT_EQ(Rows(db, "SELECT slot, medal FROM game_player_medals"),
-            (std::vector<std::string>{"0|eff"}));
+  // The counters are JSON objects keyed by the rows of mods and items.
+  const std::string rocket = std::to_string(FindMod("MOD_ROCKET"));
+  const std::string falling = std::to_string(FindMod("MOD_FALLING"));
+  const std::string launcher = std::to_string(FindItem("weapon_rocketlauncher"));
+  EXPECT_EQ(Rows(db, "SELECT slot, mods, opponents, items, medals FROM game_players ORDER BY slot"),
+            (std::vector<std::string>{
+                "0|{\"" + falling + "\":[0,0,1],\"" + rocket + "\":[3,0,0]}|{\"1\":[3,0]}|{\"" +
+                    launcher + "\":2}|[\"eff\"]",
+                "1|{\"" + rocket + "\":[0,3,0]}|{\"0\":[0,3]}|{}|[]"}));
+  // They read back through SQLite's JSON functions and the vocabulary tables.
+  EXPECT_EQ(Rows(db, "SELECT gp.slot, m.name, c.value ->> 0 FROM game_players gp, "
+                     "json_each(gp.mods) c JOIN mods m ON m.mod = c.key ORDER BY gp.slot, m.name"),
+            (std::vector<std::string>{"0|MOD_FALLING|0", "0|MOD_ROCKET|3", "1|MOD_ROCKET|0"}));
+  EXPECT_EQ(Rows(db, "SELECT i.class_name, i.display_name, c.value FROM game_players gp, "
+                     "json_each(gp.items) c JOIN items i ON i.item = c.key"),
+            (std::vector<std::string>{"weapon_rocketlauncher|Rocket launcher|2"}));
   EXPECT_EQ(Rows(db, "SELECT slot, weapon, shots, hits, kills, deaths FROM game_player_weapons"),
             (std::vector<std::string>{"0|R.Launcher|88|23|3|1"}));
   EXPECT_EQ(Rows(db, "SELECT seq, time, killer_slot, victim_slot, killer_player_id, "
-                     "victim_player_id, mod, killer_team, victim_team FROM kills ORDER BY seq"),
+                     "victim_player_id, mod, killer_team, victim_team FROM kill_events ORDER BY seq"),
             (std::vector<std::string>{"1|20|0|1|1|2|MOD_ROCKET|1|2",
                                       "2|30|1022|1|-|2|MOD_FALLING|-|2"}));
 }
@@ -188,7 +176,7 @@ TEST_F(StoreTest, TextMadeOfSqlIsStoredAsItIs) {
             expected);
   EXPECT_EQ(One(db, "SELECT count(*) FROM players WHERE key LIKE 'guid:%'"),
             std::to_string(hostile.size()));
-  EXPECT_EQ(One(db, "SELECT count(*) FROM sqlite_schema WHERE type = 'table'"), "10");
+  EXPECT_EQ(One(db, "SELECT count(*) FROM sqlite_schema WHERE type = 'table'"), "8");
 }
 
 TEST_F(StoreTest, DeletingGamesAboveACountTakesTheirRowsAndTheirOnlyPlayers) {
@@ -204,9 +192,7 @@ TEST_F(StoreTest, DeletingGamesAboveACountTakesTheirRowsAndTheirOnlyPlayers) {
   store.DeleteGamesAbove(1);
   SqliteDb& db = store.db();
   EXPECT_EQ(store.LastGame(), 1u);
-  for (const char* table : {"game_players", "game_player_mods", "game_player_opponents",
-                            "game_player_items", "game_player_medals", "game_player_weapons",
-                            "kills"}) {
+  for (const char* table : {"game_players", "game_player_weapons", "kills"}) {
     EXPECT_EQ(One(db, std::string("SELECT count(*) FROM ") + table + " WHERE game_number > 1"), "0")
         << table;
   }
@@ -227,6 +213,21 @@ TEST_F(StoreTest, ARolledBackTransactionLeavesNothing) {
   store.AddGame(TwoPlayerGame(), 1, nullptr, std::nullopt);
   store.Commit();
   EXPECT_EQ(Store(kPath).LastGame(), 1u);
+}
+
+// A reader (the sqlite3 shell, a site builder) sees the last committed
+// games while a run holds its write transaction open, without waiting.
+TEST_F(StoreTest, AReaderSeesTheLastCommitWhileARunWrites) {
+  Store store(kPath);
+  store.AddGame(TwoPlayerGame(), 1, nullptr, std::nullopt);
+  store.Begin();
+  store.AddGame(TwoPlayerGame(), 2, nullptr, std::nullopt);
+  SqliteDb reader(kPath);
+  EXPECT_EQ(One(reader, "SELECT count(*) FROM games"), "1");
+  store.Commit();
+  EXPECT_EQ(One(reader, "SELECT count(*) FROM games"), "2");
+  EXPECT_EQ(One(reader, "PRAGMA journal_mode"), "wal");
+  EXPECT_EQ(One(store.db(), "PRAGMA synchronous"), "2");  // FULL
 }
 
 // Players across games: the GUID wins over the name, names are compared
@@ -297,8 +298,8 @@ TEST_F(SchemaTest, VersionOneIsUpgradedInPlace) {
     db.Exec(
         "INSERT INTO game_players (game_number, slot, player_id, name, team, model, "
         "begin_time, leave_time, score, ping, kills, deaths, suicides, flag_takes, "
-        "flag_captures, flag_saves, flag_losses) VALUES (1, 0, 1, 'Old', 0, 'sarge', 0, 300, "
-        "5, 50, 5, 2, 0, 0, 0, 0, 0)");
+        "flag_captures, flag_saves, flag_losses, mods, opponents, items, medals) VALUES (1, 0, "
+        "1, 'Old', 0, 'sarge', 0, 300, 5, 50, 5, 2, 0, 0, 0, 0, 0, '{}', '{}', '{}', '[]')");
     db.Exec("INSERT INTO kills (game_number, seq, time, killer_slot, victim_slot, mod) "
             "VALUES (1, 1, 12, 0, 1022, 'MOD_RAILGUN')");
   }

@@ -17,6 +17,7 @@
 #include "model/tables.h"
 #include "platform/run_stop.h"
 #include "store/store.h"
+#include "store_test_support.h"
 #include "test_support.h"
 
 namespace zrp {
@@ -27,6 +28,8 @@ using store::SqliteDb;
 using store::Statement;
 using testing::ReadHostFile;
 using testing::RunProgram;
+using testing::One;
+using testing::Rows;
 using testing::ScratchDir;
 using testing::TextLines;
 using testing::WriteHostFile;
@@ -46,25 +49,6 @@ std::vector<std::string> RealLogs() {
   }
   std::sort(names.begin(), names.end());
   return names;
-}
-
-std::vector<std::string> Rows(SqliteDb& db, const std::string& sql) {
-  Statement query(db, sql);
-  std::vector<std::string> rows;
-  while (query.Step()) {
-    std::string row;
-    for (int c = 0; c < query.Columns(); ++c) {
-      if (c > 0) row += '|';
-      row += query.IsNull(c) ? std::string("-") : query.Text(c);
-    }
-    rows.push_back(row);
-  }
-  return rows;
-}
-
-std::string One(SqliteDb& db, const std::string& sql) {
-  std::vector<std::string> rows = Rows(db, sql);
-  return rows.empty() ? std::string("<none>") : rows.front();
 }
 
 // The player rows of every game's summary page: game number -> "slot|frags|
@@ -109,15 +93,12 @@ std::map<int, std::vector<std::string>> StoreTotals(SqliteDb& db) {
 std::vector<std::string> EventsThatDoNotAddUp(SqliteDb& db) {
   // Means of death below the first killing one (ModTable rows 1..7) count
   // as suicides whoever the killer.
-  Statement noKiller(db,
-                     "CREATE TEMP TABLE IF NOT EXISTS no_killer (mod TEXT PRIMARY KEY) WITHOUT ROWID");
-  noKiller.Run();
-  Statement insert(db, "INSERT OR IGNORE INTO no_killer VALUES (?1)");
-  for (int mod = 1; mod < kFirstKillMod; ++mod) insert.Bind(1, ModTable(mod).identifier).Run();
+  const std::string counted =
+      "(killer_slot != victim_slot AND mod >= " + std::to_string(kFirstKillMod) + ")";
   return Rows(db, R"sql(
     WITH e AS (
       SELECT game_number, killer_slot, victim_slot,
-             (killer_slot != victim_slot AND mod NOT IN (SELECT mod FROM no_killer)) AS counted
+             )sql" + counted + R"sql( AS counted
       FROM kills)
     SELECT gp.game_number, gp.slot, gp.kills, gp.deaths, gp.suicides,
       (SELECT count(*) FROM e WHERE e.game_number = gp.game_number AND e.killer_slot = gp.slot AND counted),
