@@ -22,14 +22,20 @@ SELECT gp.slot, gp.name, coalesce(p.merged_into, p.player_id), p.is_bot, gp.team
 FROM game_players gp JOIN players p ON p.player_id = gp.player_id
 WHERE gp.game_number = ?1 ORDER BY gp.slot)sql";
 
-constexpr const char* kMods =
-    "SELECT slot, mod, kills, deaths, suicides FROM game_player_mods WHERE game_number = ?1";
-constexpr const char* kOpponents =
-    "SELECT slot, opponent_slot, kills, deaths FROM game_player_opponents WHERE game_number = ?1";
-constexpr const char* kItems =
-    "SELECT slot, item, pickups FROM game_player_items WHERE game_number = ?1";
-constexpr const char* kMedals =
-    "SELECT slot, medal FROM game_player_medals WHERE game_number = ?1";
+// A player's counters are JSON objects in his game_players row, keyed by the
+// ModTable row, the opponent's slot and the ItemTable row; the medals are a
+// JSON array of their names.
+constexpr const char* kMods = R"sql(
+SELECT gp.slot, CAST(j.key AS INTEGER), j.value ->> 0, j.value ->> 1, j.value ->> 2
+FROM game_players gp, json_each(gp.mods) j WHERE gp.game_number = ?1)sql";
+constexpr const char* kOpponents = R"sql(
+SELECT gp.slot, CAST(j.key AS INTEGER), j.value ->> 0, j.value ->> 1
+FROM game_players gp, json_each(gp.opponents) j WHERE gp.game_number = ?1)sql";
+constexpr const char* kItems = R"sql(
+SELECT gp.slot, CAST(j.key AS INTEGER), j.value
+FROM game_players gp, json_each(gp.items) j WHERE gp.game_number = ?1)sql";
+constexpr const char* kMedals = R"sql(
+SELECT gp.slot, j.value FROM game_players gp, json_each(gp.medals) j WHERE gp.game_number = ?1)sql";
 constexpr const char* kKills = R"sql(
 SELECT time, killer_slot, victim_slot, mod, killer_team, victim_team
 FROM kills WHERE game_number = ?1 ORDER BY seq)sql";
@@ -138,8 +144,8 @@ bool GameReader::Next(StoredGame& out) {
   Statement& m = s_->mods;
   m.Bind(1, n);
   while (m.Step()) {
-    const int mod = FindMod(m.Text(1));
-    if (!IsSlot(m.Int(0)) || mod == 0) continue;
+    const auto mod = static_cast<int>(m.Int(1));
+    if (!IsSlot(m.Int(0)) || mod < 1 || mod > kModCount) continue;
     PlayerRecord& r = game.players[static_cast<int>(m.Int(0))];
     r.killsByMod[mod] = Narrow<std::int16_t>(m.Int(2));
     r.deathsByMod[mod] = Narrow<std::int16_t>(m.Int(3));
@@ -161,8 +167,8 @@ bool GameReader::Next(StoredGame& out) {
   Statement& it = s_->items;
   it.Bind(1, n);
   while (it.Step()) {
-    const int item = FindItem(it.Text(1));
-    if (!IsSlot(it.Int(0)) || item == 0) continue;
+    const auto item = static_cast<int>(it.Int(1));
+    if (!IsSlot(it.Int(0)) || item < 1 || item > kItemCount) continue;
     game.players[static_cast<int>(it.Int(0))].itemPickups[item] = Narrow<std::uint16_t>(it.Int(2));
   }
   it.Reset();
@@ -185,7 +191,7 @@ bool GameReader::Next(StoredGame& out) {
     e.time = Narrow<std::uint16_t>(k.Int(0));
     e.killer = Narrow<std::int32_t>(k.Int(1));
     e.victim = Narrow<std::int32_t>(k.Int(2));
-    e.mod = Narrow<std::uint8_t>(FindMod(k.Text(3)));
+    e.mod = Narrow<std::uint8_t>(k.Int(3));
     e.killerTeam = k.IsNull(4) ? std::int8_t{-1} : Narrow<std::int8_t>(k.Int(4));
     e.victimTeam = k.IsNull(5) ? std::int8_t{-1} : Narrow<std::int8_t>(k.Int(5));
     out.kills.push_back(e);
