@@ -118,6 +118,43 @@ void Crumbs(PageHead& head, const GameSummary& s, bool here) {
   head.crumbs.push_back({GameTitle(s), here ? "" : "GLOBALS.HTM"});
 }
 
+// One line of chat each: the time, the speaker, a team mark, the text.
+void AppendChat(std::string& out, const std::vector<ChatLine>& chat) {
+  out += "<div class=\"chat\">\n";
+  for (const ChatLine& line : chat) {
+    out += "<p><span class=\"muted\">" + Escaped(line.time) + "</span> ";
+    AppendColoured(out, line.name);
+    if (line.team) out += " <span class=\"badge\">team</span>";
+    out += ": ";
+    AppendColoured(out, line.text);
+    out += "</p>\n";
+  }
+  out += "</div>\n";
+}
+
+// A medal with its icon, its name, `after` (markup: who won it, or how
+// often) and what earns it.
+void AppendMedal(std::string& out, int medal, std::string_view after) {
+  out += "<div class=\"medal\"><img src=\"../../DATA/";
+  out += MedalIcon(medal);
+  out += "\" alt=\"\" width=\"48\" height=\"48\"><div><b>";
+  out += MedalName(medal);
+  out += "</b>";
+  out += after;
+  out += "<br><span class=\"muted\">";
+  out += MedalMeaning(medal);
+  out += "</span></div></div>\n";
+}
+
+// A page whose list is empty: `message` in place of it.
+std::string EmptyPage(std::string& out, std::string_view message) {
+  out += "<p>";
+  out += message;
+  out += "</p>\n";
+  EndPage(out);
+  return out;
+}
+
 }  // namespace
 
 std::string CareerPath(PlayerKey key) {
@@ -172,9 +209,7 @@ std::string BuildIndexPage(std::span<const GameSummary> games, const IndexPaging
   BeginPage(out, head);
   out += "<h1>Games</h1>\n";
   if (paging.games == 0) {
-    out += "<p>No game has been played yet.</p>\n";
-    EndPage(out);
-    return out;
+    return EmptyPage(out, "No game has been played yet.");
   }
   out += "<p class=\"muted\">" + Num(static_cast<long long>(paging.games)) +
          " games, newest first.</p>\n";
@@ -329,15 +364,7 @@ std::string BuildGamePage(const GameView& game) {
       AppendColoured(winners, p.name);
     }
     if (winners.empty()) continue;
-    medals += "<div class=\"medal\"><img src=\"../../DATA/";
-    medals += MedalIcon(m);
-    medals += "\" alt=\"\" width=\"48\" height=\"48\"><div><b>";
-    medals += MedalName(m);
-    medals += "</b>: ";
-    medals += winners;
-    medals += "<br><span class=\"muted\">";
-    medals += MedalMeaning(m);
-    medals += "</span></div></div>\n";
+    AppendMedal(medals, m, ": " + winners);
   }
   if (!medals.empty()) out += "<h2>Medals</h2>\n" + medals;
 
@@ -414,18 +441,7 @@ std::string BuildGamePage(const GameView& game) {
   if (!game.chat.empty() || game.chatPage) {
     out += "<h2>Chat</h2>\n";
     if (game.chatPage) out += "<p><a href=\"CHATLOG.HTM\">The whole chat of this game</a></p>\n";
-    if (!game.chat.empty()) {
-      out += "<div class=\"chat\">\n";
-      for (const ChatLine& line : game.chat) {
-        out += "<p><span class=\"muted\">" + Escaped(line.time) + "</span> ";
-        AppendColoured(out, line.name);
-        if (line.team) out += " <span class=\"badge\">team</span>";
-        out += ": ";
-        AppendColoured(out, line.text);
-        out += "</p>\n";
-      }
-      out += "</div>\n";
-    }
+    if (!game.chat.empty()) AppendChat(out, game.chat);
   }
   EndPage(out);
   return out;
@@ -476,16 +492,7 @@ std::string BuildChatPage(const GameView& game) {
   BeginPage(out, head);
   out += "<h1>Chat of " + Escaped(GameTitle(game.summary)) + "</h1>\n";
   if (game.chat.empty()) out += "<p>Nobody said anything.</p>\n";
-  out += "<div class=\"chat\">\n";
-  for (const ChatLine& line : game.chat) {
-    out += "<p><span class=\"muted\">" + Escaped(line.time) + "</span> ";
-    AppendColoured(out, line.name);
-    if (line.team) out += " <span class=\"badge\">team</span>";
-    out += ": ";
-    AppendColoured(out, line.text);
-    out += "</p>\n";
-  }
-  out += "</div>\n";
+  AppendChat(out, game.chat);
   EndPage(out);
   return out;
 }
@@ -495,9 +502,7 @@ std::string BuildPlayersPage(std::span<const PlayerSummary> players) {
   BeginPage(out, {"Players", "", Section::kPlayers, {{"Players", ""}}});
   out += "<h1>Players</h1>\n";
   if (players.empty()) {
-    out += "<p>No player yet.</p>\n";
-    EndPage(out);
-    return out;
+    return EmptyPage(out, "No player yet.");
   }
   std::vector<const PlayerSummary*> sorted;
   for (const PlayerSummary& p : players) sorted.push_back(&p);
@@ -588,13 +593,7 @@ std::string BuildCareerPage(const CareerView& career) {
   for (int m = 1; m <= kMedalCount; ++m) {
     const int count = career.medals[static_cast<std::size_t>(m - 1)];
     if (count <= 0) continue;
-    medals += "<div class=\"medal\"><img src=\"../../DATA/";
-    medals += MedalIcon(m);
-    medals += "\" alt=\"\" width=\"48\" height=\"48\"><div><b>";
-    medals += MedalName(m);
-    medals += "</b> \xC3\x97 " + Num(count) + "<br><span class=\"muted\">";
-    medals += MedalMeaning(m);
-    medals += "</span></div></div>\n";
+    AppendMedal(medals, m, " \xC3\x97 " + Num(count));
   }
   if (!medals.empty()) out += "<h2>Medals</h2>\n" + medals;
 
@@ -650,9 +649,7 @@ std::string BuildRankingsPage(std::span<const RankingRow> rows, int minimumGames
     return a->player.key.id < b->player.key.id;
   });
   if (listed.empty()) {
-    out += "<p>Nobody has played enough games yet.</p>\n";
-    EndPage(out);
-    return out;
+    return EmptyPage(out, "Nobody has played enough games yet.");
   }
   BeginScrollBox(out, "Rankings");
   TableHead(out, {"#Rank", "Player", "#Rating", "#mu", "#sigma", "#Trend", "#Games"});
@@ -685,9 +682,7 @@ std::string BuildMapsPage(std::span<const MapRow> maps) {
   BeginPage(out, {"Maps", "", Section::kMaps, {{"Maps", ""}}});
   out += "<h1>Maps</h1>\n";
   if (maps.empty()) {
-    out += "<p>No map has been played yet.</p>\n";
-    EndPage(out);
-    return out;
+    return EmptyPage(out, "No map has been played yet.");
   }
   std::vector<const MapRow*> sorted;
   for (const MapRow& m : maps) sorted.push_back(&m);
