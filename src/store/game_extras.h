@@ -75,6 +75,13 @@ struct SlotIdentity {
 };
 
 struct GameExtras {
+  // Kill events kept per game: memory stays bounded in a game that never
+  // ends, and each has a kill_id of its own (kills past it are counted in
+  // the game record only).
+  static constexpr std::size_t kMaxKills = 65535;
+  // Accuracy rows kept per game.
+  static constexpr std::size_t kMaxAccuracy = 4096;
+
   std::optional<GameDate> date;
   std::vector<KillEvent> kills;
   std::vector<AccuracyRow> accuracy;

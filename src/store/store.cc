@@ -1,5 +1,6 @@
 #include "store/store.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <initializer_list>
@@ -204,8 +205,13 @@ void Store::Begin() {
   if (!transaction_) transaction_ = std::make_unique<Transaction>(db_);
 }
 
-void Store::Commit() {
+void Store::Commit(bool final) {
   if (!transaction_) return;
+  // The index of the players' games is made at the end of the first run that
+  // writes games: kept up while a long log is written, its random inserts
+  // alone would double the store's writing (each dirties a page of an index
+  // larger than the cache). Later runs keep it up; they add few games.
+  if (final) db_.Exec("CREATE INDEX IF NOT EXISTS game_players_by_player ON game_players(player_id)");
   transaction_->Commit();
   transaction_.reset();
 }
@@ -359,11 +365,12 @@ void Store::AddGame(const GameRecord& game, std::uint32_t number, const GameExtr
     k.Bind(at + 6, static_cast<std::int64_t>(kill.mod));
     k.Bind(at + 7, team(kill.killerTeam)).Bind(at + 8, team(kill.victimTeam));
   };
-  for (; next + kKillBatch <= kills.size(); next += kKillBatch) {
+  const std::size_t keep = std::min(kills.size(), GameExtras::kMaxKills);
+  for (; next + kKillBatch <= keep; next += kKillBatch) {
     for (int row = 0; row < kKillBatch; ++row) bind(s.kills, row, kills[next + static_cast<std::size_t>(row)]);
     s.kills.Run();
   }
-  for (; next < kills.size(); ++next) {
+  for (; next < keep; ++next) {
     bind(s.kill, 0, kills[next]);
     s.kill.Run();
   }

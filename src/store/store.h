@@ -39,9 +39,10 @@ class Store {
   void ApplyAliases(const std::vector<AliasLine>& lines);
 
   // The write transaction. Begin while one is open does nothing; a store
-  // destroyed with one open rolls it back.
+  // destroyed with one open rolls it back. A final commit also makes the
+  // indexes that the writing of a long log goes without (see store.cc).
   void Begin();
-  void Commit();
+  void Commit(bool final = true);
   void Rollback();
   bool InTransaction() const { return transaction_ != nullptr; }
 

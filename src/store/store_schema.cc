@@ -84,7 +84,6 @@ CREATE TABLE game_players (
   medals        TEXT NOT NULL,
   PRIMARY KEY (game_number, slot)
 ) WITHOUT ROWID;
-CREATE INDEX game_players_by_player ON game_players(player_id);
 CREATE TABLE kills (
   game_number INTEGER NOT NULL REFERENCES games(game_number) ON DELETE CASCADE,
   seq         INTEGER NOT NULL,

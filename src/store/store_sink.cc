@@ -159,7 +159,7 @@ void StoreSink::Tap(const GameRecord& game, std::string_view event, std::string_
         if (IsPlayerSlot(kill.killer)) kill.killerTeam = static_cast<std::int8_t>(game.players[kill.killer].team);
         if (IsPlayerSlot(kill.victim)) kill.victimTeam = static_cast<std::int8_t>(game.players[kill.victim].team);
         Started(game);
-        extras_.kills.push_back(kill);
+        if (extras_.kills.size() < GameExtras::kMaxKills) extras_.kills.push_back(kill);
       }
       return;
     case 'C': {
@@ -281,7 +281,9 @@ void StoreSink::OnDate(const GameDate& date) {
   if (!extras_.date) extras_.date = date;
 }
 
-void StoreSink::OnAccuracy(const AccuracyRow& row) { extras_.accuracy.push_back(row); }
+void StoreSink::OnAccuracy(const AccuracyRow& row) {
+  if (extras_.accuracy.size() < GameExtras::kMaxAccuracy) extras_.accuracy.push_back(row);
+}
 
 void StoreSink::OnDamage(std::int32_t slot, const DamageRow& row) {
   if (slot >= kFirstSlot && slot <= kLastSlot) extras_.damage[slot] = row;
@@ -296,6 +298,11 @@ void StoreSink::GameStored(const GameRecord& game, std::uint32_t number, const L
   }
   store_->Begin();
   store_->AddGame(game, number, &extras_, logId_);
+  if (++uncommitted_ >= kGamesPerCommit) {
+    uncommitted_ = 0;
+    store_->Commit(false);
+    store_->Begin();
+  }
   GameDropped();
 }
 

@@ -29,7 +29,11 @@ class StoreSink : public ExtrasSink {
   void Tap(const GameRecord& game, std::string_view event, std::string_view wholeLine);
 
   // The finished game was appended to the games database as game `number`;
-  // `now` dates it when its log gave no date.
+  // `now` dates it when its log gave no date. Every kGamesPerCommit games the
+  // store commits and goes on in a new transaction: its log of changes stays
+  // small. Those games are ahead of GAMES.QDB until the run's commit, and the
+  // next run deletes them if this one stops before.
+  static constexpr std::uint32_t kGamesPerCommit = 1000;
   void GameStored(const GameRecord& game, std::uint32_t number, const LocalTime& now);
   // The finished game was dropped (too short).
   void GameDropped();
@@ -49,6 +53,7 @@ class StoreSink : public ExtrasSink {
   std::optional<std::int64_t> logId_;
   GameExtras extras_;
   bool started_ = false;  // a line of the current game has been seen
+  std::uint32_t uncommitted_ = 0;  // games written since the last commit
   std::array<bool, kLastSlot + 1> vacated_{};  // left since its identity was read
 };
 

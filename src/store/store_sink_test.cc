@@ -93,6 +93,11 @@ TEST_F(StoreSinkTest, KillsAreEventsWithTimesAndTeamsWhenTheModelCountsThem) {
   EXPECT_EQ(ModTable(extras().kills[3].mod).identifier, "MOD_SHOTGUN");
   sink->GameDropped();
   EXPECT_TRUE(extras().kills.empty());
+  // A game that never ends keeps a bounded number of events.
+  for (std::size_t i = 0; i < GameExtras::kMaxKills + 5; ++i) {
+    Feed("  1:05 Kill: 2 3 6: A killed B by MOD_ROCKET");
+  }
+  EXPECT_EQ(extras().kills.size(), GameExtras::kMaxKills);
 }
 
 TEST_F(StoreSinkTest, IdentitiesComeFromUserinfoAndStayWithThePlayerWhoLeft) {
