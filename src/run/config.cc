@@ -22,6 +22,7 @@ enum class Key {
   kLinkDocs,
   kLinkLevelShots,
   kWarnExitCode,
+  kLogDialect,
   kSqlDatabase,
   kSiteStyle,
   kRankMinGames,
@@ -45,10 +46,21 @@ constexpr KeyEntry kKeys[] = {
     {Key::kLinkDocs, "LINKDOCS=", "LINKDOCS"},
     {Key::kLinkLevelShots, "LINKLEVELSHOTS=", "LINKLEVELSHOTS"},
     {Key::kWarnExitCode, "WARNEXITCODE=", "WARNEXITCODE"},
+    {Key::kLogDialect, "LOGDIALECT=", "LogDialect"},
     {Key::kSqlDatabase, "SQLDATABASE=", "SQLDatabase"},
     {Key::kSiteStyle, "SITESTYLE=", "SiteStyle"},
     {Key::kRankMinGames, "RANKMINGAMES=", "RankMinGames"},
     {Key::kRankBots, "RANKBOTS=", "RankBots"},
+};
+
+struct DialectName {
+  std::string_view name;
+  LogDialect dialect;
+};
+constexpr DialectName kDialects[] = {
+    {"BASEQ3", LogDialect::kBaseq3}, {"OSP", LogDialect::kOsp},
+    {"CPMA", LogDialect::kCpma},     {"OPENARENA", LogDialect::kOpenArena},
+    {"AUTO", LogDialect::kAuto},
 };
 
 // A boolean moves one way only: `change` is the value that leaves the default.
@@ -77,7 +89,8 @@ void TestLogFile(RunContext& ctx, std::string_view name) {
   file->Close();
 }
 
-void Interpret(RunContext& ctx, std::string_view line, unsigned number) {
+// `length` is the line's length before the cut to 255 characters.
+void Interpret(RunContext& ctx, std::string_view line, std::size_t length, unsigned number) {
   const KeyEntry* found = nullptr;
   std::size_t at = 0;
   for (const KeyEntry& entry : kKeys) {
@@ -116,6 +129,11 @@ void Interpret(RunContext& ctx, std::string_view line, unsigned number) {
       break;
     }
     case Key::kLogFile:
+      // A name cut short names another file, or none: the run would then
+      // never read the log that the line means.
+      if (length > Text::kCapacity) {
+        throw RunStop::ConfigError("LOGFILE line longer than 255 characters!", number);
+      }
       ctx.notes.logFileLine = true;
       TestLogFile(ctx, value);
       s.LOGFILE = value;
@@ -130,6 +148,17 @@ void Interpret(RunContext& ctx, std::string_view line, unsigned number) {
       }
       s.LOGACTION = value;
       break;
+    case Key::kLogDialect: {
+      const DialectName* named = nullptr;
+      for (const DialectName& d : kDialects) {
+        if (value == d.name) named = &d;
+      }
+      if (!named) {
+        throw RunStop::ConfigError("Values BASEQ3, OSP, CPMA, OPENARENA or AUTO allowed!", number);
+      }
+      s.LOGDIALECT = named->dialect;
+      break;
+    }
   }
   ctx.console.Write(found->label);
   ctx.console.Write("=");
@@ -157,14 +186,15 @@ void ReadConfig(RunContext& ctx) {
       ctx.notes.configRead = true;
       return;
     }
-    throw RunStop::FileError(error, "open", "zrp.cfg");
+    throw OpenError(ctx.fs, error, "open", "zrp.cfg");
   }
   LineReader reader(*file, ctx.flavor.dos ? LineRules::kDos : LineRules::kLinux);
   Text line;
   bool terminated = false;
+  std::size_t length = 0;
   std::uint16_t number = 0;
   unsigned storeLine = 0;  // the line that turned the store on
-  while (reader.Next(line, &terminated)) {
+  while (reader.Next(line, &terminated, &length)) {
     // The line counter is 16 bits wide; a 65,536th line overflows it.
     number = Checked<std::uint16_t>(static_cast<long long>(number) + 1);
     // A final piece without a line end is a line, unless it is empty.
@@ -174,7 +204,7 @@ void ReadConfig(RunContext& ctx) {
     if (!ctx.flavor.dos && line.view().back() == '\r' && ctx.notes.configCrLine == 0) {
       ctx.notes.configCrLine = number;
     }
-    Interpret(ctx, line, number);
+    Interpret(ctx, line, length, number);
     if (ctx.settings.SQLDATABASE && storeLine == 0) storeLine = number;
   }
   file->Close();

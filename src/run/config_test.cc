@@ -151,6 +151,20 @@ TEST_F(ConfigTest, LogFileTest) {
   EXPECT_FALSE(settings().LogMissing);
 }
 
+// A LOGFILE line cut to 255 characters would name another file (here one
+// that exists, a log the line does not mean): a config error instead.
+TEST_F(ConfigTest, ALogFileLineLongerThan255CharactersIsAnError) {
+  const std::string cut(255 - 8, 'a');
+  WriteHostFile(cut, std::string(200, 'x'));
+  EXPECT_EQ(Error("LINKDOCS=FALSE\nLOGFILE=" + cut + "b.log\n"),
+            "Config error, line 2:\nLOGFILE line longer than 255 characters!\n");
+  EXPECT_EQ(Error("logfile=" + cut + "b.log\r\n", Flavor::Dos()),
+            "Config error, line 1:\nLOGFILE line longer than 255 characters!\n");
+  // 255 characters are fine.
+  EXPECT_EQ(Read("LOGFILE=" + cut + "\n"), "LogFile=" + cut + "\n");
+  EXPECT_FALSE(settings().LogMissing);
+}
+
 TEST_F(ConfigTest, DosBuildUpperCasesLinesAndReadsCrLf) {
   WriteHostFile("GAMES.LOG", std::string(300, 'x'));
   std::string out = Read("localdatabase=true\r\nlogfile=games.log\r\n", Flavor::Dos());
@@ -219,6 +233,33 @@ TEST_F(ConfigTest, The65536thLineOverflows) {
   } catch (const RunStop& stop) {
     EXPECT_EQ(stop.exit_code(), 215);
     EXPECT_EQ(stop.lines().back(), "Runtime error 215");
+  }
+}
+
+}  // namespace
+}  // namespace zrp
+
+namespace zrp {
+namespace {
+
+TEST_F(ConfigTest, LogDialectNamesOneOfFiveReadings) {
+  Read("LOGZEROTIMES=TRUE\n");
+  EXPECT_EQ(settings().LOGDIALECT, LogDialect::kBaseq3);
+  struct Case {
+    const char* value;
+    LogDialect dialect;
+  } cases[] = {{"BASEQ3", LogDialect::kBaseq3}, {"OSP", LogDialect::kOsp}, {"CPMA", LogDialect::kCpma},
+               {"OPENARENA", LogDialect::kOpenArena}, {"AUTO", LogDialect::kAuto}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(Read(std::string("LOGDIALECT=") + c.value + "\n"), std::string("LogDialect=") + c.value + "\n");
+    EXPECT_EQ(settings().LOGDIALECT, c.dialect) << c.value;
+  }
+  // The DOS build reads the line in capitals.
+  Read("logdialect=auto\r\n", Flavor::Dos());
+  EXPECT_EQ(settings().LOGDIALECT, LogDialect::kAuto);
+  for (const char* bad : {"LOGDIALECT=auto\n", "LOGDIALECT=\n", "LOGDIALECT=OSP \n", "LOGDIALECT=Q3UT4\n"}) {
+    EXPECT_EQ(Error(bad), "Config error, line 1:\nValues BASEQ3, OSP, CPMA, OPENARENA or AUTO allowed!\n")
+        << bad;
   }
 }
 

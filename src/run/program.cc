@@ -1,9 +1,5 @@
 #include "run/program.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <iostream>
 #include <string>
@@ -12,8 +8,7 @@
 #include "database/games_database.h"
 #include "database/overall_page.h"
 #include "database/regenerate.h"
-#include "platform/dos_file_system.h"
-#include "platform/posix_file_system.h"
+#include "platform/native.h"
 #include "platform/run_stop.h"
 #include "report/chat_page.h"
 #include "run/config.h"
@@ -29,7 +24,29 @@ namespace {
 constexpr std::string_view kWorkingCopy = "zrplog.tmp";
 constexpr int kLockedExit = 75;  // EX_TEMPFAIL
 
+// A log that MOVE or KILL would dispose of through a symbolic link: the link
+// would go and the log stay, and the next run would read its games again.
+void RefuseLinkedLog(RunContext& ctx) {
+  if (ctx.settings.LOGACTION.view() == "NONE") return;
+  std::string_view log = ctx.settings.LOGFILE.view();
+  if (!ctx.fs.IsLink(log)) return;
+  std::string first = "The log ";
+  first.append(log).append(" is a symbolic link: LogAction=");
+  first.append(ctx.settings.LOGACTION.view()).append(" would act on the link, not on the log.");
+  throw RunStop::Refusal(
+      {first, "Point LOGFILE at the log itself, or set LOGACTION=NONE or FOLLOWLOG=TRUE."},
+      RunStop::kConfigExit);
+}
+
+// Stops the run when standard output is gone (a closed pipe): nothing may
+// then be disposed of, since no one saw what the run did.
+void CheckConsole(RunContext& ctx) {
+  ctx.console.Flush();
+  if (!ctx.console.ok()) throw RunStop::FileError(EPIPE, "write", "standard output");
+}
+
 void LogRun(RunContext& ctx) {
+  RefuseLinkedLog(ctx);
   std::string_view logName = ctx.settings.LOGFILE.view();
   if (ctx.flavor.dos) {
     ctx.console.Line("Converting Q3A logfile...");
@@ -63,6 +80,7 @@ void LogRun(RunContext& ctx) {
     // the count's own write and fsync reads the log a second time.
     closeLog();
     const LogDisposal disposal = PrepareLogDisposal(ctx);
+    CheckConsole(ctx);
     if (disposal.blocked) {
       // The log stays although it should go (no archive name is free): its
       // games are left to the run that can move it, or every run until then
@@ -77,6 +95,7 @@ void LogRun(RunContext& ctx) {
     WriteGameIndex(ctx);
     WriteOverallPage(ctx);
     closeLog();
+    CheckConsole(ctx);
     DisposeLog(ctx);
   }
   ctx.console.Line("finished.");
@@ -88,6 +107,9 @@ void Run(RunContext& ctx) {
   ctx.console.Line(ctx.flavor.version);
   ctx.console.Line("Reading Config...");
   ReadConfig(ctx);
+  // Everything below the site's LOGS is the program's own: a link planted
+  // there must not carry a page out of the site.
+  ctx.fs.RefuseLinksBelow(ctx.SitePath("LOGS"));
   OpenStore(ctx);
 
   if (ctx.settings.LogMissing) {
@@ -121,24 +143,26 @@ int RunMain(const Platform& platform) {
 }
 
 int RunNative() {
-  Console console(std::cout, ::isatty(2) ? &std::cerr : nullptr, &std::cerr);
+  PrepareConsole();
+  Console console(std::cout, ErrorIsTerminal() ? &std::cerr : nullptr, &std::cerr);
   // One run at a time in a folder: the lock lives as long as the process.
-  int dir = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0 || ::flock(dir, LOCK_EX | LOCK_NB) != 0) {
-    if (dir >= 0 && errno == EWOULDBLOCK) {
-      console.Line("Another run is in progress in this folder.");
-      console.Flush();
-      return kLockedExit;
-    }
+  RunLock lock;
+  if (lock.busy()) {
+    console.Line("Another run is in progress in this folder.");
+    console.Flush();
+    return kLockedExit;
   }
-  PosixFileSystem host;
-  DosFileSystem dos(host);
-  FileSystem& fs = kDosBuild ? static_cast<FileSystem&>(dos) : host;
+  std::unique_ptr<FileSystem> fs = NativeFileSystem(Flavor::Native());
   SystemClock clock;
-  Platform platform{Flavor::Native(), fs, console, clock};
+  Platform platform{Flavor::Native(), *fs, console, clock};
   int code = RunMain(platform);
   console.Flush();
-  if (dir >= 0) ::close(dir);
+  if (!console.ok() && code == 0) {
+    // Found only by the last flush (the log has gone by then): the exit
+    // code still tells that the output was lost.
+    std::cerr << "Runtime error " << EPIPE << ": write standard output\n";
+    code = EPIPE;
+  }
   return code;
 }
 

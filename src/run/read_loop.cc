@@ -1,9 +1,10 @@
 #include "run/read_loop.h"
 
-#include <cstring>
+#include <algorithm>
 
 #include "model/parsers.h"
 #include "platform/line_reader.h"
+#include "platform/run_stop.h"
 #include "report/chat_page.h"
 #include "run/finish_game.h"
 #include "store/store_sink.h"
@@ -21,16 +22,14 @@ constexpr std::size_t kPieceLength = 255;
 // exactly 255 characters goes on in the next line of the working copy: those
 // continuation lines are read (and counted) with it and joined to its whole
 // line, never handed on as lines of their own.
-class LogLines : public LineSource {
+class LogLines : public RawLines {
  public:
   LogLines(RunContext& ctx, File& log)
       : ctx_(ctx), reader_(log, ctx.flavor.dos ? LineRules::kDos : LineRules::kLinux) {}
 
-  // Reads the next line into currentLine and the whole line; adds 1 to the
-  // line counter for each line of the file it reads. False when no complete
-  // line is left (the text is then empty).
-  bool Next() {
-    GameRecord& game = ctx_.game;
+  // Reads the next line; adds 1 to the line counter for each line of the
+  // file it reads. False when no complete line is left.
+  bool Next(std::string_view* line) override {
     bool terminated = false;
     bool got;
     if (ctx_.flavor.dos) {
@@ -56,17 +55,13 @@ class LogLines : public LineSource {
     if (!got || !terminated) {
       // A final piece that no line end closes is not a line: the server may
       // still be writing it.
-      game.currentLine.clear();
       whole_.clear();
-      ctx_.wholeLine = whole_.view();
+      *line = {};
       return false;
     }
-    game.currentLine.assign(whole_.view());
-    ctx_.wholeLine = whole_.view();
+    *line = whole_.view();
     return true;
   }
-
-  void ReadNextLine() override { Next(); }
 
  private:
   void Count() { ctx_.game.lineNumber = static_cast<std::int32_t>(
@@ -78,81 +73,184 @@ class LogLines : public LineSource {
   ShortString<kWholeLineLimit> whole_;
 };
 
-// Every line is offered to a dozen handlers: the first byte turns almost all
-// of them away before any comparison of the whole prefix.
-inline bool StartsWith(std::string_view text, std::string_view prefix) {
-  return !text.empty() && text[0] == prefix[0] && text.size() >= prefix.size() &&
-         std::memcmp(text.data(), prefix.data(), prefix.size()) == 0;
+LineView ViewOf(const LogEvent& event) { return LineView{event.text, event.seconds}; }
+
+// Runs one parser; a lenient run turns the parser's internal error into a
+// skip of the line, and the game goes on.
+template <typename Parse>
+void Guarded(LogEvents& events, ParserEnv& env, GameRecord& game, Parse&& parse) {
+  if (!events.lenient()) {
+    parse();
+    return;
+  }
+  try {
+    parse();
+  } catch (const RunStop& stop) {
+    if (stop.exit_code() != RunStop::kInternalExit || stop.lines().empty()) throw;
+    SkipLine(game, env, stop.lines().back());
+  }
 }
 
-std::string_view EventText(std::string_view line) { return line.substr(EventStart(line)); }
+void DropGame(RunContext& ctx) {
+  if (ctx.game.hasChatLog) DiscardChatPage(ctx);
+  ResetGame(ctx.game);
+  ctx.extras.Clear();
+}
 
 }  // namespace
 
-std::size_t EventStart(std::string_view line) {
-  std::size_t i = 0;
-  while (i < line.size() && line[i] == ' ') ++i;
-  std::size_t start = i;
-  if (i < line.size() && line[i] >= '0' && line[i] <= '9') {
-    while (i < line.size() && ((line[i] >= '0' && line[i] <= '9') || line[i] == ':')) ++i;
-    if (i < line.size() && line[i] == ' ') ++i;
-    return i;
+LogEvents::LogEvents(RunContext& ctx, RawLines& lines)
+    : ctx_(ctx),
+      lines_(lines),
+      reader_(ctx.settings.LOGDIALECT),
+      skips_(ctx.console, ctx.settings.LOGDIALECT != LogDialect::kBaseq3),
+      lenient_(ctx.settings.LOGDIALECT != LogDialect::kBaseq3 || ctx.settings.SkipUnreadableLines),
+      current_(&end_) {}
+
+const LogEvent* LogEvents::Next() {
+  const LogEvent* event;
+  while ((event = reader_.Next()) == nullptr) {
+    std::string_view line;
+    if (!lines_.Next(&line)) {
+      current_ = &end_;
+      return nullptr;
+    }
+    reader_.Feed(line, ctx_.game.lineNumber);
   }
-  return start;
+  ctx_.game.lineNumber = event->lineNumber;
+  current_ = event;
+  ++reads_;
+  return event;
 }
 
-void DispatchLine(RunContext& ctx) {
+LineView LogEvents::ReadNextLine() {
+  Next();
+  return ViewOf(*current_);
+}
+
+void DispatchEvent(RunContext& ctx, LogEvents& events, const LogEvent& first) {
   GameRecord& game = ctx.game;
-  std::string_view event = EventText(game.currentLine);
-  if (ctx.store) ctx.store->Tap(game, event, ctx.wholeLine);
-  if (StartsWith(event, "InitGame: ")) ParseInitGame(ctx, ctx.wholeLine);
-  if (StartsWith(event, "ClientUserinfoChanged: ")) ParseUserinfo(ctx, game.currentLine);
-  if (StartsWith(event, "ClientBegin: ")) ParseClientBegin(ctx, game.currentLine);
-  if (StartsWith(event, "ClientDisconnect: ")) ParseClientDisconnect(ctx, game.currentLine);
-  if (StartsWith(event, "Kill: ")) ParseKill(ctx, game.currentLine);
-  if (StartsWith(event, "score: ")) {
-    if (game.isTournament) {
-      ParseScores(ctx);
-    } else {
-      game.hasScores = true;
-      ParseQ3TA_Scores(ctx);
+  ParserEnv env{ctx.console, events.skips(), &events};
+  const bool classic = events.reader().classic();
+  // The event being read: a tournament's score line moves it to the next line.
+  const LogEvent* at = &first;
+  if (ctx.store) ctx.store->Tap(game, *at, classic);
+  if (!classic) {
+    // A new game's extras begin with its start line.
+    if (at->word == EventWord::kInitGame) ctx.extras.Clear();
+    ReadExtras(*at, ctx.extras);
+  }
+
+  switch (at->word) {
+    case EventWord::kInitGame:
+      Guarded(events, env, game, [&] { ParseInitGame(game, ctx.gameNumber, ViewOf(*at)); });
+      if (events.reader().TakeForeignHint()) {
+        // Its hint (once per kind of foreign game) comes after the run.
+        std::int32_t& first = events.reader().rules() == GameRules::kUrbanTerror
+                                  ? ctx.notes.urbanTerrorLine
+                                  : ctx.notes.defragLine;
+        if (first == 0) first = at->lineNumber;
+      }
+      return;
+    case EventWord::kUserinfo:
+      Guarded(events, env, game, [&] { ParseUserinfo(game, env, ViewOf(*at)); });
+      return;
+    case EventWord::kClientBegin:
+      ParseClientBegin(game, ViewOf(*at));
+      return;
+    case EventWord::kClientDisconnect:
+      ParseClientDisconnect(game, ViewOf(*at));
+      return;
+    case EventWord::kKill:
+      Guarded(events, env, game, [&] { ParseKill(game, env, ViewOf(*at)); });
+      return;
+    case EventWord::kScore:
+      if (!game.isTournament) {
+        game.hasScores = true;
+        Guarded(events, env, game, [&] { ParseQ3TA_Scores(game, ViewOf(*at)); });
+        return;
+      }
+      for (;;) {
+        std::uint64_t reads = events.reads();
+        Guarded(events, env, game, [&] { ParseScores(game, env, ViewOf(*at)); });
+        // The tournament parser has read the second score line (unless the
+        // first one stopped it).
+        bool consumed = events.reads() != reads;
+        at = &events.current();
+        if (classic) break;
+        if (!consumed) return;
+        // Every other dialect reads that line as any other: a further score
+        // line of the tournament begins a pair of its own.
+        if (at->word == EventWord::kScore && game.isTournament) continue;
+        DispatchEvent(ctx, events, *at);
+        return;
+      }
+      // The classic reading tests the later rows only.
+      break;
+    default:
+      break;
+  }
+
+  switch (at->word) {
+    case EventWord::kShutdownGame:
+      if (!classic || !game.isTournament) {
+        FinishGame(ctx, at->seconds);
+        if (!classic) ctx.extras.Clear();
+      } else {
+        ParseInitGame(game, ctx.gameNumber, ViewOf(*at));
+      }
+      return;
+    case EventWord::kWarmup:
+      // Every other dialect knows warm-ups by Game_Start: Warmup ends no game.
+      if (classic && game.isTournament) FinishGame(ctx, at->seconds);
+      return;
+    case EventWord::kItem:
+      Guarded(events, env, game, [&] { ParseItem(game, env, ViewOf(*at)); });
+      return;
+    case EventWord::kSay:
+    case EventWord::kSayTeam:
+      // The chat page shows the line as the classic reading holds it.
+      if (ctx.settings.PROCESSCHATLOGS) {
+        WriteChatLine(ctx, at->line.substr(0, std::min<std::size_t>(at->line.size(), 255)));
+      }
+      return;
+    case EventWord::kGameStart:
+      // The warm-up before it counts for nothing (its date still holds).
+      ClearSlots(game);
+      game.startTime = 0;
+      ctx.extras.ClearRows();
+      return;
+    case EventWord::kEndGame:
+      if (game.sawGameStart) FinishGame(ctx, at->seconds);
+      return;
+    case EventWord::kDropWarmup:
+      if (game.sawGameStart) DropGame(ctx);
+      return;
+    case EventWord::kCutLine: {
+      Text message("Line cut short by the next line: ");
+      message += at->text;
+      SkipLine(game, env, message);
+      return;
     }
-    // The tournament parser has read the second score line: the later rows test that one.
-    event = EventText(game.currentLine);
+    default:
+      return;
   }
-  if (StartsWith(event, "ShutdownGame:")) {
-    if (!game.isTournament) {
-      Text line = game.currentLine;
-      FinishGame(ctx, line);
-    } else {
-      ParseInitGame(ctx, ctx.wholeLine);
-    }
-    event = EventText(game.currentLine);
-  }
-  if (game.isTournament && StartsWith(event, "Warmup:")) {
-    Text line = game.currentLine;
-    FinishGame(ctx, line);
-    event = EventText(game.currentLine);
-  }
-  if (StartsWith(event, "Item: ")) ParseItem(ctx, game.currentLine);
-  if (ctx.settings.PROCESSCHATLOGS &&
-      (StartsWith(event, "say: ") || StartsWith(event, "sayteam: "))) {
-    WriteChatLine(ctx, game.currentLine);
-  }
+}
+
+void ReadLines(RunContext& ctx, RawLines& lines) {
+  ctx.game.lineNumber = 0;
+  ctx.extras.Clear();
+  LogEvents events(ctx, lines);
+  while (const LogEvent* event = events.Next()) DispatchEvent(ctx, events, *event);
+  events.skips().PrintCounts();
+  ctx.notes.logRead = true;
+  // A game that the log never ended is dropped: so is its chat file.
+  DiscardChatPage(ctx);
 }
 
 void ReadLog(RunContext& ctx, File& log) {
   LogLines lines(ctx, log);
-  ctx.log = &lines;
-  struct Detach {
-    RunContext& ctx;
-    ~Detach() { ctx.log = nullptr; }
-  } detach{ctx};
-  ctx.game.lineNumber = 0;
-  while (lines.Next()) DispatchLine(ctx);
-  ctx.notes.logRead = true;
-  // A game that the log never ended is dropped: so is its chat file.
-  DiscardChatPage(ctx);
+  ReadLines(ctx, lines);
 }
 
 }  // namespace zrp

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "dialect/log_event.h"
 #include "platform/text.h"
 
 namespace zrp {
@@ -18,6 +19,13 @@ struct Settings {
   bool LINKLEVELSHOTS = false;
   bool WARNEXITCODE = false;
   bool LogMissing = false;
+  // How the log is read: kBaseq3 (the classic reading), a dialect, or one
+  // per game (kAuto).
+  LogDialect LOGDIALECT = LogDialect::kBaseq3;
+  // Set by the follow mode (FOLLOWLOG=TRUE): a line that a parser cannot read
+  // is skipped in the classic reading too, so that no line stops a run for
+  // good. Every other dialect always reads so.
+  bool SkipUnreadableLines = false;
   bool SQLDATABASE = false;
   // The site's pages: CLASSIC or MODERN (and the line that chose them).
   ShortString<10> SITESTYLE{"CLASSIC"};

@@ -1,5 +1,6 @@
 #include "store/store_sink.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
@@ -93,6 +94,34 @@ std::optional<GameDate> Timestamp(std::string_view value) {
 // A number of an accuracy line; false when the field is no number.
 bool Number(std::string_view field, std::int32_t* value) { return ToInt(field, value); }
 
+// The time of a line by the classic stamp's fixed columns (minutes in
+// characters 1..3, seconds in 5..6), held at 65,535: the kill parser of the
+// classic reading reads no time, so this one must never stop the run.
+std::uint16_t FixedColumnSeconds(std::string_view line) {
+  std::int32_t minutes = 0;
+  std::int32_t seconds = 0;
+  ToInt(Copy(line, 1, 3), &minutes);
+  ToInt(Copy(line, 5, 2), &seconds);
+  long long total = static_cast<long long>(minutes) * 60 + seconds;
+  return static_cast<std::uint16_t>(std::clamp<long long>(total, 0, 65535));
+}
+
+GameDate FromLog(const LogDate& date) {
+  GameDate d;
+  d.year = date.year;
+  d.month = date.month;
+  d.day = date.day;
+  d.hour = date.hour;
+  d.minute = date.minute;
+  d.second = date.second;
+  switch (date.source) {
+    case zrp::DateSource::kServerTime: d.source = DateSource::kServerTime; break;
+    case zrp::DateSource::kGTimestamp: d.source = DateSource::kTimestamp; break;
+    case zrp::DateSource::kEpochPrefix: d.source = DateSource::kEpoch; break;
+  }
+  return d;
+}
+
 }  // namespace
 
 GameDate RunClockDate(const LocalTime& now, std::uint32_t seconds) {
@@ -137,7 +166,24 @@ void StoreSink::Started(const GameRecord& game) {
   }
 }
 
-void StoreSink::Tap(const GameRecord& game, std::string_view event, std::string_view wholeLine) {
+void StoreSink::Tap(const GameRecord& game, const LogEvent& logEvent, bool classic) {
+  switch (logEvent.word) {
+    case EventWord::kGameStart:
+      // The game proper begins: what its warm-up counted goes (the date and
+      // who is who stay), as the game record's slots go.
+      extras_.kills.clear();
+      extras_.accuracy.clear();
+      extras_.damage.fill(std::nullopt);
+      extras_.redScore.reset();
+      extras_.blueScore.reset();
+      return;
+    case EventWord::kDropWarmup:
+      if (game.sawGameStart) GameDropped();
+      return;
+    default:
+      break;
+  }
+  const std::string_view event = logEvent.event;
   if (event.empty()) return;
   switch (event[0]) {
     case 'K':
@@ -155,7 +201,7 @@ void StoreSink::Tap(const GameRecord& game, std::string_view event, std::string_
         int mod = ModIndex(CopyFrom(rest, from + 4));
         if (mod == 0 || kill.killer < kWorldSlot || kill.victim < kWorldSlot) return;
         kill.mod = static_cast<std::uint8_t>(mod);
-        kill.time = LogTime(game.currentLine);
+        kill.time = classic ? FixedColumnSeconds(logEvent.line) : logEvent.seconds;
         if (IsPlayerSlot(kill.killer)) kill.killerTeam = static_cast<std::int8_t>(game.players[kill.killer].team);
         if (IsPlayerSlot(kill.victim)) kill.victimTeam = static_cast<std::int8_t>(game.players[kill.victim].team);
         Started(game);
@@ -198,20 +244,20 @@ void StoreSink::Tap(const GameRecord& game, std::string_view event, std::string_
       if (StartsWith(event, "InitGame: ")) {
         Started(game);
         constexpr std::string_view kKey = "\\g_timestamp\\";
-        std::size_t at = wholeLine.find(kKey);
-        if (at != std::string_view::npos) {
-          std::string_view value = UpToOrEnd(wholeLine.substr(at + kKey.size()), '\\');
+        std::size_t at = event.find(kKey);
+        if (classic && at != std::string_view::npos) {
+          std::string_view value = UpToOrEnd(event.substr(at + kKey.size()), '\\');
           if (auto date = Timestamp(value)) OnDate(*date);
         }
       }
       return;
     case 'S':
-      if (StartsWith(event, "ServerTime:")) {
+      if (classic && StartsWith(event, "ServerTime:")) {
         if (auto date = ServerTime(event.substr(11))) OnDate(*date);
       }
       return;
     case 'W':
-      if (StartsWith(event, "Weapon_Stats: ")) {
+      if (classic && StartsWith(event, "Weapon_Stats: ")) {
         std::int32_t client;
         std::string_view rest;
         if (!ClientNumber(event.substr(14), &client, &rest) || !IsPlayerSlot(client)) return;
@@ -289,7 +335,25 @@ void StoreSink::OnDamage(std::int32_t slot, const DamageRow& row) {
   if (slot >= kFirstSlot && slot <= kLastSlot) extras_.damage[slot] = row;
 }
 
-void StoreSink::GameStored(const GameRecord& game, std::uint32_t number, const LocalTime& now) {
+void StoreSink::GameStored(const GameRecord& game, std::uint32_t number, const LocalTime& now,
+                           const zrp::GameExtras& logExtras) {
+  // What the dialect found (outside the classic reading).
+  if (logExtras.dateCount() > 0) OnDate(FromLog(logExtras.date(0)));
+  for (int i = 0; i < logExtras.statsCount(); ++i) {
+    const WeaponStats& stats = logExtras.stats(i);
+    for (int w = 0; w < stats.weaponCount; ++w) {
+      const WeaponStat& weapon = stats.weapons[w];
+      AccuracyRow row;
+      row.slot = stats.client;
+      row.weapon = weapon.weapon.view();
+      row.shots = weapon.shots;
+      row.hits = weapon.hits;
+      row.kills = weapon.kills;
+      row.deaths = weapon.deaths;
+      OnAccuracy(row);
+    }
+    OnDamage(stats.client, DamageRow{stats.given, stats.received, stats.armor, stats.health});
+  }
   extras_.lastLine = game.lineNumber;
   if (extras_.firstLine == 0) extras_.firstLine = game.lineNumber;
   if (!extras_.date) {

@@ -9,6 +9,8 @@
 #include <optional>
 #include <string_view>
 
+#include "dialect/game_extras.h"
+#include "dialect/log_event.h"
 #include "model/game_record.h"
 #include "platform/clock.h"
 #include "store/game_extras.h"
@@ -24,9 +26,11 @@ class StoreSink : public ExtrasSink {
   // The log row of this run's games.
   void SetLog(std::int64_t logId) { logId_ = logId; }
 
-  // A line as the read loop dispatches it, before its handlers: `game` as it
-  // stands, `event` the text after the time stamp, `wholeLine` the line.
-  void Tap(const GameRecord& game, std::string_view event, std::string_view wholeLine);
+  // An event as the read loop dispatches it, before its handlers: `game` as
+  // it stands. In the classic reading (`classic`) the tap reads the dates and
+  // accuracy lines itself; every other dialect hands them over in its
+  // extras, which GameStored takes.
+  void Tap(const GameRecord& game, const LogEvent& event, bool classic);
 
   // The finished game was appended to the games database as game `number`;
   // `now` dates it when its log gave no date. Every kGamesPerCommit games the
@@ -34,7 +38,8 @@ class StoreSink : public ExtrasSink {
   // small. Those games are ahead of GAMES.QDB until the run's commit, and the
   // next run deletes them if this one stops before.
   static constexpr std::uint32_t kGamesPerCommit = 1000;
-  void GameStored(const GameRecord& game, std::uint32_t number, const LocalTime& now);
+  void GameStored(const GameRecord& game, std::uint32_t number, const LocalTime& now,
+                  const zrp::GameExtras& logExtras);
   // The finished game was dropped (too short).
   void GameDropped();
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "model/tables.h"
-#include "run/read_loop.h"
+#include "dialect/stamp.h"
 #include "test_support.h"
 
 namespace zrp::store {
@@ -19,11 +19,16 @@ class StoreSinkTest : public testing::ScratchDir {
     sink = std::make_unique<StoreSink>(std::make_unique<Store>("STORE.DB"));
     ResetGame(game);
   }
-  // Taps `line` as the read loop would: the event after the time stamp.
+  // Taps `line` as the classic reading's loop would: the event after the
+  // time stamp.
   void Feed(std::string_view line) {
-    game.currentLine = line;
     ++game.lineNumber;
-    sink->Tap(game, line.substr(EventStart(line)), line);
+    LogEvent event;
+    event.line = line;
+    event.event = line.substr(EventStart(line));
+    event.text = line;
+    event.lineNumber = game.lineNumber;
+    sink->Tap(game, event, true);
   }
   const GameExtras& extras() const { return sink->extras(); }
 

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "e2e/program_runner.h"
 #include "platform/build.h"
 #include "test_support.h"
 
@@ -109,17 +110,20 @@ TEST_F(SetupTest, MakesAFolderWhoseOnlySettingIsTheSiteFolder) {
     EXPECT_EQ(rest.find_first_of("\r\n"), std::string::npos);
 
     std::vector<std::string> lines = Lines(cfg, eol);
+    // Two settings are made: the site folder, and every dialect is read.
     const std::string siteFolder = dos ? "HTMLOUTPUT=www\\" : "HTMLOUTPUT=www/";
     for (const std::string& line : lines) {
-      EXPECT_TRUE(line.empty() || line[0] == ';' || line == siteFolder) << "a setting: " << line;
+      EXPECT_TRUE(line.empty() || line[0] == ';' || line == siteFolder || line == "LOGDIALECT=AUTO")
+          << "a setting: " << line;
       EXPECT_LE(line.size(), 255u) << line;
     }
     EXPECT_EQ(std::count(lines.begin(), lines.end(), siteFolder), 1);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "LOGDIALECT=AUTO"), 1);
     const std::string defaults[] = {
         "; LOGZEROTIMES=FALSE",    "; LOGFILE=GAMES.LOG",  "; PROCESSCHATLOGS=FALSE",
         dos ? "; HTMLOUTPUT=.\\" : "; HTMLOUTPUT=./",    "; LOCALDATABASE=FALSE",
         "; LOGACTION=MOVE",        "; LINKDOCS=TRUE",      "; LINKLEVELSHOTS=FALSE",
-        "; WARNEXITCODE=FALSE",
+        "; WARNEXITCODE=FALSE", "; LOGDIALECT=BASEQ3",
     };
     for (const std::string& line : defaults) {
       EXPECT_EQ(std::count(lines.begin(), lines.end(), line), 1) << line;
@@ -162,15 +166,19 @@ TEST_F(SetupTest, RefusesWhatIsThereAndChangesNothing) {
   EXPECT_EQ(RunShell("bash " + Quote(kSource / "scripts/zrp-setup")).exit_code, 2);
 }
 
-// A freshly made folder reads as one whose only setting is the site folder:
-// one echo line, no configuration error and no hint, whichever the build.
-TEST_F(SetupTest, ProgramReadsTheFreshSettingsAsTheSiteFolderOnly) {
+// A freshly made folder reads as one whose settings are the site folder and
+// LOGDIALECT=AUTO: their echo lines, no configuration error and no hint,
+// whichever the build.
+TEST_F(SetupTest, ProgramReadsTheFreshSettingsAsTheSiteFolderAndTheDialectOnly) {
   const fs::path work = dir() / "server";
   ASSERT_EQ(RunSetup(work, kDosBuild).exit_code, 0);
   fs::copy_file(kSource / "example/games.log", work / "GAMES.LOG");
   Result run = RunShell("cd " + Quote(work) + " && " + Quote(kProgram));
+  // The Windows program ends its console lines with CR LF.
+  if (testing::kUnderWine) run.output = testing::ConsoleLines(run.output);
   EXPECT_EQ(run.exit_code, 0) << run.output;
   EXPECT_EQ(run.output.find("Config error"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("\nLogDialect=AUTO\n"), std::string::npos) << run.output;
   EXPECT_EQ(run.output.find("hint:"), std::string::npos) << run.output;
   EXPECT_EQ(run.output.find("warning:"), std::string::npos) << run.output;
   int echoes = 0;

@@ -34,22 +34,7 @@ using testing::ScratchDir;
 using testing::TextLines;
 using testing::WriteHostFile;
 
-fs::path LogsDir() {
-  if (const char* dir = std::getenv("ZRP_REAL_LOGS")) return dir;
-  return fs::path(ZRP_SOURCE_DIR) / ".." / "shared" / "logs";
-}
-
 fs::path GoldenRuns() { return fs::path(ZRP_SOURCE_DIR) / "tests" / "golden" / "database" / "runs"; }
-
-std::vector<std::string> RealLogs() {
-  std::vector<std::string> names;
-  if (!fs::exists(LogsDir())) return names;
-  for (const auto& entry : fs::directory_iterator(LogsDir())) {
-    if (entry.path().extension() == ".log") names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 // The player rows of every game's summary page: game number -> "slot|frags|
 // kills|deaths|suicides" in page order (sorted here).
@@ -125,28 +110,37 @@ class StoreRun : public ScratchDir {
 class StoreRealLog : public StoreRun, public ::testing::WithParamInterface<std::string> {};
 
 TEST_P(StoreRealLog, TheStoreHoldsTheTotalsOfThePagesAndTheKillEventsAddUp) {
-  WriteHostFile("GAMES.LOG", ReadHostFile(LogsDir() / GetParam()));
-  WriteHostFile("zrp.cfg", Config({"LOCALDATABASE=TRUE", "SQLDATABASE=TRUE", "LOGACTION=NONE"}));
-  auto result = RunProgram(dir());
-  SqliteDb db("DB/STORE.DB");
-  if (result.exitCode != 0) {
-    // A log that stops the run (see real_logs_test.cc): nothing is committed.
-    EXPECT_EQ(result.exitCode, RunStop::kInternalExit) << result.output;
-    EXPECT_EQ(One(db, "SELECT count(*) FROM games"), "0");
-    return;
+  // The classic reading, and every mod's own dialect.
+  for (std::string_view dialect : {"LOGDIALECT=BASEQ3", "LOGDIALECT=AUTO"}) {
+    SCOPED_TRACE(dialect);
+    fs::remove_all("DB");
+    fs::remove_all("LOGS");
+    fs::create_directories("DB");
+    fs::create_directories("LOGS");
+    WriteHostFile("GAMES.LOG", ReadHostFile(testing::RealLogsDir() / GetParam()));
+    WriteHostFile("zrp.cfg", Config({"LOCALDATABASE=TRUE", "SQLDATABASE=TRUE", "LOGACTION=NONE",
+                                     dialect}));
+    auto result = RunProgram(dir());
+    SqliteDb db("DB/STORE.DB");
+    if (result.exitCode != 0) {
+      // A log that stops the run (see real_logs_test.cc): nothing is committed.
+      EXPECT_EQ(result.exitCode, RunStop::kInternalExit) << result.output;
+      EXPECT_EQ(One(db, "SELECT count(*) FROM games"), "0");
+      continue;
+    }
+    std::map<int, std::vector<std::string>> pages = PageTotals(dir() / "LOGS");
+    std::map<int, std::vector<std::string>> stored = StoreTotals(db);
+    EXPECT_EQ(stored, pages);
+    EXPECT_EQ(EventsThatDoNotAddUp(db), std::vector<std::string>{});
+    EXPECT_EQ(One(db, "SELECT count(*) FROM games WHERE imported != 0 OR date IS NULL"), "0");
+    // No IP address anywhere: the tap takes only the keys it knows.
+    EXPECT_EQ(One(db, "SELECT count(*) FROM players WHERE guid LIKE '%.%.%.%' OR key LIKE '%192.168.%'"),
+              "0");
+    RecordProperty(std::string(dialect.substr(11)) + "_games", static_cast<int>(stored.size()));
   }
-  std::map<int, std::vector<std::string>> pages = PageTotals(dir() / "LOGS");
-  std::map<int, std::vector<std::string>> stored = StoreTotals(db);
-  EXPECT_EQ(stored, pages);
-  EXPECT_EQ(EventsThatDoNotAddUp(db), std::vector<std::string>{});
-  EXPECT_EQ(One(db, "SELECT count(*) FROM games WHERE imported != 0 OR date IS NULL"), "0");
-  // No IP address anywhere: the tap takes only the keys it knows.
-  EXPECT_EQ(One(db, "SELECT count(*) FROM players WHERE guid LIKE '%.%.%.%' OR key LIKE '%192.168.%'"),
-            "0");
-  RecordProperty("games", static_cast<int>(stored.size()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Logs, StoreRealLog, ::testing::ValuesIn(RealLogs()), [](const auto& info) {
+INSTANTIATE_TEST_SUITE_P(Logs, StoreRealLog, ::testing::ValuesIn(testing::RealLogNames()), [](const auto& info) {
   std::string name = info.param;
   for (char& c : name) {
     if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
@@ -160,22 +154,26 @@ TEST_F(StoreRun, DatesComeFromTheLogOrFromTheRunsClock) {
   struct Case {
     const char* log;
     std::string firstDate;  // of game 1: date|source|approximate
+    const char* dialect = "LOGDIALECT=BASEQ3";
   };
   const Case cases[] = {
       {"eplus23-q132e-ffa-bots.log", "2025-02-25 20:16:41|ServerTime|0"},
       {"openarena088-insta-ctf.log", "2012-06-17 06:45:24|g_timestamp|0"},
+      // Read by the dialect layer, which hands the dates over.
+      // (its warm-ups are no games there)
+      {"osp103a-ioq3-ffa-lan.log", "2017-06-21 11:30:25|ServerTime|0", "LOGDIALECT=AUTO"},
       // 37 seconds whose end was read at 2002-12-05 14:07 (UTC).
       {"q130-tiny.log", "2002-12-05 14:06:23|run|1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.log);
-    if (!fs::exists(LogsDir() / c.log)) GTEST_SKIP() << "no real logs";
+    if (!fs::exists(testing::RealLogsDir() / c.log)) GTEST_SKIP() << "no real logs";
     fs::remove_all("DB");
     fs::create_directories("DB");
-    WriteHostFile("GAMES.LOG", ReadHostFile(LogsDir() / c.log));
+    WriteHostFile("GAMES.LOG", ReadHostFile(testing::RealLogsDir() / c.log));
     // Games of 0 minutes too: the only game of q130-tiny.log lasts 37 seconds.
     WriteHostFile("zrp.cfg", Config({"LOCALDATABASE=TRUE", "SQLDATABASE=TRUE", "LOGACTION=NONE",
-                                     "LOGZEROTIMES=TRUE"}));
+                                     "LOGZEROTIMES=TRUE", c.dialect}));
     auto result = RunProgram(dir(), {"SOURCE_DATE_EPOCH=1039097220", "TZ=UTC"});
     ASSERT_EQ(result.exitCode, 0) << result.output;
     SqliteDb db("DB/STORE.DB");
@@ -184,10 +182,25 @@ TEST_F(StoreRun, DatesComeFromTheLogOrFromTheRunsClock) {
     EXPECT_EQ(One(db, "SELECT count(DISTINCT date_source) FROM games"), "1");
     EXPECT_EQ(One(db, "SELECT read_at FROM logs"), "2002-12-05 14:07");
   }
-  // Every e+ game has the date of the ServerTime line after its start.
-  WriteHostFile("GAMES.LOG", ReadHostFile(LogsDir() / "eplus23-q132e-ffa-bots.log"));
+  // The OpenArena log with Unix times in front of its lines: its games have
+  // the (UTC) time of their start lines, the first date the dialect gives.
   fs::remove_all("DB");
   fs::create_directories("DB");
+  WriteHostFile("GAMES.LOG", ReadHostFile(testing::RealLogsDir() / "oa-svn2224-epoch-ffa-ctf-taitems.log"));
+  WriteHostFile("zrp.cfg", Config({"LOCALDATABASE=TRUE", "SQLDATABASE=TRUE", "LOGACTION=NONE",
+                                   "LOGDIALECT=AUTO"}));
+  ASSERT_EQ(RunProgram(dir()).exitCode, 0);
+  {
+    SqliteDb db("DB/STORE.DB");
+    EXPECT_NE(One(db, "SELECT count(*) FROM games WHERE date_source = 'epoch' "
+                      "AND date LIKE '2012-05-16 %'"),
+              "0");
+  }
+  // Every e+ game has the date of the ServerTime line after its start.
+  WriteHostFile("GAMES.LOG", ReadHostFile(testing::RealLogsDir() / "eplus23-q132e-ffa-bots.log"));
+  fs::remove_all("DB");
+  fs::create_directories("DB");
+  WriteHostFile("zrp.cfg", Config({"LOCALDATABASE=TRUE", "SQLDATABASE=TRUE", "LOGACTION=NONE"}));
   ASSERT_EQ(RunProgram(dir()).exitCode, 0);
   SqliteDb db("DB/STORE.DB");
   std::vector<std::string> dates = Rows(db, "SELECT date FROM games ORDER BY game_number");
