@@ -24,6 +24,9 @@ enum class Key {
   kWarnExitCode,
   kLogDialect,
   kSqlDatabase,
+  kSiteStyle,
+  kRankMinGames,
+  kRankBots,
 };
 
 struct KeyEntry {
@@ -45,6 +48,9 @@ constexpr KeyEntry kKeys[] = {
     {Key::kWarnExitCode, "WARNEXITCODE=", "WARNEXITCODE"},
     {Key::kLogDialect, "LOGDIALECT=", "LogDialect"},
     {Key::kSqlDatabase, "SQLDATABASE=", "SQLDatabase"},
+    {Key::kSiteStyle, "SITESTYLE=", "SiteStyle"},
+    {Key::kRankMinGames, "RANKMINGAMES=", "RankMinGames"},
+    {Key::kRankBots, "RANKBOTS=", "RankBots"},
 };
 
 struct DialectName {
@@ -106,6 +112,22 @@ void Interpret(RunContext& ctx, std::string_view line, std::size_t length, unsig
     case Key::kLinkLevelShots: SetBool(s.LINKLEVELSHOTS, value, false, number); break;
     case Key::kWarnExitCode: SetBool(s.WARNEXITCODE, value, false, number); break;
     case Key::kSqlDatabase: SetBool(s.SQLDATABASE, value, false, number); break;
+    case Key::kRankBots: SetBool(s.RANKBOTS, value, false, number); break;
+    case Key::kSiteStyle:
+      if (value != "CLASSIC" && value != "MODERN") {
+        throw RunStop::ConfigError("Values CLASSIC and MODERN allowed!", number);
+      }
+      s.SITESTYLE = value;
+      s.SiteStyleLine = number;
+      break;
+    case Key::kRankMinGames: {
+      std::int32_t games = 0;
+      if (!ToInt(value, &games) || games < 0 || games > 65535) {
+        throw RunStop::ConfigError("Values 0 to 65535 allowed!", number);
+      }
+      s.RANKMINGAMES = games;
+      break;
+    }
     case Key::kLogFile:
       // A name cut short names another file, or none: the run would then
       // never read the log that the line means.
@@ -189,6 +211,11 @@ void ReadConfig(RunContext& ctx) {
   // The store holds the games of the games database: it has nothing without it.
   if (ctx.settings.SQLDATABASE && !ctx.settings.LOCALDATABASE) {
     throw RunStop::ConfigError("SQLDATABASE=TRUE needs LOCALDATABASE=TRUE!", storeLine);
+  }
+  // The modern site is built from the store.
+  if (ctx.settings.SITESTYLE == "MODERN" && !ctx.settings.SQLDATABASE) {
+    throw RunStop::ConfigError("SITESTYLE=MODERN needs SQLDATABASE=TRUE!",
+                               ctx.settings.SiteStyleLine);
   }
   ctx.notes.configRead = true;
 }

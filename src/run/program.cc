@@ -14,6 +14,7 @@
 #include "run/config.h"
 #include "run/log_files.h"
 #include "run/read_loop.h"
+#include "run/site_run.h"
 #include "run/store_run.h"
 
 namespace zrp {
@@ -89,7 +90,7 @@ void LogRun(RunContext& ctx) {
       CommitStore(ctx);
       CommitGamesDatabase(ctx, [&] { CompleteLogDisposal(ctx, disposal); });
     }
-    RegenerateFromDatabase(ctx);
+    WriteSiteFromDatabase(ctx);
   } else {
     WriteGameIndex(ctx);
     WriteOverallPage(ctx);
@@ -114,7 +115,7 @@ void Run(RunContext& ctx) {
 
   if (ctx.settings.LogMissing) {
     if (!ctx.settings.LOCALDATABASE) throw RunStop::InternalError("Nothing to do...");
-    RegenerateFromDatabase(ctx);
+    WriteSiteFromDatabase(ctx);
     ctx.console.Line("finished.");
     return;
   }
