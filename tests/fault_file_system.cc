@@ -37,6 +37,7 @@ class FaultFile : public File {
     Check(FileOp::kSync, "write");
     target_->Sync();
   }
+  FileIdentity Identity() override { return target_ ? target_->Identity() : FileIdentity{}; }
   void Close() override {
     if (closed_) return;
     closed_ = true;

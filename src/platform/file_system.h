@@ -15,6 +15,21 @@
 
 namespace zrp {
 
+// Which file an open file is, independent of its name: the device and the
+// inode where the system has them (on Windows the volume serial and the file
+// index). Two open files with known, equal identities are the same file.
+struct FileIdentity {
+  bool known = false;
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+  // True when both are known and name the same file.
+  bool SameFileAs(const FileIdentity& other) const {
+    return known && other.known && device == other.device && inode == other.inode;
+  }
+};
+
 enum class OpenMode {
   kRead,       // existing file, read only
   kReadWrite,  // existing file, read and write, not truncated
@@ -37,6 +52,8 @@ class File {
   virtual void Sync() = 0;
   // Closes the file; a later call does nothing. The destructor closes silently.
   virtual void Close() = 0;
+  // Which file this is; unknown where the system cannot tell.
+  virtual FileIdentity Identity() { return {}; }
 
   // Reads exactly `n` bytes, or stops the run with the short-read error.
   void ReadExactly(void* buffer, std::size_t n);

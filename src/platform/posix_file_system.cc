@@ -88,6 +88,13 @@ class PosixFile : public File {
     if (::fsync(fd_) != 0) throw RunStop::FileError(errno, "write", path());
   }
 
+  FileIdentity Identity() override {
+    struct stat st;
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0) return {};
+    return FileIdentity{true, static_cast<std::uint64_t>(st.st_dev),
+                        static_cast<std::uint64_t>(st.st_ino)};
+  }
+
   void Close() override {
     if (fd_ < 0) return;
     int fd = fd_;
