@@ -139,18 +139,31 @@ LogDisposal PrepareLogDisposal(RunContext& ctx) {
 
 void CompleteLogDisposal(RunContext& ctx, const LogDisposal& disposal) {
   std::string_view log = ctx.settings.LOGFILE.view();
+  // The folders' entries reach the disk before the run goes on: a crash
+  // after the run must not bring the log back.
+  const std::string logDir = FolderOf(log, ctx.flavor);
   switch (disposal.action) {
     case LogDisposal::Action::kKeep:
       return;
     case LogDisposal::Action::kErase:
       if (int error = ctx.fs.Remove(log)) throw RunStop::FileError(error, "erase", log);
+      ctx.fs.SyncDir(logDir);
       return;
     case LogDisposal::Action::kRename:
       if (int error = ctx.fs.Rename(log, disposal.archive)) {
         throw RunStop::FileError(error, "rename", log);
       }
+      ctx.fs.SyncDir(FolderOf(disposal.archive, ctx.flavor));
+      ctx.fs.SyncDir(logDir);
       return;
   }
+}
+
+std::string FolderOf(std::string_view path, const Flavor& flavor) {
+  std::size_t slash = flavor.dos ? path.find_last_of("\\/") : path.find_last_of('/');
+  if (slash == std::string_view::npos) return ".";
+  if (slash == 0) return std::string(path.substr(0, 1));
+  return std::string(path.substr(0, slash));
 }
 
 void DisposeLog(RunContext& ctx) { CompleteLogDisposal(ctx, PrepareLogDisposal(ctx)); }

@@ -32,6 +32,9 @@ LogDisposal PrepareLogDisposal(RunContext& ctx);
 // failure stops the run with the "erase" or "rename" file error.
 void CompleteLogDisposal(RunContext& ctx, const LogDisposal& disposal);
 
+// The folder that holds `path` ("." for a bare name), in the build's spelling.
+std::string FolderOf(std::string_view path, const Flavor& flavor);
+
 // Moves the server log into the numbered archive beside it, deletes it, or
 // leaves it, as LOGACTION says: the two steps above in turn.
 void DisposeLog(RunContext& ctx);

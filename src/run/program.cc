@@ -16,6 +16,8 @@
 #include "platform/posix_file_system.h"
 #include "platform/run_stop.h"
 #include "report/chat_page.h"
+#include "run/commit_record.h"
+#include "run/committed_log.h"
 #include "run/config.h"
 #include "run/log_files.h"
 #include "run/read_loop.h"
@@ -65,7 +67,13 @@ void LogRun(RunContext& ctx) {
       // would store them again.
       DropAppendedGames(ctx);
     } else {
-      CommitGamesDatabase(ctx, [&] { CompleteLogDisposal(ctx, disposal); });
+      const LogIdentity identity = IdentifyWholeLog(ctx);
+      CommitGamesDatabase(
+          ctx, [&] { CompleteLogDisposal(ctx, disposal); },
+          [&](std::uint16_t before, std::uint16_t after) {
+            RecordWholeLogCommit(ctx, identity, before, after);
+          });
+      RemoveCommitRecord(ctx);
     }
     RegenerateFromDatabase(ctx);
   } else {
@@ -84,6 +92,11 @@ void Run(RunContext& ctx) {
   ctx.console.Line("Reading Config...");
   ReadConfig(ctx);
 
+  if (ctx.settings.LOCALDATABASE && FinishCommittedLog(ctx)) {
+    RegenerateFromDatabase(ctx);
+    ctx.console.Line("finished.");
+    return;
+  }
   if (ctx.settings.LogMissing) {
     if (!ctx.settings.LOCALDATABASE) throw RunStop::InternalError("Nothing to do...");
     RegenerateFromDatabase(ctx);

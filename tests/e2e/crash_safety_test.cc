@@ -9,14 +9,12 @@
 // leaves. The folder holds a new database, or one with the games of an
 // earlier run whose log was archived.
 //
-// One window cannot be closed: after the count of the new games is written
-// and before the log is moved away, a kill leaves a database that holds the
-// games while the log is still there to be read again. It is two system
-// calls wide, the write of the count and its fsync; the kill points right
-// after them are left out of the checks (the test shows that they do store
-// the games twice), and the test checks that they are the only ones. A failed
-// operation has no such window: when the count's write or fsync or the log's
-// move fails, the old count is written back before the run stops.
+// No window is left: before the count of the new games is written, the run
+// records which log it commits (its identity and the count the commit
+// writes, beside the database). A kill after the count and before the log is
+// moved away leaves that record, and the next run finishes the log's
+// disposal without reading it again. A failed operation writes the old
+// count back before the run stops.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -221,16 +219,13 @@ class CrashSafety : public testing::ScratchDir,
   }
 
   // The run stopped as planned, then runs without faults until one
-  // finishes; checks the database after each and the folder at the end. A
-  // stop `inWindow` must leave the log's games stored twice.
-  void Sequence(Stop stop, long n, const std::string& name, bool inWindow) {
+  // finishes; checks the database after each and the folder at the end.
+  void Sequence(Stop stop, long n, const std::string& name) {
     Prepare();
     Outcome first = RunOnce(flavor(), stop, n);
     ASSERT_TRUE(first.struck) << name << " did not strike";
     std::vector<StoredGame> games = LoadDatabase(flavor(), name);
-    if (!inWindow) {
-      EXPECT_TRUE(AllOrNothing(games)) << name;
-    }
+    EXPECT_TRUE(AllOrNothing(games)) << name;
     // At least one more run: a fault can make a run finish early without
     // the log (a log that seems missing gives a rebuild-only run).
     Outcome last;
@@ -238,19 +233,9 @@ class CrashSafety : public testing::ScratchDir,
       last = RunOnce(flavor());
       std::string when = name + ", retry " + std::to_string(retry);
       games = LoadDatabase(flavor(), when);
-      if (!inWindow) {
-        EXPECT_TRUE(AllOrNothing(games)) << when;
-      }
+      EXPECT_TRUE(AllOrNothing(games)) << when;
     }
     ASSERT_TRUE(last.finished) << name << ": no run finishes; the last printed\n" << last.output;
-    std::vector<StoredGame> twice = referenceGames_;
-    twice.insert(twice.end(), referenceGames_.begin() + earlierGames_.size(),
-                 referenceGames_.end());
-    if (inWindow) {
-      // The window is real: the log was read again.
-      EXPECT_EQ(games, twice) << name;
-      return;
-    }
     EXPECT_EQ(games, referenceGames_) << name << "\nfirst run printed\n" << first.output;
     std::map<std::string, std::string> tree = Snapshot();
     for (const auto& [path, bytes] : referenceTree_) {
@@ -274,65 +259,37 @@ class CrashSafety : public testing::ScratchDir,
   std::map<std::string, std::string> referenceTree_;
 };
 
-// The changing operations of a journal, numbered from 1, and where the
-// window lies among them: after the write of the count (the last write of
-// the database) and before the log is renamed or erased.
-struct Window {
-  long countWrite = 0;  // number of the changing operation that writes the count
-  long logMove = 0;     // number of the rename or erasure of the log
-};
-
-Window FindWindow(const std::vector<FaultFileSystem::Record>& journal, const std::string& dbPath) {
-  Window window;
-  long changing = 0;
-  for (const auto& record : journal) {
-    if (!FileOps::Changing().Has(record.op)) continue;
-    ++changing;
-    if (record.op == FileOp::kWrite && record.path == dbPath && window.logMove == 0) {
-      window.countWrite = changing;
-    }
-    if ((record.op == FileOp::kRename || record.op == FileOp::kRemove) &&
-        record.path == "GAMES.LOG") {
-      window.logMove = changing;
-    }
-  }
-  return window;
-}
-
 TEST_P(CrashSafety, AFailedOperationAtAnyPointLosesNoGameAndAddsNoneTwice) {
   const long operations = static_cast<long>(reference_.journal.size());
   for (long n = 1; n <= operations; ++n) {
     const auto& op = reference_.journal[static_cast<std::size_t>(n - 1)];
     Sequence(Stop::kFail, n,
-             "failure of operation " + std::to_string(n) + " (" + Describe(op) + ")", false);
+             "failure of operation " + std::to_string(n) + " (" + Describe(op) + ")");
     if (HasFatalFailure()) return;
   }
 }
 
-TEST_P(CrashSafety, AKillAtAnyPointLosesNoGameAndAddsNoneTwiceOutsideTheWindow) {
+TEST_P(CrashSafety, AKillAtAnyPointLosesNoGameAndAddsNoneTwice) {
   std::vector<const FaultFileSystem::Record*> changing;
   for (const auto& record : reference_.journal) {
     if (FileOps::Changing().Has(record.op)) changing.push_back(&record);
   }
-  const Window window =
-      FindWindow(reference_.journal, std::string("DB") + flavor().separator + "GAMES.QDB");
-  ASSERT_GT(window.countWrite, 0);
-  ASSERT_GT(window.logMove, window.countWrite);
-  // The window: a kill right after the count's write, or right after its
-  // fsync; the next changing operation is the move of the log.
-  const std::set<long> skipped = {window.countWrite, window.countWrite + 1};
-  ASSERT_EQ(window.logMove, window.countWrite + 2)
-      << "the window is wider than the count's write and fsync";
-  EXPECT_EQ(changing[static_cast<std::size_t>(window.countWrite - 1)]->op, FileOp::kWrite);
-  EXPECT_EQ(changing[static_cast<std::size_t>(window.countWrite)]->op, FileOp::kSync);
+  // The record of the commit is written before the count.
+  const std::string dbPath = std::string("DB") + flavor().separator;
+  long recordRename = 0, countWrite = 0;
+  for (long n = 0; n < static_cast<long>(changing.size()); ++n) {
+    const auto& op = *changing[static_cast<std::size_t>(n)];
+    if (op.op == FileOp::kRename && op.path == dbPath + "COMMIT.TMP") recordRename = n;
+    if (op.op == FileOp::kWrite && op.path == dbPath + "GAMES.QDB") countWrite = n;
+  }
+  ASSERT_GT(recordRename, 0);
+  ASSERT_GT(countWrite, recordRename);
 
   for (long n = 0; n < static_cast<long>(changing.size()); ++n) {
     const auto& op = *changing[static_cast<std::size_t>(n)];
-    bool inWindow = skipped.contains(n);
     Sequence(
         Stop::kKill, n,
-        "kill after " + std::to_string(n) + " changing operations (before " + Describe(op) + ")",
-        inWindow);
+        "kill after " + std::to_string(n) + " changing operations (before " + Describe(op) + ")");
     if (HasFatalFailure()) return;
   }
 }
