@@ -13,6 +13,7 @@ bool LineReader::Fill() {
     eof_ = true;
     return false;
   }
+  filled_ += end_;
   eofMark_ = end_;
   if (rules_ == LineRules::kDos) {
     if (const void* z = std::memchr(buffer_.get(), 26, end_)) {

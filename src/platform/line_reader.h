@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string_view>
@@ -32,6 +33,12 @@ class LineReader {
   // follows it). *terminated tells whether a line end closed the
   // line (false for a final piece that ends at the end of the file).
   // *length, when given, receives the line's full length before the cut.
+  // How many bytes of the file the lines read so far have taken. After a CR
+  // by DOS rules an LF that directly follows it still belongs to that line
+  // end, but is only taken with the next line: LfPending() is then true.
+  std::uint64_t Consumed() const { return filled_ - (end_ - begin_); }
+  bool LfPending() const { return skipLf_; }
+
   template <std::size_t N>
   bool Next(ShortString<N>& line, bool* terminated, std::size_t* length = nullptr) {
     line.clear();
@@ -48,6 +55,7 @@ class LineReader {
   std::unique_ptr<char[]> buffer_;
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
+  std::uint64_t filled_ = 0;  // bytes read from the file
   bool eof_ = false;          // the file (or a byte 26) has been reached
   bool skipLf_ = false;       // DOS: an LF at the start of the next data ends the previous CR
   // DOS: where the first byte 26 of the buffer stands (end_ when it holds

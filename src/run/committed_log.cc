@@ -8,6 +8,8 @@
 namespace zrp {
 
 bool FinishCommittedLog(RunContext& ctx) {
+  // A followed log is never disposed of: its record is its position.
+  if (ctx.settings.FOLLOWLOG) return false;
   std::optional<CommitRecord> record = ReadCommitRecord(ctx);
   if (!record || record->kind != CommitRecord::Kind::kWholeLog) return false;
   bool committed = false;

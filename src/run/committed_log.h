@@ -14,7 +14,8 @@ namespace zrp {
 // (its identity unchanged) and GAMES.QDB holds the count that its commit
 // wrote, the log's games are stored: finishes the log's disposal and returns
 // true (the run then only rebuilds the site). Any other record of this kind
-// is removed and false returned; a follow record is left alone.
+// is removed and false returned. A follow record, and any record while
+// following, is left alone (false).
 bool FinishCommittedLog(RunContext& ctx);
 
 // The identity of the log at LOGFILE as a whole (position at its end), taken

@@ -21,6 +21,7 @@ enum class Key {
   kLogAction,
   kLinkDocs,
   kLinkLevelShots,
+  kFollowLog,
 };
 
 struct KeyEntry {
@@ -39,6 +40,7 @@ constexpr KeyEntry kKeys[] = {
     {Key::kLogAction, "LOGACTION=", "LogAction"},
     {Key::kLinkDocs, "LINKDOCS=", "LINKDOCS"},
     {Key::kLinkLevelShots, "LINKLEVELSHOTS=", "LINKLEVELSHOTS"},
+    {Key::kFollowLog, "FOLLOWLOG=", "FollowLog"},
 };
 
 // A boolean moves one way only: `change` is the value that leaves the default.
@@ -86,6 +88,10 @@ void Interpret(RunContext& ctx, std::string_view line, unsigned number) {
     case Key::kLocalDatabase: SetBool(s.LOCALDATABASE, value, false, number); break;
     case Key::kLinkDocs: SetBool(s.LINKDOCS, value, true, number); break;
     case Key::kLinkLevelShots: SetBool(s.LINKLEVELSHOTS, value, false, number); break;
+    case Key::kFollowLog:
+      SetBool(s.FOLLOWLOG, value, false, number);
+      s.followLogLine = number;
+      break;
     case Key::kLogFile:
       TestLogFile(ctx, value);
       s.LOGFILE = value;
@@ -99,6 +105,7 @@ void Interpret(RunContext& ctx, std::string_view line, unsigned number) {
         throw RunStop::ConfigError("Values MOVE, KILL or NONE allowed!", number);
       }
       s.LOGACTION = value;
+      s.logActionLine = number;
       break;
   }
   ctx.console.Write(found->label);
@@ -109,6 +116,25 @@ void Interpret(RunContext& ctx, std::string_view line, unsigned number) {
       s.HTMLOUTPUT == (ctx.flavor.dos ? std::string_view(".\\") : std::string_view("./"))) {
     s.HTMLOUTPUT.clear();
   }
+}
+
+// A followed log stays where it is, and only the database keeps the games of
+// the runs before.
+void CheckFollowing(Settings& s) {
+  if (!s.FOLLOWLOG) return;
+  if (!s.LOCALDATABASE) {
+    throw RunStop::ConfigError(
+        "FOLLOWLOG=TRUE needs LOCALDATABASE=TRUE: each run reads only the new part of the log, "
+        "and the games database keeps the games of the runs before.",
+        s.followLogLine);
+  }
+  if (s.logActionLine != 0 && s.LOGACTION.view() != "NONE") {
+    throw RunStop::ConfigError(
+        "FOLLOWLOG=TRUE keeps the log where it is: use LOGACTION=NONE, or leave the LOGACTION "
+        "line out.",
+        s.logActionLine);
+  }
+  s.LOGACTION = "NONE";
 }
 
 }  // namespace
@@ -139,6 +165,7 @@ void ReadConfig(RunContext& ctx) {
     Interpret(ctx, line, number);
   }
   file->Close();
+  CheckFollowing(ctx.settings);
 }
 
 }  // namespace zrp

@@ -91,15 +91,39 @@ std::string ArchiveName(std::string_view archiveDir, char separator, std::string
 
 void ConvertLog(RunContext& ctx, std::string_view source, std::string_view target) {
   std::unique_ptr<File> in = OpenOrStop(ctx.fs, source, OpenMode::kRead);
+  ConvertLogPart(ctx, *in, UINT64_MAX, target);
+  in->Close();
+}
+
+std::uint64_t LastLineEnd(File& file) {
+  std::uint64_t end = file.Size();
+  std::unique_ptr<char[]> block(new char[kReadBlock]);
+  while (end > 0) {
+    const std::uint64_t start = end > kReadBlock ? end - kReadBlock : 0;
+    const auto n = static_cast<std::size_t>(end - start);
+    file.Seek(start);
+    file.ReadExactly(block.get(), n);
+    for (std::size_t i = n; i > 0; --i) {
+      if (block[i - 1] == '\n') return start + i;
+    }
+    end = start;
+  }
+  return 0;
+}
+
+void ConvertLogPart(RunContext& ctx, File& in, std::uint64_t limit, std::string_view target) {
   // The working copy is a DOS text file whatever the build.
   TextWriter out("\r\n");
   out.Create(ctx.fs, target);
 
   Pieces pieces(out);
   std::unique_ptr<char[]> block(new char[kReadBlock]);
+  std::uint64_t left = limit;
   for (;;) {
-    std::size_t got = in->Read(block.get(), kReadBlock);
+    std::size_t got = in.Read(block.get(), left < kReadBlock ? static_cast<std::size_t>(left)
+                                                            : kReadBlock);
     if (got == 0) break;
+    left -= got;
     const char* p = block.get();
     const char* end = p + got;
     while (p < end) {
@@ -113,7 +137,6 @@ void ConvertLog(RunContext& ctx, std::string_view source, std::string_view targe
   }
   // A piece that no LF has ended stays out: the server may still be writing it.
   out.Close();
-  in->Close();
 }
 
 LogDisposal PrepareLogDisposal(RunContext& ctx) {

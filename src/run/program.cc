@@ -19,6 +19,7 @@
 #include "run/commit_record.h"
 #include "run/committed_log.h"
 #include "run/config.h"
+#include "run/follow.h"
 #include "run/log_files.h"
 #include "run/read_loop.h"
 
@@ -26,7 +27,6 @@ namespace zrp {
 
 namespace {
 
-constexpr std::string_view kWorkingCopy = "zrplog.tmp";
 constexpr int kLockedExit = 75;  // EX_TEMPFAIL
 
 void LogRun(RunContext& ctx) {
@@ -101,6 +101,10 @@ void Run(RunContext& ctx) {
     if (!ctx.settings.LOCALDATABASE) throw RunStop::InternalError("Nothing to do...");
     RegenerateFromDatabase(ctx);
     ctx.console.Line("finished.");
+    return;
+  }
+  if (ctx.settings.FOLLOWLOG) {
+    FollowRun(ctx);
     return;
   }
   LogRun(ctx);

@@ -47,6 +47,7 @@ class LogLines : public LineSource {
           whole_.append(piece_.view());
           last = piece_.size();
         }
+        lastPiece_ = last;
       }
     } else {
       got = reader_.Next(whole_, &terminated);
@@ -67,6 +68,12 @@ class LogLines : public LineSource {
 
   void ReadNextLine() override { Next(); }
 
+  std::uint64_t Consumed() const { return reader_.Consumed(); }
+  bool LfPending() const { return reader_.LfPending(); }
+  // DOS: the line read last ended with a piece of 255 because the working
+  // copy ended there; with more log it might go on.
+  bool MayGoOn() const { return ctx_.flavor.dos && lastPiece_ == kPieceLength; }
+
  private:
   void Count() { ctx_.game.lineNumber = static_cast<std::int32_t>(
                      static_cast<std::uint32_t>(ctx_.game.lineNumber) + 1u); }
@@ -75,6 +82,7 @@ class LogLines : public LineSource {
   LineReader reader_;
   ShortString<kPieceLength> piece_;
   ShortString<kWholeLineLimit> whole_;
+  std::size_t lastPiece_ = 0;
 };
 
 // Every line is offered to a dozen handlers: the first byte turns almost all
@@ -139,15 +147,36 @@ void DispatchLine(RunContext& ctx) {
   }
 }
 
-void ReadLog(RunContext& ctx, File& log) {
+void ReadLog(RunContext& ctx, File& log, SafePoints* points, bool continueLines) {
   LogLines lines(ctx, log);
   ctx.log = &lines;
   struct Detach {
     RunContext& ctx;
     ~Detach() { ctx.log = nullptr; }
   } detach{ctx};
-  ctx.game.lineNumber = 0;
-  while (lines.Next()) DispatchLine(ctx);
+  GameRecord& game = ctx.game;
+  if (!continueLines) game.lineNumber = 0;
+  if (!points) {
+    while (lines.Next()) DispatchLine(ctx);
+  } else {
+    std::uint32_t resets = game.resets;
+    // Every line since the last reset has been empty.
+    bool atReset = false;
+    while (lines.Next()) {
+      const bool empty = game.currentLine.empty();
+      DispatchLine(ctx);
+      if (game.resets != resets) {
+        resets = game.resets;
+        atReset = true;
+      } else if (!empty) {
+        atReset = false;
+      }
+      if (atReset && !lines.MayGoOn()) {
+        points->At(SafePoint{lines.Consumed(), lines.LfPending(), game.lineNumber,
+                             ctx.database.appendedGames});
+      }
+    }
+  }
   // A game that the log never ended is dropped: so is its chat file.
   DiscardChatPage(ctx);
 }

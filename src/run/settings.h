@@ -15,6 +15,11 @@ struct Settings {
   bool LINKDOCS = true;
   bool LINKLEVELSHOTS = false;
   bool LogMissing = false;
+  // Follow a live log: each run reads what is new since the last one.
+  bool FOLLOWLOG = false;
+  // The lines (from 1) of the FOLLOWLOG and LOGACTION settings, 0 when absent.
+  unsigned followLogLine = 0;
+  unsigned logActionLine = 0;
 };
 
 }  // namespace zrp
