@@ -66,7 +66,15 @@ class LogLines : public LineSource {
     return true;
   }
 
-  void ReadNextLine() override { Next(); }
+  void ReadNextLine() override {
+    if (!Next() && stopAtEnd_) throw EndOfFollowedLog{};
+  }
+
+  // A handler that asks for a line the log does not have yet (a tournament's
+  // second score line) ends the read of a followed log: the rest is read
+  // again, whole, by a later run.
+  struct EndOfFollowedLog {};
+  void StopAtEnd() { stopAtEnd_ = true; }
 
   std::uint64_t Consumed() const { return reader_.Consumed(); }
   bool LfPending() const { return reader_.LfPending(); }
@@ -83,6 +91,7 @@ class LogLines : public LineSource {
   ShortString<kPieceLength> piece_;
   ShortString<kWholeLineLimit> whole_;
   std::size_t lastPiece_ = 0;
+  bool stopAtEnd_ = false;
 };
 
 // Every line is offered to a dozen handlers: the first byte turns almost all
@@ -159,12 +168,17 @@ void ReadLog(RunContext& ctx, File& log, SafePoints* points, bool continueLines)
   if (!points) {
     while (lines.Next()) DispatchLine(ctx);
   } else {
+    lines.StopAtEnd();
     std::uint32_t resets = game.resets;
     // Every line since the last reset has been empty.
     bool atReset = false;
     while (lines.Next()) {
       const bool empty = game.currentLine.empty();
-      DispatchLine(ctx);
+      try {
+        DispatchLine(ctx);
+      } catch (const LogLines::EndOfFollowedLog&) {
+        break;
+      }
       if (game.resets != resets) {
         resets = game.resets;
         atReset = true;
