@@ -175,8 +175,10 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
   return true;
 }
 
-// The file of `known` under another name beside the log (a log rotated by
-// renaming): the names that begin with the log's name are looked at.
+// The log of `known` under another name beside the log: the file itself
+// (a log rotated by renaming) or a copy with the same bytes before the
+// position (a log rotated by copying it and cutting it to nothing). Only the
+// names that begin with the log's name are looked at.
 std::unique_ptr<File> FindRotated(RunContext& ctx, const LogIdentity& known, std::string* found) {
   std::string_view logPath = ctx.settings.LOGFILE.view();
   const std::string folder = FolderOf(logPath, ctx.flavor);
@@ -194,7 +196,8 @@ std::unique_ptr<File> FindRotated(RunContext& ctx, const LogIdentity& known, std
     std::string path = std::string(logPath.substr(0, cut)) + name;
     int error = 0;
     std::unique_ptr<File> file = ctx.fs.Open(path, OpenMode::kRead, &error);
-    if (file && MatchLog(*file, known) == LogMatch::kSame) {
+    // Renamed (the same file), or copied before the log was cut.
+    if (file && (MatchLog(*file, known) == LogMatch::kSame || SameBytes(*file, known))) {
       *found = path;
       return file;
     }
@@ -242,14 +245,20 @@ void FollowRun(RunContext& ctx) {
     std::string rotatedName;
     if (match == LogMatch::kSame) {
       resume = true;
-    } else if (match == LogMatch::kOther) {
+    } else if (match == LogMatch::kOther && SameBytes(*log, committed.log)) {
+      // The log copied, or moved to another file system: its bytes up to the
+      // position are the ones committed.
+      resume = true;
+    } else {
       rotated = FindRotated(ctx, committed.log, &rotatedName);
       resume = rotated != nullptr;
     }
     if (rotated) {
-      ctx.console.Line("The log has been rotated: the rest of " + rotatedName + " is read first.");
+      ctx.console.Line("The log has been rotated: the rest of " + rotatedName +
+                       " is read first.");
     } else if (!resume) {
-      ctx.console.Line("The log is not the one of the stored position: it is read from its first byte.");
+      ctx.console.Line(
+          "The log is not the one of the stored position: it is read from its first byte.");
     }
   }
   if (resume) {

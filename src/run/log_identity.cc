@@ -41,4 +41,9 @@ LogMatch MatchLog(File& file, const LogIdentity& known) {
   return HashBefore(file, known.position) == known.hash ? LogMatch::kSame : LogMatch::kChanged;
 }
 
+bool SameBytes(File& file, const LogIdentity& known) {
+  return known.position > 0 && file.Size() >= known.position &&
+         HashBefore(file, known.position) == known.hash;
+}
+
 }  // namespace zrp

@@ -39,4 +39,9 @@ enum class LogMatch {
 // Compares `file` with `known`. Reads the window before known.position.
 LogMatch MatchLog(File& file, const LogIdentity& known);
 
+// True when `file`, whichever file it is, reaches known.position and the
+// bytes before it hash as `known` says: a copy of the log, or the log moved
+// to another file system. A position of 0 says nothing, and gives false.
+bool SameBytes(File& file, const LogIdentity& known);
+
 }  // namespace zrp

@@ -152,7 +152,7 @@ std::map<std::string, std::string> Tree(const fs::path& root) {
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
     if (!entry.is_regular_file()) continue;
     std::string name = fs::relative(entry.path(), root).generic_string();
-    if (name == "GAMES.LOG" || name == "zrp.cfg" || name == "DB/COMMIT.REC") continue;
+    if (name.starts_with("GAMES.LOG") || name == "zrp.cfg" || name == "DB/COMMIT.REC") continue;
     files[name] = ReadHostFile(entry.path());
   }
   return files;
@@ -259,6 +259,141 @@ TEST_P(FollowTest, FollowingRunsOverGrowingPrefixesEqualOneRunOverTheWholeLog) {
       }
       ExpectSameTree(expected, Follow(c.bytes, lines), c.name + ", every line");
     }
+    if (HasFailure()) return;
+  }
+}
+
+// The stored games, as the database's count and bytes.
+std::uint16_t StoredCount(const fs::path& folder) {
+  std::string db = ReadHostFile(folder / "DB" / "GAMES.QDB");
+  if (db.size() < 4) return 0;
+  return static_cast<std::uint16_t>(static_cast<unsigned char>(db[2]) |
+                                    (static_cast<unsigned char>(db[3]) << 8));
+}
+
+// A log rotated between two following runs. The log before the rotation
+// ends inside a game; the server goes on in the file it has open and then
+// writes `after` into the log's name.
+TEST_P(FollowTest, ARotatedOrReplacedLogIsReadFromItsStartAndARenamedOneIsFinishedFirst) {
+  const std::string first = ReadHostFile(Source("tests/golden/database/runs/1/GAMES.LOG"));
+  const std::string second = ReadHostFile(Source("tests/golden/database/runs/2/GAMES.LOG"));
+  const std::string after = ReadHostFile(Source("tests/golden/teams/runs/1/GAMES.LOG"));
+  const std::size_t inside = second.size() / 2;  // inside the game of `second`
+
+  enum class Rotation { kCopyTruncate, kCreate, kReplaced, kTruncated, kCopied };
+  const struct {
+    const char* name;
+    Rotation rotation;
+    std::string expected;  // the log of one run that stores the same games
+  } kCases[] = {
+      // The copy holds the rest of the game: it is read before the new log.
+      {"copytruncate", Rotation::kCopyTruncate, first + second + after},
+      // The server writes the rest into the renamed file.
+      {"create", Rotation::kCreate, first + second + after},
+      // A new log in place of the old: the rest of the old file is lost with it.
+      {"replaced", Rotation::kReplaced, first + after},
+      {"truncated", Rotation::kTruncated, first + after},
+      // A copy of the log put in its place (a restore, a move to another
+      // disk) goes on from the position: its games are not stored twice.
+      {"copied", Rotation::kCopied, first + second + after},
+  };
+  for (const auto& c : kCases) {
+    const auto expected = OneRun(c.expected);
+    Fresh(dir() / "follow", true);
+    fs::current_path(dir() / "follow");
+    WriteHostFile("GAMES.LOG", first + second.substr(0, inside));
+    RunResult run = RunIn(flavor());
+    ASSERT_EQ(run.code, 0) << run.output;
+    switch (c.rotation) {
+      case Rotation::kCopyTruncate:
+        AppendHostFile("GAMES.LOG", second.substr(inside));
+        fs::copy_file("GAMES.LOG", "GAMES.LOG.1");
+        fs::resize_file("GAMES.LOG", 0);
+        AppendHostFile("GAMES.LOG", after);
+        break;
+      case Rotation::kCreate:
+        fs::rename("GAMES.LOG", "GAMES.LOG.1");
+        AppendHostFile("GAMES.LOG.1", second.substr(inside));
+        WriteHostFile("GAMES.LOG", after);
+        break;
+      case Rotation::kReplaced:
+        fs::remove("GAMES.LOG");
+        WriteHostFile("GAMES.LOG", after);
+        break;
+      case Rotation::kTruncated:
+        fs::resize_file("GAMES.LOG", 0);
+        AppendHostFile("GAMES.LOG", after);
+        break;
+      case Rotation::kCopied:
+        fs::copy_file("GAMES.LOG", "copy.tmp");
+        fs::rename("copy.tmp", "GAMES.LOG");
+        AppendHostFile("GAMES.LOG", second.substr(inside) + after);
+        break;
+    }
+    run = RunIn(flavor());
+    ASSERT_EQ(run.code, 0) << run.output;
+    // And once more, with nothing new: nothing changes.
+    const auto once = Tree(dir() / "follow");
+    run = RunIn(flavor());
+    ASSERT_EQ(run.code, 0) << run.output;
+    fs::current_path(dir());
+    ExpectSameTree(expected, Tree(dir() / "follow"), c.name);
+    ExpectSameTree(once, Tree(dir() / "follow"), std::string(c.name) + ", again");
+  }
+}
+
+// A following run killed at any point, then run again until one finishes:
+// the database holds the games of the earlier run or of both, never fewer
+// and never one twice, and ends as the uninterrupted runs leave it.
+TEST_P(FollowTest, AKillAtAnyPointOfAFollowingRunLosesNoGameAndStoresNoneTwice) {
+  const std::string log = ReadHostFile(Source("tests/golden/database/runs/1/GAMES.LOG")) +
+                          ReadHostFile(Source("tests/golden/database/runs/2/GAMES.LOG")) +
+                          ReadHostFile(Source("tests/golden/teams/runs/1/GAMES.LOG"));
+  const std::size_t cut = log.size() / 3;
+  const auto expected = Follow(log, {cut});
+  // The earlier run's count, and the changing operations of the later run.
+  Fresh(dir() / "follow", true);
+  fs::current_path(dir() / "follow");
+  WriteHostFile("GAMES.LOG", log.substr(0, cut));
+  ASSERT_EQ(RunIn(flavor()).code, 0);
+  const std::uint16_t earlier = StoredCount(".");
+  const auto before = Tree(".");
+  const std::string record = ReadHostFile("DB/COMMIT.REC");
+  long changing = 0;
+  {
+    AppendHostFile("GAMES.LOG", log.substr(cut));
+    PosixFileSystem host;
+    DosFileSystem dos(host);
+    FaultFileSystem fault(flavor().dos ? static_cast<FileSystem&>(dos) : host);
+    std::ostringstream out;
+    Console console(out);
+    FixedClock clock(LocalTime{2002, 12, 5, 14, 7});
+    ASSERT_EQ(RunMain(Platform{flavor(), fault, console, clock}), 0) << out.str();
+    changing = fault.Count(FileOps::Changing());
+  }
+  const std::uint16_t all = StoredCount(".");
+  ASSERT_GT(all, earlier);
+  fs::current_path(dir());
+
+  for (long n = 0; n < changing; ++n) {
+    const std::string name = "kill after " + std::to_string(n) + " changing operations";
+    fs::remove_all(dir() / "follow");
+    for (const auto& [path, bytes] : before) WriteHostFile(dir() / "follow" / path, bytes);
+    fs::create_directories(dir() / "follow" / "DB");
+    WriteHostFile(dir() / "follow" / "DB" / "COMMIT.REC", record);
+    WriteHostFile(dir() / "follow" / "zrp.cfg", Config(flavor(), true));
+    WriteHostFile(dir() / "follow" / "GAMES.LOG", log);
+    fs::current_path(dir() / "follow");
+    RunIn(flavor(), nullptr, n);
+    std::uint16_t count = StoredCount(".");
+    EXPECT_TRUE(count == earlier || count == all) << name << ": " << count << " games";
+    RunResult last;
+    for (int retry = 0; retry < 3 && !last.output.ends_with("finished.\n"); ++retry) {
+      last = RunIn(flavor());
+    }
+    EXPECT_EQ(last.code, 0) << name << "\n" << last.output;
+    fs::current_path(dir());
+    ExpectSameTree(expected, Tree(dir() / "follow"), name);
     if (HasFailure()) return;
   }
 }
