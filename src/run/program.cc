@@ -22,6 +22,7 @@
 #include "run/follow.h"
 #include "run/log_files.h"
 #include "run/read_loop.h"
+#include "run/watch.h"
 
 namespace zrp {
 
@@ -112,7 +113,8 @@ void Run(RunContext& ctx) {
 
 }  // namespace
 
-int RunMain(const Platform& platform) {
+int RunMain(const Platform& platform, const Arguments& arguments) {
+  (void)arguments;
   RunContext ctx(platform);
   try {
     Run(ctx);
@@ -130,14 +132,16 @@ int RunMain(const Platform& platform) {
   }
 }
 
-int RunNative() {
-  Console console(std::cout, ::isatty(2) ? &std::cerr : nullptr);
-  // One run at a time in a folder: the lock lives as long as the process.
+namespace {
+
+// One whole run with the run lock of the working folder (one run at a time
+// in a folder).
+int RunLocked(Console& console, const Arguments& arguments) {
   int dir = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0 || ::flock(dir, LOCK_EX | LOCK_NB) != 0) {
     if (dir >= 0 && errno == EWOULDBLOCK) {
       console.Line("Another run is in progress in this folder.");
-      console.Flush();
+      ::close(dir);
       return kLockedExit;
     }
   }
@@ -146,9 +150,30 @@ int RunNative() {
   FileSystem& fs = kDosBuild ? static_cast<FileSystem&>(dos) : host;
   SystemClock clock;
   Platform platform{Flavor::Native(), fs, console, clock};
-  int code = RunMain(platform);
+  int code = RunMain(platform, arguments);
   console.Flush();
   if (dir >= 0) ::close(dir);
+  return code;
+}
+
+}  // namespace
+
+int RunNative(const Arguments& arguments) {
+  // These two print and touch nothing.
+  if (arguments.help) {
+    std::cout << HelpText();
+    return 0;
+  }
+  if (arguments.version) {
+    std::cout << "zrp " << Flavor::Native().version << "\n";
+    return 0;
+  }
+  if (arguments.watch) {
+    return RunWatch([&](Console& console) { return RunLocked(console, arguments); }, kLockedExit);
+  }
+  Console console(std::cout, ::isatty(2) ? &std::cerr : nullptr);
+  int code = RunLocked(console, arguments);
+  console.Flush();
   return code;
 }
 
