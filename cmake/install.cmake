@@ -5,7 +5,7 @@
 #   <prefix>/bin/zrp-setup
 #   <prefix>/share/zrp/site/DATA/...   style sheet, logo, medal icons, LEVELSHOTS/
 #   <prefix>/share/zrp/site/DOCS/...   the documentation page for players
-#   <prefix>/share/man/man1/zrp.1
+#   <prefix>/share/man/man1/zrp.1, zrp-dos.1 (which includes zrp.1), zrp-setup.1
 #
 # zrp-setup finds the site files as ../share/zrp/site from its own folder, so
 # the data folder must stay share/ (the default) for it to work unaided;
@@ -20,5 +20,6 @@ install(PROGRAMS ${PROJECT_SOURCE_DIR}/scripts/zrp-setup
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/site/DATA ${PROJECT_SOURCE_DIR}/site/DOCS
   DESTINATION ${CMAKE_INSTALL_DATADIR}/zrp/site)
 
-install(FILES ${PROJECT_SOURCE_DIR}/doc/zrp.1
+install(FILES ${PROJECT_SOURCE_DIR}/doc/zrp.1 ${PROJECT_SOURCE_DIR}/doc/zrp-dos.1
+  ${PROJECT_SOURCE_DIR}/doc/zrp-setup.1
   DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
-# Builds zrp and runs it on the bundled example log in a scratch folder,
-# leaving the site under scratch/example/LOGS (open INDEX.HTM in a browser).
+# Builds zrp and runs it on the bundled example log in a scratch working
+# folder made by zrp-setup, scratch/example, leaving the site in its site
+# folder scratch/example/www; then prints the command that serves the site
+# and the address that shows it styled (browsers apply the style sheet of
+# pages served by a web server, not of pages opened from the disk).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 generator=()
@@ -11,11 +14,10 @@ cmake --build "$root/build/example" -j "$(nproc)" --target zrp >/dev/null
 
 work="$root/scratch/example"
 rm -rf "$work"
-mkdir -p "$work/LOGS" "$work/DB"
+ZRP_SITE_DIR="$root/site" bash "$root/scripts/zrp-setup" "$work" >/dev/null
+cat "$root/example/zrp.cfg" >>"$work/zrp.cfg"
 cp "$root/example/games.log" "$work/GAMES.LOG"
-cp "$root/example/zrp.cfg" "$work/zrp.cfg"
-[ -d "$root/site/DATA" ] && cp -r "$root/site/DATA" "$work/DATA"
-[ -d "$root/site/DOCS" ] && cp -r "$root/site/DOCS" "$work/DOCS"
 cd "$work"
 "$root/build/example/zrp"
-echo "site: $work/LOGS/INDEX.HTM"
+echo "site: $work/www/LOGS/INDEX.HTM"
+echo "serve it with: python3 -m http.server --bind 127.0.0.1 --directory '$work/www' 8000  # then open http://127.0.0.1:8000/LOGS/INDEX.HTM"

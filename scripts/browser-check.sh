@@ -6,8 +6,8 @@
 # Screenshots of those pages (1280 and 390 pixels wide) go to
 # artifacts/screenshots/ in the source tree.
 #
-#   scripts/browser-check.sh [SITE]     check SITE (default: scratch/example,
-#                                       the folder of example/run.sh)
+#   scripts/browser-check.sh [SITE]     check SITE (default: scratch/example/www,
+#                                       the site folder of example/run.sh)
 #   scripts/browser-check.sh --sample   check a hand-made sample site
 #   scripts/browser-check.sh --self-test
 #                                       the sample must pass, and copies of it
@@ -39,7 +39,7 @@ check() {  # check SITE SCREENSHOT-FOLDER
 }
 
 mode=site
-site="$root/scratch/example"
+site="$root/scratch/example/www"
 case "${1:-}" in
   --sample) mode=sample ;;
   --self-test) mode=self-test ;;

@@ -1,7 +1,8 @@
 // Standard output as the program uses it: whole lines, or a line written in
 // pieces ("opening log... " then "done"). Every console line ends with LF.
 // Progress of long work goes to a second stream (standard error when it is a
-// terminal), so standard output stays exactly the program's lines.
+// terminal), so standard output stays exactly the program's lines; so do
+// hints, which go to a third (standard error).
 #pragma once
 
 #include <ostream>
@@ -11,8 +12,9 @@ namespace zrp {
 
 class Console {
  public:
-  explicit Console(std::ostream& out, std::ostream* progress = nullptr)
-      : out_(out), progress_(progress) {}
+  explicit Console(std::ostream& out, std::ostream* progress = nullptr,
+                   std::ostream* hints = nullptr)
+      : out_(out), progress_(progress), hints_(hints) {}
 
   // A piece of the current line.
   void Write(std::string_view piece) {
@@ -45,9 +47,19 @@ class Console {
     progress_->flush();
   }
 
+  // One line on the hint stream, after all that standard output holds so far
+  // (so that it follows the message it explains when both go to one file).
+  void Hint(std::string_view line) {
+    if (!hints_) return;
+    out_.flush();
+    *hints_ << line << '\n';
+    hints_->flush();
+  }
+
  private:
   std::ostream& out_;
   std::ostream* progress_;
+  std::ostream* hints_;
   bool atLineStart_ = true;
 };
 

@@ -22,6 +22,7 @@ enum class Key {
   kLinkDocs,
   kLinkLevelShots,
   kFollowLog,
+  kWarnExitCode,
 };
 
 struct KeyEntry {
@@ -41,6 +42,7 @@ constexpr KeyEntry kKeys[] = {
     {Key::kLinkDocs, "LINKDOCS=", "LINKDOCS"},
     {Key::kLinkLevelShots, "LINKLEVELSHOTS=", "LINKLEVELSHOTS"},
     {Key::kFollowLog, "FOLLOWLOG=", "FollowLog"},
+    {Key::kWarnExitCode, "WARNEXITCODE=", "WARNEXITCODE"},
 };
 
 // A boolean moves one way only: `change` is the value that leaves the default.
@@ -61,6 +63,7 @@ void TestLogFile(RunContext& ctx, std::string_view name) {
   auto file = ctx.fs.Open(name, OpenMode::kRead, &error);
   if (!file) {
     ctx.settings.LogMissing = true;
+    ctx.notes.logNamesNoFile = true;
     ctx.console.Line("No logfile found.");
     return;
   }
@@ -92,7 +95,9 @@ void Interpret(RunContext& ctx, std::string_view line, unsigned number) {
       SetBool(s.FOLLOWLOG, value, false, number);
       s.followLogLine = number;
       break;
+    case Key::kWarnExitCode: SetBool(s.WARNEXITCODE, value, false, number); break;
     case Key::kLogFile:
+      ctx.notes.logFileLine = true;
       TestLogFile(ctx, value);
       s.LOGFILE = value;
       break;
@@ -148,7 +153,11 @@ void ReadConfig(RunContext& ctx) {
     // go without: run on the defaults, a database run would write pages
     // without its database and archive the log, and the log's games would
     // never reach the database.
-    if (error == ENOENT || error == EISDIR) return;
+    if (error == ENOENT || error == EISDIR) {
+      ctx.notes.configMissing = true;
+      ctx.notes.configRead = true;
+      return;
+    }
     throw RunStop::FileError(error, "open", "zrp.cfg");
   }
   LineReader reader(*file, ctx.flavor.dos ? LineRules::kDos : LineRules::kLinux);
@@ -162,10 +171,14 @@ void ReadConfig(RunContext& ctx) {
     if (!terminated && line.empty()) break;
     if (ctx.flavor.dos) line = UpperCase<255>(line);
     if (line.empty() || line[0] == ';') continue;
+    if (!ctx.flavor.dos && line.view().back() == '\r' && ctx.notes.configCrLine == 0) {
+      ctx.notes.configCrLine = number;
+    }
     Interpret(ctx, line, number);
   }
   file->Close();
   CheckFollowing(ctx.settings);
+  ctx.notes.configRead = true;
 }
 
 }  // namespace zrp

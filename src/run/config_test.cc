@@ -90,12 +90,14 @@ TEST_F(ConfigTest, EveryKeyIsEchoedAndTheLastLineCountsToo) {
   WriteHostFile("server.log", std::string(200, 'x'));
   std::string out = Read(
       "LOGZEROTIMES=TRUE\nLOGFILE=server.log\nPROCESSCHATLOGS=TRUE\nHTMLOUTPUT=site\n"
-      "; a comment\n\nLOCALDATABASE=TRUE\nLOGACTION=KILL\nLINKDOCS=FALSE\nLINKLEVELSHOTS=TRUE");
+      "; a comment\n\nLOCALDATABASE=TRUE\nLOGACTION=KILL\nLINKDOCS=FALSE\nWARNEXITCODE=TRUE\n"
+      "LINKLEVELSHOTS=TRUE");
   EXPECT_EQ(out,
             "LogZeroTimes=TRUE\nLogFile=server.log\nProcessChatLogs=TRUE\nHTMLOUTPUT=site/\n"
-            "LocalDatabase=TRUE\nLogAction=KILL\nLINKDOCS=FALSE\nLINKLEVELSHOTS=TRUE\n");
+            "LocalDatabase=TRUE\nLogAction=KILL\nLINKDOCS=FALSE\nWARNEXITCODE=TRUE\n"
+            "LINKLEVELSHOTS=TRUE\n");
   EXPECT_TRUE(settings().LOGZEROTIMES && settings().PROCESSCHATLOGS && settings().LOCALDATABASE &&
-              settings().LINKLEVELSHOTS);
+              settings().LINKLEVELSHOTS && settings().WARNEXITCODE);
   EXPECT_FALSE(settings().LINKDOCS || settings().LogMissing);
   EXPECT_EQ(settings().LOGFILE, "server.log");
   EXPECT_EQ(settings().HTMLOUTPUT, "site/");

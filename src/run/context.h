@@ -15,6 +15,7 @@
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/text_writer.h"
+#include "run/hints.h"
 #include "run/settings.h"
 
 namespace zrp {
@@ -62,6 +63,7 @@ struct RunContext {
   Clock& clock;
 
   Settings settings;
+  RunNotes notes;  // what the hints are made of
   GameRecord game;
   GamesDatabaseState database;
   std::uint16_t gameNumber = 0;  // GameNumber

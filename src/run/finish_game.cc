@@ -38,8 +38,10 @@ void FinishGame(RunContext& ctx, std::string_view line) {
     // Dropped: its chat file must not land in the next game's directory.
     if (game.hasChatLog) DiscardChatPage(ctx);
     ResetGame(game);
+    ++ctx.notes.droppedShort;
     return;
   }
+  ++ctx.notes.keptGames;
 
   for (int slot = kFirstSlot; slot <= kLastSlot; ++slot) {
     if (game.players[slot].leaveTime == 0) game.players[slot].leaveTime = game.endTime;

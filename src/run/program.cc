@@ -39,10 +39,12 @@ void LogRun(RunContext& ctx) {
   }
   ctx.console.Write("opening log... ");
   std::unique_ptr<File> log = OpenOrStop(ctx.fs, logName, OpenMode::kRead);
+  ctx.notes.logOpened = true;
   ctx.console.Line("done");
   ResetGame(ctx.game);
 
   ReadLog(ctx, *log);
+  if (ctx.notes.keptGames == 0) CountGameStarts(ctx, *log);
   ctx.console.Line("LogFile parsed...");
 
   auto closeLog = [&] {
@@ -116,9 +118,9 @@ void Run(RunContext& ctx) {
 int RunMain(const Platform& platform, const Arguments& arguments) {
   (void)arguments;
   RunContext ctx(platform);
+  int code = 0;
   try {
     Run(ctx);
-    return 0;
   } catch (const RunStop& stop) {
     // What was written before the stop stays on disk: flush the open pages.
     try {
@@ -128,8 +130,9 @@ int RunMain(const Platform& platform, const Arguments& arguments) {
     }
     ctx.console.FinishLine();
     for (const auto& line : stop.lines()) ctx.console.Line(line);
-    return stop.exit_code();
+    code = stop.exit_code();
   }
+  return ShowHints(ctx, code);
 }
 
 namespace {
@@ -171,7 +174,7 @@ int RunNative(const Arguments& arguments) {
   if (arguments.watch) {
     return RunWatch([&](Console& console) { return RunLocked(console, arguments); }, kLockedExit);
   }
-  Console console(std::cout, ::isatty(2) ? &std::cerr : nullptr);
+  Console console(std::cout, ::isatty(2) ? &std::cerr : nullptr, &std::cerr);
   int code = RunLocked(console, arguments);
   console.Flush();
   return code;

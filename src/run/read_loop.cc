@@ -191,6 +191,7 @@ void ReadLog(RunContext& ctx, File& log, SafePoints* points, bool continueLines)
       }
     }
   }
+  ctx.notes.logRead = true;
   // A game that the log never ended is dropped: so is its chat file.
   DiscardChatPage(ctx);
 }

@@ -14,6 +14,7 @@ struct Settings {
   ShortString<10> LOGACTION{"MOVE"};
   bool LINKDOCS = true;
   bool LINKLEVELSHOTS = false;
+  bool WARNEXITCODE = false;
   bool LogMissing = false;
   // Follow a live log: each run reads what is new since the last one.
   bool FOLLOWLOG = false;

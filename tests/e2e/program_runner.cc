@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -12,11 +13,18 @@ namespace zrp::testing {
 ProgramResult RunProgram(const std::filesystem::path& dir, const std::vector<std::string>& env) {
   int pipes[2];
   ProgramResult result;
-  if (::pipe(pipes) != 0) return result;
+  // Standard error goes to a file, so that neither stream can fill its pipe
+  // while the other is read.
+  std::FILE* errors = std::tmpfile();
+  if (!errors) return result;
+  if (::pipe(pipes) != 0) {
+    std::fclose(errors);
+    return result;
+  }
   pid_t pid = ::fork();
   if (pid == 0) {
     ::dup2(pipes[1], 1);
-    ::dup2(pipes[1], 2);
+    ::dup2(::fileno(errors), 2);
     ::close(pipes[0]);
     ::close(pipes[1]);
     if (::chdir(dir.c_str()) != 0) ::_exit(127);
@@ -33,6 +41,11 @@ ProgramResult RunProgram(const std::filesystem::path& dir, const std::vector<std
   ::close(pipes[0]);
   int status = 0;
   ::waitpid(pid, &status, 0);
+  std::rewind(errors);
+  while ((got = static_cast<ssize_t>(std::fread(buffer, 1, sizeof buffer, errors))) > 0) {
+    result.errors.append(buffer, static_cast<std::size_t>(got));
+  }
+  std::fclose(errors);
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;
 }

@@ -8,7 +8,8 @@
 namespace zrp::testing {
 
 struct ProgramResult {
-  std::string output;  // standard output and standard error
+  std::string output;  // standard output
+  std::string errors;  // standard error (the hints)
   int exitCode = -1;   // -1 when the program did not exit normally (a signal)
 };
 

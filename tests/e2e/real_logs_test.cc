@@ -1,6 +1,8 @@
 // The logs of real servers (kept beside the project as test data): both
-// builds read each of them to the end, with and without the games database,
-// and the counts of every game add up.
+// builds read each of them, with and without the games database, and the
+// counts of every game add up. Most logs are read to the end; a few stop with
+// an internal error on a line that the rules treat as impossible, and the
+// table of outcomes below says which, where and with what message.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -33,6 +35,38 @@ using testing::WriteHostFile;
 fs::path LogsDir() {
   if (const char* dir = std::getenv("ZRP_REAL_LOGS")) return dir;
   return fs::path(ZRP_SOURCE_DIR) / ".." / "shared" / "logs";
+}
+
+// A real log that the run does not read to the end: the internal error it
+// stops with and the log line it stops at. Every log not listed here is read
+// to the end.
+struct Stop {
+  std::string_view log;
+  std::string_view message;
+  long line;
+};
+constexpr Stop kStops[] = {
+    // A tournament game (type 1) with five score lines: the fifth is read as
+    // the first of a pair, and the item line after it is no score line.
+    {"q111-win-ffa-ctf-tourney.log", "Hm. tournament game with ONE player? send report to me!", 17999},
+    // An item line cut short and glued to the next game's separator.
+    {"q133-llmbots-cut-lines.log", "Invalid Player parsed: ParseItem()", 445},
+    // Another engine's game of type 1 (not a tournament there) with three
+    // score lines: the third has no partner.
+    {"urt43-ctf-ffa-gungame.log", "Hm. tournament game with ONE player? send report to me!", 8869},
+};
+
+const Stop* StopOf(std::string_view log) {
+  for (const Stop& stop : kStops) {
+    if (stop.log == log) return &stop;
+  }
+  return nullptr;
+}
+
+// Said with every failure of a log that is expected to finish.
+std::string HowToRecord(const std::string& log) {
+  return log + " was expected to be read to the end. If it stops as the rules say it must, record "
+               "its internal error and line in kStops in tests/e2e/real_logs_test.cc.";
 }
 
 std::vector<std::string> RealLogs() {
@@ -95,7 +129,7 @@ void CheckPages(const fs::path& root) {
   }
 }
 
-TEST_P(RealLog, BothModesFinishWithASiteOfTheLogsMaps) {
+TEST_P(RealLog, BothModesEndAsRecordedWithASiteOfTheLogsMaps) {
   std::set<std::string> maps{""};
   std::set<std::string> types;
   std::istringstream lines(log_);
@@ -106,23 +140,40 @@ TEST_P(RealLog, BothModesFinishWithASiteOfTheLogsMaps) {
     std::string type = KeyValue(line, "\\g_gametype\\").substr(0, 1);
     types.insert(std::string(GameType(type.empty() ? '?' : type[0]).name));
   }
+  const Stop* stop = StopOf(GetParam());
   for (bool database : {false, true}) {
     SCOPED_TRACE(database ? "with the database" : "without the database");
     WriteHostFile(dir() / "GAMES.LOG", log_);
-    WriteHostFile(dir() / "zrp.cfg", testing::TextLines({"PROCESSCHATLOGS=TRUE", "LOGACTION=NONE",
+    // A log that stops is run with MOVE, to show that it stays where it is.
+    WriteHostFile(dir() / "zrp.cfg", testing::TextLines({"PROCESSCHATLOGS=TRUE",
+                                         stop ? "LOGACTION=MOVE" : "LOGACTION=NONE",
                                          database ? "LOCALDATABASE=TRUE" : "LOCALDATABASE=FALSE"}));
     auto result = RunProgram(dir());
-    ASSERT_EQ(result.exitCode, 0) << result.output;
-    EXPECT_NE(result.output.find("\nLogFile parsed...\n"), std::string::npos);
-    EXPECT_TRUE(result.output.size() >= 10 &&
-                result.output.compare(result.output.size() - 10, 10, "finished.\n") == 0);
+    if (stop) {
+      ASSERT_EQ(result.exitCode, RunStop::kInternalExit) << result.output;
+      std::string tail = "\nInternal error:\n" + std::string(stop->message) + "\n";
+      EXPECT_TRUE(result.output.size() >= tail.size() &&
+                  result.output.compare(result.output.size() - tail.size(), tail.size(), tail) == 0)
+          << GetParam() << " should stop with \"" << stop->message << "\":\n" << result.output;
+      EXPECT_EQ(result.output.find("LogFile parsed..."), std::string::npos);
+      EXPECT_EQ(ReadHostFile(dir() / "GAMES.LOG"), log_) << "the log must stay as it was";
+      EXPECT_FALSE(fs::exists(dir() / "OLDLOGS.ZRP"));
+    } else {
+      ASSERT_EQ(result.exitCode, 0) << HowToRecord(GetParam()) << "\n" << result.output;
+      EXPECT_NE(result.output.find("\nLogFile parsed...\n"), std::string::npos) << HowToRecord(GetParam());
+      EXPECT_TRUE(result.output.size() >= 10 &&
+                  result.output.compare(result.output.size() - 10, 10, "finished.\n") == 0)
+          << HowToRecord(GetParam());
+    }
     // Every console line is one that a log run prints.
     static const std::regex kKnown(
-        "VERSION: .*|Reading Config\\.\\.\\.|ProcessChatLogs=TRUE|LogAction=NONE|LocalDatabase=.*|"
+        "VERSION: .*|Reading Config\\.\\.\\.|ProcessChatLogs=TRUE|LogAction=(NONE|MOVE)|LocalDatabase=.*|"
         "Converting Q3A logfile\\.\\.\\.|opening log\\.\\.\\. done|Skipped line [0-9]+: .*|"
         "Team Scored: [0-9] -> .*|Client -?[0-9]+ scored with -?[0-9]+|LogFile parsed\\.\\.\\.|"
         "Creating Game Database\\.\\.\\.\\.|Writing STATS from GDB\\.\\.\\.|Building game index\\.\\.\\.|"
-        "Building overall game statistics\\.\\.\\.|finished\\.");
+        "Building overall game statistics\\.\\.\\.|finished\\.|"
+        "|Internal error:|Hm\\. tournament game with ONE player\\? send report to me!|"
+        "Invalid Player parsed: ParseItem\\(.*\\)");
     std::istringstream out(result.output);
     for (std::string line; std::getline(out, line);) {
       EXPECT_TRUE(std::regex_match(line, kKnown)) << line;
@@ -186,6 +237,8 @@ TEST_P(RealLog, KillsAddUpInEveryGame) {
   ctx.log = &feed;
   long outside = 0;  // kills counted for a killer outside the slots
   int games = 0;
+  const Stop* stop = StopOf(GetParam());
+  long stopAt = 0;
   while (feed.Next()) {
     std::string_view line = ctx.game.currentLine;
     std::string_view event = line.substr(EventStart(line));
@@ -214,9 +267,22 @@ TEST_P(RealLog, KillsAddUpInEveryGame) {
       outside = 0;
       ++games;
     }
-    DispatchLine(ctx);
+    try {
+      DispatchLine(ctx);
+    } catch (const RunStop& stopped) {
+      ASSERT_TRUE(stop) << HowToRecord(GetParam()) << "\nIt stops at line " << ctx.game.lineNumber
+                        << ": " << stopped.lines().back();
+      EXPECT_EQ(stopped.exit_code(), RunStop::kInternalExit);
+      EXPECT_EQ(stopped.lines().back(), stop->message);
+      EXPECT_EQ(ctx.game.lineNumber, stop->line) << GetParam() << " stops at another line";
+      stopAt = ctx.game.lineNumber;
+      break;
+    }
   }
   ctx.log = nullptr;
+  if (stop) {
+    EXPECT_EQ(stopAt, stop->line) << GetParam() << " was read to the end";
+  }
   RecordProperty("games", games);
 }
 

@@ -4,6 +4,8 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "e2e/program_runner.h"
@@ -52,6 +54,10 @@ TEST_F(RunControl, MissingDefaultLogIsAFileError) {
                                          "Runtime error 2: open GAMES.LOG\n");
   }
   EXPECT_EQ(result.exitCode, 2);
+  // The program's own standard error carries the hint, one line.
+  EXPECT_TRUE(result.errors.starts_with("hint: this folder has no zrp.cfg and no GAMES.LOG: "))
+      << result.errors;
+  EXPECT_EQ(std::count(result.errors.begin(), result.errors.end(), '\n'), 1) << result.errors;
 }
 
 TEST_F(RunControl, ASecondRunInTheSameFolderWaitsItsTurn) {

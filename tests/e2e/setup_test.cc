@@ -1,6 +1,7 @@
 // The setup command scripts/zrp-setup and the install rules: the working
-// folder it makes, its refusals, the folder as the program reads it, and
-// the installed tree that `cmake --install` lays out.
+// folder it makes, its refusals, the folder as the program reads it, its
+// site folder served over HTTP, and the installed tree that
+// `cmake --install` lays out.
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -83,20 +84,21 @@ std::vector<std::string> Entries(const fs::path& dir) {
 
 class SetupTest : public ScratchDir {};
 
-TEST_F(SetupTest, MakesAFolderWhoseSettingsAreAllComments) {
+TEST_F(SetupTest, MakesAFolderWhoseOnlySettingIsTheSiteFolder) {
   for (bool dos : {false, true}) {
     SCOPED_TRACE(dos ? "--dos" : "linux");
     const fs::path work = dir() / (dos ? "dos" : "linux");
     Result made = RunSetup(work, dos);
     ASSERT_EQ(made.exit_code, 0) << made.output;
 
-    EXPECT_EQ(Entries(work), (std::vector<std::string>{"DATA", "DB", "DOCS", "LOGS", "zrp.cfg"}));
-    EXPECT_TRUE(fs::is_empty(work / "LOGS"));
+    EXPECT_EQ(Entries(work), (std::vector<std::string>{"DB", "www", "zrp.cfg"}));
+    EXPECT_EQ(Entries(work / "www"), (std::vector<std::string>{"DATA", "DOCS", "LOGS"}));
+    EXPECT_TRUE(fs::is_empty(work / "www/LOGS"));
     EXPECT_TRUE(fs::is_empty(work / "DB"));
     for (const char* file : kSiteFiles) {
-      EXPECT_EQ(ReadHostFile(work / file), ReadHostFile(kSource / "site" / file)) << file;
+      EXPECT_EQ(ReadHostFile(work / "www" / file), ReadHostFile(kSource / "site" / file)) << file;
     }
-    EXPECT_FALSE(fs::exists(work / "draw.sh"));
+    EXPECT_FALSE(fs::exists(work / "www/draw.sh"));
 
     const std::string cfg = ReadHostFile(work / "zrp.cfg");
     const std::string_view eol = dos ? "\r\n" : "\n";
@@ -107,14 +109,17 @@ TEST_F(SetupTest, MakesAFolderWhoseSettingsAreAllComments) {
     EXPECT_EQ(rest.find_first_of("\r\n"), std::string::npos);
 
     std::vector<std::string> lines = Lines(cfg, eol);
+    const std::string siteFolder = dos ? "HTMLOUTPUT=www\\" : "HTMLOUTPUT=www/";
     for (const std::string& line : lines) {
-      EXPECT_TRUE(line.empty() || line[0] == ';') << "not a comment: " << line;
+      EXPECT_TRUE(line.empty() || line[0] == ';' || line == siteFolder) << "a setting: " << line;
       EXPECT_LE(line.size(), 255u) << line;
     }
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), siteFolder), 1);
     const std::string defaults[] = {
         "; LOGZEROTIMES=FALSE",    "; LOGFILE=GAMES.LOG",  "; PROCESSCHATLOGS=FALSE",
         dos ? "; HTMLOUTPUT=.\\" : "; HTMLOUTPUT=./",    "; LOCALDATABASE=FALSE",
         "; LOGACTION=MOVE",        "; LINKDOCS=TRUE",      "; LINKLEVELSHOTS=FALSE",
+        "; WARNEXITCODE=FALSE",
     };
     for (const std::string& line : defaults) {
       EXPECT_EQ(std::count(lines.begin(), lines.end(), line), 1) << line;
@@ -128,8 +133,8 @@ TEST_F(SetupTest, RefusesWhatIsThereAndChangesNothing) {
     bool folder;
   };
   const Case cases[] = {
-      {"zrp.cfg", false}, {"LOGS", true}, {"DB", true},   {"DATA", true},
-      {"DOCS", true},     {"logs", true}, {"Db", false},  {"ZRP.CFG", false},
+      {"zrp.cfg", false}, {"DB", true},   {"www", true},       {"WWW", false},
+      {"Db", false},      {"Www", true},  {"ZRP.CFG", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -157,21 +162,55 @@ TEST_F(SetupTest, RefusesWhatIsThereAndChangesNothing) {
   EXPECT_EQ(RunShell("bash " + Quote(kSource / "scripts/zrp-setup")).exit_code, 2);
 }
 
-// A freshly made folder reads as one without settings: no echo lines and
-// no configuration error, whichever the build.
-TEST_F(SetupTest, ProgramReadsTheFreshSettingsAsNone) {
+// A freshly made folder reads as one whose only setting is the site folder:
+// one echo line, no configuration error and no hint, whichever the build.
+TEST_F(SetupTest, ProgramReadsTheFreshSettingsAsTheSiteFolderOnly) {
   const fs::path work = dir() / "server";
   ASSERT_EQ(RunSetup(work, kDosBuild).exit_code, 0);
   fs::copy_file(kSource / "example/games.log", work / "GAMES.LOG");
   Result run = RunShell("cd " + Quote(work) + " && " + Quote(kProgram));
-  EXPECT_NE(run.exit_code, 78) << run.output;
+  EXPECT_EQ(run.exit_code, 0) << run.output;
   EXPECT_EQ(run.output.find("Config error"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("hint:"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("warning:"), std::string::npos) << run.output;
+  int echoes = 0;
   for (const std::string& line : Lines(run.output, "\n")) {
     for (const char* label : {"LogZeroTimes=", "LogFile=", "ProcessChatLogs=", "HTMLOUTPUT=",
-                              "LocalDatabase=", "LogAction=", "LINKDOCS=", "LINKLEVELSHOTS="}) {
-      EXPECT_FALSE(line.starts_with(label)) << "an echo line: " << line;
+                              "LocalDatabase=", "LogAction=", "LINKDOCS=", "LINKLEVELSHOTS=",
+                              "WARNEXITCODE="}) {
+      if (line.starts_with(label)) ++echoes;
     }
   }
+  EXPECT_EQ(echoes, 1) << run.output;
+  EXPECT_NE(run.output.find(kDosBuild ? "HTMLOUTPUT=WWW\\" : "HTMLOUTPUT=www/"), std::string::npos)
+      << run.output;
+  EXPECT_TRUE(fs::is_regular_file(work / "www/LOGS/INDEX.HTM"));
+}
+
+// The working folder of the real-server recipe (database on, the log moved
+// into OLDLOGS.ZRP beside it after two runs), its www/ served over HTTP:
+// every file that can be fetched is a page or a site file, and the database,
+// the logs and zrp.cfg answer 404.
+TEST_F(SetupTest, ServedSiteFolderHoldsOnlyTheSite) {
+  if (RunShell("command -v python3").exit_code != 0) GTEST_SKIP() << "no python3";
+  const fs::path work = dir() / "server";
+  ASSERT_EQ(RunSetup(work, kDosBuild).exit_code, 0);
+  const std::string eol = kDosBuild ? "\r\n" : "\n";
+  WriteHostFile(work / "zrp.cfg", ReadHostFile(work / "zrp.cfg") + "LOGFILE=incoming.log" + eol +
+                                      "LOCALDATABASE=TRUE" + eol + "PROCESSCHATLOGS=TRUE" + eol);
+  for (int run = 0; run < 2; ++run) {
+    fs::copy_file(kSource / "example/games.log", work / "incoming.log");
+    Result ran = RunShell("cd " + Quote(work) + " && " + Quote(kProgram));
+    ASSERT_EQ(ran.exit_code, 0) << ran.output;
+    EXPECT_EQ(ran.output.find("warning:"), std::string::npos) << ran.output;
+  }
+  ASSERT_TRUE(fs::exists(work / "DB/GAMES.QDB"));
+  ASSERT_TRUE(fs::exists(work / "OLDLOGS.ZRP"));
+  Result served = RunShell("python3 " + Quote(kSource / "tests/e2e/serve_check.py") + " " +
+                           Quote(work / "www") + " DB/GAMES.QDB zrp.cfg "
+                           "OLDLOGS.ZRP/incoming.001 OLDLOGS.ZRP/INCOMING.001 incoming.log "
+                           "../zrp.cfg ../DB/GAMES.QDB");
+  EXPECT_EQ(served.exit_code, 0) << served.output;
 }
 
 // `cmake --install` lays out bin, share/zrp/site and the manual page, and
@@ -186,7 +225,8 @@ TEST_F(SetupTest, InstalledTreeWorksWithoutTheSources) {
   Result installed = RunShell("cmake --install " + Quote(build) + " --prefix " + Quote(prefix));
   ASSERT_EQ(installed.exit_code, 0) << installed.output;
 
-  for (const char* file : {"bin/zrp", "bin/zrp-dos", "bin/zrp-setup", "share/man/man1/zrp.1"}) {
+  for (const char* file : {"bin/zrp", "bin/zrp-dos", "bin/zrp-setup", "share/man/man1/zrp.1",
+                           "share/man/man1/zrp-dos.1", "share/man/man1/zrp-setup.1"}) {
     EXPECT_TRUE(fs::is_regular_file(prefix / file)) << file;
   }
   EXPECT_NE(fs::status(prefix / "bin/zrp-setup").permissions() & fs::perms::owner_exec,
@@ -196,6 +236,18 @@ TEST_F(SetupTest, InstalledTreeWorksWithoutTheSources) {
         << file;
   }
   EXPECT_FALSE(fs::exists(prefix / "share/zrp/site/draw.sh"));
+  // `man zrp-setup` and `man zrp-dos` find their pages (zrp-dos's is zrp's).
+  if (RunShell("command -v man").exit_code == 0) {
+    for (const char* page : {"zrp-setup", "zrp-dos", "zrp"}) {
+      Result shown = RunShell("MANWIDTH=80 man -M " + Quote(prefix / "share/man") + " -P cat " + page);
+      EXPECT_EQ(shown.exit_code, 0) << page << ": " << shown.output;
+      EXPECT_NE(shown.output.find(std::string("\n       ") + (page == std::string("zrp-setup")
+                                                                ? "zrp-setup - make a working folder"
+                                                                : "zrp, zrp-dos - statistics site")),
+                std::string::npos)
+          << page << ": " << shown.output;
+    }
+  }
 
   // Moved away from the sources, the command must use the installed files.
   const fs::path work = dir() / "server";
@@ -203,7 +255,7 @@ TEST_F(SetupTest, InstalledTreeWorksWithoutTheSources) {
   ASSERT_EQ(made.exit_code, 0) << made.output;
   EXPECT_NE(made.output.find(fs::canonical(prefix / "share/zrp/site").string()), std::string::npos)
       << made.output;
-  EXPECT_TRUE(fs::is_regular_file(work / "DATA/DEFAULTS.DAT"));
+  EXPECT_TRUE(fs::is_regular_file(work / "www/DATA/DEFAULTS.DAT"));
 }
 
 }  // namespace
