@@ -52,4 +52,18 @@ TestPlatform::TestPlatform(const Flavor& flavor, LocalTime now)
 
 FileSystem& TestPlatform::fs() { return platform_.fs; }
 
+void ExpectSameFiles(const FileTree& expected, const FileTree& actual, const std::string& what) {
+  for (const auto& [name, bytes] : expected) {
+    auto it = actual.find(name);
+    if (it == actual.end()) {
+      ADD_FAILURE() << what << ": " << name << " is missing";
+    } else if (it->second != bytes) {
+      ADD_FAILURE() << what << ": " << name << " differs";
+    }
+  }
+  for (const auto& [name, bytes] : actual) {
+    if (!expected.contains(name)) ADD_FAILURE() << what << ": " << name << " is left over";
+  }
+}
+
 }  // namespace zrp::testing

@@ -237,18 +237,7 @@ class CrashSafety : public testing::ScratchDir,
     }
     ASSERT_TRUE(last.finished) << name << ": no run finishes; the last printed\n" << last.output;
     EXPECT_EQ(games, referenceGames_) << name << "\nfirst run printed\n" << first.output;
-    std::map<std::string, std::string> tree = Snapshot();
-    for (const auto& [path, bytes] : referenceTree_) {
-      auto it = tree.find(path);
-      if (it == tree.end()) {
-        ADD_FAILURE() << name << ": " << path << " is missing";
-      } else if (it->second != bytes) {
-        ADD_FAILURE() << name << ": " << path << " differs";
-      }
-    }
-    for (const auto& [path, bytes] : tree) {
-      if (!referenceTree_.contains(path)) ADD_FAILURE() << name << ": " << path << " is left over";
-    }
+    testing::ExpectSameFiles(referenceTree_, Snapshot(), name);
   }
 
   std::map<std::string, std::string> earlier_;

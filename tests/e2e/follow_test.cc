@@ -163,21 +163,6 @@ void AppendHostFile(const fs::path& path, std::string_view bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-void ExpectSameTree(const std::map<std::string, std::string>& expected,
-                    const std::map<std::string, std::string>& actual, const std::string& what) {
-  for (const auto& [name, bytes] : expected) {
-    auto it = actual.find(name);
-    if (it == actual.end()) {
-      ADD_FAILURE() << what << ": " << name << " is missing";
-    } else if (it->second != bytes) {
-      ADD_FAILURE() << what << ": " << name << " differs";
-    }
-  }
-  for (const auto& [name, bytes] : actual) {
-    if (!expected.contains(name)) ADD_FAILURE() << what << ": " << name << " is left over";
-  }
-}
-
 class FollowTest : public testing::ScratchDir,
                    public ::testing::WithParamInterface<const Flavor*> {
  protected:
@@ -247,7 +232,7 @@ TEST_P(FollowTest, FollowingRunsOverGrowingPrefixesEqualOneRunOverTheWholeLog) {
     ASSERT_TRUE(expected.contains("DB/GAMES.QDB")) << c.name;
     for (unsigned seed = 1; seed <= 3; ++seed) {
       const std::vector<std::size_t> cuts = CutPoints(c.bytes, seed, 8);
-      ExpectSameTree(expected, Follow(c.bytes, cuts),
+      testing::ExpectSameFiles(expected, Follow(c.bytes, cuts),
                      c.name + ", seed " + std::to_string(seed));
     }
     // Every line end of a small log in turn.
@@ -257,7 +242,7 @@ TEST_P(FollowTest, FollowingRunsOverGrowingPrefixesEqualOneRunOverTheWholeLog) {
            at = c.bytes.find('\n', at + 1)) {
         lines.push_back(at + 1);
       }
-      ExpectSameTree(expected, Follow(c.bytes, lines), c.name + ", every line");
+      testing::ExpectSameFiles(expected, Follow(c.bytes, lines), c.name + ", every line");
     }
     if (HasFailure()) return;
   }
@@ -337,8 +322,8 @@ TEST_P(FollowTest, ARotatedOrReplacedLogIsReadFromItsStartAndARenamedOneIsFinish
     run = RunIn(flavor());
     ASSERT_EQ(run.code, 0) << run.output;
     fs::current_path(dir());
-    ExpectSameTree(expected, Tree(dir() / "follow"), c.name);
-    ExpectSameTree(once, Tree(dir() / "follow"), std::string(c.name) + ", again");
+    testing::ExpectSameFiles(expected, Tree(dir() / "follow"), c.name);
+    testing::ExpectSameFiles(once, Tree(dir() / "follow"), std::string(c.name) + ", again");
   }
 }
 
@@ -393,7 +378,7 @@ TEST_P(FollowTest, AKillAtAnyPointOfAFollowingRunLosesNoGameAndStoresNoneTwice) 
     }
     EXPECT_EQ(last.code, 0) << name << "\n" << last.output;
     fs::current_path(dir());
-    ExpectSameTree(expected, Tree(dir() / "follow"), name);
+    testing::ExpectSameFiles(expected, Tree(dir() / "follow"), name);
     if (HasFailure()) return;
   }
 }
