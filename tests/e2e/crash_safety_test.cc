@@ -19,6 +19,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -29,6 +30,7 @@
 #include <vector>
 
 #include "database/games_database.h"
+#include "e2e/program_runner.h"
 #include "fault_file_system.h"
 #include "platform/build.h"
 #include "platform/clock.h"
@@ -330,6 +332,60 @@ INSTANTIATE_TEST_SUITE_P(BothBuilds, CrashSafety,
                            return std::string(std::get<0>(info.param)->dos ? "Dos" : "Linux") +
                                   std::get<1>(info.param).name;
                          });
+
+}  // namespace
+}  // namespace zrp
+
+namespace zrp {
+namespace {
+
+// The built program killed by a real SIGKILL on entry to its first, second
+// and third rename (strace's fault injection), then run again: the earlier
+// run's 2 games and the log's 3 are stored once each, and the log is
+// archived once. Skipped where strace cannot trace (no strace, no ptrace).
+class KilledAtRename : public testing::ScratchDir {};
+
+std::uint16_t CountIn(const fs::path& db) {
+  std::string bytes = ReadHostFile(db);
+  if (bytes.size() < 4) return 0;
+  return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[2]) |
+                                    (static_cast<unsigned char>(bytes[3]) << 8));
+}
+
+TEST_F(KilledAtRename, TheNextRunStoresTheLogsGamesOnce) {
+  if (std::system("strace -o /dev/null true >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "strace cannot run here";
+  }
+  const Flavor& flavor = kDosBuild ? Flavor::Dos() : Flavor::Linux();
+  for (int when = 1; when <= 3; ++when) {
+    SCOPED_TRACE("kill at rename " + std::to_string(when));
+    const fs::path work = dir() / ("w" + std::to_string(when));
+    fs::create_directories(work / "LOGS");
+    fs::create_directories(work / "DB");
+    WriteHostFile(work / "zrp.cfg", Config(flavor, "MOVE"));
+    WriteHostFile(work / "GAMES.LOG", EarlierLog());
+    ASSERT_EQ(testing::RunProgram(work).exitCode, 0);
+    ASSERT_EQ(CountIn(work / "DB" / "GAMES.QDB"), 2);
+
+    WriteHostFile(work / "GAMES.LOG", CrashLog());
+    const std::string command = "cd '" + work.string() +
+                                "' && strace -f -o /dev/null -e trace=rename,renameat,renameat2 "
+                                "-e inject=rename,renameat,renameat2:signal=KILL:when=" +
+                                std::to_string(when) + " '" ZRP_PROGRAM_PATH "' >/dev/null 2>&1";
+    std::system(command.c_str());
+    testing::ProgramResult next = testing::RunProgram(work);
+    EXPECT_EQ(next.exitCode, 0) << next.output;
+    EXPECT_EQ(CountIn(work / "DB" / "GAMES.QDB"), 2 + 3) << next.output;
+    EXPECT_FALSE(fs::exists(work / "GAMES.LOG"));
+    EXPECT_FALSE(fs::exists(work / "DB" / "COMMIT.REC"));
+    int archived = 0;
+    for (const auto& entry : fs::directory_iterator(work / "OLDLOGS.ZRP")) {
+      (void)entry;
+      ++archived;
+    }
+    EXPECT_EQ(archived, 2);
+  }
+}
 
 }  // namespace
 }  // namespace zrp
