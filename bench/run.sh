@@ -10,7 +10,9 @@
 #   3. the same log through the DOS build: ratio to the Linux build;
 #   4. regeneration only, from a database of --regen-games stored games:
 #      seconds and ratio to cp -r of the LOGS tree it wrote;
-#   5. peak resident memory of each run, and of the same runs on a 10 MB log.
+#   5. peak resident memory of each run, and of the same runs on a 10 MB log;
+#   3w. with BENCH_ZRP_EXE (the path of zrp.exe), run 3 again with zrp.exe
+#      under Wine: its ratio to the DOS build is recorded, not a target.
 # Times are medians of --repeat runs with a warm page cache.
 #
 #   bench/run.sh [--games N] [--regen-games N] [--small-size SIZE] [--repeat R]
@@ -79,6 +81,16 @@ cmake --build "$build" -j "$jobs" --target zrp zrp-dos zrp-loggen >"$build/build
 # build, say); the defaults are the ones just built.
 linux_bin=${BENCH_ZRP:-$build/zrp}
 dos_bin=${BENCH_ZRP_DOS:-$build/zrp-dos}
+# BENCH_ZRP_EXE: zrp.exe, run under Wine (its folder in the build tree).
+wine_bin=
+if [ -n "${BENCH_ZRP_EXE:-}" ]; then
+  wine=$(command -v wine64 || command -v wine || echo /usr/lib/wine/wine64)
+  export WINEPREFIX=${WINEPREFIX:-$build/wineprefix} WINEDEBUG=-all
+  "$wine" wineboot --init >/dev/null 2>&1 || { echo "bench/run.sh: Wine does not start" >&2; exit 1; }
+  wine_bin=$build/zrp-wine
+  printf '#!/bin/sh\nexec "%s" "%s"\n' "$wine" "$(realpath "$BENCH_ZRP_EXE")" >"$wine_bin"
+  chmod +x "$wine_bin"
+fi
 loggen=$build/bench/zrp-loggen
 
 if [ ! -x /usr/bin/time ]; then
@@ -199,7 +211,7 @@ check_output() {
   if [ "$rc" != 0 ]; then
     status[$tag]="exit $rc: $(grep -v '^$' "$file" | tail -1)"
     problem "$tag: exit code $rc ($(grep -v '^$' "$file" | tail -2 | tr '\n' ' '))"
-  elif ! grep -qx 'finished\.' "$file"; then
+  elif ! grep -Eqx $'finished\\.\r?' "$file"; then  # zrp.exe ends its lines with CR LF
     status[$tag]="did not finish (last line: $(grep -v '^$' "$file" | tail -1))"
   else
     status[$tag]="finished"
@@ -248,7 +260,7 @@ declare -A R
 bench_set() {
   local set=$1 log=$2 regen_log=$3 i
   local d=$work/$set
-  local -a t1 c1 p1 r1 t2 q2 r2 t3 r3 t4 c4 r4 g1
+  local -a t1 c1 p1 r1 t2 q2 r2 t3 r3 t4 c4 r4 g1 t3w r3w
   say "[$set] $(basename "$log"): $(stat -c %s "$log") bytes"
   cat "$log" >/dev/null  # warm the page cache
   for ((i = 0; i < repeat; i++)); do
@@ -284,7 +296,19 @@ bench_set() {
     expect_games "$set-3" "$d/run3/LOGS" "$(games_in "$log")"
     R[$set.pages3]=$(pages "$d/run3/LOGS")
     wipe "$d/run3"
+
+    # 3w. zrp.exe under Wine, as run 3.
+    if [ -n "$wine_bin" ]; then
+      site "$d/run3w" log dos; link_log "$log" "$d/run3w"
+      run_program "$wine_bin" "$d/run3w" "$set-3w"
+      t3w+=("$run_s"); r3w+=("$run_rss_kb")
+      expect_games "$set-3w" "$d/run3w/LOGS" "$(games_in "$log")"
+      wipe "$d/run3w"
+    fi
   done
+  if [ -n "$wine_bin" ]; then
+    R[$set.t3w]=$(median "${t3w[@]}"); R[$set.rss3w]=$(maxof "${r3w[@]}")
+  fi
 
   # 4. Regeneration only, from a database made once (untimed) from REGEN_LOG.
   site "$d/dbmake" logdb; link_log "$regen_log" "$d/dbmake"
@@ -352,6 +376,12 @@ table=$build/results.md
     "$(flag big-3)" "${R[big.t3]}" "$(div "${R[big.bytes]}" "$(calc "${R[big.t3]} * 1000000" "%f")" "%.0f")" \
     "$(div "${R[big.pages3]}" "${R[big.t3]}" "%.0f")" "${R[big.t1]}" \
     "$(div "${R[big.t3]}" "${R[big.t1]}" "%.2f")" "$(rss "${R[big.rss3]}")" "$(rss "${R[small.rss3]}")"
+  if [ -n "$wine_bin" ]; then
+    printf '| 3w | log run, zrp.exe under Wine, database off%s | %.3f | %s | %s | %.3f (run 3) | %s | recorded | %s | %s |\n' \
+      "$(flag big-3w)" "${R[big.t3w]}" "$(div "${R[big.bytes]}" "$(calc "${R[big.t3w]} * 1000000" "%f")" "%.0f")" \
+      "$(div "${R[big.pages3]}" "${R[big.t3w]}" "%.0f")" "${R[big.t3]}" \
+      "$(div "${R[big.t3w]}" "${R[big.t3]}" "%.2f")" "$(rss "${R[big.rss3w]}")" "$(rss "${R[small.rss3w]}")"
+  fi
   printf '| 4 | regeneration only, %s stored games%s | %.3f | | %s | %.3f (cp -r) | %s | ≤ 1.5 | %s | %s |\n' \
     "$(games_in "$regen_log")" "$(flag big-4)" "${R[big.t4]}" "$(div "${R[big.pages4]}" "${R[big.t4]}" "%.0f")" "${R[big.cp4]}" \
     "$(div "${R[big.t4]}" "${R[big.cp4]}" "%.2f")" "$(rss "${R[big.rss4]}")" "$(rss "${R[small.rss4]}")"

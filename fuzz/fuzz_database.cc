@@ -24,9 +24,12 @@ void Prepare(std::string_view bytes) {
 // A game of one player, as the log run's end of game hands it on.
 void MakeGame(zrp::RunContext& ctx) {
   zrp::ResetGame(ctx.game);
-  zrp::ParseInitGame(ctx, "  0:00 InitGame: \\g_gametype\\0\\mapname\\q3dm17\\sv_hostname\\x");
-  zrp::ParseUserinfo(ctx, "  0:01 ClientUserinfoChanged: 0 n\\A\\t\\0\\model\\sarge");
-  zrp::ParseClientBegin(ctx, "  0:01 ClientBegin: 0");
+  zrp::ConsoleSkips skips(ctx.console);
+  zrp::ParserEnv env{ctx.console, skips, nullptr};
+  zrp::ParseInitGame(ctx.game, ctx.gameNumber,
+                     {"  0:00 InitGame: \\g_gametype\\0\\mapname\\q3dm17\\sv_hostname\\x", 0});
+  zrp::ParseUserinfo(ctx.game, env, {"  0:01 ClientUserinfoChanged: 0 n\\A\\t\\0\\model\\sarge", 1});
+  zrp::ParseClientBegin(ctx.game, {"  0:01 ClientBegin: 0", 1});
   ctx.game.endTime = 60;
   ctx.game.durationMinutes = 1;
 }

@@ -7,32 +7,23 @@
 #include "fuzz_support.h"
 #include "model/parsers.h"
 #include "platform/run_stop.h"
-#include "report/chat_page.h"
 #include "run/read_loop.h"
 
 namespace {
 
-// Hands the tournament score parser the next input line.
-class Lines : public zrp::LineSource {
+// The input's lines, as the read loop hands them to the dialect layer.
+class Lines : public zrp::RawLines {
  public:
   Lines(zrp::RunContext& ctx, std::string_view input) : ctx_(ctx), rest_(input) {}
-  bool Next() {
+  bool Next(std::string_view* line) override {
+    ctx_.game.lineNumber++;
     if (rest_.empty()) return false;
     std::size_t end = rest_.find('\n');
-    std::string_view line = rest_.substr(0, end);
+    std::string_view piece = rest_.substr(0, end);
     rest_ = end == std::string_view::npos ? std::string_view() : rest_.substr(end + 1);
-    whole_ = line.substr(0, 16384);
-    ctx_.game.currentLine = whole_;
-    ctx_.wholeLine = whole_;
-    ctx_.game.lineNumber++;
+    whole_ = piece.substr(0, 16384);
+    *line = whole_;
     return true;
-  }
-  void ReadNextLine() override {
-    if (!Next()) {
-      ctx_.game.currentLine.clear();
-      ctx_.wholeLine = {};
-      ctx_.game.lineNumber++;
-    }
   }
 
  private:
@@ -62,19 +53,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       ctx.settings.LOGZEROTIMES = flavor->dos != database;
       ctx.settings.LOCALDATABASE = database;
       ctx.settings.LINKLEVELSHOTS = true;
+      // Two of the four runs read every dialect (AUTO), one per build.
+      ctx.settings.LOGDIALECT = flavor->dos == database ? LogDialect::kAuto : LogDialect::kBaseq3;
       Lines lines(ctx, input);
       ResetGame(ctx.game);
-      ctx.log = &lines;
       try {
         if (!startsGame) {
-          ParseInitGame(ctx, "  0:00 InitGame: \\g_gametype\\4\\mapname\\q3ctf1\\sv_hostname\\x");
+          ParseInitGame(ctx.game, ctx.gameNumber,
+                        LineView{"  0:00 InitGame: \\g_gametype\\4\\mapname\\q3ctf1\\sv_hostname\\x", 0});
         }
-        while (lines.Next()) DispatchLine(ctx);
-        DiscardChatPage(ctx);
+        ReadLines(ctx, lines);
         if (database) CommitGamesDatabase(ctx);
       } catch (const RunStop&) {
       }
-      ctx.log = nullptr;
     }
   }
   return 0;

@@ -2,14 +2,17 @@
 
 namespace zrp {
 
-void ResetGame(GameRecord& game) {
+void ClearSlots(GameRecord& game) {
   for (int slot = kWorldSlot; slot <= kLastSlot; ++slot) {
     game.players[slot] = PlayerRecord{};
     if (slot >= kFirstSlot) game.players[slot].slotNumber = static_cast<std::uint8_t>(slot);
   }
+}
+
+void ResetGame(GameRecord& game) {
+  ClearSlots(game);
   game.teamNames[1].clear();
   game.teamNames[2].clear();
-  game.currentLine.clear();
   game.hasChatLog = false;
   game.isCTF = false;
   game.isOneFlagCTF = false;

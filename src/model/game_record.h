@@ -57,7 +57,6 @@ struct GameRecord {
   IndexedArray<ShortString<25>, 1, 2> teamNames;
   IndexedArray<PlayerRecord, kWorldSlot, kLastSlot> players;
   PlayerRecord recordBuffer;
-  Text currentLine;
   std::int32_t lineNumber = 0;
   std::uint16_t startTime = 0;
   std::uint16_t endTime = 0;
@@ -85,8 +84,11 @@ struct GameRecord {
   GameList gameList;
 };
 
+// Every slot zeroed and renumbered; the rest of the game stays.
+void ClearSlots(GameRecord& game);
+
 // Clears the game for the next one: every slot zeroed and renumbered, team
-// names, current line and the six flags cleared. Times, texts, the record
+// names and the six flags cleared. Times, texts, the record
 // buffer, the game list and the line counter stay.
 void ResetGame(GameRecord& game);
 

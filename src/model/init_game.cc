@@ -36,10 +36,8 @@ std::string_view LimitAfter(std::string_view line, std::string_view key) {
 
 }  // namespace
 
-std::uint16_t LogTime(std::string_view line) { return StampSeconds(ReadStamp(line)); }
-
-void ParseInitGame(RunContext& ctx, std::string_view line) {
-  GameRecord& game = ctx.game;
+void ParseInitGame(GameRecord& game, std::uint16_t gameNumber, LineView whole) {
+  std::string_view line = whole.text;
 
   // A line too short to hold the type character looks up no digit: the
   // unknown type.
@@ -68,12 +66,12 @@ void ParseInitGame(RunContext& ctx, std::string_view line) {
   if (!game.isCTF) game.captureLimit = kNotSet;
   game.timeLimit = LimitAfter(line, kTimeKey);
 
-  game.startTime = LogTime(line);
+  game.startTime = whole.seconds;
 
   GameListEntry entry;
   entry.mapName = game.mapName;
   entry.serverName = game.serverName;
-  game.gameList.Set(static_cast<std::size_t>(ctx.gameNumber) + 1, entry);
+  game.gameList.Set(static_cast<std::size_t>(gameNumber) + 1, entry);
 
   game.sawGameStart = true;
 }

@@ -18,7 +18,8 @@ ShortString<32> TeamFlagName(int team) {
   return name;
 }
 
-void ParseItem(RunContext& ctx, std::string_view line) {
+void ParseItem(GameRecord& game, ParserEnv& env, LineView view) {
+  std::string_view line = view.text;
   std::string_view rest = RestAfter(line, "Item: ");
   std::string_view playerText = UpToOrEmpty(rest, ' ');
   std::string_view itemText = CopyFrom(rest, static_cast<long long>(Pos(" ", rest)) + 1);
@@ -32,13 +33,12 @@ void ParseItem(RunContext& ctx, std::string_view line) {
   if (item == 0) {
     Text message("Don't know item ID: ");
     message += itemText;
-    SkipLine(ctx, message);
+    SkipLine(game, env, message);
     return;
   }
   // A client outside the slots is no player of the model: nothing counts.
   if (!IsPlayerSlot(number)) return;
 
-  GameRecord& game = ctx.game;
   PlayerRecord& player = game.players[number];
   Bump(player.itemPickups[item]);
 
@@ -64,11 +64,11 @@ void ParseItem(RunContext& ctx, std::string_view line) {
     } else if (itemText != TeamFlagName(player.team).view()) {
       // Touching the other team's flag scores, whether or not the player
       // carried the neutral one.
-      ctx.console.Write("Team Scored: ");
-      ctx.console.Write(Dec(player.team));
-      ctx.console.Write(" -> ");
-      ctx.console.Write(itemText);
-      ctx.console.EndLine();
+      env.console.Write("Team Scored: ");
+      env.console.Write(Dec(player.team));
+      env.console.Write(" -> ");
+      env.console.Write(itemText);
+      env.console.EndLine();
       player.carriedFlag = 0;
       Bump(player.flagCaptures);
     }

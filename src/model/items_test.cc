@@ -7,7 +7,7 @@ namespace {
 
 class ItemTest : public ParserTest {
  protected:
-  void Item(const std::string& rest) { ParseItem(ctx, "  3:10 Item: " + rest); }
+  void Item(const std::string& rest) { ParseItem(ctx.game, env, At("  3:10 Item: " + rest)); }
   void TwoFlags() { ctx.game.isCTF = true; }
   void OneFlag() { ctx.game.isCTF = ctx.game.isOneFlagCTF = true; }
 };

@@ -24,7 +24,8 @@ std::string_view MeansOfDeath(std::string_view text) {
 
 int ModIndex(std::string_view identifier) { return FindMod(identifier); }
 
-void ParseKill(RunContext& ctx, std::string_view line) {
+void ParseKill(GameRecord& game, ParserEnv& env, LineView view) {
+  std::string_view line = view.text;
   std::string_view rest = RestAfter(line, "Kill: ");
   std::string_view killerText = UpToOrEmpty(rest, ' ');
   rest = DeletePrefix(rest, static_cast<long long>(Pos(" ", rest)));
@@ -40,19 +41,19 @@ void ParseKill(RunContext& ctx, std::string_view line) {
   if (killer < kWorldSlot || victim < kWorldSlot) {
     throw RunStop::InternalError("player parsed which does not exist: ParseKill(" +
                                  std::string(killerText) + ", " + std::string(victimText) +
-                                 ") -> logfile line " + std::string(Dec(ctx.game.lineNumber)));
+                                 ") -> logfile line " + std::string(Dec(game.lineNumber)));
   }
   int mod = ModIndex(means);
   if (mod == 0) {
     Text message("Don't know kill reason: ");
     message += means;
-    SkipLine(ctx, message);
+    SkipLine(game, env, message);
     return;
   }
 
   // Numbers above the slots (servers write 1022 for the world) address no
   // record: each count is made only where its record and its entry exist.
-  auto& players = ctx.game.players;
+  auto& players = game.players;
   bool killerKnown = IsRecordIndex(killer);
   bool victimKnown = IsRecordIndex(victim);
   if (killer != victim && mod >= kFirstKillMod) {

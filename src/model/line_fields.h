@@ -1,5 +1,5 @@
 // The field rules that the event parsers share: windows after a key, texts up
-// to a separator, the time stamp of a line and the ranges of client numbers.
+// to a separator and the ranges of client numbers.
 // Everything works on views of the caller's line; nothing allocates.
 #pragma once
 
@@ -8,7 +8,6 @@
 #include <string_view>
 
 #include "model/game_record.h"
-#include "platform/checked.h"
 #include "platform/text.h"
 
 namespace zrp {
@@ -47,24 +46,5 @@ inline bool IsPlayerSlot(long long n) { return n >= kFirstSlot && n <= kLastSlot
 // A number that addresses a record of `players` (the world -1 included), and
 // equally an entry of the per-opponent arrays.
 inline bool IsRecordIndex(long long n) { return n >= kWorldSlot && n <= kLastSlot; }
-
-// The time stamp of a line: minutes in characters 1..3, seconds in 5..6; a
-// field that does not convert counts as 0.
-struct Stamp {
-  std::int32_t minutes = 0;
-  std::int32_t seconds = 0;
-};
-inline Stamp ReadStamp(std::string_view line) {
-  Stamp stamp;
-  ToInt(Copy(line, 1, 3), &stamp.minutes);
-  ToInt(Copy(line, 5, 2), &stamp.seconds);
-  return stamp;
-}
-
-// minutes * 60 + seconds, each step checked as uint16 (stops with 215).
-inline std::uint16_t StampSeconds(const Stamp& stamp) {
-  std::uint16_t minutes = Checked<std::uint16_t>(static_cast<long long>(stamp.minutes) * 60);
-  return Checked<std::uint16_t>(static_cast<long long>(minutes) + stamp.seconds);
-}
 
 }  // namespace zrp

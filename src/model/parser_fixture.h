@@ -10,30 +10,39 @@
 #include <string>
 #include <vector>
 
+#include "dialect/stamp.h"
 #include "model/parsers.h"
 #include "platform/run_stop.h"
 #include "test_support.h"
 
 namespace zrp::testing {
 
+// A line of the classic reading: its text, and its time as the classic
+// stamp columns give it.
+inline LineView At(std::string_view line) { return LineView{line, ClassicSeconds(line)}; }
+
 // The lines of a log that the tournament score parser reads on.
 class FakeLog : public LineSource {
  public:
   FakeLog(GameRecord& game, std::vector<std::string> lines)
       : game_(game), lines_(lines.begin(), lines.end()) {}
-  void ReadNextLine() override {
+  LineView ReadNextLine() override {
     if (lines_.empty()) {
-      game_.currentLine.clear();
+      current_.clear();
     } else {
-      game_.currentLine = lines_.front();
+      current_ = lines_.front();
       lines_.pop_front();
     }
     ++game_.lineNumber;
+    return LineView{current_, 0};
   }
+  // The line read last.
+  const std::string& current() const { return current_; }
 
  private:
   GameRecord& game_;
   std::deque<std::string> lines_;
+  std::string current_;
 };
 
 // Every field of two player records equal.
@@ -90,6 +99,8 @@ class ParserTest : public ::testing::Test {
 
   TestPlatform platform{Flavor::Native()};
   RunContext ctx{platform.platform()};
+  ConsoleSkips skips{ctx.console};
+  ParserEnv env{ctx.console, skips, nullptr};
 };
 
 }  // namespace zrp::testing

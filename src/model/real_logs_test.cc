@@ -53,11 +53,13 @@ class VectorLog : public LineSource {
  public:
   VectorLog(GameRecord& game, const std::vector<std::string>& lines)
       : game_(game), lines_(lines) {}
-  // The whole line last read (a game start line is longer than currentLine).
+  // The whole line last read (a game start line is longer than current()).
   std::string_view WholeLine() const { return Line(game_.lineNumber); }
-  void ReadNextLine() override {
+  // The line last read, as the parsers read it (its first 255 bytes).
+  std::string_view current() const { return WholeLine().substr(0, std::min<std::size_t>(WholeLine().size(), 255)); }
+  LineView ReadNextLine() override {
     ++game_.lineNumber;
-    game_.currentLine = Line(game_.lineNumber);
+    return At(current());
   }
 
  private:
@@ -108,35 +110,35 @@ class RealLogsTest : public ParserTest {
   // the program's dispatch table.
   void Feed(const std::vector<std::string>& lines) {
     VectorLog log(ctx.game, lines);
-    ctx.log = &log;
+    env.lines = &log;
     GameRecord& g = ctx.game;
     for (log.ReadNextLine(); g.lineNumber <= static_cast<int>(lines.size()); log.ReadNextLine()) {
-      auto event = [&] { return EventText(g.currentLine); };
+      auto event = [&] { return EventText(log.current()); };
       if (Starts(event(), "InitGame: ")) {
-        ParseInitGame(ctx, log.WholeLine().substr(0, 16 * 1024));
+        ParseInitGame(ctx.game, ctx.gameNumber, At(log.WholeLine().substr(0, 16 * 1024)));
       }
-      if (Starts(event(), "ClientUserinfoChanged: ")) ParseUserinfo(ctx, g.currentLine);
-      if (Starts(event(), "ClientBegin: ")) ParseClientBegin(ctx, g.currentLine);
-      if (Starts(event(), "ClientDisconnect: ")) ParseClientDisconnect(ctx, g.currentLine);
-      if (Starts(event(), "Kill: ")) ParseKill(ctx, g.currentLine);
+      if (Starts(event(), "ClientUserinfoChanged: ")) ParseUserinfo(ctx.game, env, At(log.current()));
+      if (Starts(event(), "ClientBegin: ")) ParseClientBegin(ctx.game, At(log.current()));
+      if (Starts(event(), "ClientDisconnect: ")) ParseClientDisconnect(ctx.game, At(log.current()));
+      if (Starts(event(), "Kill: ")) ParseKill(ctx.game, env, At(log.current()));
       if (Starts(event(), "score: ")) {
         if (g.isTournament) {
-          ParseScores(ctx);
+          ParseScores(ctx.game, env, At(log.current()));
         } else {
-          ParseQ3TA_Scores(ctx);
+          ParseQ3TA_Scores(ctx.game, At(log.current()));
         }
       }
       if (Starts(event(), "ShutdownGame:")) {
         if (g.isTournament) {
-          ParseInitGame(ctx, g.currentLine);
+          ParseInitGame(ctx.game, ctx.gameNumber, At(log.current()));
         } else {
           EndGame();
         }
       }
       if (Starts(event(), "Warmup:") && g.isTournament) EndGame();
-      if (Starts(event(), "Item: ")) ParseItem(ctx, g.currentLine);
+      if (Starts(event(), "Item: ")) ParseItem(ctx.game, env, At(log.current()));
     }
-    ctx.log = nullptr;
+    env.lines = nullptr;
   }
 
   // The console lines by kind; the means of death that carry a number after

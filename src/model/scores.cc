@@ -37,10 +37,9 @@ struct ScorePair {
 
 }  // namespace
 
-void ParseQ3TA_Scores(RunContext& ctx) {
-  GameRecord& game = ctx.game;
+void ParseQ3TA_Scores(GameRecord& game, LineView view) {
   game.hasScores = true;
-  std::string_view line = game.currentLine;
+  std::string_view line = view.text;
   std::int16_t score = NumberField(line, "score: ", 10, "Invalid score parsed: ParseQ3TA_Scores");
   std::int16_t client =
       NumberField(line, "client: ", 10, "Invalid client parsed: ParseQ3TA_Scores");
@@ -50,24 +49,24 @@ void ParseQ3TA_Scores(RunContext& ctx) {
   game.players[client].ping = ping;
 }
 
-void ParseScores(RunContext& ctx) {
-  GameRecord& game = ctx.game;
+LineView ParseScores(GameRecord& game, ParserEnv& env, LineView first) {
   ScorePair pairs[2];
+  LineView current = first;
   for (int k = 0; k < 2; ++k) {
-    std::string_view line = game.currentLine;
+    std::string_view line = current.text;
     if (Pos("score: ", line) == 0) {
       throw RunStop::InternalError("Hm. tournament game with ONE player? send report to me!");
     }
     pairs[k].score = NumberField(line, "score: ", 4, "Invalid score parsed: ParseScores");
     pairs[k].client = NumberField(line, "client: ", 4, "Invalid client parsed: ParseScores");
-    ctx.console.Write("Client ");
-    ctx.console.Write(Dec(pairs[k].client));
-    ctx.console.Write(" scored with ");
-    ctx.console.Write(Dec(pairs[k].score));
-    ctx.console.EndLine();
+    env.console.Write("Client ");
+    env.console.Write(Dec(pairs[k].client));
+    env.console.Write(" scored with ");
+    env.console.Write(Dec(pairs[k].score));
+    env.console.EndLine();
     if (k == 0) {
-      assert(ctx.log != nullptr);
-      ctx.log->ReadNextLine();
+      assert(env.lines != nullptr);
+      current = env.lines->ReadNextLine();
     }
   }
 
@@ -82,6 +81,7 @@ void ParseScores(RunContext& ctx) {
     Bump(game.players[w].tournamentGames[l]);
   }
   if (IsPlayerSlot(l) && IsRecordIndex(w)) Bump(game.players[l].tournamentGames[w]);
+  return current;
 }
 
 }  // namespace zrp

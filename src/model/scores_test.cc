@@ -8,17 +8,15 @@ namespace {
 
 class ScoresTest : public ParserTest {
  protected:
-  void Q3TA(const std::string& line) {
-    ctx.game.currentLine = line;
-    ParseQ3TA_Scores(ctx);
-  }
+  void Q3TA(const std::string& line) { ParseQ3TA_Scores(ctx.game, At(line)); }
   // The tournament parser on `first`, with `rest` as the lines after it.
   void Tournament(const std::string& first, std::vector<std::string> rest) {
     log_ = std::make_unique<FakeLog>(ctx.game, std::move(rest));
-    ctx.log = log_.get();
-    ctx.game.currentLine = first;
-    ParseScores(ctx);
+    env.lines = log_.get();
+    ParseScores(ctx.game, env, At(first));
   }
+
+  std::string log_current() const { return log_->current(); }
 
  private:
   std::unique_ptr<FakeLog> log_;
@@ -69,7 +67,7 @@ TEST_F(ScoresTest, TournamentWinnerAndLoser) {
   ctx.game.lineNumber = 10;
   Tournament(" 9:00 score: 12  ping: 4  client: 0 A", {" 9:00 score: 7  ping: 9  client: 1 B"});
   EXPECT_EQ(console(), "Client 0 scored with 12\nClient 1 scored with 7\n");
-  EXPECT_EQ(ctx.game.currentLine, " 9:00 score: 7  ping: 9  client: 1 B");
+  EXPECT_EQ(log_current(), " 9:00 score: 7  ping: 9  client: 1 B");
   EXPECT_EQ(ctx.game.lineNumber, 11);
   EXPECT_EQ(slot(0).tournamentWins[1], 1);
   EXPECT_EQ(slot(0).tournamentGames[1], 1);

@@ -33,7 +33,8 @@ std::uint8_t TeamOfSkin(std::string_view skin) {
 
 }  // namespace
 
-void ParseUserinfo(RunContext& ctx, std::string_view line) {
+void ParseUserinfo(GameRecord& game, ParserEnv& env, LineView view) {
+  std::string_view line = view.text;
   // GetPlayer: the client number up to the next blank or the end of the line.
   std::string_view clientText = UpToOrEnd(RestAfter(line, "Changed: "), ' ');
   std::int32_t client;
@@ -47,10 +48,10 @@ void ParseUserinfo(RunContext& ctx, std::string_view line) {
     Text message("Invalid Player number parsed: GetPlayer(");
     message += clientText;
     message += ")";
-    SkipLine(ctx, message);
+    SkipLine(game, env, message);
     return;
   }
-  PlayerRecord& player = ctx.game.players[client];
+  PlayerRecord& player = game.players[client];
 
   player.name = UpToOrEnd(RestAfter(line, " n\\"), '\\');
 

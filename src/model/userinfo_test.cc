@@ -8,7 +8,7 @@ namespace {
 class UserinfoTest : public ParserTest {
  protected:
   void Parse(const std::string& info) {
-    ParseUserinfo(ctx, "  0:00 ClientUserinfoChanged: " + info);
+    ParseUserinfo(ctx.game, env, At("  0:00 ClientUserinfoChanged: " + info));
   }
 };
 

@@ -10,6 +10,11 @@
 
 namespace zrp {
 
+// From this call on, SIGTERM and SIGINT (on Windows the console's Ctrl+C,
+// Ctrl+Break and close) set `*stop` to 1 instead of ending the program; a run
+// in progress goes on to its end.
+void CatchStopRequests(volatile std::sig_atomic_t* stop);
+
 class ChangeWatch {
  public:
   // Watches the host file `path` (which need not exist yet) and its folder.

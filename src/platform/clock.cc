@@ -4,6 +4,8 @@
 #include <ctime>
 #include <string_view>
 
+#include "platform/native.h"
+
 namespace zrp {
 
 namespace {
@@ -34,7 +36,7 @@ LocalTime SystemClock::Now() {
   std::time_t when;
   if (!SourceDateEpoch(&when)) when = std::time(nullptr);
   std::tm parts{};
-  if (!localtime_r(&when, &parts)) return LocalTime{};
+  if (!ToLocalTime(when, &parts)) return LocalTime{};
   return LocalTime{parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, parts.tm_hour,
                    parts.tm_min};
 }

@@ -1,12 +1,34 @@
 #include "platform/change_watch.h"
 
 #include <poll.h>
+#include <signal.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 namespace zrp {
+
+namespace {
+
+volatile std::sig_atomic_t* g_stop = nullptr;
+
+void OnStop(int) {
+  if (g_stop) *g_stop = 1;
+}
+
+}  // namespace
+
+void CatchStopRequests(volatile std::sig_atomic_t* stop) {
+  g_stop = stop;
+  struct sigaction action {};
+  action.sa_handler = OnStop;
+  sigemptyset(&action.sa_mask);
+  // The run in progress goes on to its end; only the wait is cut short.
+  action.sa_flags = SA_RESTART;
+  ::sigaction(SIGTERM, &action, nullptr);
+  ::sigaction(SIGINT, &action, nullptr);
+}
 
 struct ChangeWatch::State {
   int fd = -1;

@@ -23,6 +23,7 @@ enum class Key {
   kLinkLevelShots,
   kFollowLog,
   kWarnExitCode,
+  kLogDialect,
 };
 
 struct KeyEntry {
@@ -43,6 +44,17 @@ constexpr KeyEntry kKeys[] = {
     {Key::kLinkLevelShots, "LINKLEVELSHOTS=", "LINKLEVELSHOTS"},
     {Key::kFollowLog, "FOLLOWLOG=", "FollowLog"},
     {Key::kWarnExitCode, "WARNEXITCODE=", "WARNEXITCODE"},
+    {Key::kLogDialect, "LOGDIALECT=", "LogDialect"},
+};
+
+struct DialectName {
+  std::string_view name;
+  LogDialect dialect;
+};
+constexpr DialectName kDialects[] = {
+    {"BASEQ3", LogDialect::kBaseq3}, {"OSP", LogDialect::kOsp},
+    {"CPMA", LogDialect::kCpma},     {"OPENARENA", LogDialect::kOpenArena},
+    {"AUTO", LogDialect::kAuto},
 };
 
 // A boolean moves one way only: `change` is the value that leaves the default.
@@ -112,6 +124,17 @@ void Interpret(RunContext& ctx, std::string_view line, unsigned number) {
       s.LOGACTION = value;
       s.logActionLine = number;
       break;
+    case Key::kLogDialect: {
+      const DialectName* named = nullptr;
+      for (const DialectName& d : kDialects) {
+        if (value == d.name) named = &d;
+      }
+      if (!named) {
+        throw RunStop::ConfigError("Values BASEQ3, OSP, CPMA, OPENARENA or AUTO allowed!", number);
+      }
+      s.LOGDIALECT = named->dialect;
+      break;
+    }
   }
   ctx.console.Write(found->label);
   ctx.console.Write("=");
@@ -140,6 +163,8 @@ void CheckFollowing(Settings& s) {
         s.logActionLine);
   }
   s.LOGACTION = "NONE";
+  // A line that no parser can read must not stop every later run at it.
+  s.SkipUnreadableLines = true;
 }
 
 }  // namespace

@@ -249,6 +249,30 @@ TEST_F(FollowConfigTest, FollowingNeedsTheDatabaseAndKeepsTheLog) {
   for (const auto& c : kRefused) {
     EXPECT_TRUE(Outcome(c.text).starts_with(c.error)) << c.text << "\n" << Outcome(c.text);
   }
+  // Following also skips the lines that no parser can read.
+  ASSERT_EQ(Outcome("LOCALDATABASE=TRUE\nFOLLOWLOG=TRUE\n", &s), "");
+  EXPECT_TRUE(s.SkipUnreadableLines);
+}
+
+TEST_F(ConfigTest, LogDialectNamesOneOfFiveReadings) {
+  Read("LOGZEROTIMES=TRUE\n");
+  EXPECT_EQ(settings().LOGDIALECT, LogDialect::kBaseq3);
+  struct Case {
+    const char* value;
+    LogDialect dialect;
+  } cases[] = {{"BASEQ3", LogDialect::kBaseq3}, {"OSP", LogDialect::kOsp}, {"CPMA", LogDialect::kCpma},
+               {"OPENARENA", LogDialect::kOpenArena}, {"AUTO", LogDialect::kAuto}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(Read(std::string("LOGDIALECT=") + c.value + "\n"), std::string("LogDialect=") + c.value + "\n");
+    EXPECT_EQ(settings().LOGDIALECT, c.dialect) << c.value;
+  }
+  // The DOS build reads the line in capitals.
+  Read("logdialect=auto\r\n", Flavor::Dos());
+  EXPECT_EQ(settings().LOGDIALECT, LogDialect::kAuto);
+  for (const char* bad : {"LOGDIALECT=auto\n", "LOGDIALECT=\n", "LOGDIALECT=OSP \n", "LOGDIALECT=Q3UT4\n"}) {
+    EXPECT_EQ(Error(bad), "Config error, line 1:\nValues BASEQ3, OSP, CPMA, OPENARENA or AUTO allowed!\n")
+        << bad;
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "dialect/game_extras.h"
 #include "model/game_record.h"
 #include "platform/build.h"
 #include "platform/clock.h"
@@ -26,16 +27,6 @@ struct Platform {
   FileSystem& fs;
   Console& console;
   Clock& clock;
-};
-
-// Where the read loop's lines come from. The tournament score parser reads
-// one more line through it.
-class LineSource {
- public:
-  virtual ~LineSource() = default;
-  // Reads the next line of the log into the game's currentLine (empty past the
-  // last complete line) and adds 1 to its lineNumber.
-  virtual void ReadNextLine() = 0;
 };
 
 // The in-memory header of the games database and what this run did to it.
@@ -71,10 +62,9 @@ struct RunContext {
   TextWriter chat;               // ChatFile
   // The chat file WriteChatLine created last, until it is moved or discarded.
   std::string chatPath;
-  LineSource* log = nullptr;     // set by the read loop while it runs
-  // The whole current line as read (up to 16 KiB); the game start parser
-  // reads this, every other handler currentLine.
-  std::string_view wholeLine;
+  // What the log's dialect found beyond the classic fields in the game
+  // being read (dates, accuracy): the sinks of a finished game read it.
+  GameExtras extras;
 
   // A path of the site: the output directory followed by `tail`, which is
   // written with the build's separator ("LOGS\\INDEX.HTM").

@@ -20,14 +20,14 @@ bool AnySlotInUse(const GameRecord& game) {
 
 }  // namespace
 
-void FinishGame(RunContext& ctx, std::string_view line) {
+void FinishGame(RunContext& ctx, std::uint16_t endTime) {
   GameRecord& game = ctx.game;
   // An end line with no game behind it (no game start since the last reset,
   // nobody in the game) ends nothing: it is the "ShutdownGame:" that follows
   // a tournament's end, or a log that starts mid-way.
   if (!game.sawGameStart && !AnySlotInUse(game)) return;
 
-  game.endTime = LogTime(line);
+  game.endTime = endTime;
   // A clock that seems to run backwards (four-digit minutes misread by the
   // fixed columns of the time stamp) gives a game of 0 minutes.
   game.durationMinutes = game.endTime < game.startTime

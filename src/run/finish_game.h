@@ -2,12 +2,13 @@
 // game's pages or its block in the games database.
 #pragma once
 
-#include <string_view>
+#include <cstdint>
 
 #include "run/context.h"
 
 namespace zrp {
 
-void FinishGame(RunContext& ctx, std::string_view line);
+// endTime: the time of the end line in seconds.
+void FinishGame(RunContext& ctx, std::uint16_t endTime);
 
 }  // namespace zrp

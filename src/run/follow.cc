@@ -292,7 +292,7 @@ void FollowRun(RunContext& ctx) {
     ctx.console.Line("done");
     SourceCursor cursor(chain);
     LastSafePoint points(ctx, &cursor);
-    ReadLog(ctx, *copy, &points, true);
+    ReadFollowedLog(ctx, *copy, points);
     stop = points.saved;
     copy->Close();
     if (int error = ctx.fs.Remove(kWorkingCopy)) throw RunStop::FileError(error, "erase", kWorkingCopy);
@@ -300,7 +300,7 @@ void FollowRun(RunContext& ctx) {
     ctx.console.Write("opening log... ");
     ctx.console.Line("done");
     LastSafePoint points(ctx, nullptr);
-    ReadLog(ctx, chain, &points, true);
+    ReadFollowedLog(ctx, chain, points);
     stop = points.saved;
   }
   ctx.console.Line("LogFile parsed...");

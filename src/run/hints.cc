@@ -1,6 +1,7 @@
 #include "run/hints.h"
 
 #include <cerrno>
+#include <utility>
 
 #include "platform/line_reader.h"
 #include "run/context.h"
@@ -79,18 +80,32 @@ bool AddLogHints(RunContext& ctx, std::vector<std::string>& hints, int exitCode)
   // One start line and nothing else is a game still being played (a live
   // log read in place), no mistake.
   const bool tenths = notes.ospStartLines * 2 > notes.startLines;
+  const bool epoch = notes.epochStartLines * 2 > notes.startLines;
   if (notes.logRead && notes.startLines > 0 && notes.keptGames == 0 &&
-      (notes.startLines > 1 || notes.droppedShort > 0 || tenths)) {
+      (notes.startLines > 1 || notes.droppedShort > 0 || tenths || epoch)) {
     std::string hint = "hint: the log has " + std::to_string(notes.startLines) +
                        (notes.startLines == 1 ? " game start line" : " game start lines") +
                        " but no game was kept (" +
                        std::to_string(notes.droppedShort) +
                        " dropped as shorter than one minute, which LOGZEROTIMES=TRUE keeps)";
-    if (tenths) {
+    if (tenths && s.LOGDIALECT == LogDialect::kBaseq3) {
       hint += "; its time stamps look like OSP's (seconds.tenths, as in \"1012.4 InitGame:\"), "
-              "which zrp does not read";
+              "which LOGDIALECT=AUTO reads";
+    }
+    if (epoch && s.LOGDIALECT == LogDialect::kBaseq3) {
+      hint += "; its lines begin with a Unix time (as in \"1337165097|InitGame:\"), which "
+              "LOGDIALECT=AUTO reads";
     }
     hints.push_back(std::move(hint));
+  }
+  // A foreign game is read for what it shares with baseq3 only.
+  const std::pair<std::int32_t, const char*> foreign[] = {{notes.urbanTerrorLine, "Urban Terror"},
+                                                          {notes.defragLine, "Defrag"}};
+  for (const auto& [line, name] : foreign) {
+    if (line == 0) continue;
+    hints.push_back("hint: line " + std::to_string(line) + " starts a game of " + name +
+                    ": only what it shares with baseq3 is read; its own rules (hit locations, "
+                    "rounds) are not");
   }
   if (notes.logRead && s.LOCALDATABASE && s.LOGACTION == "NONE" && !s.FOLLOWLOG) {
     hints.push_back(
@@ -142,11 +157,16 @@ void CountGameStarts(RunContext& ctx, File& log) {
     std::string_view text = line.view();
     std::size_t i = 0;
     while (i < text.size() && text[i] == ' ') ++i;
+    std::size_t digits = i;
     while (i < text.size() && ((text[i] >= '0' && text[i] <= '9') || text[i] == ':' || text[i] == '.')) ++i;
+    // "1337165097|InitGame: ...": a Unix time in front of the line.
+    bool epoch = i > digits && i < text.size() && text[i] == '|';
+    if (epoch) ++i;
     while (i < text.size() && text[i] == ' ') ++i;
     if (text.substr(i).starts_with("InitGame:")) {
       ++ctx.notes.startLines;
       if (HasTenthsStamp(text)) ++ctx.notes.ospStartLines;
+      if (epoch) ++ctx.notes.epochStartLines;
     }
   }
 }

@@ -27,8 +27,12 @@ struct RunNotes {
   bool logRead = false;         // the whole log was read
   std::uint32_t startLines = 0;     // game start lines (CountGameStarts)
   std::uint32_t ospStartLines = 0;  // ... with a seconds.tenths time stamp
+  std::uint32_t epochStartLines = 0;  // ... after a Unix time and "|"
   std::uint32_t droppedShort = 0;   // games dropped as shorter than a minute
   std::uint32_t keptGames = 0;      // games written or stored
+  // The first start line of a foreign game (every dialect but BASEQ3).
+  std::int32_t urbanTerrorLine = 0;
+  std::int32_t defragLine = 0;
 };
 
 // The exit code of a run that would end with 0 but showed a hint, when
@@ -36,7 +40,7 @@ struct RunNotes {
 inline constexpr int kHintExit = 3;
 
 // Counts the game start lines of `log` from its start, and those of them
-// with a seconds.tenths time stamp, into ctx.notes: a second read, made only
+// with a seconds.tenths time stamp or a Unix time prefix, into ctx.notes: a second read, made only
 // for a log from which no game was kept (the read loop does not see the start
 // lines of every log). Leaves the file's position at its end.
 void CountGameStarts(RunContext& ctx, File& log);

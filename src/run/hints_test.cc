@@ -34,6 +34,14 @@ constexpr std::string_view kTenthsLog =
     "1012.4 Kill: 1022 0 22: <world> killed Ranger by MOD_FALLING 0\n"
     "1100.2 ShutdownGame:\n";
 
+// A Unix time in front of every line: no stamp of the classic reading.
+constexpr std::string_view kEpochLog =
+    "1337163483|InitGame: \\g_gametype\\0\\mapname\\oa_dm1\\gamename\\baseoa\\\n"
+    "1337163490|ClientBegin: 0\n"
+    "1337163600|ShutdownGame:\n"
+    "1337163601|InitGame: \\g_gametype\\0\\mapname\\oa_dm2\\gamename\\baseoa\\\n"
+    "1337163990|ShutdownGame:\n";
+
 // Two games of less than a minute each.
 constexpr std::string_view kShortGamesLog =
     "  0:00 InitGame: \\g_gametype\\0\\mapname\\q3dm17\\sv_hostname\\Quick\n"
@@ -111,7 +119,20 @@ std::vector<Case> Cases() {
               "finished.\n",
        {"hint: the log has 2 game start lines but no game was kept (0 dropped as shorter than "
         "one minute, which LOGZEROTIMES=TRUE keeps); its time stamps look like OSP's "
-        "(seconds.tenths, as in \"1012.4 InitGame:\"), which zrp does not read"}},
+        "(seconds.tenths, as in \"1012.4 InitGame:\"), which LOGDIALECT=AUTO reads"}},
+      {"a Unix time prefix", {"www/LOGS"}, "GAMES.LOG", kEpochLog, "HTMLOUTPUT=www/\n", 0,
+       head + "HTMLOUTPUT=www/\nopening log... done\nLogFile parsed...\nBuilding game index...\n"
+              "Building overall game statistics...\ncreating processed logs directory...\n"
+              "finished.\n",
+       {"hint: the log has 2 game start lines but no game was kept (0 dropped as shorter than "
+        "one minute, which LOGZEROTIMES=TRUE keeps); its lines begin with a Unix time (as in "
+        "\"1337165097|InitGame:\"), which LOGDIALECT=AUTO reads"}},
+      {"seconds.tenths stamps with LOGDIALECT=AUTO: its game is read, no hint", {"www/LOGS"},
+       "GAMES.LOG", kTenthsLog, "HTMLOUTPUT=www/\nLOGDIALECT=AUTO\n", 0,
+       head + "HTMLOUTPUT=www/\nLogDialect=AUTO\nopening log... done\nLogFile parsed...\n"
+              "Building game index...\nBuilding overall game statistics...\n"
+              "creating processed logs directory...\nfinished.\n",
+       {}},
       {"only games shorter than a minute", {"www/LOGS"}, "GAMES.LOG", kShortGamesLog,
        "HTMLOUTPUT=www/\nWARNEXITCODE=TRUE\n", kHintExit,
        head + "HTMLOUTPUT=www/\nWARNEXITCODE=TRUE\nopening log... done\nLogFile parsed...\n"

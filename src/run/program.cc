@@ -1,10 +1,5 @@
 #include "run/program.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <iostream>
 #include <string>
 
@@ -12,8 +7,7 @@
 #include "database/games_database.h"
 #include "database/overall_page.h"
 #include "database/regenerate.h"
-#include "platform/dos_file_system.h"
-#include "platform/posix_file_system.h"
+#include "platform/native.h"
 #include "platform/run_stop.h"
 #include "report/chat_page.h"
 #include "run/commit_record.h"
@@ -140,22 +134,17 @@ namespace {
 // One whole run with the run lock of the working folder (one run at a time
 // in a folder).
 int RunLocked(Console& console, const Arguments& arguments) {
-  int dir = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0 || ::flock(dir, LOCK_EX | LOCK_NB) != 0) {
-    if (dir >= 0 && errno == EWOULDBLOCK) {
-      console.Line("Another run is in progress in this folder.");
-      ::close(dir);
-      return kLockedExit;
-    }
+  RunLock lock;
+  if (lock.busy()) {
+    console.Line("Another run is in progress in this folder.");
+    console.Flush();
+    return kLockedExit;
   }
-  PosixFileSystem host;
-  DosFileSystem dos(host);
-  FileSystem& fs = kDosBuild ? static_cast<FileSystem&>(dos) : host;
+  std::unique_ptr<FileSystem> fs = NativeFileSystem(Flavor::Native());
   SystemClock clock;
-  Platform platform{Flavor::Native(), fs, console, clock};
+  Platform platform{Flavor::Native(), *fs, console, clock};
   int code = RunMain(platform, arguments);
   console.Flush();
-  if (dir >= 0) ::close(dir);
   return code;
 }
 
@@ -171,10 +160,11 @@ int RunNative(const Arguments& arguments) {
     std::cout << "zrp " << Flavor::Native().version << "\n";
     return 0;
   }
+  PrepareConsole();
   if (arguments.watch) {
     return RunWatch([&](Console& console) { return RunLocked(console, arguments); }, kLockedExit);
   }
-  Console console(std::cout, ::isatty(2) ? &std::cerr : nullptr, &std::cerr);
+  Console console(std::cout, ErrorIsTerminal() ? &std::cerr : nullptr, &std::cerr);
   int code = RunLocked(console, arguments);
   console.Flush();
   return code;

@@ -1,9 +1,10 @@
 #include "run/read_loop.h"
 
-#include <cstring>
+#include <algorithm>
 
 #include "model/parsers.h"
 #include "platform/line_reader.h"
+#include "platform/run_stop.h"
 #include "report/chat_page.h"
 #include "run/finish_game.h"
 
@@ -20,16 +21,16 @@ constexpr std::size_t kPieceLength = 255;
 // exactly 255 characters goes on in the next line of the working copy: those
 // continuation lines are read (and counted) with it and joined to its whole
 // line, never handed on as lines of their own.
-class LogLines : public LineSource {
+class LogLines : public RawLines {
  public:
   LogLines(RunContext& ctx, File& log)
       : ctx_(ctx), reader_(log, ctx.flavor.dos ? LineRules::kDos : LineRules::kLinux) {}
 
-  // Reads the next line into currentLine and the whole line; adds 1 to the
-  // line counter for each line of the file it reads. False when no complete
-  // line is left (the text is then empty).
-  bool Next() {
-    GameRecord& game = ctx_.game;
+  // Reads the next line; adds 1 to the line counter for each line of the
+  // file it reads. False when no complete line is left.
+  bool Next(std::string_view* line) override {
+    // Every event of the line before has been dispatched.
+    if (points_) LookForSafePoint();
     bool terminated = false;
     bool got;
     if (ctx_.flavor.dos) {
@@ -56,33 +57,38 @@ class LogLines : public LineSource {
     if (!got || !terminated) {
       // A final piece that no line end closes is not a line: the server may
       // still be writing it.
-      game.currentLine.clear();
       whole_.clear();
-      ctx_.wholeLine = whole_.view();
+      *line = {};
       return false;
     }
-    game.currentLine.assign(whole_.view());
-    ctx_.wholeLine = whole_.view();
+    *line = whole_.view();
+    lastEmpty_ = whole_.empty();
     return true;
   }
 
-  void ReadNextLine() override {
-    if (!Next() && stopAtEnd_) throw EndOfFollowedLog{};
+  // Reports the safe points of the read to `points` (a followed log).
+  void ReportSafePoints(SafePoints* points) {
+    points_ = points;
+    resets_ = ctx_.game.resets;
   }
 
-  // A handler that asks for a line the log does not have yet (a tournament's
-  // second score line) ends the read of a followed log: the rest is read
-  // again, whole, by a later run.
-  struct EndOfFollowedLog {};
-  void StopAtEnd() { stopAtEnd_ = true; }
-
-  std::uint64_t Consumed() const { return reader_.Consumed(); }
-  bool LfPending() const { return reader_.LfPending(); }
-  // DOS: the line read last ended with a piece of 255 because the working
-  // copy ended there; with more log it might go on.
-  bool MayGoOn() const { return ctx_.flavor.dos && lastPiece_ == kPieceLength; }
-
  private:
+  // A reset of the game record since the last look, and only empty lines
+  // after it, is a safe point; in the DOS build never after a line whose
+  // last piece is 255 bytes long (with more log it would go on).
+  void LookForSafePoint() {
+    const GameRecord& game = ctx_.game;
+    if (game.resets != resets_) {
+      resets_ = game.resets;
+      atReset_ = true;
+    } else if (!lastEmpty_) {
+      atReset_ = false;
+    }
+    if (!atReset_ || (ctx_.flavor.dos && lastPiece_ == kPieceLength)) return;
+    points_->At(SafePoint{reader_.Consumed(), reader_.LfPending(), game.lineNumber,
+                          ctx_.database.appendedGames});
+  }
+
   void Count() { ctx_.game.lineNumber = static_cast<std::int32_t>(
                      static_cast<std::uint32_t>(ctx_.game.lineNumber) + 1u); }
 
@@ -90,109 +96,204 @@ class LogLines : public LineSource {
   LineReader reader_;
   ShortString<kPieceLength> piece_;
   ShortString<kWholeLineLimit> whole_;
+  SafePoints* points_ = nullptr;
+  std::uint32_t resets_ = 0;
+  bool atReset_ = false;
+  bool lastEmpty_ = false;
   std::size_t lastPiece_ = 0;
-  bool stopAtEnd_ = false;
 };
 
-// Every line is offered to a dozen handlers: the first byte turns almost all
-// of them away before any comparison of the whole prefix.
-inline bool StartsWith(std::string_view text, std::string_view prefix) {
-  return !text.empty() && text[0] == prefix[0] && text.size() >= prefix.size() &&
-         std::memcmp(text.data(), prefix.data(), prefix.size()) == 0;
+LineView ViewOf(const LogEvent& event) { return LineView{event.text, event.seconds}; }
+
+// Runs one parser; a lenient run turns the parser's internal error into a
+// skip of the line, and the game goes on.
+template <typename Parse>
+void Guarded(LogEvents& events, ParserEnv& env, GameRecord& game, Parse&& parse) {
+  if (!events.lenient()) {
+    parse();
+    return;
+  }
+  try {
+    parse();
+  } catch (const RunStop& stop) {
+    if (stop.exit_code() != RunStop::kInternalExit || stop.lines().empty()) throw;
+    SkipLine(game, env, stop.lines().back());
+  }
 }
 
-std::string_view EventText(std::string_view line) { return line.substr(EventStart(line)); }
+void DropGame(RunContext& ctx) {
+  if (ctx.game.hasChatLog) DiscardChatPage(ctx);
+  ResetGame(ctx.game);
+  ctx.extras.Clear();
+}
 
 }  // namespace
 
-std::size_t EventStart(std::string_view line) {
-  std::size_t i = 0;
-  while (i < line.size() && line[i] == ' ') ++i;
-  std::size_t start = i;
-  if (i < line.size() && line[i] >= '0' && line[i] <= '9') {
-    while (i < line.size() && ((line[i] >= '0' && line[i] <= '9') || line[i] == ':')) ++i;
-    if (i < line.size() && line[i] == ' ') ++i;
-    return i;
+LogEvents::LogEvents(RunContext& ctx, RawLines& lines)
+    : ctx_(ctx),
+      lines_(lines),
+      reader_(ctx.settings.LOGDIALECT),
+      skips_(ctx.console, ctx.settings.LOGDIALECT != LogDialect::kBaseq3),
+      lenient_(ctx.settings.LOGDIALECT != LogDialect::kBaseq3 || ctx.settings.SkipUnreadableLines),
+      current_(&end_) {}
+
+const LogEvent* LogEvents::Next() {
+  const LogEvent* event;
+  while ((event = reader_.Next()) == nullptr) {
+    std::string_view line;
+    if (!lines_.Next(&line)) {
+      current_ = &end_;
+      return nullptr;
+    }
+    reader_.Feed(line, ctx_.game.lineNumber);
   }
-  return start;
+  ctx_.game.lineNumber = event->lineNumber;
+  current_ = event;
+  ++reads_;
+  return event;
 }
 
-void DispatchLine(RunContext& ctx) {
+LineView LogEvents::ReadNextLine() {
+  if (!Next() && stopAtEnd_) throw EndOfLog{};
+  return ViewOf(*current_);
+}
+
+void DispatchEvent(RunContext& ctx, LogEvents& events, const LogEvent& first) {
   GameRecord& game = ctx.game;
-  std::string_view event = EventText(game.currentLine);
-  if (StartsWith(event, "InitGame: ")) ParseInitGame(ctx, ctx.wholeLine);
-  if (StartsWith(event, "ClientUserinfoChanged: ")) ParseUserinfo(ctx, game.currentLine);
-  if (StartsWith(event, "ClientBegin: ")) ParseClientBegin(ctx, game.currentLine);
-  if (StartsWith(event, "ClientDisconnect: ")) ParseClientDisconnect(ctx, game.currentLine);
-  if (StartsWith(event, "Kill: ")) ParseKill(ctx, game.currentLine);
-  if (StartsWith(event, "score: ")) {
-    if (game.isTournament) {
-      ParseScores(ctx);
-    } else {
-      game.hasScores = true;
-      ParseQ3TA_Scores(ctx);
+  ParserEnv env{ctx.console, events.skips(), &events};
+  const bool classic = events.reader().classic();
+  // The event being read: a tournament's score line moves it to the next line.
+  const LogEvent* at = &first;
+  if (!classic) {
+    // A new game's extras begin with its start line.
+    if (at->word == EventWord::kInitGame) ctx.extras.Clear();
+    ReadExtras(*at, ctx.extras);
+  }
+
+  switch (at->word) {
+    case EventWord::kInitGame:
+      Guarded(events, env, game, [&] { ParseInitGame(game, ctx.gameNumber, ViewOf(*at)); });
+      if (events.reader().TakeForeignHint()) {
+        // Its hint (once per kind of foreign game) comes after the run.
+        std::int32_t& first = events.reader().rules() == GameRules::kUrbanTerror
+                                  ? ctx.notes.urbanTerrorLine
+                                  : ctx.notes.defragLine;
+        if (first == 0) first = at->lineNumber;
+      }
+      return;
+    case EventWord::kUserinfo:
+      Guarded(events, env, game, [&] { ParseUserinfo(game, env, ViewOf(*at)); });
+      return;
+    case EventWord::kClientBegin:
+      ParseClientBegin(game, ViewOf(*at));
+      return;
+    case EventWord::kClientDisconnect:
+      ParseClientDisconnect(game, ViewOf(*at));
+      return;
+    case EventWord::kKill:
+      Guarded(events, env, game, [&] { ParseKill(game, env, ViewOf(*at)); });
+      return;
+    case EventWord::kScore:
+      if (!game.isTournament) {
+        game.hasScores = true;
+        Guarded(events, env, game, [&] { ParseQ3TA_Scores(game, ViewOf(*at)); });
+        return;
+      }
+      for (;;) {
+        std::uint64_t reads = events.reads();
+        Guarded(events, env, game, [&] { ParseScores(game, env, ViewOf(*at)); });
+        // The tournament parser has read the second score line (unless the
+        // first one stopped it).
+        bool consumed = events.reads() != reads;
+        at = &events.current();
+        if (classic) break;
+        if (!consumed) return;
+        // Every other dialect reads that line as any other: a further score
+        // line of the tournament begins a pair of its own.
+        if (at->word == EventWord::kScore && game.isTournament) continue;
+        DispatchEvent(ctx, events, *at);
+        return;
+      }
+      // The classic reading tests the later rows only.
+      break;
+    default:
+      break;
+  }
+
+  switch (at->word) {
+    case EventWord::kShutdownGame:
+      if (!classic || !game.isTournament) {
+        FinishGame(ctx, at->seconds);
+        if (!classic) ctx.extras.Clear();
+      } else {
+        ParseInitGame(game, ctx.gameNumber, ViewOf(*at));
+      }
+      return;
+    case EventWord::kWarmup:
+      // Every other dialect knows warm-ups by Game_Start: Warmup ends no game.
+      if (classic && game.isTournament) FinishGame(ctx, at->seconds);
+      return;
+    case EventWord::kItem:
+      Guarded(events, env, game, [&] { ParseItem(game, env, ViewOf(*at)); });
+      return;
+    case EventWord::kSay:
+    case EventWord::kSayTeam:
+      // The chat page shows the line as the classic reading holds it.
+      if (ctx.settings.PROCESSCHATLOGS) {
+        WriteChatLine(ctx, at->line.substr(0, std::min<std::size_t>(at->line.size(), 255)));
+      }
+      return;
+    case EventWord::kGameStart:
+      // The warm-up before it counts for nothing (its date still holds).
+      ClearSlots(game);
+      game.startTime = 0;
+      ctx.extras.ClearRows();
+      return;
+    case EventWord::kEndGame:
+      if (game.sawGameStart) FinishGame(ctx, at->seconds);
+      return;
+    case EventWord::kDropWarmup:
+      if (game.sawGameStart) DropGame(ctx);
+      return;
+    case EventWord::kCutLine: {
+      Text message("Line cut short by the next line: ");
+      message += at->text;
+      SkipLine(game, env, message);
+      return;
     }
-    // The tournament parser has read the second score line: the later rows test that one.
-    event = EventText(game.currentLine);
-  }
-  if (StartsWith(event, "ShutdownGame:")) {
-    if (!game.isTournament) {
-      Text line = game.currentLine;
-      FinishGame(ctx, line);
-    } else {
-      ParseInitGame(ctx, ctx.wholeLine);
-    }
-    event = EventText(game.currentLine);
-  }
-  if (game.isTournament && StartsWith(event, "Warmup:")) {
-    Text line = game.currentLine;
-    FinishGame(ctx, line);
-    event = EventText(game.currentLine);
-  }
-  if (StartsWith(event, "Item: ")) ParseItem(ctx, game.currentLine);
-  if (ctx.settings.PROCESSCHATLOGS &&
-      (StartsWith(event, "say: ") || StartsWith(event, "sayteam: "))) {
-    WriteChatLine(ctx, game.currentLine);
+    default:
+      return;
   }
 }
 
-void ReadLog(RunContext& ctx, File& log, SafePoints* points, bool continueLines) {
-  LogLines lines(ctx, log);
-  ctx.log = &lines;
-  struct Detach {
-    RunContext& ctx;
-    ~Detach() { ctx.log = nullptr; }
-  } detach{ctx};
-  GameRecord& game = ctx.game;
-  if (!continueLines) game.lineNumber = 0;
-  if (!points) {
-    while (lines.Next()) DispatchLine(ctx);
-  } else {
-    lines.StopAtEnd();
-    std::uint32_t resets = game.resets;
-    // Every line since the last reset has been empty.
-    bool atReset = false;
-    while (lines.Next()) {
-      const bool empty = game.currentLine.empty();
-      try {
-        DispatchLine(ctx);
-      } catch (const LogLines::EndOfFollowedLog&) {
-        break;
-      }
-      if (game.resets != resets) {
-        resets = game.resets;
-        atReset = true;
-      } else if (!empty) {
-        atReset = false;
-      }
-      if (atReset && !lines.MayGoOn()) {
-        points->At(SafePoint{lines.Consumed(), lines.LfPending(), game.lineNumber,
-                             ctx.database.appendedGames});
-      }
-    }
-  }
+void ReadLines(RunContext& ctx, RawLines& lines) {
+  ctx.game.lineNumber = 0;
+  ctx.extras.Clear();
+  LogEvents events(ctx, lines);
+  while (const LogEvent* event = events.Next()) DispatchEvent(ctx, events, *event);
+  events.skips().PrintCounts();
   ctx.notes.logRead = true;
   // A game that the log never ended is dropped: so is its chat file.
+  DiscardChatPage(ctx);
+}
+
+void ReadLog(RunContext& ctx, File& log) {
+  LogLines lines(ctx, log);
+  ReadLines(ctx, lines);
+}
+
+void ReadFollowedLog(RunContext& ctx, File& log, SafePoints& points) {
+  LogLines lines(ctx, log);
+  lines.ReportSafePoints(&points);
+  ctx.extras.Clear();
+  LogEvents events(ctx, lines);
+  events.StopAtEnd();
+  try {
+    while (const LogEvent* event = events.Next()) DispatchEvent(ctx, events, *event);
+  } catch (const LogEvents::EndOfLog&) {
+  }
+  events.skips().PrintCounts();
+  ctx.notes.logRead = true;
   DiscardChatPage(ctx);
 }
 

@@ -111,7 +111,7 @@ TEST_F(ReadLogTest, DosPiecesAfterA255ByteLineAreItsContinuation) {
 }
 
 TEST_F(ReadLogTest, TheSecondTournamentScoreLinePastTheEndIsEmpty) {
-  std::string log = "  0:00 InitGame: \\g_gametype\\1\\mapname\\q3dm1\n"
+  std::string log = "  0:00 InitGame: \\g_gametype\\1\\mapname\\q3dm1\\\n"
                     "  0:10 score: 5 ping: 1 client: 0 A\n";
   try {
     Read(Flavor::Linux(), log);
@@ -119,6 +119,128 @@ TEST_F(ReadLogTest, TheSecondTournamentScoreLinePastTheEndIsEmpty) {
   } catch (const RunStop& stop) {
     EXPECT_EQ(stop.lines().back(), "Hm. tournament game with ONE player? send report to me!");
   }
+}
+
+}  // namespace
+}  // namespace zrp
+
+namespace zrp {
+namespace {
+
+using testing::ScratchDir;
+using testing::TestPlatform;
+using testing::WriteHostFile;
+
+// The read loop in a dialect: the console, the game record and the pages
+// that a log leaves.
+class DialectLogTest : public ScratchDir {
+ protected:
+  RunContext& Read(LogDialect dialect, const std::string& log, bool follow = false) {
+    WriteHostFile("LOG.TXT", log);
+    std::filesystem::remove_all("LOGS");
+    std::filesystem::create_directory("LOGS");
+    platform_ = std::make_unique<TestPlatform>(Flavor::Linux());
+    ctx_ = std::make_unique<RunContext>(platform_->platform());
+    ctx_->settings.LOGZEROTIMES = true;
+    ctx_->settings.LOGDIALECT = dialect;
+    ctx_->settings.SkipUnreadableLines = follow;
+    auto file = OpenOrStop(ctx_->fs, "LOG.TXT", OpenMode::kRead);
+    ReadLog(*ctx_, *file);
+    return *ctx_;
+  }
+  std::string console() const { return platform_->output(); }
+  std::unique_ptr<TestPlatform> platform_;
+  std::unique_ptr<RunContext> ctx_;
+};
+
+TEST_F(DialectLogTest, AnOspLogGivesItsGamesFromGameStartAndNoWarmUps) {
+  std::string log =
+      "0.0 InitGame: \\gamename\\osp\\g_gametype\\0\\mapname\\q3dm6\\sv_hostname\\x\n"
+      "0.0 Warmup:\n"
+      "3.0 ClientUserinfoChanged: 0 n\\A\\t\\0\\model\\sarge\n"
+      "9.5 ShutdownGame:\n"                              // a warm-up: no game
+      "9.5 InitGame: \\gamename\\osp\\g_gametype\\0\\mapname\\q3dm17\\sv_hostname\\x\n"
+      "9.5 Warmup:\n"
+      "12.0 Kill: 0 1 10: A killed B by MOD_RAILGUN 4\n"  // warm-up kills count for nothing
+      "40.0 Game_Start:\n"
+      "40.2 ClientUserinfoChanged: 0 n\\A\\t\\0\\model\\sarge\n"
+      "40.2 ClientBegin: 0\n"
+      "40.2 ClientUserinfoChanged: 1 n\\B\\t\\0\\model\\sarge\n"
+      "40.2 ClientBegin: 1\n"
+      "100.0 Kill: 0 1 10: A killed B by MOD_RAILGUN 4\n"
+      "130.0 Kill: 1 0 7: B killed A by MOD_ROCKET_SPLASH 2\n"
+      "190.0 ShutdownGame:\n";
+  RunContext& ctx = Read(LogDialect::kOsp, log);
+  EXPECT_EQ(ctx.gameNumber, 1);
+  EXPECT_TRUE(std::filesystem::exists("LOGS/00000001.LOG/GLOBALS.HTM"));
+  EXPECT_FALSE(std::filesystem::exists("LOGS/00000002.LOG"));
+  EXPECT_EQ(ctx.game.gameList[0].mapName, "q3dm17");
+  EXPECT_EQ(ctx.game.endTime, 150);  // 190.0 - 40.0
+  EXPECT_EQ(ctx.game.startTime, 0);
+  EXPECT_EQ(console(), "");
+  // The classic reading finds no event in these stamps: no game at all.
+  EXPECT_EQ(Read(LogDialect::kBaseq3, log).gameNumber, 0);
+}
+
+TEST_F(DialectLogTest, ALineThatStopsTheClassicRunIsSkippedInEveryOtherDialect) {
+  std::string log = "  0:00 InitGame: \\g_gametype\\1\\mapname\\q3dm1\\\n"
+                    "  0:01 ClientUserinfoChanged: 0 n\\A\\t\\0\\model\\sarge\n"
+                    "  2:10 score: 5 ping: 1 client: 0 A\n"
+                    "  2:10 Item: 0 weapon_shotgun\n"
+                    "  2:11 Item: x weapon_shotgun\n"
+                    "  2:12 ShutdownGame:\n";
+  try {
+    Read(LogDialect::kBaseq3, log);
+    FAIL() << "a lone tournament score line must stop the classic run";
+  } catch (const RunStop& stop) {
+    EXPECT_EQ(stop.lines().back(), "Hm. tournament game with ONE player? send report to me!");
+  }
+  for (bool follow : {false, true}) {
+    RunContext& ctx = Read(follow ? LogDialect::kBaseq3 : LogDialect::kAuto, log, follow);
+    EXPECT_EQ(console(),
+              "Client 0 scored with 5\n"
+              "Skipped line 4: Hm. tournament game with ONE player? send report to me!\n"
+              "Skipped line 5: Invalid Player parsed: ParseItem(x)\n")
+        << follow;
+    // The line after the lone score line is read as any other (AUTO), and
+    // the tournament ends at its end line.
+    if (!follow) {
+      EXPECT_EQ(ctx.gameNumber, 1);
+      EXPECT_EQ(ctx.game.gameList[0].mapName, "q3dm1");
+    }
+  }
+}
+
+TEST_F(DialectLogTest, ACutLineIsSkippedAndItsGameEndsAtTheNextStartLine) {
+  std::string log = "  0:00 InitGame: \\g_gametype\\0\\mapname\\q3dm1\\\n"
+                    "  0:01 ClientBegin: 0\n"
+                    "  3:20 Kill: 0 1 10: A killed B by MOD_RAILGUN\n"
+                    "  3:34 Item: 0 wea  0:00 ------------------------------------------------\n"
+                    "  0:00 InitGame: \\g_gametype\\0\\mapname\\q3dm2\\\n"
+                    "  2:00 ShutdownGame:\n";
+  RunContext& ctx = Read(LogDialect::kAuto, log);
+  EXPECT_EQ(console(), "Skipped line 4: Line cut short by the next line: Item: 0 wea\n");
+  EXPECT_EQ(ctx.gameNumber, 2);
+  EXPECT_EQ(ctx.game.gameList[0].mapName, "q3dm1");
+  EXPECT_EQ(ctx.game.gameList[1].mapName, "q3dm2");
+  EXPECT_TRUE(std::filesystem::exists("LOGS/00000001.LOG/GLOBALS.HTM"));
+}
+
+TEST_F(DialectLogTest, SkipsOfOneKindPastTheFirstTenAreCountedOnce) {
+  std::string log = "  0:00 InitGame: \\g_gametype\\0\\mapname\\q3dm1\\gamename\\q3ut4\n";
+  for (int i = 0; i < 25; ++i) log += "  0:01 Kill: 0 1 20: A killed B by UT_MOD_G36\n";
+  for (int i = 0; i < 3; ++i) log += "  0:02 Item: 0 ut_weapon_g36\n";
+  log += "  1:02 ShutdownGame:\n";
+  Read(LogDialect::kAuto, log);
+  std::string expected;
+  for (int i = 2; i <= 11; ++i) expected += "Skipped line " + std::to_string(i) + ": Don't know kill reason: UT_MOD_G36\n";
+  for (int i = 27; i <= 29; ++i) expected += "Skipped line " + std::to_string(i) + ": Don't know item ID: ut_weapon_g36\n";
+  expected += "Skipped 15 more lines: Don't know kill reason\n";
+  EXPECT_EQ(console(), expected);
+  // The classic reading shows every one.
+  Read(LogDialect::kBaseq3, log);
+  std::string all = console();
+  EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), 28);
 }
 
 }  // namespace

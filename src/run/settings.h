@@ -1,6 +1,7 @@
 // The settings read from "zrp.cfg"; the fields carry the names of their keys.
 #pragma once
 
+#include "dialect/log_event.h"
 #include "platform/text.h"
 
 namespace zrp {
@@ -21,6 +22,13 @@ struct Settings {
   // The lines (from 1) of the FOLLOWLOG and LOGACTION settings, 0 when absent.
   unsigned followLogLine = 0;
   unsigned logActionLine = 0;
+  // How the log is read: kBaseq3 (the classic reading), a dialect, or one
+  // per game (kAuto).
+  LogDialect LOGDIALECT = LogDialect::kBaseq3;
+  // Set by the follow mode (FOLLOWLOG=TRUE): a line that a parser cannot read
+  // is skipped in the classic reading too, so that no line stops a run for
+  // good. Every other dialect always reads so.
+  bool SkipUnreadableLines = false;
 };
 
 }  // namespace zrp

@@ -1,7 +1,5 @@
 #include "run/watch.h"
 
-#include <signal.h>
-
 #include <csignal>
 #include <iostream>
 #include <memory>
@@ -11,8 +9,7 @@
 #include "platform/build.h"
 #include "platform/change_watch.h"
 #include "platform/clock.h"
-#include "platform/dos_file_system.h"
-#include "platform/posix_file_system.h"
+#include "platform/native.h"
 #include "platform/run_stop.h"
 #include "run/commit_record.h"
 #include "run/config.h"
@@ -25,18 +22,6 @@ namespace {
 constexpr int kPollSeconds = 2;
 
 volatile std::sig_atomic_t g_stop = 0;
-
-void OnStop(int) { g_stop = 1; }
-
-void CatchStopSignals() {
-  struct sigaction action {};
-  action.sa_handler = OnStop;
-  sigemptyset(&action.sa_mask);
-  // The run in progress goes on to its end; only the wait is cut short.
-  action.sa_flags = SA_RESTART;
-  ::sigaction(SIGTERM, &action, nullptr);
-  ::sigaction(SIGINT, &action, nullptr);
-}
 
 // What the watch compares between two looks at the log.
 struct LogState {
@@ -72,10 +57,9 @@ std::string ReadWhole(FileSystem& fs, std::string_view path) {
 }  // namespace
 
 int RunWatch(const std::function<int(Console&)>& runOnce, int lockedExit) {
-  CatchStopSignals();
-  PosixFileSystem host;
-  DosFileSystem dos(host);
-  FileSystem& fs = kDosBuild ? static_cast<FileSystem&>(dos) : host;
+  CatchStopRequests(&g_stop);
+  std::unique_ptr<FileSystem> native = NativeFileSystem(Flavor::Native());
+  FileSystem& fs = *native;
 
   // The settings, for the log's name and to see that the log is followed; a
   // setting that stops the run is reported by the first run.
@@ -96,7 +80,7 @@ int RunWatch(const std::function<int(Console&)>& runOnce, int lockedExit) {
     return RunStop::kConfigExit;
   }
   std::string hostLog(settings.LOGFILE.view());
-  if (kDosBuild) {
+  if (Flavor::Native().dos) {
     for (char& c : hostLog) {
       if (c == '\\') c = '/';
     }

@@ -10,6 +10,17 @@
 
 namespace zrp::testing {
 
+std::string ConsoleLines(std::string_view windows) {
+  std::string lines;
+  lines.reserve(windows.size());
+  for (std::size_t i = 0; i < windows.size(); ++i) {
+    if (windows[i] == '\r' && i + 1 < windows.size() && windows[i + 1] == '\n') continue;
+    if (windows[i] == '\n' && (i == 0 || windows[i - 1] != '\r')) lines += "<LF without CR>";
+    lines += windows[i];
+  }
+  return lines;
+}
+
 ProgramResult RunProgram(const std::filesystem::path& dir, const std::vector<std::string>& env) {
   int pipes[2];
   ProgramResult result;
@@ -47,6 +58,10 @@ ProgramResult RunProgram(const std::filesystem::path& dir, const std::vector<std
   }
   std::fclose(errors);
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (kUnderWine) {
+    result.output = ConsoleLines(result.output);
+    result.errors = ConsoleLines(result.errors);
+  }
   return result;
 }
 

@@ -3,9 +3,23 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zrp::testing {
+
+// True when the program under test is zrp.exe, run under Wine by a wrapper
+// (the build's ZRP_DOS_TEST_PROGRAM): its console lines end with CR LF.
+#ifdef ZRP_TEST_UNDER_WINE
+inline constexpr bool kUnderWine = true;
+#else
+inline constexpr bool kUnderWine = false;
+#endif
+
+// The console of the Windows program as the tests compare it: each CR LF as
+// LF, and a LF that no CR comes before marked "<LF without CR>" so that the
+// comparison fails on it.
+std::string ConsoleLines(std::string_view windows);
 
 struct ProgramResult {
   std::string output;  // standard output
@@ -14,7 +28,8 @@ struct ProgramResult {
 };
 
 // Runs the program (the build of this test binary) in `dir` with the
-// environment of the test plus `env` entries ("NAME=value").
+// environment of the test plus `env` entries ("NAME=value"). Under Wine both
+// streams are given as ConsoleLines makes them.
 ProgramResult RunProgram(const std::filesystem::path& dir,
                          const std::vector<std::string>& env = {});
 

@@ -5,6 +5,7 @@
 // table of outcomes below says which, where and with what message.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -134,20 +135,29 @@ TEST_P(RealLog, BothModesEndAsRecordedWithASiteOfTheLogsMaps) {
   std::set<std::string> types;
   std::istringstream lines(log_);
   for (std::string line; std::getline(lines, line);) {
-    std::string_view event = std::string_view(line).substr(EventStart(line));
-    if (event.rfind("InitGame: ", 0) != 0) continue;
+    // Any start line, whatever its stamp (or a cut line before it).
+    if (line.find("InitGame: ") == std::string::npos) continue;
     maps.insert(KeyValue(line, "\\mapname\\").substr(0, 50));
     std::string type = KeyValue(line, "\\g_gametype\\").substr(0, 1);
     types.insert(std::string(GameType(type.empty() ? '?' : type[0]).name));
   }
-  const Stop* stop = StopOf(GetParam());
+  // Read by the classic rules (where a log may stop as recorded), then by
+  // the dialect of each game (where every log is read to the end).
+  for (bool automatic : {false, true})
   for (bool database : {false, true}) {
     SCOPED_TRACE(database ? "with the database" : "without the database");
+    SCOPED_TRACE(automatic ? "LOGDIALECT=AUTO" : "the classic reading");
+    const Stop* stop = automatic ? nullptr : StopOf(GetParam());
+    fs::remove_all(dir() / "LOGS");
+    fs::remove_all(dir() / "DB");
+    fs::create_directories(dir() / "LOGS");
+    fs::create_directories(dir() / "DB");
     WriteHostFile(dir() / "GAMES.LOG", log_);
     // A log that stops is run with MOVE, to show that it stays where it is.
-    WriteHostFile(dir() / "zrp.cfg", testing::TextLines({"PROCESSCHATLOGS=TRUE",
-                                         stop ? "LOGACTION=MOVE" : "LOGACTION=NONE",
-                                         database ? "LOCALDATABASE=TRUE" : "LOCALDATABASE=FALSE"}));
+    WriteHostFile(dir() / "zrp.cfg",
+                  testing::TextLines({"PROCESSCHATLOGS=TRUE", stop ? "LOGACTION=MOVE" : "LOGACTION=NONE",
+                                      database ? "LOCALDATABASE=TRUE" : "LOCALDATABASE=FALSE",
+                                      automatic ? "LOGDIALECT=AUTO" : "LOGDIALECT=BASEQ3"}));
     auto result = RunProgram(dir());
     if (stop) {
       ASSERT_EQ(result.exitCode, RunStop::kInternalExit) << result.output;
@@ -171,13 +181,20 @@ TEST_P(RealLog, BothModesEndAsRecordedWithASiteOfTheLogsMaps) {
         "Converting Q3A logfile\\.\\.\\.|opening log\\.\\.\\. done|Skipped line [0-9]+: .*|"
         "Team Scored: [0-9] -> .*|Client -?[0-9]+ scored with -?[0-9]+|LogFile parsed\\.\\.\\.|"
         "Creating Game Database\\.\\.\\.\\.|Writing STATS from GDB\\.\\.\\.|Building game index\\.\\.\\.|"
-        "Building overall game statistics\\.\\.\\.|finished\\.|"
+        "Building overall game statistics\\.\\.\\.|finished\\.|LogDialect=(AUTO|BASEQ3)|"
+        "Skipped [0-9]+ more lines: .*|"
         "|Internal error:|Hm\\. tournament game with ONE player\\? send report to me!|"
         "Invalid Player parsed: ParseItem\\(.*\\)");
     std::istringstream out(result.output);
     for (std::string line; std::getline(out, line);) {
       EXPECT_TRUE(std::regex_match(line, kKnown)) << line;
     }
+    // A foreign game gets its hint, in AUTO only.
+    bool foreign = GetParam().rfind("urt", 0) == 0 || GetParam().rfind("defrag", 0) == 0;
+    static const std::regex kForeign(
+        "(^|\n)hint: line [0-9]+ starts a game of (Urban Terror|Defrag): only what it shares with "
+        "baseq3 is read; its own rules \\(hit locations, rounds\\) are not\n");
+    EXPECT_EQ(std::regex_search(result.errors, kForeign), automatic && foreign) << result.errors;
     CheckPages(dir());
     for (const auto& file : ListTree(dir() / "LOGS")) {
       if (file.find("GLOBALS.HTM") == std::string::npos) continue;
@@ -200,31 +217,76 @@ TEST_P(RealLog, BothModesEndAsRecordedWithASiteOfTheLogsMaps) {
   }
 }
 
-// Feeds the log's lines to the dispatch as the Linux build's read loop does,
-// and checks each game when its end line comes.
-class Feed : public LineSource {
+// The log's lines as the Linux build's read loop reads them.
+class Feed : public RawLines {
  public:
   Feed(RunContext& ctx, File& file) : ctx_(ctx), reader_(file, LineRules::kLinux) {}
-  bool Next() {
+  bool Next(std::string_view* line) override {
     bool terminated = false;
     bool got = reader_.Next(whole_, &terminated);
     ctx_.game.lineNumber++;
-    if (!got || !terminated) {
-      whole_.clear();
-      ctx_.game.currentLine.clear();
-      ctx_.wholeLine = {};
-      return false;
-    }
-    ctx_.game.currentLine = whole_.view();
-    ctx_.wholeLine = whole_.view();
-    return true;
+    *line = whole_.view();
+    return got && terminated;
   }
-  void ReadNextLine() override { Next(); }
 
  private:
   RunContext& ctx_;
   LineReader reader_;
   ShortString<16384> whole_;
+};
+
+// The sum of the kills in the game's records (means of death that count a
+// killer, every record) and of the players' deaths by them.
+struct KillSums {
+  long kills = 0;
+  long deaths = 0;
+};
+KillSums SumsOf(const GameRecord& game) {
+  KillSums sums;
+  for (int slot = -1; slot <= 48; ++slot) {
+    for (int m = kFirstKillMod; m <= kModCount; ++m) {
+      sums.kills += game.players[slot].killsByMod[m];
+      if (slot >= 0) sums.deaths += game.players[slot].deathsByMod[m];
+    }
+  }
+  return sums;
+}
+
+// A kill line of the log in any stamp form, read apart from the program:
+// killer, victim and the means of death (the word after the last " by ").
+struct KillLine {
+  bool found = false;
+  int killer = 0;
+  int victim = 0;
+  int mod = 0;
+};
+KillLine ReadKillLine(const std::string& line) {
+  static const std::regex kKill(
+      R"(^ *(?:[0-9]+:[0-9][0-9] ?|[0-9]+\.[0-9] |[0-9]+\|)?Kill: (-?[0-9]+) (-?[0-9]+) [0-9]+: .* by ([^ ]+)(?: .*)?$)");
+  std::smatch m;
+  KillLine kill;
+  if (!std::regex_match(line, m, kKill)) return kill;
+  kill.found = true;
+  kill.killer = std::atoi(m[1].str().c_str());
+  kill.victim = std::atoi(m[2].str().c_str());
+  kill.mod = FindMod(m[3].str());
+  return kill;
+}
+
+// Counts the extras of a log, for its closing note.
+struct CountedExtras : LogExtras {
+  void OnDate(const LogDate& date) override {
+    if (dates++ == 0) {
+      char text[32];
+      std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", date.year, date.month, date.day,
+                    date.hour, date.minute, date.second);
+      first = text;
+    }
+  }
+  void OnWeaponStats(const WeaponStats&) override { ++stats; }
+  void OnForeignKill(const ForeignKill&) override { ++foreign; }
+  int dates = 0, stats = 0, foreign = 0;
+  std::string first;
 };
 
 TEST_P(RealLog, KillsAddUpInEveryGame) {
@@ -234,41 +296,35 @@ TEST_P(RealLog, KillsAddUpInEveryGame) {
   ctx.settings.LOGZEROTIMES = true;
   auto file = OpenOrStop(ctx.fs, "GAMES.LOG", OpenMode::kRead);
   Feed feed(ctx, *file);
-  ctx.log = &feed;
+  LogEvents events(ctx, feed);
   long outside = 0;  // kills counted for a killer outside the slots
   int games = 0;
   const Stop* stop = StopOf(GetParam());
   long stopAt = 0;
-  while (feed.Next()) {
-    std::string_view line = ctx.game.currentLine;
-    std::string_view event = line.substr(EventStart(line));
-    if (event.rfind("Kill: ", 0) == 0) {
-      int killer = std::atoi(std::string(event.substr(6)).c_str());
+  LogEvent event;
+  while (events.Next(&event)) {
+    std::string_view line = event.line;
+    std::string_view eventText = line.substr(EventStart(line));
+    if (eventText.rfind("Kill: ", 0) == 0) {
+      int killer = std::atoi(std::string(eventText.substr(6)).c_str());
       std::size_t by = line.rfind(" by ");
       int mod = by == std::string_view::npos ? 0 : FindMod(line.substr(by + 4));
-      std::size_t blank = event.find(' ', 6);
-      int victim = std::atoi(std::string(event.substr(blank + 1)).c_str());
+      std::size_t blank = eventText.find(' ', 6);
+      int victim = std::atoi(std::string(eventText.substr(blank + 1)).c_str());
       if (mod >= 8 && killer != victim && (killer < -1 || killer > 48) && victim >= 0 && victim <= 48) {
         ++outside;
       }
     }
-    bool ends = (!ctx.game.isTournament && event.rfind("ShutdownGame:", 0) == 0) ||
-                (ctx.game.isTournament && event.rfind("Warmup:", 0) == 0);
+    bool ends = (!ctx.game.isTournament && event.word == EventWord::kShutdownGame) ||
+                (ctx.game.isTournament && event.word == EventWord::kWarmup);
     if (ends) {
-      long kills = 0;
-      long deaths = 0;
-      for (int slot = -1; slot <= 48; ++slot) {
-        for (int m = 8; m <= 24; ++m) {
-          kills += ctx.game.players[slot].killsByMod[m];
-          if (slot >= 0) deaths += ctx.game.players[slot].deathsByMod[m];
-        }
-      }
-      EXPECT_EQ(kills, deaths - outside) << "game ending at line " << ctx.game.lineNumber;
+      KillSums sums = SumsOf(ctx.game);
+      EXPECT_EQ(sums.kills, sums.deaths - outside) << "game ending at line " << ctx.game.lineNumber;
       outside = 0;
       ++games;
     }
     try {
-      DispatchLine(ctx);
+      DispatchEvent(ctx, events, event);
     } catch (const RunStop& stopped) {
       ASSERT_TRUE(stop) << HowToRecord(GetParam()) << "\nIt stops at line " << ctx.game.lineNumber
                         << ": " << stopped.lines().back();
@@ -279,11 +335,82 @@ TEST_P(RealLog, KillsAddUpInEveryGame) {
       break;
     }
   }
-  ctx.log = nullptr;
   if (stop) {
     EXPECT_EQ(stopAt, stop->line) << GetParam() << " was read to the end";
   }
   RecordProperty("games", games);
+}
+
+// Read by the dialect of each game, every log is read to the end, and each
+// game that ends holds exactly the kills of the log's own kill lines between
+// its boundaries (its start line or Game_Start, and its end).
+TEST_P(RealLog, AutoReadsEveryLogAndItsKillsMatchTheLog) {
+  WriteHostFile(dir() / "GAMES.LOG", log_);
+  testing::TestPlatform platform(Flavor::Linux());
+  RunContext ctx(platform.platform());
+  ctx.settings.LOGZEROTIMES = true;
+  ctx.settings.LOGDIALECT = LogDialect::kAuto;
+  auto file = OpenOrStop(ctx.fs, "GAMES.LOG", OpenMode::kRead);
+  Feed feed(ctx, *file);
+  LogEvents events(ctx, feed);
+  long logKills = 0;  // the log's kill lines since the game began that count a killer
+  // What the closing notes tell of each log.
+  int starts = 0, games = 0, warmups = 0, cut = 0;
+  CountedExtras extras;
+  LogEvent event;
+  try {
+    while (events.Next(&event)) {
+      ReadExtras(event, extras);
+      switch (event.word) {
+        case EventWord::kInitGame:
+          ++starts;
+          logKills = 0;
+          break;
+        case EventWord::kGameStart:
+          logKills = 0;
+          break;
+        case EventWord::kDropWarmup:
+          if (ctx.game.sawGameStart) ++warmups;
+          logKills = 0;
+          break;
+        case EventWord::kCutLine:
+          ++cut;
+          break;
+        case EventWord::kShutdownGame:
+        case EventWord::kEndGame:
+          if (ctx.game.sawGameStart) {
+            EXPECT_EQ(SumsOf(ctx.game).kills, logKills)
+                << GetParam() << ": the game ending at line " << event.lineNumber;
+            ++games;
+          }
+          logKills = 0;
+          break;
+        default:
+          break;
+      }
+      KillLine kill = ReadKillLine(std::string(event.line));
+      if (kill.found && kill.mod >= kFirstKillMod && kill.killer != kill.victim &&
+          kill.killer >= -1 && kill.killer <= 48 && kill.victim >= -1) {
+        ++logKills;
+      }
+      DispatchEvent(ctx, events, event);
+    }
+  } catch (const RunStop& stopped) {
+    FAIL() << GetParam() << " stops at line " << ctx.game.lineNumber << ": " << stopped.lines().back();
+  }
+  long skipped = 0;
+  std::istringstream out(platform.output());
+  for (std::string line; std::getline(out, line);) skipped += line.rfind("Skipped line ", 0) == 0;
+  RecordProperty("starts", starts);
+  RecordProperty("games", games);
+  RecordProperty("warmups", warmups);
+  RecordProperty("unended", ctx.game.sawGameStart ? 1 : 0);
+  RecordProperty("cutLines", cut);
+  RecordProperty("skipsShown", static_cast<int>(skipped));
+  RecordProperty("dates", extras.dates);
+  RecordProperty("firstDate", extras.first);
+  RecordProperty("weaponStats", extras.stats);
+  RecordProperty("foreignKills", extras.foreign);
 }
 
 INSTANTIATE_TEST_SUITE_P(Logs, RealLog, ::testing::ValuesIn(RealLogs()), [](const auto& info) {

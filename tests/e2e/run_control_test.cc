@@ -34,6 +34,23 @@ TEST_F(RunControl, NoLogAndNoDatabaseIsNothingToDo) {
   EXPECT_EQ(result.exitCode, 1);
 }
 
+// Names that Windows would take for a device or cut (a final dot or blank)
+// name no log in any build, zrp.exe included: never the null device read
+// as an empty log, never GAMES.LOG under another name.
+TEST_F(RunControl, DeviceNamesAndNamesWithAFinalDotOrBlankAreNoLog) {
+  const std::string log = "  0:00 InitGame: \\g_gametype\\0\\mapname\\q3dm17\n" + std::string(200, ' ') + "\n";
+  WriteHostFile("GAMES.LOG", log);
+  for (const char* name : {"NUL", "CON.LOG", "LOGS\\AUX", "GAMES.LOG.", "GAMES.LOG "}) {
+    SCOPED_TRACE(name);
+    WriteHostFile("zrp.cfg", testing::TextLines({std::string("LOGFILE=") + name}));
+    auto result = RunProgram(dir());
+    EXPECT_EQ(result.output, Version() + "Reading Config...\nNo logfile found.\nLogFile=" + name +
+                                 "\n\nInternal error:\nNothing to do...\n");
+    EXPECT_EQ(result.exitCode, 1);
+  }
+  EXPECT_EQ(testing::ReadHostFile("GAMES.LOG"), log);
+}
+
 TEST_F(RunControl, ConfigErrorExitsWith78) {
   WriteHostFile("zrp.cfg", testing::TextLines({"LINKDOCS=FALSE", "LINKDOCS=maybe"}));
   auto result = RunProgram(dir());
@@ -61,6 +78,10 @@ TEST_F(RunControl, MissingDefaultLogIsAFileError) {
 }
 
 TEST_F(RunControl, ASecondRunInTheSameFolderWaitsItsTurn) {
+  if (testing::kUnderWine) {
+    GTEST_SKIP() << "zrp.exe locks with LockFileEx, which a flock taken here cannot hold; "
+                    "zrp_windows_tests checks that lock under Wine";
+  }
   int fd = ::open(dir().c_str(), O_RDONLY | O_DIRECTORY);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "e2e/program_runner.h"
 #include "platform/build.h"
 #include "test_support.h"
 
@@ -109,9 +110,11 @@ TEST_F(SetupTest, MakesAFolderWhoseOnlySettingIsTheSiteFolder) {
     EXPECT_EQ(rest.find_first_of("\r\n"), std::string::npos);
 
     std::vector<std::string> lines = Lines(cfg, eol);
+    // The settings it makes: the site folder, every dialect is read, and the
+    // live log is followed.
     const std::string siteFolder = dos ? "HTMLOUTPUT=www\\" : "HTMLOUTPUT=www/";
-    // The settings it makes: the site folder, and following the live log.
-    const std::string settings[] = {siteFolder, "LOCALDATABASE=TRUE", "FOLLOWLOG=TRUE"};
+    const std::string settings[] = {siteFolder, "LOGDIALECT=AUTO", "LOCALDATABASE=TRUE",
+                                    "FOLLOWLOG=TRUE"};
     for (const std::string& line : lines) {
       EXPECT_TRUE(line.empty() || line[0] == ';' || std::ranges::count(settings, line) == 1)
           << "a setting: " << line;
@@ -124,7 +127,7 @@ TEST_F(SetupTest, MakesAFolderWhoseOnlySettingIsTheSiteFolder) {
         "; LOGZEROTIMES=FALSE",    "; LOGFILE=GAMES.LOG",  "; PROCESSCHATLOGS=FALSE",
         dos ? "; HTMLOUTPUT=.\\" : "; HTMLOUTPUT=./",    "; LOCALDATABASE=FALSE",
         "; LOGACTION=MOVE",        "; LINKDOCS=TRUE",      "; LINKLEVELSHOTS=FALSE",
-        "; WARNEXITCODE=FALSE",    "; FOLLOWLOG=FALSE",
+        "; WARNEXITCODE=FALSE",    "; FOLLOWLOG=FALSE",       "; LOGDIALECT=BASEQ3",
     };
     for (const std::string& line : defaults) {
       EXPECT_EQ(std::count(lines.begin(), lines.end(), line), 1) << line;
@@ -167,16 +170,19 @@ TEST_F(SetupTest, RefusesWhatIsThereAndChangesNothing) {
   EXPECT_EQ(RunShell("bash " + Quote(kSource / "scripts/zrp-setup")).exit_code, 2);
 }
 
-// A freshly made folder reads as one whose settings are the site folder and
-// following the log with the database: three echo lines, no configuration
-// error and no hint, whichever the build.
-TEST_F(SetupTest, ProgramReadsTheFreshSettingsAsTheSiteFolderAndFollowing) {
+// A freshly made folder reads as one whose settings are the site folder,
+// LOGDIALECT=AUTO and following the log with the database: their echo lines,
+// no configuration error and no hint, whichever the build.
+TEST_F(SetupTest, ProgramReadsTheFreshSettingsAsTheSiteFolderTheDialectAndFollowing) {
   const fs::path work = dir() / "server";
   ASSERT_EQ(RunSetup(work, kDosBuild).exit_code, 0);
   fs::copy_file(kSource / "example/games.log", work / "GAMES.LOG");
   Result run = RunShell("cd " + Quote(work) + " && " + Quote(kProgram));
+  // The Windows program ends its console lines with CR LF.
+  if (testing::kUnderWine) run.output = testing::ConsoleLines(run.output);
   EXPECT_EQ(run.exit_code, 0) << run.output;
   EXPECT_EQ(run.output.find("Config error"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("\nLogDialect=AUTO\n"), std::string::npos) << run.output;
   EXPECT_EQ(run.output.find("hint:"), std::string::npos) << run.output;
   EXPECT_EQ(run.output.find("warning:"), std::string::npos) << run.output;
   int echoes = 0;

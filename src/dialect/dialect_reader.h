@@ -1,0 +1,88 @@
+// The dialect layer: turns each line of a log into the events that the
+// parsers read (a time in seconds of the game's clock, the event word and
+// its fields); ReadExtras finds in those events what only the store keeps
+// (dates, accuracy, kills of foreign means).
+//
+// kBaseq3 is the classic reading, byte for byte: fixed stamp columns, the
+// line as the parsers have always read it, no boundaries of its own. Every
+// other dialect reads all stamp forms, starts each game's clock at its start
+// line, splits cut lines, cuts the tails after a kill's means of death, and
+// (OSP, CPMA, e+) knows warm-ups and Game_Start.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "dialect/log_event.h"
+#include "dialect/stamp.h"
+
+namespace zrp {
+
+// The rules that the current game is read by (every dialect but kBaseq3).
+enum class GameRules : std::uint8_t {
+  kClassic,    // baseq3 and its kin: M:SS stamps, no warm-up rules
+  kOsp,        // OSP, CPMA, e+: warm-ups, Game_Start, kill tails
+  kOpenArena,  // OpenArena: the Unix time prefix, Team Arena means
+  kUrbanTerror,  // a foreign game: read with care, its own rules not read
+  kDefrag,       // likewise
+};
+
+class DialectReader {
+ public:
+  explicit DialectReader(LogDialect dialect) : dialect_(dialect) {}
+
+  LogDialect dialect() const { return dialect_; }
+  bool classic() const { return dialect_ == LogDialect::kBaseq3; }
+  // The rules of the game that the last start line began.
+  GameRules rules() const { return rules_; }
+  // True once after a start line that began a foreign game of a kind not
+  // seen before in this reader's log.
+  bool TakeForeignHint() {
+    bool hint = foreignHint_;
+    foreignHint_ = false;
+    return hint;
+  }
+
+  // Reads `line` (the whole line as read) into its events; `lineNumber` is
+  // the read loop's count. The events stay valid until the next Feed.
+  void Feed(std::string_view line, std::int32_t lineNumber);
+  // The next event of the line fed last (valid until the next Feed); null
+  // when none is left.
+  const LogEvent* Next() { return next_ < count_ ? &events_[next_++] : nullptr; }
+
+ private:
+  void FeedClassic(std::string_view line, std::int32_t lineNumber);
+  void FeedPart(std::string_view line, std::int32_t lineNumber);
+  void Push(const LogEvent& event) {
+    if (count_ < kMaxEvents) events_[count_++] = event;
+  }
+  LogEvent& PushNew() { return events_[count_ < kMaxEvents ? count_++ : kMaxEvents - 1]; }
+  void StartGame(const Stamp& stamp, std::string_view text);
+  std::uint16_t GameSeconds(const Stamp& stamp);
+
+  static constexpr int kMaxEvents = 6;
+
+  LogDialect dialect_;
+  LogEvent events_[kMaxEvents];
+  int count_ = 0;
+  int next_ = 0;
+
+  // The game being read.
+  GameRules rules_ = GameRules::kClassic;
+  bool hasBase_ = false;
+  std::int64_t baseTenths_ = 0;   // the stamp that the game's clock counts from
+  std::uint16_t lastSeconds_ = 0;  // the time of the game's last stamped line
+  bool sawWarmup_ = false;
+  bool sawGameStart_ = false;
+  bool hintedUrbanTerror_ = false;
+  bool hintedDefrag_ = false;
+  bool foreignHint_ = false;
+};
+
+// Hands what `event` holds beyond the classic fields to `extras`: the dates
+// of a start line (the Unix prefix, g_timestamp) and of ServerTime, the rows
+// of Weapon_Stats, a kill whose means the tables lack. Call it as the event
+// is dispatched, so that each extra falls between its game's boundaries.
+void ReadExtras(const LogEvent& event, LogExtras& extras);
+
+}  // namespace zrp

@@ -1,0 +1,288 @@
+#include "dialect/dialect_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace zrp {
+namespace {
+
+TEST(ReadLineStamp, EveryFormThatServersWrite) {
+  struct Case {
+    const char* line;
+    StampForm form;
+    long long tenths;
+    const char* event;
+  } cases[] = {
+      {"  0:00 InitGame: x", StampForm::kMinutes, 0, "InitGame: x"},
+      {" 12:34 Kill: 1 2 3", StampForm::kMinutes, 7540, "Kill: 1 2 3"},
+      {"1101:28ClientConnect: 0", StampForm::kMinutes, 660880, "ClientConnect: 0"},
+      {"123456:07 Item: 1 x", StampForm::kMinutes, 74073670, "Item: 1 x"},
+      {"1:02:03 say: a", StampForm::kMinutes, 37230, "say: a"},
+      {"1012.4 Kill: 1 2", StampForm::kTenths, 10124, "Kill: 1 2"},
+      {"0.0 ------", StampForm::kTenths, 0, "------"},
+      {"85.45 Kill:", StampForm::kTenths, 854, "Kill:"},  // finer digits are dropped
+      {"1337165097|Kill: 5 2 24", StampForm::kEpoch, 13371650970, "Kill: 5 2 24"},
+      {"Kill: 1 2", StampForm::kNone, 0, "Kill: 1 2"},
+      {"   Warmup:", StampForm::kNone, 0, "Warmup:"},
+      {"1:2 Kill:", StampForm::kNone, 0, "1:2 Kill:"},        // one second digit
+      {"12:345 Kill:", StampForm::kNone, 0, "12:345 Kill:"},  // three
+      {"0:00", StampForm::kMinutes, 0, ""},
+      {"", StampForm::kNone, 0, ""},
+  };
+  for (const auto& c : cases) {
+    std::string_view line(c.line);
+    Stamp stamp = ReadLineStamp(line);
+    EXPECT_EQ(stamp.form, c.form) << c.line;
+    EXPECT_EQ(stamp.tenths, c.tenths) << c.line;
+    EXPECT_EQ(line.substr(stamp.eventStart), c.event) << c.line;
+  }
+}
+
+// The events of `lines` fed to a reader of `dialect`.
+struct Fed {
+  EventWord word;
+  std::string text;
+  int seconds;
+};
+class ReaderTest : public ::testing::Test {
+ protected:
+  std::vector<Fed> Feed(const std::string& line) {
+    stored_.push_back(line);
+    reader_.Feed(stored_.back(), ++number_);
+    std::vector<Fed> events;
+    while (const LogEvent* event = reader_.Next()) {
+      events.push_back({event->word, std::string(event->text), event->seconds});
+      EXPECT_EQ(event->lineNumber, number_);
+    }
+    return events;
+  }
+  // The one event of a line (a failure when there are more).
+  Fed One(const std::string& line) {
+    std::vector<Fed> events = Feed(line);
+    EXPECT_EQ(events.size(), 1u) << line;
+    return events.empty() ? Fed{EventWord::kNone, "", 0} : events.back();
+  }
+  void Use(LogDialect dialect) { reader_ = DialectReader(dialect); }
+
+  DialectReader reader_{LogDialect::kAuto};
+  std::vector<std::string> stored_;
+  int number_ = 0;
+};
+
+TEST_F(ReaderTest, ClassicReadingIsTheLineAsReadWithItsFixedColumns) {
+  Use(LogDialect::kBaseq3);
+  std::string start = "  2:05 InitGame: \\g_gametype\\0\\sv_hostname\\" + std::string(300, 'h');
+  Fed init = One(start);
+  EXPECT_EQ(init.word, EventWord::kInitGame);
+  EXPECT_EQ(init.text, start);  // whole
+  EXPECT_EQ(init.seconds, 125);
+  std::string chat = "  2:06 say: " + std::string(300, 'x');
+  EXPECT_EQ(One(chat).text, chat.substr(0, 255));
+  EXPECT_EQ(One("1101:28ClientBegin: 0").seconds, 6600);  // minutes in characters 1..3
+  // Stamps of other dialects are no stamps here, and their words are none.
+  EXPECT_EQ(One("1012.4 Kill: 1 2 3: a killed b by MOD_ROCKET").word, EventWord::kNone);
+  EXPECT_EQ(One("  0:01 Game_Start:").word, EventWord::kNone);
+  // The classic reading splits no line.
+  EXPECT_EQ(One("  0:53 Item:   0:00 ------------").word, EventWord::kItem);
+}
+
+TEST_F(ReaderTest, EachGamesClockStartsAtItsStartLineAndIsHeldAt65535) {
+  EXPECT_EQ(Feed("1000:00 InitGame: \\g_gametype\\0").back().seconds, 0);
+  EXPECT_EQ(One("1001:30 ClientBegin: 1").seconds, 90);
+  EXPECT_EQ(One("ClientBegin: 2").seconds, 0);  // no stamp: unknown
+  EXPECT_EQ(One("999:00 ClientBegin: 3").seconds, 0);  // before the start line
+  EXPECT_EQ(One("2200:00 ShutdownGame:").seconds, 65535);
+  // A clock that runs on across maps gives each game its own length.
+  Feed("1012.4 InitGame: \\gamename\\osp\\g_gametype\\0");
+  EXPECT_EQ(One("1132.3 ShutdownGame:").seconds, 119);
+  Feed("1337165097|InitGame: \\gamename\\baseoa");
+  EXPECT_EQ(One("1337165160|ClientDisconnect: 2").seconds, 63);
+}
+
+TEST_F(ReaderTest, KillTailsAreCutAfterTheMeansOfDeath) {
+  Feed("0.0 InitGame: \\gamename\\cpma");
+  struct Case {
+    const char* line;
+    const char* text;
+  } cases[] = {
+      {"85.4 Kill: 0 1 7: ric killed Keel by MOD_ROCKET_SPLASH 7 in arena 0",
+       "Kill: 0 1 7: ric killed Keel by MOD_ROCKET_SPLASH"},
+      {"66.6 Kill: 1 5 3: BOLEK killed n0npax by MOD_MACHINEGUN 1",
+       "Kill: 1 5 3: BOLEK killed n0npax by MOD_MACHINEGUN"},
+      {"66.6 Kill: 1 5 3: a by b killed c by MOD_SHOTGUN", "Kill: 1 5 3: a by b killed c by MOD_SHOTGUN"},
+      {"66.6 Kill: 1 5 3: no means", "Kill: 1 5 3: no means"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(One(c.line).text, c.text) << c.line;
+}
+
+TEST_F(ReaderTest, WarmUpsAndGameStartBoundTheGamesOfOspCpmaAndEplus) {
+  // A map with Warmup and no Game_Start is a warm-up.
+  std::vector<Fed> start = Feed("0.0 InitGame: \\gamename\\osp\\g_gametype\\1");
+  ASSERT_EQ(start.size(), 2u);
+  EXPECT_EQ(start[0].word, EventWord::kEndGame);
+  EXPECT_EQ(start[1].word, EventWord::kInitGame);
+  EXPECT_EQ(One("0.0 Warmup:").word, EventWord::kWarmup);
+  EXPECT_EQ(One("14.0 ShutdownGame:").word, EventWord::kDropWarmup);
+  // With Game_Start the game and its clock begin there.
+  Feed("14.0 InitGame: \\gamename\\osp\\g_gametype\\1");
+  One("14.0 Warmup:");
+  EXPECT_EQ(One("44.3 Game_Start:").word, EventWord::kGameStart);
+  EXPECT_EQ(One("104.3 Kill: 0 1 7: a killed b by MOD_ROCKET 3").seconds, 60);
+  Fed end = One("164.9 ShutdownGame:");
+  EXPECT_EQ(end.word, EventWord::kShutdownGame);
+  EXPECT_EQ(end.seconds, 120);
+  // A warm-up that a start line ends is dropped too; the end of a game that
+  // a start line ends comes at its last line's time.
+  Feed("0:00 InitGame: \\gamename\\excessiveplus");
+  One("0:00 Warmup:");
+  EXPECT_EQ(Feed("0:20 InitGame: \\gamename\\excessiveplus").front().word, EventWord::kDropWarmup);
+  One("2:41 score: 25  ping: 0  client: 2 A");
+  Fed endGame = Feed("0:00 InitGame: \\gamename\\excessiveplus").front();
+  EXPECT_EQ(endGame.word, EventWord::kEndGame);
+  EXPECT_EQ(endGame.seconds, 141);
+  // Game_Start is no word of the classic rules.
+  Feed("  0:00 InitGame: \\gamename\\baseq3");
+  EXPECT_EQ(One("  0:01 Game_Start:").word, EventWord::kNone);
+  EXPECT_EQ(One("  0:02 Warmup:").word, EventWord::kWarmup);
+  EXPECT_EQ(One("  1:02 ShutdownGame:").word, EventWord::kShutdownGame);
+}
+
+TEST_F(ReaderTest, ACutLineIsSplitAtItsSecondStamp) {
+  Feed("  0:00 InitGame: \\gamename\\baseq3");
+  struct Case {
+    const char* line;
+    const char* cut;          // the text of the cut part
+    EventWord after;          // the last event of the rest
+  } cases[] = {
+      {"  0:53 Item:   0:00 ------------------------------", "Item:", EventWord::kNone},
+      {"  3:34 Kill: 1 2 7: Da  0:00 ------", "Kill: 1 2 7: Da", EventWord::kNone},
+      {"277.5 Item: 1 ammo_0.0 ------", "Item: 1 ammo_", EventWord::kNone},
+      {"  2:41 score: 10  ping: 0  client: 5 Bitterm  0:00 InitGame: \\mapname\\q3dm1",
+       "score: 10  ping: 0  client: 5 Bitterm", EventWord::kInitGame},
+      {"1337165097|Item: 2 amm1337165099|------", "Item: 2 amm", EventWord::kNone},
+  };
+  for (const auto& c : cases) {
+    std::vector<Fed> events = Feed(c.line);
+    ASSERT_GE(events.size(), 2u) << c.line;
+    EXPECT_EQ(events.front().word, EventWord::kCutLine) << c.line;
+    EXPECT_EQ(events.front().text, c.cut) << c.line;
+    EXPECT_EQ(events.back().word, c.after) << c.line;
+  }
+  // Dashes and start words in the text of a line are no cut.
+  for (const char* line : {"  1:00 say: A: ------ yes", "  1:00 say: A: 5 ------", "  1:00 say: A: 1:2 ------",
+                           "  1:00 say: A: InitGame: x", "  0:00 ------------------------------"}) {
+    EXPECT_NE(One(line).word, EventWord::kCutLine) << line;
+  }
+}
+
+TEST_F(ReaderTest, AutoTellsEachGamesRulesAndHintsOnceAtAForeignGame) {
+  struct Case {
+    const char* start;
+    GameRules rules;
+  } cases[] = {
+      {"  0:00 InitGame: \\gamename\\baseq3", GameRules::kClassic},
+      {"0.0 InitGame: \\gamename\\osp", GameRules::kOsp},
+      {"0.0 InitGame: \\gamename\\CPMA", GameRules::kOsp},
+      {"  0:00 InitGame: \\gamename\\excessiveplus", GameRules::kOsp},
+      {"1337165097|InitGame: \\com_gamename\\Quake3Arena\\gamename\\baseoa", GameRules::kOpenArena},
+      {"0.0 InitGame: \\gamename\\baseq3", GameRules::kOsp},  // the stamp's form decides
+      {"1337165097|InitGame: \\gamename\\TBQ", GameRules::kOpenArena},
+      {"  0:00 InitGame: \\gamename\\q3urt43", GameRules::kUrbanTerror},
+      {"  0:00 InitGame: \\gamename\\q3ut4", GameRules::kUrbanTerror},
+      {"  0:00 InitGame: \\gamename\\defrag", GameRules::kDefrag},
+  };
+  for (const auto& c : cases) {
+    Feed(c.start);
+    EXPECT_EQ(reader_.rules(), c.rules) << c.start;
+  }
+  // One hint for each kind of foreign game: Urban Terror, then Defrag.
+  EXPECT_TRUE(reader_.TakeForeignHint());
+  EXPECT_FALSE(reader_.TakeForeignHint());
+  Feed("  0:00 InitGame: \\gamename\\defrag");
+  Feed("  0:00 InitGame: \\gamename\\q3ut4");
+  EXPECT_FALSE(reader_.TakeForeignHint());
+  // A fixed dialect reads every game but a foreign one by its rules.
+  Use(LogDialect::kCpma);
+  Feed("  0:00 InitGame: \\gamename\\baseq3");
+  EXPECT_EQ(reader_.rules(), GameRules::kOsp);
+  Feed("  0:00 InitGame: \\gamename\\q3ut4");
+  EXPECT_EQ(reader_.rules(), GameRules::kUrbanTerror);
+}
+
+struct Collected : LogExtras {
+  void OnDate(const LogDate& date) override { dates.push_back(date); }
+  void OnWeaponStats(const WeaponStats& row) override { stats.push_back(row); }
+  void OnForeignKill(const ForeignKill& kill) override { kills.push_back(kill); }
+  void OnForeignItem(const ForeignItem& item) override { items.push_back(item); }
+  std::vector<ForeignItem> items;
+  std::vector<LogDate> dates;
+  std::vector<WeaponStats> stats;
+  std::vector<ForeignKill> kills;
+};
+
+TEST_F(ReaderTest, ExtrasAreTheDatesTheAccuracyAndTheKillsOfForeignMeans) {
+  Collected extras;
+  auto feed = [&](const std::string& line) {
+    stored_.push_back(line);
+    reader_.Feed(stored_.back(), ++number_);
+    while (const LogEvent* event = reader_.Next()) ReadExtras(*event, extras);
+  };
+  feed("0.0 InitGame: \\gamename\\osp");
+  feed("0.0 ServerTime:\t20170621112856\t11:28:56 (21 Jun 2017)");
+  feed("  0:00 ServerTime: 20250225201641 20:16:41 (25 Feb 2025)");
+  feed("1337165097|InitGame: \\g_timestamp\\2012-05-16 12:18:03\\gamename\\baseoa");
+  feed("  0:00 ServerTime: 2025022520164");  // too short: no date
+  ASSERT_EQ(extras.dates.size(), 4u);
+  const LogDate& osp = extras.dates[0];
+  EXPECT_EQ(osp.source, DateSource::kServerTime);
+  EXPECT_EQ(osp.year * 10000 + osp.month * 100 + osp.day, 20170621);
+  EXPECT_EQ(osp.hour * 10000 + osp.minute * 100 + osp.second, 112856);
+  EXPECT_EQ(extras.dates[1].year * 10000 + extras.dates[1].month * 100 + extras.dates[1].day, 20250225);
+  const LogDate& epoch = extras.dates[2];  // 1337165097 is 2012-05-16 10:44:57 UTC
+  EXPECT_EQ(epoch.source, DateSource::kEpochPrefix);
+  EXPECT_EQ(epoch.year * 10000 + epoch.month * 100 + epoch.day, 20120516);
+  EXPECT_EQ(epoch.hour * 10000 + epoch.minute * 100 + epoch.second, 104457);
+  EXPECT_EQ(extras.dates[3].source, DateSource::kGTimestamp);
+  EXPECT_EQ(extras.dates[3].hour, 12);
+  EXPECT_EQ(extras.dates[3].lineNumber, 4);
+
+  feed("961.9 Weapon_Stats: 1 MachineGun:1235:270:0:0 R.Launcher:76:19:13:7 Given:6005 Recvd:6279 "
+       "Armor:210 Health:210");
+  feed("  1:13 Weapon_Stats: 6 Given:0 Recvd:5 Armor:0 Health:0");
+  ASSERT_EQ(extras.stats.size(), 2u);
+  const WeaponStats& row = extras.stats[0];
+  EXPECT_EQ(row.client, 1);
+  ASSERT_EQ(row.weaponCount, 2);
+  EXPECT_EQ(row.weapons[1].weapon, "R.Launcher");
+  EXPECT_EQ(row.weapons[1].shots, 76);
+  EXPECT_EQ(row.weapons[1].hits, 19);
+  EXPECT_EQ(row.weapons[1].kills, 13);
+  EXPECT_EQ(row.weapons[1].deaths, 7);
+  EXPECT_EQ(row.given, 6005);
+  EXPECT_EQ(row.received, 6279);
+  EXPECT_EQ(row.armor + row.health, 420);
+  EXPECT_EQ(extras.stats[1].weaponCount, 0);
+  EXPECT_EQ(extras.stats[1].received, 5);
+
+  feed("1337165100|Kill: 5 2 24: Thz killed TT by MOD_CHAINGUN");
+  feed("1337165101|Kill: 5 2 7: Thz killed TT by MOD_ROCKET_SPLASH");
+  feed("  9:57 Kill: 1022 0 47: <world> killed [ACE] by UT_MOD_FLAG");
+  ASSERT_EQ(extras.kills.size(), 2u);
+  EXPECT_EQ(extras.kills[0].means, "MOD_CHAINGUN");
+  EXPECT_EQ(extras.kills[0].killer, 5);
+  EXPECT_EQ(extras.kills[1].killer, 1022);
+  EXPECT_EQ(extras.kills[1].means, "UT_MOD_FLAG");
+
+  feed("  0:10 Item: 3 weapon_hackgun");
+  feed("  0:11 Item: 3 weapon_shotgun");
+  feed("  0:12 Item: 4 item_armor_jacket");
+  ASSERT_EQ(extras.items.size(), 2u);
+  EXPECT_EQ(extras.items[0].item, "weapon_hackgun");
+  EXPECT_EQ(extras.items[1].client, 4);
+  EXPECT_EQ(extras.items[1].item, "item_armor_jacket");
+}
+
+}  // namespace
+}  // namespace zrp

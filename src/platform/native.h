@@ -1,0 +1,48 @@
+// What the program takes from the host it runs on: the file system, the run
+// lock of the working folder and the console streams. One implementation per
+// kind of host (native_posix.cc, windows/native_windows.cc); the build picks
+// the one that is compiled.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <memory>
+
+#include "platform/build.h"
+#include "platform/file_system.h"
+
+namespace zrp {
+
+// The file system that paths in the rules of `flavor` name: on a POSIX host
+// the host's own (Linux rules) or the DOS path layer over it (DOS rules); on
+// Windows the host's own, whose path rules are the DOS ones.
+std::unique_ptr<FileSystem> NativeFileSystem(const Flavor& flavor);
+
+// The lock that keeps a second run out of the working folder while this one
+// lives. A folder where the lock cannot be set up at all is run unlocked.
+class RunLock {
+ public:
+  RunLock();
+  ~RunLock();
+  RunLock(const RunLock&) = delete;
+  RunLock& operator=(const RunLock&) = delete;
+
+  // True when another run holds the lock (this run must not go on).
+  bool busy() const { return busy_; }
+
+ private:
+  bool busy_ = false;
+  std::intptr_t handle_ = -1;
+};
+
+// Sets up standard output for the program's console lines (on Windows in
+// text mode: each line ends with CR LF there).
+void PrepareConsole();
+
+// Splits `when` into the host's local time; false when it cannot.
+bool ToLocalTime(std::time_t when, std::tm* parts);
+
+// True when standard error is a terminal (progress is shown there then).
+bool ErrorIsTerminal();
+
+}  // namespace zrp

@@ -1,0 +1,42 @@
+// The file system of a Windows host, through the Win32 API. Its path rules
+// are the DOS build's own: "\" and "/" both separate, names are found in any
+// letter case, and a file or folder that the program makes gets its name in
+// capitals (a-z only), as the DOS path layer of the POSIX build gives it.
+//
+// Names are converted from the program's bytes by WideName; a path that no
+// Windows file can have (see windows_names.h) is reported as missing
+// (ENOENT), never handed to Windows, so that "NUL" or "GAMES.LOG." cannot name
+// a device or another file. A long path (from kLongPath characters on) is
+// made absolute and given the "\\?\" prefix, so that it is not cut at 260.
+//
+// Files are opened sharing reading, writing and deleting with others: the
+// game server may be writing the log that the program reads, and a web
+// server may be reading a page that the program replaces. Errors are given
+// as the errno values of the POSIX build.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/file_system.h"
+
+namespace zrp {
+
+class WindowsFileSystem : public FileSystem {
+ public:
+  // Paths of this many wide characters and more get the "\\?\" prefix.
+  static constexpr std::size_t kLongPath = 240;
+
+  std::unique_ptr<File> Open(std::string_view path, OpenMode mode, int* error) override;
+  int MakeDir(std::string_view path) override;
+  int Remove(std::string_view path) override;
+  int Rename(std::string_view from, std::string_view to) override;
+  bool Exists(std::string_view path) override;
+  int List(std::string_view path, std::vector<std::string>* names) override;
+  void SyncDir(std::string_view path) override;
+};
+
+// The errno value of the POSIX build that stands for Win32 error `code`.
+int ErrnoOf(unsigned long code);
+
+}  // namespace zrp

@@ -1,0 +1,260 @@
+// The Windows platform layer on the host's file system (under Wine in CI).
+// Each test works in a fresh folder, which is also the working folder.
+#include "platform/windows/windows_file_system.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/native.h"
+#include "platform/run_stop.h"
+#include "platform/windows_names.h"
+#include "run/program.h"
+
+namespace zrp {
+namespace {
+
+class WindowsFileSystemTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    wchar_t temp[MAX_PATH];
+    ASSERT_GT(::GetTempPathW(MAX_PATH, temp), 0u);
+    wchar_t name[MAX_PATH];
+    ASSERT_NE(::GetTempFileNameW(temp, L"zrp", 0, name), 0u);
+    dir_ = name;
+    ASSERT_TRUE(::DeleteFileW(dir_.c_str()));
+    ASSERT_TRUE(::CreateDirectoryW(dir_.c_str(), nullptr));
+    wchar_t here[MAX_PATH];
+    ::GetCurrentDirectoryW(MAX_PATH, here);
+    before_ = here;
+    ASSERT_TRUE(::SetCurrentDirectoryW(dir_.c_str()));
+  }
+  void TearDown() override {
+    ::SetCurrentDirectoryW(before_.c_str());
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+  }
+
+  void Write(std::string_view path, std::string_view bytes) {
+    int error = -1;
+    auto file = fs_.Open(path, OpenMode::kCreate, &error);
+    ASSERT_TRUE(file) << path << ": " << error;
+    file->Write(bytes.data(), bytes.size());
+    file->Sync();
+    file->Close();
+  }
+  std::string Read(std::string_view path) {
+    int error = -1;
+    auto file = fs_.Open(path, OpenMode::kRead, &error);
+    if (!file) return "<error " + std::to_string(error) + ">";
+    std::string bytes(static_cast<std::size_t>(file->Size()), '\0');
+    file->ReadExactly(bytes.data(), bytes.size());
+    return bytes;
+  }
+  std::vector<std::string> Names(std::string_view path) {
+    std::vector<std::string> names;
+    EXPECT_EQ(fs_.List(path, &names), 0);
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  // Removes what the test made (files, then their folders).
+  void Clean(const std::vector<std::string>& files, const std::vector<std::string>& dirs) {
+    for (const auto& f : files) EXPECT_EQ(fs_.Remove(f), 0) << f;
+    for (auto it = dirs.rbegin(); it != dirs.rend(); ++it) {
+      std::u16string wide16 = WideName(*it);
+      EXPECT_TRUE(::RemoveDirectoryW(std::wstring(wide16.begin(), wide16.end()).c_str())) << *it;
+    }
+  }
+
+  WindowsFileSystem fs_;
+  std::wstring dir_;
+  std::wstring before_;
+};
+
+TEST_F(WindowsFileSystemTest, NamesAreFoundInAnyCaseAndMadeInCapitals) {
+  ASSERT_EQ(fs_.MakeDir("logs"), 0);
+  Write("logs\\index.htm", "page");
+  Write("Logs/zrplog.tmp", "copy");
+  EXPECT_EQ(Names(""), std::vector<std::string>{"LOGS"});
+  EXPECT_EQ(Names("LOGS"), (std::vector<std::string>{"INDEX.HTM", "ZRPLOG.TMP"}));
+  EXPECT_EQ(Read("LOGS\\INDEX.HTM"), "page");
+  EXPECT_EQ(Read(".\\lOgS\\..\\logs\\Index.Htm"), "page");
+  EXPECT_TRUE(fs_.Exists("logs/index.HTM"));
+  EXPECT_EQ(fs_.MakeDir("LOGS"), EEXIST);
+  // A folder along the way that is missing fails the operation, as on DOS.
+  int error = 0;
+  EXPECT_FALSE(fs_.Open("MISSING\\X.HTM", OpenMode::kCreate, &error));
+  EXPECT_EQ(error, ENOENT);
+  EXPECT_FALSE(fs_.Open("LOGS", OpenMode::kRead, &error));
+  EXPECT_EQ(error, EISDIR);
+  EXPECT_FALSE(fs_.Open("NOPE.LOG", OpenMode::kRead, &error));
+  EXPECT_EQ(error, ENOENT);
+  Clean({"LOGS\\INDEX.HTM", "LOGS\\ZRPLOG.TMP"}, {"LOGS"});
+}
+
+TEST_F(WindowsFileSystemTest, NamesThatWindowsTakesOtherwiseAreMissing) {
+  Write("GAMES.LOG", "the log");
+  for (const char* path : {"NUL", "CON", "nul.log", "LOGS\\AUX", "GAMES.LOG.", "GAMES.LOG ",
+                           "GAMES.LOG::$DATA", "GAM?S.LOG"}) {
+    SCOPED_TRACE(path);
+    int error = 0;
+    EXPECT_FALSE(fs_.Open(path, OpenMode::kRead, &error));
+    EXPECT_EQ(error, ENOENT);
+    EXPECT_FALSE(fs_.Open(path, OpenMode::kCreate, &error));
+    EXPECT_EQ(error, ENOENT);
+    EXPECT_FALSE(fs_.Exists(path));
+    EXPECT_EQ(fs_.Rename("GAMES.LOG", path), ENOENT);
+    EXPECT_EQ(fs_.MakeDir(path), ENOENT);
+  }
+  EXPECT_EQ(Names(""), std::vector<std::string>{"GAMES.LOG"});
+  EXPECT_EQ(Read("GAMES.LOG"), "the log");
+  Clean({"GAMES.LOG"}, {});
+}
+
+TEST_F(WindowsFileSystemTest, RenameReplacesAndFilesKeepTheirBytes) {
+  Write("PAGE.TMP", "new\r\n");
+  Write("PAGE.HTM", "old\r\n");
+  EXPECT_EQ(fs_.Rename("page.tmp", "page.htm"), 0);
+  EXPECT_EQ(Names(""), std::vector<std::string>{"PAGE.HTM"});
+  EXPECT_EQ(Read("PAGE.HTM"), "new\r\n");
+  EXPECT_EQ(fs_.Rename("GONE.TMP", "PAGE.HTM"), ENOENT);
+
+  // Read and write in place; a truncate keeps the position.
+  int error = 0;
+  auto file = fs_.Open("PAGE.HTM", OpenMode::kReadWrite, &error);
+  ASSERT_TRUE(file);
+  file->Seek(3);
+  file->Truncate(1);
+  EXPECT_EQ(file->Size(), 1u);
+  file->Write("xy", 2);
+  file->Close();
+  file->Close();
+  EXPECT_EQ(Read("PAGE.HTM"), std::string("n\0\0xy", 5));
+  fs_.SyncDir("");
+  Clean({"PAGE.HTM"}, {});
+}
+
+TEST_F(WindowsFileSystemTest, ALongPathWorks) {
+  std::string path;
+  std::vector<std::string> dirs;
+  for (int i = 0; i < 12; ++i) {
+    path += std::string(30, static_cast<char>('A' + i));
+    ASSERT_EQ(fs_.MakeDir(path), 0) << path.size();
+    dirs.push_back(path);
+    path += '\\';
+  }
+  path += "GAMES.LOG";
+  ASSERT_GT(path.size(), 300u);
+  Write(path, "deep");
+  EXPECT_EQ(Read(path), "deep");
+  EXPECT_EQ(Names(dirs.back()), std::vector<std::string>{"GAMES.LOG"});
+  Clean({path}, dirs);
+}
+
+TEST_F(WindowsFileSystemTest, TheLogIsReadWhileTheServerWritesIt) {
+  // The game server's C library opens its log sharing reading and writing only.
+  HANDLE server = ::CreateFileW(L"GAMES.LOG", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(server, INVALID_HANDLE_VALUE);
+  DWORD put = 0;
+  ASSERT_TRUE(::WriteFile(server, "0:00 InitGame:\n", 15, &put, nullptr));
+  EXPECT_EQ(Read("games.log"), "0:00 InitGame:\n");
+  // While the server holds it, it can be neither moved nor deleted: the run
+  // says so instead of losing what the server writes after.
+  Write("OTHER.LOG", "x");
+  EXPECT_EQ(fs_.Rename("GAMES.LOG", "GAMES.001"), EACCES);
+  EXPECT_EQ(fs_.Remove("GAMES.LOG"), EACCES);
+  ::CloseHandle(server);
+  EXPECT_EQ(fs_.Rename("GAMES.LOG", "GAMES.001"), 0);
+  Clean({"GAMES.001", "OTHER.LOG"}, {});
+}
+
+TEST_F(WindowsFileSystemTest, OneRunAtATimeAndNoLockFileLeftBehind) {
+  {
+    RunLock first;
+    EXPECT_FALSE(first.busy());
+    EXPECT_TRUE(fs_.Exists("ZRP.LCK"));
+    RunLock second;
+    EXPECT_TRUE(second.busy());
+  }
+  EXPECT_FALSE(fs_.Exists("ZRP.LCK"));
+  RunLock again;
+  EXPECT_FALSE(again.busy());
+}
+
+TEST(WindowsErrors, AreThePosixBuildsNumbers) {
+  EXPECT_EQ(ErrnoOf(ERROR_FILE_NOT_FOUND), 2);
+  EXPECT_EQ(ErrnoOf(ERROR_PATH_NOT_FOUND), 2);
+  EXPECT_EQ(ErrnoOf(ERROR_ACCESS_DENIED), 13);
+  EXPECT_EQ(ErrnoOf(ERROR_SHARING_VIOLATION), 13);
+  EXPECT_EQ(ErrnoOf(ERROR_ALREADY_EXISTS), 17);
+  EXPECT_EQ(ErrnoOf(ERROR_DISK_FULL), 28);
+  EXPECT_EQ(ErrnoOf(ERROR_CRC), 5);
+}
+
+}  // namespace
+}  // namespace zrp
+
+namespace zrp {
+namespace {
+
+std::string SourceFile(const std::string& relative) {
+  std::ifstream in(std::string(ZRP_SOURCE_DIR_FOR_WINDOWS) + "/" + relative, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The count of stored games in DB\GAMES.QDB (bytes 2 and 3).
+int StoredGames(WindowsFileSystem& fs) {
+  int error = 0;
+  auto file = fs.Open("DB\\GAMES.QDB", OpenMode::kRead, &error);
+  if (!file) return -1;
+  unsigned char header[4];
+  file->ReadExactly(header, 4);
+  return header[2] | header[3] << 8;
+}
+
+// The whole program on a log that the game server holds open: the move of
+// the log fails, the run says so and stores nothing; once the server has let
+// go, the next run stores the games and moves the log.
+TEST_F(WindowsFileSystemTest, ALogThatTheServerHoldsStaysAndItsGamesAreNotStoredTwice) {
+  const std::string log = SourceFile("tests/golden/database/runs/1/GAMES.LOG");
+  ASSERT_GT(log.size(), 128u);
+  Write("GAMES.LOG", log);
+  Write("zrp.cfg", "LOCALDATABASE=TRUE\r\n");
+  ASSERT_EQ(fs_.MakeDir("LOGS"), 0);
+  ASSERT_EQ(fs_.MakeDir("DB"), 0);
+  HANDLE server = ::CreateFileW(L"GAMES.LOG", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(server, INVALID_HANDLE_VALUE);
+
+  std::ostringstream console;
+  std::streambuf* before = std::cout.rdbuf(console.rdbuf());
+  int held = RunNative();
+  const int storedWhileHeld = StoredGames(fs_);
+  ::CloseHandle(server);
+  std::ostringstream second;
+  std::cout.rdbuf(second.rdbuf());
+  int free = RunNative();
+  std::cout.rdbuf(before);
+
+  EXPECT_EQ(held, 13) << console.str();
+  EXPECT_TRUE(console.str().ends_with("Runtime error 13: rename GAMES.LOG\n")) << console.str();
+  EXPECT_EQ(storedWhileHeld, 0);
+  EXPECT_EQ(free, 0) << second.str();
+  EXPECT_TRUE(second.str().ends_with("finished.\n")) << second.str();
+  EXPECT_FALSE(fs_.Exists("GAMES.LOG"));
+  EXPECT_EQ(Read("OLDLOGS.ZRP\\GAMES.001"), log);
+  EXPECT_EQ(StoredGames(fs_), 2);
+}
+
+}  // namespace
+}  // namespace zrp
