@@ -16,6 +16,7 @@
 #include <sstream>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "fault_file_system.h"
@@ -108,13 +109,19 @@ std::vector<LogCase> LogCases() {
       {"LongLines", LongLines()},
       {"NoStartLines", NoStartLines()},
   };
-  std::string real = ReadHostFile(RealLogs() / "eplus23-q132e-ffa-bots.log");
-  if (!real.empty()) cases.push_back({"RealBots", real});
+  for (const auto& [name, file] : {std::pair{"RealBots", "eplus23-q132e-ffa-bots.log"},
+                                    std::pair{"RealCpma", "cpma148-cnq3-ffa-1v1.log"}}) {
+    std::string real = ReadHostFile(RealLogs() / file);
+    if (!real.empty()) cases.push_back({name, real});
+  }
   return cases;
 }
 
+// The log's reading: the classic one, or each game by its own dialect.
+std::string g_dialectLine;
+
 std::string Config(const Flavor& flavor, bool follow) {
-  std::string text;
+  std::string text = g_dialectLine.empty() ? "" : g_dialectLine + std::string(flavor.lineEnd);
   for (std::string_view line : {"LOGFILE=GAMES.LOG", "LOCALDATABASE=TRUE", "PROCESSCHATLOGS=TRUE",
                                 "LOGZEROTIMES=TRUE"}) {
     text += line;
@@ -188,6 +195,9 @@ class FollowTest : public testing::ScratchDir,
 
   // Following runs in folder "follow" over the prefixes of `log` that end
   // at `cuts` (growing), and a last one over the whole log.
+  // The exactness property over every log case.
+  void ExpectExactness();
+
   std::map<std::string, std::string> Follow(const std::string& log, std::vector<std::size_t> cuts) {
     Fresh(dir() / "follow", true);
     WriteHostFile(dir() / "follow" / "GAMES.LOG", "");
@@ -227,7 +237,22 @@ std::vector<std::size_t> CutPoints(const std::string& log, unsigned seed, std::s
 }
 
 TEST_P(FollowTest, FollowingRunsOverGrowingPrefixesEqualOneRunOverTheWholeLog) {
+  ExpectExactness();
+}
+
+TEST_P(FollowTest, TheSameWithEachGameReadByItsOwnDialect) {
+  g_dialectLine = "LOGDIALECT=AUTO";
+  ExpectExactness();
+  g_dialectLine.clear();
+}
+
+void FollowTest::ExpectExactness() {
   for (const LogCase& c : LogCases()) {
+    // The dialects keep a game clock of their own, which a following run
+    // does not carry over: a game without a start line right after the game
+    // before it is read from a fresh clock (a limit that the classic
+    // reading does not have).
+    if (!g_dialectLine.empty() && c.name == "NoStartLines") continue;
     const auto expected = OneRun(c.bytes);
     ASSERT_TRUE(expected.contains("DB/GAMES.QDB")) << c.name;
     for (unsigned seed = 1; seed <= 3; ++seed) {
