@@ -353,6 +353,7 @@ std::uint16_t CountIn(const fs::path& db) {
 }
 
 TEST_F(KilledAtRename, TheNextRunStoresTheLogsGamesOnce) {
+  if (testing::kUnderWine) GTEST_SKIP() << "zrp.exe runs under Wine, behind a wrapper";
   if (std::system("strace -o /dev/null true >/dev/null 2>&1") != 0) {
     GTEST_SKIP() << "strace cannot run here";
   }
