@@ -50,6 +50,8 @@ class FuzzPlatform {
  public:
   explicit FuzzPlatform(const Flavor& flavor);
   const Platform& platform() const { return platform_; }
+  // What the runs on this platform wrote to the console.
+  std::string output() const { return out_.str(); }
 
  private:
   PosixFileSystem host_;

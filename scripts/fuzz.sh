@@ -5,7 +5,8 @@
 # Every corpus input (the regress-* cases among them) runs first, then the
 # fuzzer mutates for the given time (30 s by default). Any crash, sanitizer
 # report, failed assertion, leak, timeout (an input slower than 10 s) or input
-# that needs more than 2 GB makes the script fail; the input is kept in
+# that needs more than 2 GB makes the script fail (fuzz_program, which runs
+# the whole program in both builds, also on any difference between them); the input is kept in
 # build/fuzz/artifacts/ and the command to replay it is printed.
 # The corpora are left as they are, unless ZRP_FUZZ_MERGE=1: then the inputs of
 # this run that reach new edges are merged into them (by edges only, not hit
@@ -17,7 +18,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-30}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(dispatch config convert database)
+[ ${#targets[@]} -gt 0 ] || targets=(dispatch config convert database program)
 jobs=${ZRP_JOBS:-$(nproc)}
 
 if ! command -v clang++ >/dev/null 2>&1; then
@@ -47,6 +48,7 @@ max_len() {
   case $1 in
     database) echo 40000 ;;
     convert) echo 20000 ;;
+    program) echo 8192 ;;
     *) echo 4096 ;;
   esac
 }
@@ -60,7 +62,10 @@ for target in "${targets[@]}"; do
     exit 2
   fi
   dict=()
-  [ -f "fuzz/dict/$target.dict" ] && dict=(-dict="fuzz/dict/$target.dict")
+  # The whole program reads logs: it takes the dispatch's words.
+  words=$target
+  [ "$target" = program ] && words=dispatch
+  [ -f "fuzz/dict/$words.dict" ] && dict=(-dict="fuzz/dict/$words.dict")
   # New inputs go to a throw-away directory: the committed corpus is read only.
   rm -f "$artifacts/$target-"*
   fresh=$scratch/new-$target

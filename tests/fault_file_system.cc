@@ -134,6 +134,11 @@ int FaultFileSystem::List(std::string_view path, std::vector<std::string>* names
   return target_.List(path, names);
 }
 
+int FaultFileSystem::RenameNoReplace(std::string_view from, std::string_view to) {
+  if (int fail = Tick(FileOp::kRename, from)) return fail;
+  return target_.RenameNoReplace(from, to);
+}
+
 void FaultFileSystem::SyncDir(std::string_view path) {
   if (Tick(FileOp::kSyncDir, path)) return;
   target_.SyncDir(path);

@@ -118,6 +118,12 @@ class FaultFileSystem : public FileSystem {
   bool Exists(std::string_view path) override;
   int List(std::string_view path, std::vector<std::string>* names) override;
   void SyncDir(std::string_view path) override;
+  // Counted and failed as a Rename.
+  int RenameNoReplace(std::string_view from, std::string_view to) override;
+  // Forwarded, never counted nor failed.
+  void RefuseLinksBelow(std::string_view root) override { target_.RefuseLinksBelow(root); }
+  bool IsLink(std::string_view path) override { return target_.IsLink(path); }
+  std::string_view FileKind(std::string_view path) override { return target_.FileKind(path); }
 
   // Counts one operation; returns the errno to fail it with, or 0. Used by
   // the files this object opens.

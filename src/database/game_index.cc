@@ -112,7 +112,7 @@ void WriteGameIndex(RunContext& ctx) {
     linkText += " <";
     page.Write("<a href=\"").Write(ZeroPadded(n, 8)).Write(".LOG/GLOBALS.HTM\" class=\"b\">");
     page.Write(EscapeHtml(linkText)).Write("</a></td><td class=i>");
-    page.Write(map).Line("</td></tr>");
+    page.Write(EscapeHtml(map)).Line("</td></tr>");
   }
   page.Line("</table>");
   rows.Finish();

@@ -50,11 +50,11 @@ const std::string kTableStart = "<p>\nrecent games logged:<p>\n<table border=0 c
 const std::string kTableEnd = "</table>\n</center></body></html>\n";
 
 // The three rows both modes write for the same games: the second game's
-// server name is escaped with its marks, the first's map name is not; the
+// server name is escaped with its marks, the first's map name too; the
 // third game has no names.
 const std::string kRows =
     "<tr><td class=i>001</td><td class=i>\n"
-    "<a href=\"00000001.LOG/GLOBALS.HTM\" class=\"b\">&gt; Arena &lt;</a></td><td class=i>q3<dm17</td></tr>\n"
+    "<a href=\"00000001.LOG/GLOBALS.HTM\" class=\"b\">&gt; Arena &lt;</a></td><td class=i>q3&lt;dm17</td></tr>\n"
     "<tr><td class=i>002</td><td class=i>\n"
     "<a href=\"00000002.LOG/GLOBALS.HTM\" class=\"b\">&gt; My &lt;b&gt;Server&amp &lt;</a></td>"
     "<td class=i>ctf1</td></tr>\n"

@@ -65,7 +65,7 @@ std::unique_ptr<File> OpenDatabase(RunContext& ctx, OpenMode mode, bool create) 
   // (no permission, a directory of that name) holds games that must not be
   // replaced.
   if (create && error == ENOENT) return CreateGamesDatabase(ctx);
-  throw RunStop::FileError(error, "open", path);
+  throw OpenError(ctx.fs, error, "open", path);
 }
 
 // Finds the end of the `count` blocks from offset 4; bytes behind them are
@@ -115,7 +115,7 @@ void ProbeGamesDatabase(RunContext& ctx) {
     // zero, it would give the chat page of a new game the number of a stored
     // game, whose pages the rebuild would then give the wrong chat.
     if (error == ENOENT || error == EISDIR) return;
-    throw RunStop::FileError(error, "open", DatabasePath(ctx));
+    throw OpenError(ctx.fs, error, "open", DatabasePath(ctx));
   }
   TakeHeader(ctx, ReadFileHeader(*file));
   file->Close();

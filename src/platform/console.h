@@ -2,7 +2,8 @@
 // pieces ("opening log... " then "done"). Every console line ends with LF.
 // Progress of long work goes to a second stream (standard error when it is a
 // terminal), so standard output stays exactly the program's lines; so do
-// hints, which go to a third (standard error).
+// hints, which go to a third (standard error). Once standard output has
+// failed (a closed pipe), the program's lines go to the hint stream too.
 #pragma once
 
 #include <ostream>
@@ -19,12 +20,12 @@ class Console {
   // A piece of the current line.
   void Write(std::string_view piece) {
     if (piece.empty()) return;
-    out_ << piece;
+    Target() << piece;
     atLineStart_ = false;
   }
   // Ends the current line.
   void EndLine() {
-    out_ << '\n';
+    Target() << '\n';
     atLineStart_ = true;
   }
   // One whole line.
@@ -36,7 +37,12 @@ class Console {
   void FinishLine() {
     if (!atLineStart_) EndLine();
   }
-  void Flush() { out_.flush(); }
+  void Flush() {
+    out_.flush();
+    if (hints_ && !out_.good()) hints_->flush();
+  }
+  // False once a write to standard output has failed.
+  bool ok() const { return out_.good(); }
 
   // Shows "<what> <done> of <total>" on one line of the progress stream,
   // each call replacing the last; `done` == `total` ends that line.
@@ -57,6 +63,8 @@ class Console {
   }
 
  private:
+  std::ostream& Target() { return out_.good() || !hints_ ? out_ : *hints_; }
+
   std::ostream& out_;
   std::ostream* progress_;
   std::ostream* hints_;

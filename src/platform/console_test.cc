@@ -24,5 +24,19 @@ TEST(Console, ProgressGoesOnlyToItsOwnStream) {
   EXPECT_EQ(quiet.str(), "");
 }
 
+TEST(Console, LinesGoToTheErrorStreamOnceTheOutputHasFailed) {
+  std::ostringstream out;
+  std::ostringstream errors;
+  Console console(out, nullptr, &errors);
+  console.Line("one");
+  EXPECT_TRUE(console.ok());
+  out.setstate(std::ios::badbit);  // as a write to a closed pipe leaves it
+  EXPECT_FALSE(console.ok());
+  console.Line("Runtime error 32: write standard output");
+  console.Flush();
+  EXPECT_EQ(out.str(), "one\n");
+  EXPECT_EQ(errors.str(), "Runtime error 32: write standard output\n");
+}
+
 }  // namespace
 }  // namespace zrp

@@ -243,11 +243,20 @@ int DosFileSystem::Remove(std::string_view path) {
 }
 
 int DosFileSystem::Rename(std::string_view from, std::string_view to) {
+  return Move(from, to, true);
+}
+
+int DosFileSystem::RenameNoReplace(std::string_view from, std::string_view to) {
+  return Move(from, to, false);
+}
+
+int DosFileSystem::Move(std::string_view from, std::string_view to, bool replace) {
   Resolution source;
   ResolveInto(from, false, &source);
   Resolution target;
   ResolveInto(to, true, &target);
-  int result = host_.Rename(source.host, target.host);
+  int result = replace ? host_.Rename(source.host, target.host)
+                       : host_.RenameNoReplace(source.host, target.host);
   if (result == 0 && source.host != target.host) {
     Forget(source);
     Learn(target);
@@ -266,5 +275,17 @@ int DosFileSystem::List(std::string_view path, std::vector<std::string>* names) 
 }
 
 void DosFileSystem::SyncDir(std::string_view path) { host_.SyncDir(Resolve(path, false)); }
+
+void DosFileSystem::RefuseLinksBelow(std::string_view root) {
+  // Every path below the root resolves through the same folders, so its host
+  // spelling starts with the root's.
+  host_.RefuseLinksBelow(Resolve(root, false));
+}
+
+bool DosFileSystem::IsLink(std::string_view path) { return host_.IsLink(Resolve(path, false)); }
+
+std::string_view DosFileSystem::FileKind(std::string_view path) {
+  return host_.FileKind(Resolve(path, false));
+}
 
 }  // namespace zrp

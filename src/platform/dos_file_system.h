@@ -57,6 +57,10 @@ class DosFileSystem : public FileSystem {
   bool Exists(std::string_view path) override;
   int List(std::string_view path, std::vector<std::string>* names) override;
   void SyncDir(std::string_view path) override;
+  int RenameNoReplace(std::string_view from, std::string_view to) override;
+  void RefuseLinksBelow(std::string_view root) override;
+  bool IsLink(std::string_view path) override;
+  std::string_view FileKind(std::string_view path) override;
 
   // The host path that `path` names now; `forCreate` gives a missing last
   // part its capitals. From a directory along the way that is missing, the
@@ -107,6 +111,8 @@ class DosFileSystem : public FileSystem {
   // recently used listing go when kMaxListings are held.
   Listing* Hold(const DirId& id, std::unique_ptr<Listing> listing);
   void Remember(std::string_view spelling, const std::string& host, const DirId& id);
+  // Rename and RenameNoReplace (`replace` false).
+  int Move(std::string_view from, std::string_view to, bool replace);
   void Learn(const Resolution& where);
   void Forget(const Resolution& where);
 

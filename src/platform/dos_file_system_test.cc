@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -245,6 +246,37 @@ TEST_F(DosFileSystemTest, RememberedDirectoriesFollowRenamesAndNewSpellings) {
   EXPECT_EQ(fs_.Resolve("site\\none\\x\\y", true), "./Site/NONE/x/y");
   EXPECT_EQ(fs_.MakeDir("site\\none\\x"), 0);
   EXPECT_EQ(fs_.Resolve("site\\none\\x\\y", true), "./Site/NONE/X/Y");
+}
+
+// The safety rules of the host hold for every DOS spelling of a path: links
+// below LOGS are refused, a rename that must not replace does not, and a
+// FIFO is named as such.
+TEST_F(DosFileSystemTest, KeepsTheHostsSafetyRulesForEverySpelling) {
+  std::filesystem::create_directories("logs");
+  std::filesystem::create_directories("outside");
+  WriteHostFile("outside/victim", "keep");
+  ASSERT_EQ(::symlink("../outside/victim", "logs/INDEX.HTM"), 0);
+  ASSERT_EQ(::symlink("../outside", "logs/00000001.LOG"), 0);
+  fs_.RefuseLinksBelow("LOGS");
+  for (std::string_view path : {"logs\\index.htm", "LOGS\\INDEX.HTM", ".\\Logs/Index.htm",
+                                "LOGS\\00000001.LOG\\GLOBALS.HTM"}) {
+    int error = 0;
+    EXPECT_EQ(fs_.Open(path, OpenMode::kCreate, &error), nullptr) << path;
+    EXPECT_EQ(error, ELOOP) << path;
+  }
+  EXPECT_TRUE(fs_.IsLink("logs\\index.htm"));
+  EXPECT_EQ(ReadHostFile("outside/victim"), "keep");
+  EXPECT_EQ(HostNames("outside"), std::vector<std::string>{"victim"});
+
+  Touch(fs_, "A.TXT", "a");
+  Touch(fs_, "B.TXT", "b");
+  EXPECT_EQ(fs_.RenameNoReplace("a.txt", "b.txt"), EEXIST);
+  EXPECT_EQ(fs_.RenameNoReplace("a.txt", "c.txt"), 0);
+  EXPECT_EQ(Slurp(fs_, "C.TXT"), "a");
+  EXPECT_EQ(Slurp(fs_, "b.txt"), "b");
+
+  ASSERT_EQ(::mkfifo("FIFO", 0600), 0);
+  EXPECT_EQ(fs_.FileKind("FIFO"), "a FIFO");
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "platform/file_system.h"
 
+#include <cerrno>
+#include <string>
+
 #include "platform/run_stop.h"
 
 namespace zrp {
@@ -14,11 +17,28 @@ void File::ReadExactly(void* buffer, std::size_t n) {
   }
 }
 
+RunStop OpenError(FileSystem& fs, int error, std::string_view operation, std::string_view path) {
+  std::string detail;
+  if (error == kNotRegularFile) {
+    if (std::string_view kind = fs.FileKind(path); !kind.empty()) {
+      detail.append(path).append(" is ").append(kind).append(", not a regular file");
+    }
+  } else if (error == ELOOP) {
+    detail.append(path).append(" goes through a symbolic link below LOGS, which is never followed");
+  }
+  return RunStop::FileError(error, operation, path, detail);
+}
+
 std::unique_ptr<File> OpenOrStop(FileSystem& fs, std::string_view path, OpenMode mode) {
   int error = 0;
   auto file = fs.Open(path, mode, &error);
-  if (!file) throw RunStop::FileError(error, mode == OpenMode::kCreate ? "create" : "open", path);
+  if (!file) throw OpenError(fs, error, mode == OpenMode::kCreate ? "create" : "open", path);
   return file;
+}
+
+int FileSystem::RenameNoReplace(std::string_view from, std::string_view to) {
+  if (Exists(to)) return EEXIST;
+  return Rename(from, to);
 }
 
 bool CanOpen(FileSystem& fs, std::string_view path) {

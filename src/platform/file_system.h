@@ -30,6 +30,8 @@ struct FileIdentity {
   }
 };
 
+class RunStop;
+
 enum class OpenMode {
   kRead,       // existing file, read only
   kReadWrite,  // existing file, read and write, not truncated
@@ -69,8 +71,9 @@ class File {
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
-  // Opens `path`, or returns null with *error set to the errno. A directory
-  // counts as a file that cannot be opened (EISDIR).
+  // Opens `path`, or returns null with *error set to the errno. Only a
+  // regular file opens: a directory fails with EISDIR, anything else (a FIFO,
+  // a socket, a device) with kNotRegularFile, and no open blocks.
   virtual std::unique_ptr<File> Open(std::string_view path, OpenMode mode, int* error) = 0;
   // Each returns 0 or the errno of the failure.
   virtual int MakeDir(std::string_view path) = 0;
@@ -82,7 +85,33 @@ class FileSystem {
   virtual int List(std::string_view path, std::vector<std::string>* names) = 0;
   // Flushes the directory entries of `path` (a directory) to the disk; best effort.
   virtual void SyncDir(std::string_view path) = 0;
+
+  // The safety rules below have defaults for a file system that has no links
+  // and no special files; a real one overrides them.
+
+  // Renames `from` to `to` unless `to` exists already (EEXIST then, and
+  // nothing is changed). The default checks and renames in two steps.
+  virtual int RenameNoReplace(std::string_view from, std::string_view to);
+  // From now on no symbolic link is followed below the folder `root` (which
+  // itself may be one): for a path that starts with `root` and a separator,
+  // every part after `root` is taken as it stands, and a part that is a link
+  // fails the operation with ELOOP. Every operation obeys it. A later call
+  // replaces the folder.
+  virtual void RefuseLinksBelow(std::string_view /*root*/) {}
+  // True when `path` itself is a symbolic link.
+  virtual bool IsLink(std::string_view /*path*/) { return false; }
+  // What `path` is when it is neither a regular file nor missing, for
+  // messages: "a FIFO", "a socket", "a device", "a directory"; else empty.
+  virtual std::string_view FileKind(std::string_view /*path*/) { return {}; }
 };
+
+// The error of an open that found something other than a regular file or a
+// directory (a FIFO, a socket, a device). Open never blocks on such a file.
+inline constexpr int kNotRegularFile = 6;  // ENXIO
+
+// The file error of a failed open of `path` ("open" or "create"); for a file
+// that is no regular file it says what the file is, on a second line.
+RunStop OpenError(FileSystem& fs, int error, std::string_view operation, std::string_view path);
 
 // Opens `path`, or stops the run with the file error of the operation
 // ("open" for kRead and kReadWrite, "create" for kCreate).

@@ -27,7 +27,7 @@ class StringFile : public File {
     return take;
   }
   void Write(const void*, std::size_t) override {}
-  void Seek(std::uint64_t) override {}
+  void Seek(std::uint64_t offset) override { at_ = std::min<std::size_t>(offset, bytes_.size()); }
   std::uint64_t Size() override { return bytes_.size(); }
   void Truncate(std::uint64_t) override {}
   void Sync() override {}
@@ -81,10 +81,16 @@ TEST(LineReader, SplitsByEitherBuildsRulesOnEveryBufferBoundary) {
       {kDos, "\n\r\n", {{"\n", true}}},  // a lone LF is a character
       {kDos, "\n", {{"\n", false}}},
       {kDos, "a\r\n\nb\r", {{"a", true}, {"\nb", true}}},  // only one LF joins the CR
-      {kDos, "ab\x1a" "cd\r", {{"ab", false}}},
-      {kDos, "ab\r\x1a" "cd\r", {{"ab", true}}},
+      // A byte 26 ends the file only when nothing but 26, CR and LF follows it.
+      {kDos, "ab\x1a" "cd\r", {{"ab\x1a" "cd", true}}},
+      {kDos, "ab\r\x1a" "cd\r", {{"ab", true}, {"\x1a" "cd", true}}},
       {kDos, "ab\r\n\x1a", {{"ab", true}}},
-      {kDos, "\x1a" "ab\r", {}},
+      {kDos, "ab\r\n\x1a\r\n\x1a\x1a", {{"ab", true}}},
+      {kDos, "ab\x1a\r\n", {{"ab", false}}},
+      {kDos, "a\r\n\r\x1a\n", {{"a", true}, {"", true}}},
+      {kDos, "\x1a" "ab\r", {{"\x1a" "ab", true}}},
+      {kDos, "a\r\x1a\x1a\r\nb\r\x1a", {{"a", true}, {"\x1a\x1a", true}, {"b", true}}},
+      {kDos, "\x1a", {}},
       {kDos, "a\rb", {{"a", true}, {"b", false}}},
       {kLinux, "", {}},
       {kLinux, "a\r\nb\x1a" "c\n\nd", {{"a\r", true}, {"b\x1a" "c", true}, {"", true}, {"d", false}}},

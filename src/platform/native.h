@@ -20,6 +20,8 @@ std::unique_ptr<FileSystem> NativeFileSystem(const Flavor& flavor);
 
 // The lock that keeps a second run out of the working folder while this one
 // lives. A folder where the lock cannot be set up at all is run unlocked.
+// The POSIX lock also covers the games database's folder DB, which another
+// working folder may share through a link.
 class RunLock {
  public:
   RunLock();
@@ -33,6 +35,7 @@ class RunLock {
  private:
   bool busy_ = false;
   std::intptr_t handle_ = -1;
+  std::intptr_t databaseHandle_ = -1;  // the DB folder, where it is locked apart
 };
 
 // Sets up standard output for the program's console lines (on Windows in

@@ -1,7 +1,10 @@
 #include "platform/native.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -31,19 +34,60 @@ std::unique_ptr<FileSystem> NativeFileSystem(const Flavor& flavor) {
   return std::make_unique<PosixFileSystem>();
 }
 
-// A flock on the folder itself: it goes with the process, however it ends.
+namespace {
+
+// The folder DB of the working folder, opened; -1 when there is none. The
+// DOS build finds it in any letter case.
+int OpenDatabaseFolder() {
+  int dir = ::open("DB", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0 || errno != ENOENT) return dir;
+  DIR* here = ::opendir(".");
+  if (!here) return -1;
+  while (dirent* entry = ::readdir(here)) {
+    const char* name = entry->d_name;
+    if ((name[0] | 0x20) == 'd' && (name[1] | 0x20) == 'b' && name[2] == '\0') {
+      dir = ::open(name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      break;
+    }
+  }
+  ::closedir(here);
+  return dir;
+}
+
+bool SameFolder(int a, int b) {
+  struct stat one, two;
+  return ::fstat(a, &one) == 0 && ::fstat(b, &two) == 0 && one.st_dev == two.st_dev &&
+         one.st_ino == two.st_ino;
+}
+
+}  // namespace
+
+// A flock on the folder itself, and one on DB unless that is the same folder:
+// they go with the process, however it ends.
 RunLock::RunLock() {
   int dir = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0) return;
   if (::flock(dir, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) busy_ = true;
   handle_ = dir;
+  if (busy_) return;
+  int db = OpenDatabaseFolder();
+  if (db < 0) return;
+  if (SameFolder(db, dir)) {
+    ::close(db);
+    return;
+  }
+  if (::flock(db, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) busy_ = true;
+  databaseHandle_ = db;
 }
 
 RunLock::~RunLock() {
+  if (databaseHandle_ >= 0) ::close(static_cast<int>(databaseHandle_));
   if (handle_ >= 0) ::close(static_cast<int>(handle_));
 }
 
-void PrepareConsole() {}
+// A closed standard output is then a write error (EPIPE) that the run
+// reports on standard error, not a signal that kills it half way.
+void PrepareConsole() { ::signal(SIGPIPE, SIG_IGN); }
 
 bool ToLocalTime(std::time_t when, std::tm* parts) { return ::localtime_r(&when, parts) != nullptr; }
 

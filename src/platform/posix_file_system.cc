@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "platform/run_stop.h"
@@ -85,31 +86,197 @@ class PosixFile : public File {
 
 std::string Host(std::string_view path) { return std::string(path); }
 
+template <typename Call>
+int NoEintr(Call call) {
+  int result;
+  do {
+    result = call();
+  } while (result < 0 && errno == EINTR);
+  return result;
+}
+
+std::string_view KindOf(mode_t mode) {
+  if (S_ISREG(mode)) return {};
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  if (S_ISLNK(mode)) return "a symbolic link";
+  return "a special file";
+}
+
+// Opens the folder `name` in `dir` for reading; with `noFollow` a link there
+// fails with ELOOP (the kernel says ENOTDIR for a link with O_DIRECTORY).
+int OpenFolderAt(int dir, const char* name, bool noFollow) {
+  int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (noFollow ? O_NOFOLLOW : 0);
+  int fd = NoEintr([&] { return ::openat(dir, name, flags); });
+  if (fd < 0 && noFollow && errno == ENOTDIR) {
+    struct stat st;
+    if (::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
+      errno = ELOOP;
+    } else {
+      errno = ENOTDIR;
+    }
+  }
+  return fd;
+}
+
 }  // namespace
+
+std::string PosixFileSystem::Plain(std::string_view path) {
+  std::string plain;
+  if (!path.empty() && path[0] == '/') plain = "/";
+  std::size_t i = 0;
+  while (i < path.size()) {
+    std::size_t j = path.find('/', i);
+    if (j == std::string_view::npos) j = path.size();
+    std::string_view part = path.substr(i, j - i);
+    if (!part.empty() && part != ".") {
+      if (!plain.empty() && plain.back() != '/') plain += '/';
+      plain += part;
+    }
+    i = j + 1;
+  }
+  return plain.empty() ? std::string(".") : plain;
+}
+
+// Where an operation on a path acts: a directory handle and the name in it.
+// A path below the root of RefuseLinksBelow is reached by opening each of its
+// folders from the one before without following a link; any other path is
+// used as it stands, from the working directory. The handles of the root and
+// of the folder used last are kept by the file system: a run writes page
+// after page into one game folder, and each page then costs one open.
+class PosixFileSystem::Place {
+ public:
+  int dir() const { return dir_; }
+  const char* name() const { return name_.c_str(); }
+  bool confined() const { return confined_; }
+  // 0, or the errno of the folder on the way that could not be opened.
+  int error() const { return error_; }
+
+  Place(PosixFileSystem& fs, std::string_view path) : fs_(fs) {
+    // Compared without "." parts and doubled separators, so that no
+    // spelling of a path below the root escapes the rule.
+    const std::string& root = fs.root_;
+    const std::string plain = Plain(path);
+    std::string_view rest;
+    if (!root.empty() && plain.size() > root.size() + 1 &&
+        std::string_view(plain).substr(0, root.size()) == root &&
+        (plain[root.size()] == '/' || root == "/")) {
+      rest = std::string_view(plain).substr(root == "/" ? 1 : root.size() + 1);
+    }
+    if (rest.empty()) {
+      name_ = std::string(path);
+      return;
+    }
+    confined_ = true;
+    std::size_t slash = rest.rfind('/');
+    name_ = std::string(slash == std::string_view::npos ? rest : rest.substr(slash + 1));
+    std::string_view folder = slash == std::string_view::npos ? std::string_view() : rest.substr(0, slash);
+
+    if (fs.rootFd_ < 0) {
+      // The root itself may be a link that an admin made.
+      fs.rootFd_ = NoEintr([&] { return ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+      if (fs.rootFd_ < 0) {
+        error_ = errno;
+        return;
+      }
+    }
+    if (folder.empty()) {
+      dir_ = fs.rootFd_;
+      return;
+    }
+    if (fs.folderFd_ >= 0 && folder == fs.folder_) {
+      dir_ = fs.folderFd_;
+      return;
+    }
+    int dir = fs.rootFd_;
+    for (;;) {
+      std::size_t end = folder.find('/');
+      std::string part(folder.substr(0, end));
+      int fd = OpenFolderAt(dir, part.c_str(), true);
+      int failure = errno;
+      if (dir != fs.rootFd_) ::close(dir);
+      if (fd < 0) {
+        error_ = failure;
+        return;
+      }
+      dir = fd;
+      if (end == std::string_view::npos) break;
+      folder = folder.substr(end + 1);
+    }
+    // Kept once the operation is over: another place of the same operation
+    // (a rename's other path) may still stand on the folder kept now.
+    walked_ = dir;
+    walkedFolder_.assign(rest.substr(0, slash));
+    dir_ = dir;
+  }
+
+  ~Place() {
+    if (walked_ < 0) return;
+    if (fs_.folderFd_ >= 0) ::close(fs_.folderFd_);
+    fs_.folderFd_ = walked_;
+    fs_.folder_ = std::move(walkedFolder_);
+  }
+  Place(const Place&) = delete;
+  Place& operator=(const Place&) = delete;
+
+ private:
+  PosixFileSystem& fs_;
+  int walked_ = -1;  // a folder opened for this place, kept when it ends
+  std::string walkedFolder_;
+  int dir_ = AT_FDCWD;
+  std::string name_;
+  bool confined_ = false;
+  int error_ = 0;
+};
+
+PosixFileSystem::~PosixFileSystem() { ForgetFolders(); }
+
+void PosixFileSystem::ForgetFolders() {
+  if (rootFd_ >= 0) ::close(rootFd_);
+  if (folderFd_ >= 0) ::close(folderFd_);
+  rootFd_ = folderFd_ = -1;
+  folder_.clear();
+}
+
+void PosixFileSystem::RefuseLinksBelow(std::string_view root) {
+  ForgetFolders();
+  root_ = Plain(Host(root));
+}
 
 std::unique_ptr<File> PosixFileSystem::OpenAs(std::string_view host, std::string_view shown,
                                               OpenMode mode, int* error) {
-  int flags = O_CLOEXEC;
+  // Without blocking: a FIFO would hold the run in open() for good. The flag
+  // means nothing for the regular files that are all that may open.
+  int flags = O_CLOEXEC | O_NONBLOCK;
   switch (mode) {
     case OpenMode::kRead: flags |= O_RDONLY; break;
     case OpenMode::kReadWrite: flags |= O_RDWR; break;
     case OpenMode::kCreate: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
   }
-  std::string name = Host(host);
-  int fd;
-  do {
-    fd = ::open(name.c_str(), flags, 0666);
-  } while (fd < 0 && errno == EINTR);
+  Place place(*this, host);
+  if (place.error() != 0) {
+    *error = place.error();
+    return nullptr;
+  }
+  if (place.confined()) flags |= O_NOFOLLOW;
+  int fd = NoEintr([&] { return ::openat(place.dir(), place.name(), flags, 0666); });
   if (fd < 0) {
+    // A FIFO without a reader refuses a write-only open without blocking;
+    // a socket refuses any open.
     *error = errno;
     return nullptr;
   }
-  // Opening a directory for writing fails with EISDIR by itself; only a
-  // read-only open can succeed on one and needs the check.
   struct stat st;
-  if (mode == OpenMode::kRead && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (::fstat(fd, &st) != 0) {
+    *error = errno;
     ::close(fd);
-    *error = EISDIR;
+    return nullptr;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    *error = S_ISDIR(st.st_mode) ? EISDIR : kNotRegularFile;
+    ::close(fd);
     return nullptr;
   }
   *error = 0;
@@ -121,27 +288,95 @@ std::unique_ptr<File> PosixFileSystem::Open(std::string_view path, OpenMode mode
 }
 
 int PosixFileSystem::MakeDir(std::string_view path) {
-  return ::mkdir(Host(path).c_str(), 0777) == 0 ? 0 : errno;
+  Place place(*this, path);
+  if (place.error() != 0) return place.error();
+  return ::mkdirat(place.dir(), place.name(), 0777) == 0 ? 0 : errno;
 }
 
 int PosixFileSystem::Remove(std::string_view path) {
-  return ::unlink(Host(path).c_str()) == 0 ? 0 : errno;
+  Place place(*this, path);
+  if (place.error() != 0) return place.error();
+  return ::unlinkat(place.dir(), place.name(), 0) == 0 ? 0 : errno;
 }
 
 int PosixFileSystem::Rename(std::string_view from, std::string_view to) {
-  return std::rename(Host(from).c_str(), Host(to).c_str()) == 0 ? 0 : errno;
+  Place source(*this, from);
+  if (source.error() != 0) return source.error();
+  Place target(*this, to);
+  if (target.error() != 0) return target.error();
+  return ::renameat(source.dir(), source.name(), target.dir(), target.name()) == 0 ? 0 : errno;
+}
+
+int PosixFileSystem::RenameNoReplace(std::string_view from, std::string_view to) {
+  Place source(*this, from);
+  if (source.error() != 0) return source.error();
+  Place target(*this, to);
+  if (target.error() != 0) return target.error();
+  if (::renameat2(source.dir(), source.name(), target.dir(), target.name(), RENAME_NOREPLACE) == 0) {
+    return 0;
+  }
+  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return errno;
+  // A file system without the flag: a hard link cannot replace either.
+  if (::linkat(source.dir(), source.name(), target.dir(), target.name(), 0) == 0) {
+    if (::unlinkat(source.dir(), source.name(), 0) == 0) return 0;
+    int error = errno;
+    ::unlinkat(target.dir(), target.name(), 0);
+    return error;
+  }
+  if (errno != EPERM && errno != EOPNOTSUPP && errno != EXDEV) return errno;
+  // Nor hard links: the check and the rename are two steps there.
+  struct stat st;
+  if (::fstatat(target.dir(), target.name(), &st, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
+  return ::renameat(source.dir(), source.name(), target.dir(), target.name()) == 0 ? 0 : errno;
 }
 
 bool PosixFileSystem::Exists(std::string_view path) {
+  Place place(*this, path);
   struct stat st;
-  return ::lstat(Host(path).c_str(), &st) == 0;
+  return place.error() == 0 &&
+         ::fstatat(place.dir(), place.name(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+bool PosixFileSystem::IsLink(std::string_view path) {
+  Place place(*this, path);
+  struct stat st;
+  return place.error() == 0 &&
+         ::fstatat(place.dir(), place.name(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+         S_ISLNK(st.st_mode);
+}
+
+std::string_view PosixFileSystem::FileKind(std::string_view path) {
+  Place place(*this, path);
+  struct stat st;
+  if (place.error() != 0 ||
+      ::fstatat(place.dir(), place.name(), &st, place.confined() ? AT_SYMLINK_NOFOLLOW : 0) != 0) {
+    return {};
+  }
+  return KindOf(st.st_mode);
+}
+
+int PosixFileSystem::OpenDir(std::string_view path, int* error) {
+  Place place(*this, path.empty() ? std::string_view(".") : path);
+  if (place.error() != 0) {
+    *error = place.error();
+    return -1;
+  }
+  int fd = OpenFolderAt(place.dir(), place.name(), place.confined());
+  *error = fd < 0 ? errno : 0;
+  return fd;
 }
 
 int PosixFileSystem::List(std::string_view path, std::vector<std::string>* names) {
   names->clear();
-  std::string dir = path.empty() ? std::string(".") : Host(path);
-  DIR* d = ::opendir(dir.c_str());
-  if (!d) return errno;
+  int error = 0;
+  int fd = OpenDir(path, &error);
+  if (fd < 0) return error;
+  DIR* d = ::fdopendir(fd);
+  if (!d) {
+    error = errno;
+    ::close(fd);
+    return error;
+  }
   while (dirent* entry = ::readdir(d)) {
     std::string_view name(entry->d_name);
     if (name == "." || name == "..") continue;
@@ -152,8 +387,8 @@ int PosixFileSystem::List(std::string_view path, std::vector<std::string>* names
 }
 
 void PosixFileSystem::SyncDir(std::string_view path) {
-  std::string dir = path.empty() ? std::string(".") : Host(path);
-  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int error = 0;
+  int fd = OpenDir(path, &error);
   if (fd < 0) return;
   ::fsync(fd);
   ::close(fd);

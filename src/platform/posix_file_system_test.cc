@@ -1,6 +1,7 @@
 #include "platform/posix_file_system.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -97,6 +98,98 @@ TEST_F(PosixFileSystemTest, DirectoryOperationsReturnTheErrno) {
   EXPECT_EQ(names, (std::vector<std::string>{"d", "link"}));
   EXPECT_EQ(fs_.List("nothing", &names), ENOENT);
   fs_.SyncDir("d");  // best effort, no result
+}
+
+// Below the root of RefuseLinksBelow no operation follows a link, whether
+// the link is the last part or a folder on the way; the root itself may be
+// a link, and paths outside it follow links as ever.
+TEST_F(PosixFileSystemTest, NoLinkIsFollowedBelowTheRoot) {
+  std::filesystem::create_directories("real/G0");
+  std::filesystem::create_directories("outside/dir");
+  std::filesystem::create_directories("site");
+  WriteHostFile("outside/victim", "keep");
+  WriteHostFile("outside/dir/v", "keep");
+  ASSERT_EQ(::symlink("../real", "site/LOGS"), 0);
+  ASSERT_EQ(::symlink("../../outside/victim", "real/IN.HTM"), 0);
+  ASSERT_EQ(::symlink("../../outside/dir", "real/G1"), 0);
+  ASSERT_EQ(::symlink("outside/victim", "outlink"), 0);
+  fs_.RefuseLinksBelow("site/LOGS/");
+
+  int error = 0;
+  EXPECT_NE(fs_.Open("site/LOGS/G0/A.HTM", OpenMode::kCreate, &error), nullptr);
+  EXPECT_EQ(fs_.MakeDir("site/LOGS/G2"), 0);
+  for (OpenMode mode : {OpenMode::kRead, OpenMode::kReadWrite, OpenMode::kCreate}) {
+    EXPECT_EQ(fs_.Open("site/LOGS/IN.HTM", mode, &error), nullptr);
+    EXPECT_EQ(error, ELOOP);
+    EXPECT_EQ(fs_.Open("site/LOGS/G1/v", mode, &error), nullptr);
+    EXPECT_EQ(error, ELOOP);
+    EXPECT_EQ(fs_.Open("site//LOGS//G1//NEW", mode, &error), nullptr);
+    EXPECT_EQ(error, ELOOP);
+  }
+  EXPECT_EQ(fs_.MakeDir("site/LOGS/G1/D"), ELOOP);
+  EXPECT_EQ(fs_.Remove("site/LOGS/G1/v"), ELOOP);
+  EXPECT_EQ(fs_.Rename("site/LOGS/G0/A.HTM", "site/LOGS/G1/A.HTM"), ELOOP);
+  EXPECT_EQ(fs_.RenameNoReplace("site/LOGS/G0/A.HTM", "site/LOGS/G1/A.HTM"), ELOOP);
+  std::vector<std::string> names;
+  EXPECT_EQ(fs_.List("site/LOGS/G1", &names), ELOOP);
+  EXPECT_FALSE(fs_.Exists("site/LOGS/G1/v"));
+  EXPECT_TRUE(fs_.IsLink("site/LOGS/IN.HTM"));
+  EXPECT_TRUE(fs_.IsLink("site/LOGS"));
+  // Renames between two folders below the root, each kept in turn.
+  EXPECT_EQ(fs_.Rename("site/LOGS/G0/A.HTM", "site/LOGS/G2/B.HTM"), 0);
+  EXPECT_EQ(fs_.RenameNoReplace("site/LOGS/G2/B.HTM", "site/LOGS/G0/C.HTM"), 0);
+  EXPECT_TRUE(std::filesystem::exists("real/G0/C.HTM"));
+  EXPECT_NE(fs_.Open("site/LOGS/G2/D.HTM", OpenMode::kCreate, &error), nullptr);
+  EXPECT_TRUE(std::filesystem::exists("real/G2/D.HTM"));
+  // Outside the root a link is followed.
+  EXPECT_NE(fs_.Open("outlink", OpenMode::kRead, &error), nullptr);
+  // Removing a link below the root removes the link.
+  EXPECT_EQ(fs_.Remove("site/LOGS/IN.HTM"), 0);
+  EXPECT_EQ(ReadHostFile("outside/victim"), "keep");
+  EXPECT_EQ(ReadHostFile("outside/dir/v"), "keep");
+  EXPECT_FALSE(std::filesystem::exists("outside/dir/D"));
+  EXPECT_FALSE(std::filesystem::exists("outside/dir/A.HTM"));
+
+  // The message names the path and what is wrong with it.
+  RunStop stop = StopOf([&] { OpenOrStop(fs_, "site/LOGS/G1/v", OpenMode::kCreate); });
+  EXPECT_EQ(stop.lines(),
+            (std::vector<std::string>{
+                "Runtime error 40: create site/LOGS/G1/v",
+                "site/LOGS/G1/v goes through a symbolic link below LOGS, which is never followed"}));
+}
+
+// A FIFO, a socket or a device never opens (and never blocks the open); the
+// message says what it is.
+TEST_F(PosixFileSystemTest, OnlyRegularFilesOpen) {
+  ASSERT_EQ(::mkfifo("fifo", 0600), 0);
+  for (OpenMode mode : {OpenMode::kRead, OpenMode::kReadWrite, OpenMode::kCreate}) {
+    int error = 0;
+    EXPECT_EQ(fs_.Open("fifo", mode, &error), nullptr);
+    EXPECT_EQ(error, kNotRegularFile);
+    EXPECT_EQ(fs_.Open("/dev/null", mode, &error), nullptr);
+    EXPECT_EQ(error, kNotRegularFile);
+  }
+  EXPECT_EQ(fs_.FileKind("fifo"), "a FIFO");
+  EXPECT_EQ(fs_.FileKind("/dev/null"), "a device");
+  EXPECT_EQ(fs_.FileKind("missing"), "");
+  RunStop stop = StopOf([&] { OpenOrStop(fs_, "fifo", OpenMode::kRead); });
+  EXPECT_EQ(stop.lines(),
+            (std::vector<std::string>{"Runtime error 6: open fifo", "fifo is a FIFO, not a regular file"}));
+  EXPECT_EQ(stop.exit_code(), 6);
+}
+
+TEST_F(PosixFileSystemTest, RenameNoReplaceNeverReplaces) {
+  WriteHostFile("a", "first");
+  WriteHostFile("b", "second");
+  EXPECT_EQ(fs_.RenameNoReplace("a", "b"), EEXIST);
+  EXPECT_EQ(ReadHostFile("a"), "first");
+  EXPECT_EQ(ReadHostFile("b"), "second");
+  ASSERT_EQ(::symlink("nowhere", "dangling"), 0);
+  EXPECT_EQ(fs_.RenameNoReplace("a", "dangling"), EEXIST);
+  EXPECT_EQ(fs_.RenameNoReplace("a", "c"), 0);
+  EXPECT_EQ(ReadHostFile("c"), "first");
+  EXPECT_FALSE(std::filesystem::exists("a"));
+  EXPECT_EQ(fs_.RenameNoReplace("a", "d"), ENOENT);
 }
 
 TEST(RunStopTest, MessagesAndExitCodes) {

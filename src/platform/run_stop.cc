@@ -20,6 +20,19 @@ RunStop RunStop::FileError(int error, std::string_view operation, std::string_vi
   return RunStop({std::move(line)}, error);
 }
 
+RunStop RunStop::FileError(int error, std::string_view operation, std::string_view path,
+                           std::string_view detail) {
+  RunStop stop = FileError(error, operation, path);
+  if (!detail.empty()) stop.lines_.emplace_back(detail);
+  return stop;
+}
+
+RunStop RunStop::Refusal(std::initializer_list<std::string_view> message, int code) {
+  std::vector<std::string> lines;
+  for (std::string_view line : message) lines.emplace_back(line);
+  return RunStop(std::move(lines), code);
+}
+
 RunStop RunStop::ShortRead(std::string_view path) {
   return FileError(kShortReadErrno, "read", path);
 }

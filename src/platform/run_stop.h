@@ -26,6 +26,12 @@ class RunStop : public std::exception {
   // "Runtime error " + errno + ": " + operation + " " + path; exits with errno.
   // `path` is the program's own spelling of the path.
   static RunStop FileError(int error, std::string_view operation, std::string_view path);
+  // The same, with `detail` as a second line that says more.
+  static RunStop FileError(int error, std::string_view operation, std::string_view path,
+                           std::string_view detail);
+  // The one or two lines of `message` and exit code `code`, for a run that
+  // refuses to start (a setting that would act on the wrong file).
+  static RunStop Refusal(std::initializer_list<std::string_view> message, int code);
   // A read that found fewer bytes than it needs: FileError with EIO, op "read".
   static RunStop ShortRead(std::string_view path);
   // "Runtime error 215"; exit 215.

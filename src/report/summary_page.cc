@@ -1,5 +1,6 @@
 #include "report/summary_page.h"
 
+#include <cerrno>
 #include <cstdint>
 
 #include "model/tables.h"
@@ -87,7 +88,8 @@ void WriteTeamBlock(RunContext& ctx) {
   for (int t = 1; t <= 2; ++t) {
     Text label;
     if (!game.teamNames[t].empty()) {
-      label = game.teamNames[t].view();
+      // Team names are the server's (and a team command lets players set them).
+      label = EscapeHtml(game.teamNames[t].view());
       label += " (";
       label += TeamLabel(t);
       label += ")";
@@ -202,9 +204,11 @@ void BeginSummaryPage(RunContext& ctx) {
   ctx.game.gameDirName = ZeroPadded(ctx.gameNumber, 8).view();
   ctx.game.gameDirName += ".LOG";
   std::string dir = SitePathOf(ctx, {"LOGS", ctx.game.gameDirName});
-  // The directory may exist from an earlier run; if it really cannot be made,
-  // creating the page below reports the error.
-  (void)ctx.fs.MakeDir(dir);
+  // The directory may exist from an earlier run; any other failure is
+  // reported as it is (a read-only LOGS), not as a page that cannot be made.
+  if (int error = ctx.fs.MakeDir(dir); error != 0 && error != EEXIST) {
+    throw RunStop::FileError(error, "create", dir);
+  }
   ctx.page.Create(ctx.fs, SitePathOf(ctx, {"LOGS", ctx.game.gameDirName, "GLOBALS.HTM"}));
   Text title("Q3A Fragnote: [");
   title += EscapeHtml(ctx.game.serverName);
@@ -229,10 +233,12 @@ void WriteSummaryBody(RunContext& ctx) {
   page.Line(
       "<tr><td rowspan=1 class=r>FragLimit</td> <td rowspan=1 class=r>FlagLimit</td> "
       "<td rowspan=1 class=r>TimeLimit</td> <td rowspan=1 class=r>MapName</td>");
-  page.Write("</tr><tr><td class=w>").Write(game.fragLimit);
-  page.Write("</td><td class=w>").Write(game.captureLimit);
-  page.Write("</td><td class=w>").Write(game.timeLimit);
-  page.Write("</td><td class=w>").Write(game.mapName).Line("</td>");
+  // The limits and the map name are server-side values, but the log is
+  // outside input all the same: they are escaped like every text from it.
+  page.Write("</tr><tr><td class=w>").Write(EscapeHtml(game.fragLimit));
+  page.Write("</td><td class=w>").Write(EscapeHtml(game.captureLimit));
+  page.Write("</td><td class=w>").Write(EscapeHtml(game.timeLimit));
+  page.Write("</td><td class=w>").Write(EscapeHtml(game.mapName)).Line("</td>");
   page.Line("</tr></table>");
 
   if (ctx.settings.LINKLEVELSHOTS) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "fault_file_system.h"
 #include "page_test_support.h"
 #include "platform/run_stop.h"
 #include "report/chat_page.h"
@@ -74,7 +75,7 @@ TEST_P(SummaryPageTest, DeathmatchGame) {
 <tr><td class=i>Game type</td><td class=u>FFA / Deathmatch</td></tr> <tr><td class=i>Server name</td> <td class=u>Frag &lt;Hut&gt;</td></tr></table>
 <table border=0 cellpadding=1>
 <tr><td rowspan=1 class=r>FragLimit</td> <td rowspan=1 class=r>FlagLimit</td> <td rowspan=1 class=r>TimeLimit</td> <td rowspan=1 class=r>MapName</td>
-</tr><tr><td class=w>20</td><td class=w>n/a</td><td class=w>1<5></td><td class=w>q3dm6</td>
+</tr><tr><td class=w>20</td><td class=w>n/a</td><td class=w>1&lt;5&gt;</td><td class=w>q3dm6</td>
 </tr></table>
 <p>global game statistics:
 <p><table border=0 cellpadding=1>
@@ -378,7 +379,9 @@ TEST_P(SummaryPageTest, MoveTextFileRenamesAFileThatTheCopyWouldNotChange) {
         {"a\r\nb\n", "a\r\nb\n\r\n", false},
         {"a\r\nb", "a\r\nb\r\n", false},
         {"a\r", "a\r\n", false},
-        {"a\r\n\x1a\r\nb\r\n", "a\r\n", false},
+        // A byte 26 is a character unless only the end mark follows it.
+        {"a\r\n\x1a\r\nb\r\n", "a\r\n\x1a\r\nb\r\n", false},
+        {"a\r\n\x1a\r\n\x1a", "a\r\n", false},
     };
   } else {
     cases = {
@@ -402,6 +405,28 @@ TEST_P(SummaryPageTest, MoveTextFileRenamesAFileThatTheCopyWouldNotChange) {
     ASSERT_EQ(::stat("LOGS/DST.TXT", &st), 0);
     EXPECT_EQ(st.st_ino == inode, cases[i].renamed);
   }
+}
+
+// A game folder that cannot be made (a read-only LOGS) stops the run with
+// that error and the folder's name, not with "not found" for the page in it.
+TEST_P(SummaryPageTest, AGameFolderThatCannotBeMadeIsReported) {
+  testing::FaultFileSystem faults(ctx().fs);
+  Platform faulty{flavor(), faults, ctx().console, ctx().clock};
+  RunContext run(faulty);
+  faults.FailNth(1, EROFS, {testing::FileOp::kMakeDir});
+  try {
+    BeginSummaryPage(run);
+    ADD_FAILURE() << "no file error";
+  } catch (const RunStop& stop) {
+    EXPECT_EQ(stop.lines(), std::vector<std::string>{"Runtime error 30: create " +
+                                                     SitePath("LOGS/00000001.LOG")});
+    EXPECT_EQ(stop.exit_code(), EROFS);
+  }
+  // A folder that is there already is no error.
+  std::filesystem::create_directories("LOGS/00000001.LOG");
+  BeginSummaryPage(ctx());
+  WritePageFoot(ctx());
+  EXPECT_TRUE(std::filesystem::exists("LOGS/00000001.LOG/GLOBALS.HTM"));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothBuilds, SummaryPageTest, ::testing::ValuesIn(testing::kBothFlavors),

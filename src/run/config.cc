@@ -83,7 +83,8 @@ void TestLogFile(RunContext& ctx, std::string_view name) {
   file->Close();
 }
 
-void Interpret(RunContext& ctx, std::string_view line, unsigned number) {
+// `length` is the line's length before the cut to 255 characters.
+void Interpret(RunContext& ctx, std::string_view line, std::size_t length, unsigned number) {
   const KeyEntry* found = nullptr;
   std::size_t at = 0;
   for (const KeyEntry& entry : kKeys) {
@@ -109,6 +110,11 @@ void Interpret(RunContext& ctx, std::string_view line, unsigned number) {
       break;
     case Key::kWarnExitCode: SetBool(s.WARNEXITCODE, value, false, number); break;
     case Key::kLogFile:
+      // A name cut short names another file, or none: the run would then
+      // never read the log that the line means.
+      if (length > Text::kCapacity) {
+        throw RunStop::ConfigError("LOGFILE line longer than 255 characters!", number);
+      }
       ctx.notes.logFileLine = true;
       TestLogFile(ctx, value);
       s.LOGFILE = value;
@@ -183,13 +189,14 @@ void ReadConfig(RunContext& ctx) {
       ctx.notes.configRead = true;
       return;
     }
-    throw RunStop::FileError(error, "open", "zrp.cfg");
+    throw OpenError(ctx.fs, error, "open", "zrp.cfg");
   }
   LineReader reader(*file, ctx.flavor.dos ? LineRules::kDos : LineRules::kLinux);
   Text line;
   bool terminated = false;
+  std::size_t length = 0;
   std::uint16_t number = 0;
-  while (reader.Next(line, &terminated)) {
+  while (reader.Next(line, &terminated, &length)) {
     // The line counter is 16 bits wide; a 65,536th line overflows it.
     number = Checked<std::uint16_t>(static_cast<long long>(number) + 1);
     // A final piece without a line end is a line, unless it is empty.
@@ -199,7 +206,7 @@ void ReadConfig(RunContext& ctx) {
     if (!ctx.flavor.dos && line.view().back() == '\r' && ctx.notes.configCrLine == 0) {
       ctx.notes.configCrLine = number;
     }
-    Interpret(ctx, line, number);
+    Interpret(ctx, line, length, number);
   }
   file->Close();
   CheckFollowing(ctx.settings);

@@ -151,6 +151,20 @@ TEST_F(ConfigTest, LogFileTest) {
   EXPECT_FALSE(settings().LogMissing);
 }
 
+// A LOGFILE line cut to 255 characters would name another file (here one
+// that exists, a log the line does not mean): a config error instead.
+TEST_F(ConfigTest, ALogFileLineLongerThan255CharactersIsAnError) {
+  const std::string cut(255 - 8, 'a');
+  WriteHostFile(cut, std::string(200, 'x'));
+  EXPECT_EQ(Error("LINKDOCS=FALSE\nLOGFILE=" + cut + "b.log\n"),
+            "Config error, line 2:\nLOGFILE line longer than 255 characters!\n");
+  EXPECT_EQ(Error("logfile=" + cut + "b.log\r\n", Flavor::Dos()),
+            "Config error, line 1:\nLOGFILE line longer than 255 characters!\n");
+  // 255 characters are fine.
+  EXPECT_EQ(Read("LOGFILE=" + cut + "\n"), "LogFile=" + cut + "\n");
+  EXPECT_FALSE(settings().LogMissing);
+}
+
 TEST_F(ConfigTest, DosBuildUpperCasesLinesAndReadsCrLf) {
   WriteHostFile("GAMES.LOG", std::string(300, 'x'));
   std::string out = Read("localdatabase=true\r\nlogfile=games.log\r\n", Flavor::Dos());

@@ -85,7 +85,7 @@ std::vector<Case> Cases() {
        {"hint: zrp.cfg has no LOGFILE line and there is no GAMES.LOG here: add "
         "LOGFILE=/path/to/games.log to zrp.cfg"}},
       {"no LOGS folder", {}, "GAMES.LOG", {}, nullptr, 2,
-       head + "opening log... done\nRuntime error 2: create ./LOGS/00000001.LOG/GLOBALS.HTM\n",
+       head + "opening log... done\nRuntime error 2: create ./LOGS/00000001.LOG\n",
        {"hint: the folder ./LOGS is missing (the pages go there): make it, or " +
             std::string(kSetup),
         "warning: the site folder also holds the log; a web server pointed at it publishes it"}},

@@ -1,5 +1,6 @@
 #include "run/log_files.h"
 
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -87,6 +88,15 @@ std::string ArchiveName(std::string_view archiveDir, char separator, std::string
   return path;
 }
 
+// The first number from `first` on whose archive name is free; 0 when none is.
+int FreeArchiveNumber(RunContext& ctx, std::string_view archiveDir, std::string_view name,
+                      int first) {
+  for (int number = first; number <= kLastArchive; ++number) {
+    if (!ctx.fs.Exists(ArchiveName(archiveDir, ctx.sep(), name, number))) return number;
+  }
+  return 0;
+}
+
 }  // namespace
 
 void ConvertLog(RunContext& ctx, std::string_view source, std::string_view target) {
@@ -147,17 +157,19 @@ LogDisposal PrepareLogDisposal(RunContext& ctx) {
   std::string_view log = ctx.settings.LOGFILE.view();
   LogName parts = SplitLogName(log, ctx.flavor);
   std::string archiveDir = ArchiveDir(parts, ctx.flavor);
-  // A failure here normally means the directory is there already; if it is
-  // not, the rename reports it.
-  if (ctx.fs.MakeDir(archiveDir) == 0) ctx.console.Line("creating processed logs directory...");
+  // The directory is normally there already; any other failure is reported
+  // as it is (a read-only folder), not later as a missing archive folder.
+  int made = ctx.fs.MakeDir(archiveDir);
+  if (made == 0) ctx.console.Line("creating processed logs directory...");
+  if (made != 0 && made != EEXIST) throw RunStop::FileError(made, "create", archiveDir);
 
-  for (int number = 1; number <= kLastArchive; ++number) {
-    std::string archive = ArchiveName(archiveDir, ctx.sep(), parts.name, number);
-    if (!ctx.fs.Exists(archive)) return LogDisposal{LogDisposal::Action::kRename, archive};
+  if (int number = FreeArchiveNumber(ctx, archiveDir, parts.name, 1); number != 0) {
+    return LogDisposal{LogDisposal::Action::kRename,
+                       ArchiveName(archiveDir, ctx.sep(), parts.name, number), number};
   }
   ctx.console.Line("WARNING: Can't move log! (too many logfiles??? max=999)");
   ctx.console.Line("         -> last try: " + ArchiveName(archiveDir, '\\', parts.name, kLastArchive));
-  return LogDisposal{LogDisposal::Action::kKeep, {}, true};
+  return LogDisposal{LogDisposal::Action::kKeep, {}, 0, true};
 }
 
 void CompleteLogDisposal(RunContext& ctx, const LogDisposal& disposal) {
@@ -172,13 +184,31 @@ void CompleteLogDisposal(RunContext& ctx, const LogDisposal& disposal) {
       if (int error = ctx.fs.Remove(log)) throw RunStop::FileError(error, "erase", log);
       ctx.fs.SyncDir(logDir);
       return;
-    case LogDisposal::Action::kRename:
-      if (int error = ctx.fs.Rename(log, disposal.archive)) {
+    case LogDisposal::Action::kRename: {
+      // Another run (of another folder, with a log of the same first eight
+      // characters) may take the same name at the same moment: the rename
+      // that comes second must not replace the first one's archive.
+      std::string archive = disposal.archive;
+      int number = disposal.number;
+      for (;;) {
+        int error = ctx.fs.RenameNoReplace(log, archive);
+        if (error == 0) {
+          ctx.fs.SyncDir(FolderOf(archive, ctx.flavor));
+          ctx.fs.SyncDir(logDir);
+          return;
+        }
+        if (error == EEXIST && number > 0) {
+          LogName parts = SplitLogName(log, ctx.flavor);
+          std::string archiveDir = ArchiveDir(parts, ctx.flavor);
+          number = FreeArchiveNumber(ctx, archiveDir, parts.name, number + 1);
+          if (number != 0) {
+            archive = ArchiveName(archiveDir, ctx.sep(), parts.name, number);
+            continue;
+          }
+        }
         throw RunStop::FileError(error, "rename", log);
       }
-      ctx.fs.SyncDir(FolderOf(disposal.archive, ctx.flavor));
-      ctx.fs.SyncDir(logDir);
-      return;
+    }
   }
 }
 

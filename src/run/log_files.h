@@ -28,6 +28,7 @@ struct LogDisposal {
   enum class Action { kKeep, kErase, kRename };
   Action action = Action::kKeep;
   std::string archive;  // the archive name, for kRename
+  int number = 0;       // its number
   // "MOVE" found no free archive name: the log stays although it should go.
   bool blocked = false;
 };
@@ -37,8 +38,10 @@ struct LogDisposal {
 // 999 are taken, the two warning lines, kKeep and `blocked`); for "KILL" kErase; for
 // "NONE" kKeep.
 LogDisposal PrepareLogDisposal(RunContext& ctx);
-// The last step: erases the server log or renames it to its archive name. A
-// failure stops the run with the "erase" or "rename" file error.
+// The last step: erases the server log or renames it to its archive name.
+// The rename never replaces a file: when another run has taken the name since
+// it was found, the next free number is taken. A failure stops the run with
+// the "erase" or "rename" file error.
 void CompleteLogDisposal(RunContext& ctx, const LogDisposal& disposal);
 
 // The folder that holds `path` ("." for a bare name), in the build's spelling.

@@ -295,6 +295,39 @@ TEST_P(LogFilesTest, KillDeletesNoneLeavesAndFailuresStopTheRun) {
   EXPECT_EQ(faults.Count(testing::FileOp::kExists), 1);
 }
 
+// Another run may take the archive name found by PrepareLogDisposal before
+// the rename: the rename then takes the next free number and replaces nothing.
+TEST_P(LogFilesTest, AnArchiveTakenMeanwhileIsNeverReplaced) {
+  ctx_.settings.LOGFILE = "serverlog1.log";
+  WriteHostFile("serverlog1.log", "mine");
+  const LogDisposal disposal = PrepareLogDisposal(ctx_);
+  ASSERT_EQ(disposal.action, LogDisposal::Action::kRename);
+  EXPECT_EQ(disposal.archive, Native("OLDLOGS.ZRP/serverlo.001"));
+  // The other run's log and one more archive come in between.
+  const std::string dir = Created("OLDLOGS.ZRP") + "/";
+  WriteHostFile(dir + Created("serverlo.001"), "theirs 1");
+  WriteHostFile(dir + Created("serverlo.002"), "theirs 2");
+  CompleteLogDisposal(ctx_, disposal);
+  EXPECT_EQ(ReadHostFile(dir + Created("serverlo.001")), "theirs 1");
+  EXPECT_EQ(ReadHostFile(dir + Created("serverlo.002")), "theirs 2");
+  EXPECT_EQ(ReadHostFile(dir + Created("serverlo.003")), "mine");
+  EXPECT_FALSE(fs::exists("serverlog1.log"));
+}
+
+// A folder that cannot be made for a reason other than being there already
+// is reported as that folder's error, not later as a failed rename.
+TEST_P(LogFilesTest, AnArchiveFolderThatCannotBeMadeIsReported) {
+  testing::FaultFileSystem faults(platform_.fs());
+  Platform faulty{flavor(), faults, ctx_.console, ctx_.clock};
+  RunContext ctx(faulty);
+  WriteHostFile("GAMES.LOG", "log");
+  faults.FailNth(1, EROFS, {testing::FileOp::kMakeDir});
+  RunStop stop = StopOf([&] { DisposeLog(ctx); });
+  EXPECT_EQ(stop.lines(), std::vector<std::string>{"Runtime error 30: create OLDLOGS.ZRP"});
+  EXPECT_EQ(stop.exit_code(), EROFS);
+  EXPECT_EQ(ReadHostFile("GAMES.LOG"), "log");
+}
+
 INSTANTIATE_TEST_SUITE_P(BothBuilds, LogFilesTest, ::testing::ValuesIn(testing::kBothFlavors),
                          [](const auto& info) { return info.param->dos ? "Dos" : "Linux"; });
 

@@ -1,5 +1,6 @@
 #include "run/program.h"
 
+#include <cerrno>
 #include <iostream>
 #include <string>
 
@@ -24,7 +25,29 @@ namespace {
 
 constexpr int kLockedExit = 75;  // EX_TEMPFAIL
 
+// A log that MOVE or KILL would dispose of through a symbolic link: the link
+// would go and the log stay, and the next run would read its games again.
+void RefuseLinkedLog(RunContext& ctx) {
+  if (ctx.settings.LOGACTION.view() == "NONE") return;
+  std::string_view log = ctx.settings.LOGFILE.view();
+  if (!ctx.fs.IsLink(log)) return;
+  std::string first = "The log ";
+  first.append(log).append(" is a symbolic link: LogAction=");
+  first.append(ctx.settings.LOGACTION.view()).append(" would act on the link, not on the log.");
+  throw RunStop::Refusal(
+      {first, "Point LOGFILE at the log itself, or set LOGACTION=NONE or FOLLOWLOG=TRUE."},
+      RunStop::kConfigExit);
+}
+
+// Stops the run when standard output is gone (a closed pipe): nothing may
+// then be disposed of, since no one saw what the run did.
+void CheckConsole(RunContext& ctx) {
+  ctx.console.Flush();
+  if (!ctx.console.ok()) throw RunStop::FileError(EPIPE, "write", "standard output");
+}
+
 void LogRun(RunContext& ctx) {
+  RefuseLinkedLog(ctx);
   std::string_view logName = ctx.settings.LOGFILE.view();
   if (ctx.flavor.dos) {
     ctx.console.Line("Converting Q3A logfile...");
@@ -58,6 +81,7 @@ void LogRun(RunContext& ctx) {
     // the count's own write and fsync reads the log a second time.
     closeLog();
     const LogDisposal disposal = PrepareLogDisposal(ctx);
+    CheckConsole(ctx);
     if (disposal.blocked) {
       // The log stays although it should go (no archive name is free): its
       // games are left to the run that can move it, or every run until then
@@ -77,6 +101,7 @@ void LogRun(RunContext& ctx) {
     WriteGameIndex(ctx);
     WriteOverallPage(ctx);
     closeLog();
+    CheckConsole(ctx);
     DisposeLog(ctx);
   }
   ctx.console.Line("finished.");
@@ -88,6 +113,9 @@ void Run(RunContext& ctx) {
   ctx.console.Line(ctx.flavor.version);
   ctx.console.Line("Reading Config...");
   ReadConfig(ctx);
+  // Everything below the site's LOGS is the program's own: a link planted
+  // there must not carry a page out of the site.
+  ctx.fs.RefuseLinksBelow(ctx.SitePath("LOGS"));
 
   if (ctx.settings.LOCALDATABASE && FinishCommittedLog(ctx)) {
     RegenerateFromDatabase(ctx);
@@ -167,6 +195,12 @@ int RunNative(const Arguments& arguments) {
   Console console(std::cout, ErrorIsTerminal() ? &std::cerr : nullptr, &std::cerr);
   int code = RunLocked(console, arguments);
   console.Flush();
+  if (!console.ok() && code == 0) {
+    // Found only by the last flush (the log has gone by then): the exit
+    // code still tells that the output was lost.
+    std::cerr << "Runtime error " << EPIPE << ": write standard output\n";
+    code = EPIPE;
+  }
   return code;
 }
 

@@ -234,13 +234,13 @@ std::vector<Case> Cases() {
                    0,
                    {},
                    1});
-  // The DOS build's log ends at the garbage's first byte 26: the game with it.
+  // A byte 26 in the garbage ends neither build's log: the game with it stays.
   cases.push_back({"LogWithBinaryGarbageBetweenItsLines",
                    [] { WriteHostFile("GAMES.LOG", MessyLog(Garbage(256 * 1024, 7))); },
                    LogRunStart("") + kLogRunEnd,
                    0,
                    {},
-                   kDosBuild ? 0 : 1});
+                   1});
   cases.push_back({"LogOfGarbageOnly",
                    [] { WriteHostFile("GAMES.LOG", Garbage(1 << 20, 11)); },
                    LogRunStart("") + kLogRunEnd,
@@ -291,9 +291,9 @@ std::vector<Case> Cases() {
   cases.push_back(
       {"ConfigurationOfOne10MegabyteLine",
        [] { WriteHostFile("zrp.cfg", testing::TextLines({"LOGFILE=" + std::string(10 << 20, 'a')}, kFlavor)); },
-       Version() + "Reading Config...\nNo logfile found.\nLogFile=" +
-           std::string(255 - 8, kDosBuild ? 'A' : 'a') + "\n\nInternal error:\nNothing to do...\n",
-       1,
+       // A name cut to fit would name another file.
+       Version() + "Reading Config...\nConfig error, line 1:\nLOGFILE line longer than 255 characters!\n",
+       78,
        {}});
   cases.push_back({"ConfigurationOfGarbage",
                    [] { WriteHostFile("zrp.cfg", "\x01\x02garbage\xFF"); },
