@@ -339,32 +339,27 @@ int WindowsFileSystem::Remove(std::string_view path) {
   return code == ERROR_ACCESS_DENIED && IsDirectory(name) ? EISDIR : ErrnoOf(code);
 }
 
-int WindowsFileSystem::Rename(std::string_view from, std::string_view to) {
+int WindowsFileSystem::Move(std::string_view from, std::string_view to, bool replace) {
   if (!IsWindowsPath(from) || !IsWindowsPath(to)) return ENOENT;
   Walk source(*this, from);
   if (source.error() != 0) return source.error();
   Walk target(*this, to);
   if (target.error() != 0) return target.error();
-  if (::MoveFileExW(HostName(from).c_str(), HostName(CapitalizeLastPart(to)).c_str(),
-                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+  DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
+  if (::MoveFileExW(HostName(from).c_str(), HostName(CapitalizeLastPart(to)).c_str(), flags)) {
     return 0;
   }
   return LastErrno();
 }
 
+int WindowsFileSystem::Rename(std::string_view from, std::string_view to) {
+  return Move(from, to, true);
+}
+
 // One step: without MOVEFILE_REPLACE_EXISTING the move fails on a name that
 // exists (ERROR_ALREADY_EXISTS or ERROR_FILE_EXISTS, both EEXIST here).
 int WindowsFileSystem::RenameNoReplace(std::string_view from, std::string_view to) {
-  if (!IsWindowsPath(from) || !IsWindowsPath(to)) return ENOENT;
-  Walk source(*this, from);
-  if (source.error() != 0) return source.error();
-  Walk target(*this, to);
-  if (target.error() != 0) return target.error();
-  if (::MoveFileExW(HostName(from).c_str(), HostName(CapitalizeLastPart(to)).c_str(),
-                    MOVEFILE_WRITE_THROUGH)) {
-    return 0;
-  }
-  return LastErrno();
+  return Move(from, to, false);
 }
 
 bool WindowsFileSystem::Exists(std::string_view path) {

@@ -49,6 +49,8 @@ class WindowsFileSystem : public FileSystem {
 
  private:
   class Walk;
+  // Rename (`replace` true) and RenameNoReplace.
+  int Move(std::string_view from, std::string_view to, bool replace);
   // The parts of the folder of RefuseLinksBelow ("." and empty ones left
   // out); none when links are followed everywhere.
   std::vector<std::string> root_;
