@@ -203,21 +203,26 @@ bool LinkAt(const std::wstring& name) {
   return !other;
 }
 
+// (Not GetFileInformationByHandle, which also reads the volume's serial
+// number, a costly call under Wine.)
 DWORD AttributesOf(HANDLE handle) {
-  BY_HANDLE_FILE_INFORMATION info;
-  return ::GetFileInformationByHandle(handle, &info) ? info.dwFileAttributes : 0;
+  FILE_BASIC_INFO info;
+  return ::GetFileInformationByHandleEx(handle, FileBasicInfo, &info, sizeof info)
+             ? info.FileAttributes
+             : 0;
 }
 
 }  // namespace
 
 // Where a path below the root of RefuseLinksBelow leads: each folder after
 // the root is checked and opened without following a link, and held open
-// without sharing its deletion until the operation ends, so that no folder
-// on the way can be renamed away and replaced by a link meanwhile. Any other
-// path is used as it stands.
+// without sharing its deletion, so that no folder on the way can be renamed
+// away and replaced by a link meanwhile. Any other path is used as it stands.
+// The folders of the last walk stay held by the file system once it ends: a
+// run writes page after page into one game folder, which is then walked once.
 class WindowsFileSystem::Walk {
  public:
-  Walk(const WindowsFileSystem& fs, std::string_view path) {
+  Walk(WindowsFileSystem& fs, std::string_view path) : fs_(fs) {
     const std::vector<std::string>& root = fs.root_;
     if (root.empty() || StartsAtTop(path) != fs.rootAtTop_) return;
     std::vector<Part> parts = PartsOf(path);
@@ -226,13 +231,16 @@ class WindowsFileSystem::Walk {
       if (!SameName(parts[i].name, root[i])) return;
     }
     confined_ = true;
+    if (parts.size() == root.size() + 1) return;  // right in the root
+    const std::string_view folder = path.substr(0, parts[parts.size() - 2].end);
+    if (!fs.held_.empty() && folder == fs.heldFolder_) return;
     for (std::size_t i = root.size(); i + 1 < parts.size(); ++i) {
-      std::wstring folder = HostName(path.substr(0, parts[i].end));
-      if (LinkAt(folder)) {
+      std::wstring name = HostName(path.substr(0, parts[i].end));
+      if (LinkAt(name)) {
         error_ = kLinkRefused;
         return;
       }
-      HANDLE handle = ::CreateFileW(folder.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+      HANDLE handle = ::CreateFileW(name.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                     FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
                                     nullptr);
@@ -240,7 +248,7 @@ class WindowsFileSystem::Walk {
         error_ = LastErrno();
         return;
       }
-      held_.push_back(handle);
+      walked_.push_back(handle);
       DWORD attributes = AttributesOf(handle);
       if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
         error_ = kLinkRefused;
@@ -251,9 +259,18 @@ class WindowsFileSystem::Walk {
         return;
       }
     }
+    walkedFolder_.assign(folder);
   }
+  // Kept once the operation is over: another walk of the same operation (a
+  // rename's other path) may still stand on the folders held now.
   ~Walk() {
-    for (HANDLE handle : held_) ::CloseHandle(handle);
+    if (error_ != 0 || walked_.empty()) {
+      for (HANDLE handle : walked_) ::CloseHandle(handle);
+      return;
+    }
+    fs_.ForgetFolders();
+    fs_.held_ = std::move(walked_);
+    fs_.heldFolder_ = std::move(walkedFolder_);
   }
   Walk(const Walk&) = delete;
   Walk& operator=(const Walk&) = delete;
@@ -264,10 +281,33 @@ class WindowsFileSystem::Walk {
   int error() const { return error_; }
 
  private:
+  WindowsFileSystem& fs_;
   bool confined_ = false;
   int error_ = 0;
-  std::vector<HANDLE> held_;
+  std::vector<HANDLE> walked_;  // the folders opened for this walk
+  std::string walkedFolder_;
 };
+
+WindowsFileSystem::~WindowsFileSystem() { ForgetFolders(); }
+
+void WindowsFileSystem::ForgetFolders() {
+  for (void* handle : held_) ::CloseHandle(handle);
+  held_.clear();
+  heldFolder_.clear();
+}
+
+// A held folder cannot be renamed: a move of it, or of a folder above it,
+// lets it go first.
+void WindowsFileSystem::LetGoOf(std::string_view path) {
+  if (held_.empty()) return;
+  std::vector<Part> moved = PartsOf(path);
+  std::vector<Part> held = PartsOf(heldFolder_);
+  if (moved.size() > held.size()) return;
+  for (std::size_t i = 0; i < moved.size(); ++i) {
+    if (!SameName(moved[i].name, held[i].name)) return;
+  }
+  ForgetFolders();
+}
 
 std::unique_ptr<File> WindowsFileSystem::Open(std::string_view path, OpenMode mode, int* error) {
   if (!IsWindowsPath(path)) {
@@ -341,6 +381,7 @@ int WindowsFileSystem::Remove(std::string_view path) {
 
 int WindowsFileSystem::Move(std::string_view from, std::string_view to, bool replace) {
   if (!IsWindowsPath(from) || !IsWindowsPath(to)) return ENOENT;
+  LetGoOf(from);
   Walk source(*this, from);
   if (source.error() != 0) return source.error();
   Walk target(*this, to);
@@ -408,6 +449,7 @@ void WindowsFileSystem::SyncDir(std::string_view path) {
 }
 
 void WindowsFileSystem::RefuseLinksBelow(std::string_view root) {
+  ForgetFolders();
   root_.clear();
   for (const Part& part : PartsOf(root)) root_.emplace_back(part.name);
   rootAtTop_ = StartsAtTop(root);

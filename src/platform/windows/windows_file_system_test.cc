@@ -289,6 +289,9 @@ TEST_F(WindowsFileSystemTest, RefusingLinksBelowLogsKeepsPlainFoldersWorking) {
   EXPECT_EQ(error, ENOTDIR);
   EXPECT_FALSE(fs_.Open("LOGS\\MISSING\\X", OpenMode::kCreate, &error));
   EXPECT_EQ(error, ENOENT);
+  // The folder walked last is held: another program cannot rename it away.
+  EXPECT_FALSE(::MoveFileExW(L"LOGS\\00000002.LOG", L"LOGS\\ELSEWHERE", 0));
+  fs_.RefuseLinksBelow("");  // lets it go
   Clean({"LOGS\\00000002.LOG\\GLOBALS.HTM"}, {"LOGS", "LOGS\\00000002.LOG"});
 }
 
@@ -327,6 +330,7 @@ TEST_F(WindowsFileSystemTest, LinksBelowLogsAreNeverFollowed) {
   EXPECT_EQ(Read("OUTSIDE\\VICTIM"), "keep");
   EXPECT_EQ(Names("OUTSIDE"), std::vector<std::string>{"VICTIM"});
   EXPECT_EQ(fs_.Remove("LOGS\\INDEX.HTM"), 0);
+  fs_.RefuseLinksBelow("");
   ::RemoveDirectoryW(L"SITE\\00000001.LOG");
   ::RemoveDirectoryW(L"LOGS");
   Clean({"SITE\\CHATLOG.1", "OUTSIDE\\VICTIM"}, {"OUTSIDE", "SITE"});
