@@ -23,17 +23,23 @@ namespace {
 // the process ends, however it ends: a run that was killed leaves neither
 // the lock nor the file behind.
 HANDLE LockFile(const wchar_t* name, bool* busy) {
-  HANDLE file = ::CreateFileW(name, GENERIC_READ | GENERIC_WRITE | DELETE,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE,
-                              nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    // The lock file of a run that is ending is being deleted: that run
-    // still counts as running.
-    *busy = ::GetLastError() == ERROR_ACCESS_DENIED &&
-            ::GetFileAttributesW(name) != INVALID_FILE_ATTRIBUTES;
-    return file;
+  HANDLE file = INVALID_HANDLE_VALUE;
+  for (int attempt = 0; attempt < 8 && file == INVALID_HANDLE_VALUE; ++attempt) {
+    file = ::CreateFileW(name, GENERIC_READ | GENERIC_WRITE | DELETE,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (file != INVALID_HANDLE_VALUE || ::GetLastError() != ERROR_ACCESS_DENIED) break;
+    // A lock file that is being deleted (its deletion pending until the
+    // last handle closes) may still be held by a run, which counts as
+    // running; once it is gone, the open is tried again. A folder that
+    // refuses the file runs unlocked.
+    if (::GetFileAttributesW(name) != INVALID_FILE_ATTRIBUTES ||
+        ::GetLastError() == ERROR_ACCESS_DENIED) {
+      *busy = true;
+      return INVALID_HANDLE_VALUE;
+    }
   }
+  if (file == INVALID_HANDLE_VALUE) return file;
   OVERLAPPED at{};
   if (!::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
     *busy = ::GetLastError() == ERROR_LOCK_VIOLATION;
