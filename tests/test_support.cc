@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
@@ -51,5 +53,20 @@ TestPlatform::TestPlatform(const Flavor& flavor, LocalTime now)
       platform_{flavor, dos_ ? static_cast<FileSystem&>(*dos_) : host_, console_, clock_} {}
 
 FileSystem& TestPlatform::fs() { return platform_.fs; }
+
+std::filesystem::path RealLogsDir() {
+  if (const char* dir = std::getenv("ZRP_REAL_LOGS")) return dir;
+  return std::filesystem::path(ZRP_SOURCE_DIR) / ".." / "shared" / "logs";
+}
+
+std::vector<std::string> RealLogNames() {
+  std::vector<std::string> names;
+  if (!std::filesystem::exists(RealLogsDir())) return names;
+  for (const auto& entry : std::filesystem::directory_iterator(RealLogsDir())) {
+    if (entry.path().extension() == ".log") names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 }  // namespace zrp::testing

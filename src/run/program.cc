@@ -14,6 +14,8 @@
 #include "run/config.h"
 #include "run/log_files.h"
 #include "run/read_loop.h"
+#include "run/site_run.h"
+#include "run/store_run.h"
 
 namespace zrp {
 
@@ -85,9 +87,10 @@ void LogRun(RunContext& ctx) {
       // would store them again.
       DropAppendedGames(ctx);
     } else {
+      CommitStore(ctx);
       CommitGamesDatabase(ctx, [&] { CompleteLogDisposal(ctx, disposal); });
     }
-    RegenerateFromDatabase(ctx);
+    WriteSiteFromDatabase(ctx);
   } else {
     WriteGameIndex(ctx);
     WriteOverallPage(ctx);
@@ -107,10 +110,11 @@ void Run(RunContext& ctx) {
   // Everything below the site's LOGS is the program's own: a link planted
   // there must not carry a page out of the site.
   ctx.fs.RefuseLinksBelow(ctx.SitePath("LOGS"));
+  OpenStore(ctx);
 
   if (ctx.settings.LogMissing) {
     if (!ctx.settings.LOCALDATABASE) throw RunStop::InternalError("Nothing to do...");
-    RegenerateFromDatabase(ctx);
+    WriteSiteFromDatabase(ctx);
     ctx.console.Line("finished.");
     return;
   }
