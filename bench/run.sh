@@ -10,7 +10,9 @@
 #   3. the same log through the DOS build: ratio to the Linux build;
 #   4. regeneration only, from a database of --regen-games stored games:
 #      seconds and ratio to cp -r of the LOGS tree it wrote;
-#   5. peak resident memory of each run, and of the same runs on a 10 MB log;
+#   5. the log of run 2 with the SQLite store on as well (SQLDATABASE=TRUE):
+#      ratio to run 2;
+#   6. peak resident memory of each run, and of the same runs on a 10 MB log;
 #   3w. with BENCH_ZRP_EXE (the path of zrp.exe), run 3 again with zrp.exe
 #      under Wine: its ratio to the DOS build is recorded, not a target.
 # Times are medians of --repeat runs with a warm page cache.
@@ -161,7 +163,8 @@ wipe() {
 }
 
 # site DIR MODE [dos]: a fresh working folder with zrp.cfg, LOGS, DB and DATA.
-# MODE: log (database off), logdb (database on), regen (no log, database on).
+# MODE: log (database off), logdb (database on), regen (no log, database on),
+# logstore (database and store on).
 # With "dos" the lines of zrp.cfg end with CR LF: the DOS build reads its text
 # files by DOS rules, where a lone LF ends no line (it would see one comment
 # line and run on the defaults: no chat pages, no level shots, the log moved).
@@ -179,6 +182,7 @@ site() {
     echo "LINKLEVELSHOTS=TRUE"
     [ "$mode" != log ] && echo "LOCALDATABASE=TRUE"
     [ "$mode" = regen ] && echo "LOGFILE=NOLOG.LOG"
+    [ "$mode" = logstore ] && echo "SQLDATABASE=TRUE"
     echo "; end"
   } | sed "s/\$/$eol/" >"$dir/zrp.cfg"
   return 0
@@ -260,7 +264,7 @@ declare -A R
 bench_set() {
   local set=$1 log=$2 regen_log=$3 i
   local d=$work/$set
-  local -a t1 c1 p1 r1 t2 q2 r2 t3 r3 t4 c4 r4 g1 t3w r3w
+  local -a t1 c1 p1 r1 t2 q2 r2 t3 r3 t4 c4 r4 g1 t5 r5 t3w r3w
   say "[$set] $(basename "$log"): $(stat -c %s "$log") bytes"
   cat "$log" >/dev/null  # warm the page cache
   for ((i = 0; i < repeat; i++)); do
@@ -288,6 +292,25 @@ bench_set() {
       q2+=(0); R[$set.dbbytes]=0
     fi
     wipe "$d/run2"
+
+    # 5. The same with the store on; base: run 2.
+    site "$d/run5" logstore; link_log "$log" "$d/run5"
+    run_program "$linux_bin" "$d/run5" "$set-5"
+    t5+=("$run_s"); r5+=("$run_rss_kb")
+    expect_games "$set-5" "$d/run5/LOGS" "$(games_in "$log")"
+    R[$set.storebytes]=0
+    if [ -f "$d/run5/DB/STORE.DB" ]; then
+      R[$set.storebytes]=$(stat -c %s "$d/run5/DB/STORE.DB")
+      if command -v sqlite3 >/dev/null 2>&1; then
+        local stored
+        stored=$(sqlite3 "$d/run5/DB/STORE.DB" "SELECT count(*) FROM games")
+        [ "$stored" = "$(games_in "$log")" ] ||
+          problem "$set-5: the store holds $stored games, not $(games_in "$log")"
+      fi
+    elif [ "${status[$set-5]}" = finished ]; then
+      problem "$set-5: no DB/STORE.DB"
+    fi
+    wipe "$d/run5"
 
     # 3. DOS build, database off (the conversion of the log included).
     site "$d/run3" log dos; link_log "$log" "$d/run3"
@@ -335,6 +358,7 @@ bench_set() {
   R[$set.grep]=$(median "${g1[@]}"); R[$set.kills]=$kill_lines
   R[$set.t2]=$(median "${t2[@]}"); R[$set.qdb]=$(median "${q2[@]}")
   R[$set.t3]=$(median "${t3[@]}")
+  R[$set.t5]=$(median "${t5[@]}"); R[$set.rss5]=$(maxof "${r5[@]}")
   R[$set.t4]=$(median "${t4[@]}"); R[$set.cp4]=$(median "${c4[@]}")
   R[$set.rss1]=$(maxof "${r1[@]}"); R[$set.rss2]=$(maxof "${r2[@]}")
   R[$set.rss3]=$(maxof "${r3[@]}"); R[$set.rss4]=$(maxof "${r4[@]}")
@@ -385,9 +409,13 @@ table=$build/results.md
   printf '| 4 | regeneration only, %s stored games%s | %.3f | | %s | %.3f (cp -r) | %s | ≤ 1.5 | %s | %s |\n' \
     "$(games_in "$regen_log")" "$(flag big-4)" "${R[big.t4]}" "$(div "${R[big.pages4]}" "${R[big.t4]}" "%.0f")" "${R[big.cp4]}" \
     "$(div "${R[big.t4]}" "${R[big.cp4]}" "%.2f")" "$(rss "${R[big.rss4]}")" "$(rss "${R[small.rss4]}")"
+  printf '| 5 | log run, database and store on, from empty%s | %.3f | %s | %s | %.3f (run 2) | %s | ≤ 1.5 | %s | %s |\n' \
+    "$(flag big-5)" "${R[big.t5]}" "$(div "${R[big.bytes]}" "$(calc "${R[big.t5]} * 1000000" "%f")" "%.0f")" \
+    "" "${R[big.t2]}" \
+    "$(div "${R[big.t5]}" "${R[big.t2]}" "%.2f")" "$(rss "${R[big.rss5]}")" "$(rss "${R[small.rss5]}")"
   echo
-  echo "Peak memory target: under 16 MiB for every run. Run 1 wrote ${R[big.pages1]} pages in ${R[big.games1]} game folders ($(mb "${R[big.sitebytes1]}") MB); the database of run 2 is $(mb "${R[big.dbbytes]}") MB; building the database for run 4 took $(calc "${R[big.dbmake_s]}" "%.2f") s."
-  echo "Runs: 1 ${status[big-1]}; 2 ${status[big-2]}; 3 ${status[big-3]}; 4 ${status[big-4]} (small log: 1 ${status[small-1]}; 2 ${status[small-2]}; 3 ${status[small-3]}; 4 ${status[small-4]})"
+  echo "Peak memory target: under 16 MiB for every run. Run 1 wrote ${R[big.pages1]} pages in ${R[big.games1]} game folders ($(mb "${R[big.sitebytes1]}") MB); the database of run 2 is $(mb "${R[big.dbbytes]}") MB; building the database for run 4 took $(calc "${R[big.dbmake_s]}" "%.2f") s; the store of run 5 is $(mb "${R[big.storebytes]}") MB."
+  echo "Runs: 1 ${status[big-1]}; 2 ${status[big-2]}; 3 ${status[big-3]}; 4 ${status[big-4]}; 5 ${status[big-5]} (small log: 1 ${status[small-1]}; 2 ${status[small-2]}; 3 ${status[small-3]}; 4 ${status[small-4]}; 5 ${status[small-5]})"
 } >"$table"
 cat "$table"
 

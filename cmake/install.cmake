@@ -6,6 +6,7 @@
 #   <prefix>/share/zrp/site/DATA/...   style sheet, logo, medal icons, LEVELSHOTS/
 #   <prefix>/share/zrp/site/DOCS/...   the documentation page for players
 #   <prefix>/share/man/man1/zrp.1, zrp-dos.1 (which includes zrp.1), zrp-setup.1
+#   <prefix>/share/man/man5/zrp-store.5
 #
 # zrp-setup finds the site files as ../share/zrp/site from its own folder, so
 # the data folder must stay share/ (the default) for it to work unaided;
@@ -23,3 +24,5 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/site/DATA ${PROJECT_SOURCE_DIR}/site/DOC
 install(FILES ${PROJECT_SOURCE_DIR}/doc/zrp.1 ${PROJECT_SOURCE_DIR}/doc/zrp-dos.1
   ${PROJECT_SOURCE_DIR}/doc/zrp-setup.1
   DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${PROJECT_SOURCE_DIR}/doc/zrp-store.5
+  DESTINATION ${CMAKE_INSTALL_MANDIR}/man5)

@@ -17,6 +17,11 @@ if(ZRP_SQLITE_AMALGAMATION)
   target_compile_options(zrp_sqlite3 PRIVATE -w -Wno-error)
   add_library(SQLite::SQLite3 ALIAS zrp_sqlite3)
 endif()
+# The store (src/store, SQLDATABASE=TRUE) is part of every build.
+if(NOT TARGET SQLite::SQLite3)
+  message(FATAL_ERROR "The Windows build needs SQLite for the store: set ZRP_SQLITE_AMALGAMATION "
+                      "to the folder that scripts/windows-sqlite.sh makes")
+endif()
 
 add_library(zrp_core STATIC ${ZRP_CORE_SOURCES})
 target_include_directories(zrp_core PUBLIC ${PROJECT_SOURCE_DIR}/src)

@@ -3,7 +3,7 @@
 page resolves, and the main pages load in Chromium with their style sheet
 applied and their pictures decoded. Takes screenshots of those pages.
 
-  browser_check.py [--chromium PATH] [--out DIR] [--no-browser] SITE
+  browser_check.py [--chromium PATH] [--out DIR] [--no-browser] [--axe FILE] SITE
 
 SITE is the folder that holds LOGS, DATA and DOCS (the HTMLOUTPUT folder of
 the run). Exit status 0 when everything loads, 1 when something does not
@@ -188,7 +188,25 @@ def pick_pages(site):
     for name, path in (("overall", logs / "OVERALL.HTM"), ("docs", site / "DOCS" / "ZRP_STAT.HTM")):
         if path.is_file():
             picked.append((name, path))
+    # The modern site's own pages (SITESTYLE=MODERN): its style sheet names it.
+    if (logs / "SITE.CSS").is_file():
+        careers = sorted(logs.glob("PLAYERS/P*.HTM"))
+        for name, path in (
+            ("players", logs / "PLAYERS.HTM"),
+            ("career", careers[0] if careers else logs / "PLAYERS" / "P0000001.HTM"),
+            ("rankings", logs / "RANKINGS.HTM"),
+            ("maps", logs / "MAPS.HTM"),
+        ):
+            if path.is_file():
+                picked.append((name, path))
+            else:
+                faults.append(f"no {name} page {path}")
     return picked, faults
+
+
+# The pages that the modern site writes in its own frame (its chat pages and
+# the documentation page stay as they are).
+MODERN_PAGES = {"index", "summary", "player", "overall", "players", "career", "rankings", "maps"}
 
 
 # --------------------------------------------------------------------------
@@ -340,6 +358,18 @@ PAGE_PROBE = r"""
     bodyColor: body ? body.color : '',
     compatMode: document.compatMode,
     title: document.title,
+    viewport: document.querySelector('meta[name="viewport"]') !== null,
+    // For the modern pages on a phone: visible text under 14 px, and links
+    // smaller than 44 x 44 px (the first few of each).
+    smallText: [...document.querySelectorAll('body *')].filter(e => {
+      const own = [...e.childNodes].some(n => n.nodeType === 3 && n.textContent.trim());
+      const r = e.getBoundingClientRect();
+      return own && r.width > 0 && r.height > 0 && parseFloat(getComputedStyle(e).fontSize) < 14;
+    }).slice(0, 5).map(e => `${e.tagName} ${getComputedStyle(e).fontSize}: ${e.textContent.trim().slice(0, 30)}`),
+    smallTargets: [...document.querySelectorAll('a[href]')].filter(a => {
+      const r = a.getBoundingClientRect();
+      return r.width > 0 && (r.width < 44 || r.height < 44);
+    }).slice(0, 5).map(a => `${a.getAttribute('href')} ${Math.round(a.getBoundingClientRect().width)}x${Math.round(a.getBoundingClientRect().height)}`),
     width: document.documentElement.scrollWidth,
     height: document.documentElement.scrollHeight,
   });
@@ -347,13 +377,19 @@ PAGE_PROBE = r"""
 """
 
 
-def load_page(browser, url, size):
-    """Opens url at the given viewport; returns (probe result, failed requests)."""
-    width, height = size
+def emulate(browser, width, height, phone):
+    """A desktop window, or a phone: touch, device scale 3, mobile layout."""
     browser.call(
         "Emulation.setDeviceMetricsOverride",
-        {"width": width, "height": height, "deviceScaleFactor": 1, "mobile": False},
+        {"width": width, "height": height, "deviceScaleFactor": 3 if phone else 1, "mobile": phone},
     )
+    browser.call("Emulation.setTouchEmulationEnabled", {"enabled": phone})
+
+
+def load_page(browser, url, size, phone=False):
+    """Opens url at the given viewport; returns (probe result, failed requests)."""
+    width, height = size
+    emulate(browser, width, height, phone)
     browser.take_events()
     browser.call("Page.navigate", {"url": url})
     browser.wait_event("Page.loadEventFired")
@@ -382,13 +418,10 @@ def load_page(browser, url, size):
     return probe, failures
 
 
-def screenshot(browser, probe, size, path):
+def screenshot(browser, probe, size, path, phone=False):
     width, _ = size
     height = max(size[1], min(int(probe["height"]), MAX_SHOT_HEIGHT))
-    browser.call(
-        "Emulation.setDeviceMetricsOverride",
-        {"width": width, "height": height, "deviceScaleFactor": 1, "mobile": False},
-    )
+    emulate(browser, width, height, phone)
     time.sleep(0.1)
     shot = browser.call("Page.captureScreenshot", {"format": "png", "captureBeyondViewport": False})
     path.write_bytes(base64.b64decode(shot["data"]))
@@ -417,8 +450,29 @@ def serve(site):
     return server, f"http://127.0.0.1:{server.server_address[1]}/"
 
 
-def check_in_browser(chromium, site, pages, out):
-    """Loads every picked page in Chromium; returns faults."""
+AXE_RUN = r"""
+axe.run(document, {resultTypes: ['violations']}).then(r => JSON.stringify(
+  r.violations.filter(v => v.impact === 'serious' || v.impact === 'critical')
+    .map(v => `${v.impact} ${v.id} (${v.nodes.length}x): ${v.help}: ${v.nodes[0].target.join(' ')}`)))
+"""
+
+
+def axe_violations(browser, axe_source):
+    """The serious and critical axe-core violations of the loaded page."""
+    browser.call("Runtime.evaluate", {"expression": axe_source})
+    result = browser.call(
+        "Runtime.evaluate",
+        {"expression": AXE_RUN, "awaitPromise": True, "returnByValue": True},
+        timeout=PAGE_TIMEOUT * 2,
+    )
+    if "exceptionDetails" in result:
+        return [f"axe-core did not run: {result['exceptionDetails'].get('text')}"]
+    return json.loads(result["result"]["value"])
+
+
+def check_in_browser(chromium, site, pages, out, axe_source=None):
+    """Loads every picked page in Chromium; returns faults. With axe_source
+    (axe-core's script), the modern pages are also checked by axe-core."""
     faults = []
     out.mkdir(parents=True, exist_ok=True)
     with tempfile.TemporaryDirectory(prefix="zrp-chromium-") as profile:
@@ -431,8 +485,11 @@ def check_in_browser(chromium, site, pages, out):
             browser.call("Log.enable")
             for name, path in pages:
                 url = base + urllib.parse.quote(path.relative_to(site).as_posix())
+                # A modern page is also checked as on a phone.
+                modern = (site / "LOGS" / "SITE.CSS").is_file() and name in MODERN_PAGES
                 for size, suffix in ((WIDE, ""), (NARROW, "-narrow")):
-                    probe, failures = load_page(browser, url, size)
+                    phone = modern and size == NARROW
+                    probe, failures = load_page(browser, url, size, phone)
                     where = f"{name} ({path.name}, {size[0]}px)"
                     faults.extend(f"{where}: request failed: {f}" for f in failures)
                     for sheet in probe["sheets"]:
@@ -449,8 +506,19 @@ def check_in_browser(chromium, site, pages, out):
                         faults.append(
                             f"{where}: the page is {probe['width']}px wide on a {size[0]}px screen"
                         )
+                    if modern:
+                        if probe["compatMode"] != "CSS1Compat" or not probe["viewport"]:
+                            faults.append(f"{where}: not in standards mode with a viewport")
+                    if modern and axe_source:
+                        found = axe_violations(browser, axe_source)
+                        faults.extend(f"{where}: axe-core: {v}" for v in found)
+                    if phone:
+                        faults.extend(f"{where}: text under 14 px: {t}" for t in probe["smallText"])
+                        faults.extend(
+                            f"{where}: tap target under 44 px: {t}" for t in probe["smallTargets"]
+                        )
                     shot = out / f"{name}{suffix}.png"
-                    screenshot(browser, probe, size, shot)
+                    screenshot(browser, probe, size, shot, phone)
                     print(
                         f"  {where}: {len(probe['sheets'])} style sheet(s), "
                         f"{len(probe['images'])} picture(s), {probe['compatMode']} -> {shot}"
@@ -476,6 +544,9 @@ def main():
     parser.add_argument("--out", type=pathlib.Path, default=pathlib.Path("artifacts/screenshots"))
     parser.add_argument("--chromium", help="the browser to run (default: chromium on PATH)")
     parser.add_argument("--no-browser", action="store_true", help="check the files only")
+    parser.add_argument(
+        "--axe", type=pathlib.Path, help="axe-core's axe.min.js: run it on the modern pages"
+    )
     args = parser.parse_args()
 
     site = args.site.resolve()
@@ -495,7 +566,8 @@ def main():
         elif pages:
             print(f"browser: {chromium}, screenshots in {args.out}")
             try:
-                faults += check_in_browser(chromium, site, pages, args.out)
+                axe_source = args.axe.read_text(encoding="utf-8") if args.axe else None
+                faults += check_in_browser(chromium, site, pages, args.out, axe_source)
             except (RuntimeError, TimeoutError, OSError) as error:
                 faults.append(f"browser: {error}")
 

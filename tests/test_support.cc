@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
@@ -64,6 +66,21 @@ void ExpectSameFiles(const FileTree& expected, const FileTree& actual, const std
   for (const auto& [name, bytes] : actual) {
     if (!expected.contains(name)) ADD_FAILURE() << what << ": " << name << " is left over";
   }
+}
+
+std::filesystem::path RealLogsDir() {
+  if (const char* dir = std::getenv("ZRP_REAL_LOGS")) return dir;
+  return std::filesystem::path(ZRP_SOURCE_DIR) / ".." / "shared" / "logs";
+}
+
+std::vector<std::string> RealLogNames() {
+  std::vector<std::string> names;
+  if (!std::filesystem::exists(RealLogsDir())) return names;
+  for (const auto& entry : std::filesystem::directory_iterator(RealLogsDir())) {
+    if (entry.path().extension() == ".log") names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 }  // namespace zrp::testing

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/build.h"
 #include "platform/clock.h"
@@ -65,6 +66,12 @@ class TestPlatform {
   FixedClock clock_;
   Platform platform_;
 };
+
+// The folder of the real server logs kept beside the project:
+// $ZRP_REAL_LOGS, or ../shared/logs beside the source tree.
+std::filesystem::path RealLogsDir();
+// The names of the .log files there, sorted (none when the folder is missing).
+std::vector<std::string> RealLogNames();
 
 // Both builds' rules, for tests that run once per build.
 inline const Flavor* const kBothFlavors[] = {&Flavor::Dos(), &Flavor::Linux()};

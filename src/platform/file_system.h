@@ -109,6 +109,10 @@ class FileSystem {
 // directory (a FIFO, a socket, a device). Open never blocks on such a file.
 inline constexpr int kNotRegularFile = 6;  // ENXIO
 
+// The error of an operation refused by RefuseLinksBelow: ELOOP as Linux
+// numbers it, in every build (the Windows C library numbers ELOOP apart).
+inline constexpr int kLinkRefused = 40;
+
 // The file error of a failed open of `path` ("open" or "create"); for a file
 // that is no regular file it says what the file is, on a second line.
 RunStop OpenError(FileSystem& fs, int error, std::string_view operation, std::string_view path);

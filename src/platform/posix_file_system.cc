@@ -14,6 +14,8 @@
 
 namespace zrp {
 
+static_assert(ELOOP == kLinkRefused, "a refused link is ELOOP here");
+
 namespace {
 
 class PosixFile : public File {

@@ -179,7 +179,8 @@ void WriteMedalBlock(RunContext& ctx) {
   page.Line("</tr></table>");
 }
 
-// Moves this game's chat file from LOGS into the game's directory.
+}  // namespace
+
 void MoveChatFile(RunContext& ctx) {
   Dec number(ctx.gameNumber);
   std::string source = ChatFilePath(ctx, ctx.gameNumber);
@@ -196,8 +197,6 @@ void MoveChatFile(RunContext& ctx) {
   // The file is gone from LOGS: nothing of it is left for a later discard.
   if (ctx.chatPath == source) ctx.chatPath.clear();
 }
-
-}  // namespace
 
 void BeginSummaryPage(RunContext& ctx) {
   ++ctx.gameNumber;

@@ -20,6 +20,11 @@ void BeginSummaryPage(RunContext& ctx);
 // kills, deaths, suicides or frags leave the signed 16-bit range.
 void WriteSummaryBody(RunContext& ctx);
 
+// Moves the chat file of game ctx.gameNumber (LOGS/CHATLOG.<number>, if it
+// exists; it must be closed) into the game's directory ctx.game.gameDirName
+// as CHATLOG.HTM and forgets ctx.chatPath.
+void MoveChatFile(RunContext& ctx);
+
 // The level shot's file name ("Q3DM17.JPG") when DATA/LEVELSHOTS holds it
 // under the output directory, else empty (also for a map name holding "/",
 // "\", ".." or a NUL byte, which could lead the lookup elsewhere).

@@ -24,6 +24,10 @@ enum class Key {
   kFollowLog,
   kWarnExitCode,
   kLogDialect,
+  kSqlDatabase,
+  kSiteStyle,
+  kRankMinGames,
+  kRankBots,
 };
 
 struct KeyEntry {
@@ -45,6 +49,10 @@ constexpr KeyEntry kKeys[] = {
     {Key::kFollowLog, "FOLLOWLOG=", "FollowLog"},
     {Key::kWarnExitCode, "WARNEXITCODE=", "WARNEXITCODE"},
     {Key::kLogDialect, "LOGDIALECT=", "LogDialect"},
+    {Key::kSqlDatabase, "SQLDATABASE=", "SQLDatabase"},
+    {Key::kSiteStyle, "SITESTYLE=", "SiteStyle"},
+    {Key::kRankMinGames, "RANKMINGAMES=", "RankMinGames"},
+    {Key::kRankBots, "RANKBOTS=", "RankBots"},
 };
 
 struct DialectName {
@@ -109,6 +117,23 @@ void Interpret(RunContext& ctx, std::string_view line, std::size_t length, unsig
       s.followLogLine = number;
       break;
     case Key::kWarnExitCode: SetBool(s.WARNEXITCODE, value, false, number); break;
+    case Key::kSqlDatabase: SetBool(s.SQLDATABASE, value, false, number); break;
+    case Key::kRankBots: SetBool(s.RANKBOTS, value, false, number); break;
+    case Key::kSiteStyle:
+      if (value != "CLASSIC" && value != "MODERN") {
+        throw RunStop::ConfigError("Values CLASSIC and MODERN allowed!", number);
+      }
+      s.SITESTYLE = value;
+      s.SiteStyleLine = number;
+      break;
+    case Key::kRankMinGames: {
+      std::int32_t games = 0;
+      if (!ToInt(value, &games) || games < 0 || games > 65535) {
+        throw RunStop::ConfigError("Values 0 to 65535 allowed!", number);
+      }
+      s.RANKMINGAMES = games;
+      break;
+    }
     case Key::kLogFile:
       // A name cut short names another file, or none: the run would then
       // never read the log that the line means.
@@ -196,6 +221,7 @@ void ReadConfig(RunContext& ctx) {
   bool terminated = false;
   std::size_t length = 0;
   std::uint16_t number = 0;
+  unsigned storeLine = 0;  // the line that turned the store on
   while (reader.Next(line, &terminated, &length)) {
     // The line counter is 16 bits wide; a 65,536th line overflows it.
     number = Checked<std::uint16_t>(static_cast<long long>(number) + 1);
@@ -207,9 +233,19 @@ void ReadConfig(RunContext& ctx) {
       ctx.notes.configCrLine = number;
     }
     Interpret(ctx, line, length, number);
+    if (ctx.settings.SQLDATABASE && storeLine == 0) storeLine = number;
   }
   file->Close();
   CheckFollowing(ctx.settings);
+  // The store holds the games of the games database: it has nothing without it.
+  if (ctx.settings.SQLDATABASE && !ctx.settings.LOCALDATABASE) {
+    throw RunStop::ConfigError("SQLDATABASE=TRUE needs LOCALDATABASE=TRUE!", storeLine);
+  }
+  // The modern site is built from the store.
+  if (ctx.settings.SITESTYLE == "MODERN" && !ctx.settings.SQLDATABASE) {
+    throw RunStop::ConfigError("SITESTYLE=MODERN needs SQLDATABASE=TRUE!",
+                               ctx.settings.SiteStyleLine);
+  }
   ctx.notes.configRead = true;
 }
 

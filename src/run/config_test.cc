@@ -198,6 +198,32 @@ TEST_F(ConfigTest, UnterminatedLastLineIsALineAndAnEmptyOneIsNone) {
   EXPECT_EQ(Read("LOGACTION=KILL\n"), "LogAction=KILL\n");
 }
 
+TEST_F(ConfigTest, SiteStyleAndRankings) {
+  EXPECT_EQ(Read(""), "");
+  EXPECT_EQ(settings().SITESTYLE, "CLASSIC");
+  EXPECT_EQ(settings().RANKMINGAMES, 10);
+  EXPECT_FALSE(settings().RANKBOTS);
+  EXPECT_EQ(Read("LOCALDATABASE=TRUE\nSQLDATABASE=TRUE\nSITESTYLE=MODERN\nRANKMINGAMES=3\n"
+                 "RANKBOTS=TRUE\n"),
+            "LocalDatabase=TRUE\nSQLDatabase=TRUE\nSiteStyle=MODERN\nRankMinGames=3\nRankBots=TRUE\n");
+  EXPECT_EQ(settings().SITESTYLE, "MODERN");
+  EXPECT_EQ(settings().RANKMINGAMES, 3);
+  EXPECT_TRUE(settings().RANKBOTS);
+  Read("SITESTYLE=CLASSIC\n");
+  EXPECT_EQ(settings().SITESTYLE, "CLASSIC");
+  EXPECT_EQ(Read("sitestyle=modern\r\nlocaldatabase=true\r\nsqldatabase=true\r\n", Flavor::Dos()),
+            "SiteStyle=MODERN\nLocalDatabase=TRUE\nSQLDatabase=TRUE\n");
+
+  EXPECT_EQ(Error("SITESTYLE=modern\n"), "Config error, line 1:\nValues CLASSIC and MODERN allowed!\n");
+  EXPECT_EQ(Error("SITESTYLE=\n"), "Config error, line 1:\nValues CLASSIC and MODERN allowed!\n");
+  EXPECT_EQ(Error(";\nSITESTYLE=MODERN\nLOCALDATABASE=TRUE\n"),
+            "Config error, line 2:\nSITESTYLE=MODERN needs SQLDATABASE=TRUE!\n");
+  for (const char* bad : {"RANKMINGAMES=-1\n", "RANKMINGAMES=65536\n", "RANKMINGAMES=ten\n",
+                          "RANKMINGAMES=\n"}) {
+    EXPECT_EQ(Error(bad), "Config error, line 1:\nValues 0 to 65535 allowed!\n") << bad;
+  }
+}
+
 TEST_F(ConfigTest, The65536thLineOverflows) {
   std::string text;
   for (int i = 0; i < 65536; ++i) text += ";\n";

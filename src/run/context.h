@@ -21,6 +21,10 @@
 
 namespace zrp {
 
+namespace store {
+class StoreSink;
+}
+
 // The platform a run works on.
 struct Platform {
   const Flavor& flavor;
@@ -65,6 +69,8 @@ struct RunContext {
   // What the log's dialect found beyond the classic fields in the game
   // being read (dates, accuracy): the sinks of a finished game read it.
   GameExtras extras;
+  // The SQLite store's sink, when SQLDATABASE is on (run/store_run.h).
+  std::shared_ptr<store::StoreSink> store;
 
   // A path of the site: the output directory followed by `tail`, which is
   // written with the build's separator ("LOGS\\INDEX.HTM").

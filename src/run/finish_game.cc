@@ -6,6 +6,7 @@
 #include "report/page_frame.h"
 #include "report/player_pages.h"
 #include "report/summary_page.h"
+#include "store/store_sink.h"
 
 namespace zrp {
 
@@ -37,6 +38,7 @@ void FinishGame(RunContext& ctx, std::uint16_t endTime) {
   if (!ctx.settings.LOGZEROTIMES && game.durationMinutes == 0 && !game.isTournament) {
     // Dropped: its chat file must not land in the next game's directory.
     if (game.hasChatLog) DiscardChatPage(ctx);
+    if (ctx.store) ctx.store->GameDropped();
     ResetGame(game);
     ++ctx.notes.droppedShort;
     return;
@@ -51,6 +53,10 @@ void FinishGame(RunContext& ctx, std::uint16_t endTime) {
 
   if (ctx.settings.LOCALDATABASE) {
     AppendGame(ctx);
+    if (ctx.store) {
+      ctx.store->GameStored(game, ctx.database.storedCount + ctx.database.appendedGames,
+                            ctx.clock.Now(), ctx.extras);
+    }
     ResetGame(game);
     return;
   }

@@ -17,6 +17,8 @@
 #include "run/commit_record.h"
 #include "run/log_files.h"
 #include "run/read_loop.h"
+#include "run/site_run.h"
+#include "run/store_run.h"
 
 namespace zrp {
 
@@ -329,6 +331,9 @@ void FollowRun(RunContext& ctx) {
     return next;
   };
   if (ctx.database.appended) {
+    // The store commits first: a stop before the count leaves it ahead, and
+    // the next run deletes the games beyond the count.
+    CommitStore(ctx);
     CommitGamesDatabase(ctx, {}, [&](std::uint16_t before, std::uint16_t after) {
       WriteCommitRecord(ctx, recordOf(before, after));
     });
@@ -336,7 +341,7 @@ void FollowRun(RunContext& ctx) {
     const std::uint16_t count = ctx.database.storedCount;
     WriteCommitRecord(ctx, recordOf(count, count));
   }
-  RegenerateFromDatabase(ctx);
+  WriteSiteFromDatabase(ctx);
   ctx.console.Line("finished.");
 }
 

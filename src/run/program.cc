@@ -17,6 +17,8 @@
 #include "run/follow.h"
 #include "run/log_files.h"
 #include "run/read_loop.h"
+#include "run/site_run.h"
+#include "run/store_run.h"
 #include "run/watch.h"
 
 namespace zrp {
@@ -88,6 +90,7 @@ void LogRun(RunContext& ctx) {
       // would store them again.
       DropAppendedGames(ctx);
     } else {
+      CommitStore(ctx);
       const LogIdentity identity = IdentifyWholeLog(ctx);
       CommitGamesDatabase(
           ctx, [&] { CompleteLogDisposal(ctx, disposal); },
@@ -96,7 +99,7 @@ void LogRun(RunContext& ctx) {
           });
       RemoveCommitRecord(ctx);
     }
-    RegenerateFromDatabase(ctx);
+    WriteSiteFromDatabase(ctx);
   } else {
     WriteGameIndex(ctx);
     WriteOverallPage(ctx);
@@ -116,15 +119,16 @@ void Run(RunContext& ctx) {
   // Everything below the site's LOGS is the program's own: a link planted
   // there must not carry a page out of the site.
   ctx.fs.RefuseLinksBelow(ctx.SitePath("LOGS"));
+  OpenStore(ctx);
 
   if (ctx.settings.LOCALDATABASE && FinishCommittedLog(ctx)) {
-    RegenerateFromDatabase(ctx);
+    WriteSiteFromDatabase(ctx);
     ctx.console.Line("finished.");
     return;
   }
   if (ctx.settings.LogMissing) {
     if (!ctx.settings.LOCALDATABASE) throw RunStop::InternalError("Nothing to do...");
-    RegenerateFromDatabase(ctx);
+    WriteSiteFromDatabase(ctx);
     ctx.console.Line("finished.");
     return;
   }

@@ -7,6 +7,7 @@
 #include "platform/run_stop.h"
 #include "report/chat_page.h"
 #include "run/finish_game.h"
+#include "store/store_sink.h"
 
 namespace zrp {
 
@@ -164,6 +165,7 @@ void DispatchEvent(RunContext& ctx, LogEvents& events, const LogEvent& first) {
   const bool classic = events.reader().classic();
   // The event being read: a tournament's score line moves it to the next line.
   const LogEvent* at = &first;
+  if (ctx.store) ctx.store->Tap(game, *at, classic);
   if (!classic) {
     // A new game's extras begin with its start line.
     if (at->word == EventWord::kInitGame) ctx.extras.Clear();

@@ -1,6 +1,8 @@
 // The settings read from "zrp.cfg"; the fields carry the names of their keys.
 #pragma once
 
+#include <cstdint>
+
 #include "dialect/log_event.h"
 #include "platform/text.h"
 
@@ -29,6 +31,14 @@ struct Settings {
   // is skipped in the classic reading too, so that no line stops a run for
   // good. Every other dialect always reads so.
   bool SkipUnreadableLines = false;
+  bool SQLDATABASE = false;
+  // The site's pages: CLASSIC or MODERN (and the line that chose them).
+  ShortString<10> SITESTYLE{"CLASSIC"};
+  unsigned SiteStyleLine = 0;
+  // The modern site's rankings: the games a player needs to be listed, and
+  // whether bots are rated and listed.
+  std::int32_t RANKMINGAMES = 10;
+  bool RANKBOTS = false;
 };
 
 }  // namespace zrp

@@ -15,6 +15,11 @@
 // moved away leaves that record, and the next run finishes the log's
 // disposal without reading it again. A failed operation writes the old
 // count back before the run stops.
+//
+// With the store on, its transaction commits before the count is written:
+// a stop between the two leaves the store ahead, and the next run deletes
+// the games beyond the count. After every run that finishes, the store and
+// the database hold the same games.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -39,6 +44,7 @@
 #include "platform/posix_file_system.h"
 #include "platform/run_stop.h"
 #include "run/program.h"
+#include "store/store.h"
 #include "test_support.h"
 
 namespace zrp {
@@ -64,11 +70,15 @@ std::string EarlierLog() { return ReadHostFile(GoldenRuns() / "1" / "GAMES.LOG")
 // logs, run as one log.
 std::string CrashLog() { return EarlierLog() + ReadHostFile(GoldenRuns() / "2" / "GAMES.LOG"); }
 
-std::string Config(const Flavor& flavor, std::string_view action) {
+std::string Config(const Flavor& flavor, std::string_view action, bool store = false) {
   std::string text;
   for (std::string_view line :
        {"LOGFILE=GAMES.LOG", "LOCALDATABASE=TRUE", "PROCESSCHATLOGS=TRUE"}) {
     text += line;
+    text += flavor.lineEnd;
+  }
+  if (store) {
+    text += "SQLDATABASE=TRUE";
     text += flavor.lineEnd;
   }
   text += "LOGACTION=";
@@ -82,8 +92,12 @@ struct Variant {
   const char* name;
   bool stored;         // an earlier run has stored two games and archived its log
   const char* action;  // LOGACTION of the stopped run: MOVE or KILL
+  bool store = false;  // SQLDATABASE=TRUE
 };
-const Variant kVariants[] = {{"NewDatabase", false, "MOVE"}, {"StoredGames", true, "KILL"}};
+const Variant kVariants[] = {{"NewDatabase", false, "MOVE"},
+                             {"StoredGames", true, "KILL"},
+                             {"NewDatabaseAndStore", false, "MOVE", true},
+                             {"StoredGamesAndStore", true, "KILL", true}};
 
 enum class Stop { kNone, kFail, kKill };
 
@@ -167,15 +181,49 @@ std::vector<StoredGame> LoadDatabase(const Flavor& flavor, const std::string& wh
   return games;
 }
 
-// Every file under the working folder and its bytes.
+// The games of the store, in the same terms (names cut as the database cuts
+// them).
+std::vector<StoredGame> LoadStore() {
+  std::vector<StoredGame> games;
+  if (!fs::exists("DB/STORE.DB")) return games;
+  store::Store store("DB/STORE.DB");
+  store::Statement query(store.db(),
+                         "SELECT g.game_number, g.server, g.map, gp.name FROM games g "
+                         "LEFT JOIN game_players gp USING (game_number) "
+                         "ORDER BY g.game_number, gp.slot");
+  std::int64_t last = 0;
+  while (query.Step()) {
+    if (query.Int(0) != last) {
+      last = query.Int(0);
+      games.push_back(StoredGame{query.Text(1).substr(0, 40), query.Text(2).substr(0, 15), {}});
+    }
+    if (!query.IsNull(3)) games.back().players.push_back(query.Text(3).substr(0, 20));
+  }
+  return games;
+}
+
+// True when `prefix` begins `games`.
+bool BeginsWith(const std::vector<StoredGame>& games, const std::vector<StoredGame>& prefix) {
+  return games.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), games.begin());
+}
+
+// Every file under the working folder and its bytes; the store's files are
+// compared by their games (their bytes depend on the history of the file).
 std::map<std::string, std::string> Snapshot() {
   std::map<std::string, std::string> files;
   for (const auto& entry : fs::recursive_directory_iterator(".")) {
     if (entry.is_regular_file()) {
-      files[fs::relative(entry.path(), ".").generic_string()] = ReadHostFile(entry.path());
+      std::string path = fs::relative(entry.path(), ".").generic_string();
+      if (path.starts_with("DB/STORE.DB")) continue;
+      files[path] = ReadHostFile(entry.path());
     }
   }
   return files;
+}
+
+// Copies the store's file along with the snapshot of an earlier state.
+void CopyStore(const fs::path& from, const fs::path& to) {
+  if (fs::exists(from)) fs::copy_file(from, to, fs::copy_options::overwrite_existing);
 }
 
 class CrashSafety : public testing::ScratchDir,
@@ -187,12 +235,15 @@ class CrashSafety : public testing::ScratchDir,
   // The working folder as the stopped run finds it: the earlier state, "LOGS"
   // and "DB", the log and the configuration.
   void Prepare(std::string_view action) {
-    for (const auto& entry : fs::directory_iterator(dir())) fs::remove_all(entry.path());
+    for (const auto& entry : fs::directory_iterator(dir())) {
+      if (entry.path().filename() != "earlier-store") fs::remove_all(entry.path());
+    }
     for (const auto& [path, bytes] : earlier_) WriteHostFile(path, bytes);
     fs::create_directories("LOGS");
     fs::create_directories("DB");
+    CopyStore("earlier-store", "DB/STORE.DB");
     WriteHostFile("GAMES.LOG", log_);
-    WriteHostFile("zrp.cfg", Config(flavor(), action));
+    WriteHostFile("zrp.cfg", Config(flavor(), action, variant().store));
   }
   void Prepare() { Prepare(variant().action); }
 
@@ -205,6 +256,8 @@ class CrashSafety : public testing::ScratchDir,
       earlierGames_ = LoadDatabase(flavor(), "earlier run");
       ASSERT_EQ(earlierGames_.size(), 2u);
       earlier_ = Snapshot();
+      // The store is closed, so its file alone holds all it has.
+      CopyStore("DB/STORE.DB", "earlier-store");
     }
     log_ = CrashLog();
     Prepare();
@@ -212,6 +265,9 @@ class CrashSafety : public testing::ScratchDir,
     ASSERT_TRUE(reference_.finished) << reference_.output;
     referenceGames_ = LoadDatabase(flavor(), "uninterrupted run");
     ASSERT_EQ(referenceGames_.size(), earlierGames_.size() + 3);
+    if (variant().store) {
+      ASSERT_EQ(LoadStore(), referenceGames_);
+    }
     referenceTree_ = Snapshot();
   }
 
@@ -228,6 +284,10 @@ class CrashSafety : public testing::ScratchDir,
     ASSERT_TRUE(first.struck) << name << " did not strike";
     std::vector<StoredGame> games = LoadDatabase(flavor(), name);
     EXPECT_TRUE(AllOrNothing(games)) << name;
+    // The store is never behind the database; it may be ahead until the next run.
+    if (variant().store && fs::exists("DB/STORE.DB")) {
+      EXPECT_TRUE(BeginsWith(LoadStore(), games)) << name << ": the store is behind";
+    }
     // At least one more run: a fault can make a run finish early without
     // the log (a log that seems missing gives a rebuild-only run).
     Outcome last;
@@ -236,6 +296,9 @@ class CrashSafety : public testing::ScratchDir,
       std::string when = name + ", retry " + std::to_string(retry);
       games = LoadDatabase(flavor(), when);
       EXPECT_TRUE(AllOrNothing(games)) << when;
+      if (variant().store && last.finished) {
+        EXPECT_EQ(LoadStore(), games) << when << ": the store and the database differ";
+      }
     }
     ASSERT_TRUE(last.finished) << name << ": no run finishes; the last printed\n" << last.output;
     EXPECT_EQ(games, referenceGames_) << name << "\nfirst run printed\n" << first.output;

@@ -33,11 +33,6 @@ using testing::RunProgram;
 using testing::ScratchDir;
 using testing::WriteHostFile;
 
-fs::path LogsDir() {
-  if (const char* dir = std::getenv("ZRP_REAL_LOGS")) return dir;
-  return fs::path(ZRP_SOURCE_DIR) / ".." / "shared" / "logs";
-}
-
 // A real log that the run does not read to the end: the internal error it
 // stops with and the log line it stops at. Every log not listed here is read
 // to the end.
@@ -70,16 +65,6 @@ std::string HowToRecord(const std::string& log) {
                "its internal error and line in kStops in tests/e2e/real_logs_test.cc.";
 }
 
-std::vector<std::string> RealLogs() {
-  std::vector<std::string> names;
-  if (!fs::exists(LogsDir())) return names;
-  for (const auto& entry : fs::directory_iterator(LogsDir())) {
-    if (entry.path().extension() == ".log") names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 
 // The value of `key` in a game start line, as the game start parser reads it.
 std::string KeyValue(const std::string& line, const std::string& key) {
@@ -93,7 +78,7 @@ class RealLog : public ScratchDir, public ::testing::WithParamInterface<std::str
  protected:
   void SetUp() override {
     ScratchDir::SetUp();
-    log_ = ReadHostFile(LogsDir() / GetParam());
+    log_ = ReadHostFile(testing::RealLogsDir() / GetParam());
     fs::create_directories(dir() / "LOGS");
     fs::create_directories(dir() / "DB");
     fs::path site = fs::path(ZRP_SOURCE_DIR) / "site";
@@ -413,7 +398,7 @@ TEST_P(RealLog, AutoReadsEveryLogAndItsKillsMatchTheLog) {
   RecordProperty("foreignKills", extras.foreign);
 }
 
-INSTANTIATE_TEST_SUITE_P(Logs, RealLog, ::testing::ValuesIn(RealLogs()), [](const auto& info) {
+INSTANTIATE_TEST_SUITE_P(Logs, RealLog, ::testing::ValuesIn(testing::RealLogNames()), [](const auto& info) {
   std::string name = info.param;
   for (char& c : name) {
     if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';

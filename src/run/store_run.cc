@@ -1,0 +1,91 @@
+#include "run/store_run.h"
+
+#include <cstdio>
+
+#include "database/games_database.h"
+#include "store/aliases.h"
+#include "store/store_sink.h"
+
+namespace zrp {
+
+namespace {
+
+constexpr std::string_view kStoreName = "STORE.DB";
+constexpr std::string_view kAliasesName = "ALIASES.TXT";
+
+// The host's path of the store: SQLite opens it itself, by the host's rules
+// in both builds.
+std::string HostStorePath() { return "DB/" + std::string(kStoreName); }
+
+std::string ReadWhole(RunContext& ctx, std::string_view path) {
+  int error = 0;
+  std::unique_ptr<File> file = ctx.fs.Open(path, OpenMode::kRead, &error);
+  if (!file) return {};
+  std::string text;
+  char buffer[4096];
+  while (std::size_t n = file->Read(buffer, sizeof buffer)) text.append(buffer, n);
+  file->Close();
+  return text;
+}
+
+std::string ClockText(const LocalTime& now) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d", now.year, now.month, now.day,
+                now.hour, now.minute);
+  return text;
+}
+
+// The counted games that the store lacks, read from GAMES.QDB in a context of
+// their own (the run's game record stays as it was).
+void ImportMissing(RunContext& ctx, store::Store& store) {
+  const std::uint32_t last = store.LastGame();
+  const std::uint32_t count = ctx.database.storedCount;
+  if (last >= count) return;
+  RunContext scratch(Platform{ctx.flavor, ctx.fs, ctx.console, ctx.clock});
+  std::unique_ptr<File> file = OpenExistingGamesDatabase(scratch);
+  store.Begin();
+  for (std::uint32_t k = 1; k <= count; ++k) {
+    LoadStoredGame(scratch, *file, k);
+    if (k > last) store.AddGame(scratch.game, k, nullptr, std::nullopt);
+  }
+  store.Commit();
+  file->Close();
+}
+
+}  // namespace
+
+std::string StorePath(const RunContext& ctx) {
+  std::string path = "DB";
+  path += ctx.sep();
+  path += kStoreName;
+  return path;
+}
+
+void OpenStore(RunContext& ctx) {
+  if (!ctx.settings.SQLDATABASE) return;
+  auto sink = std::make_shared<store::StoreSink>(std::make_unique<store::Store>(HostStorePath()));
+  store::Store& store = sink->store();
+  store.DeleteGamesAbove(ctx.database.storedCount);
+  ImportMissing(ctx, store);
+  std::string aliasesPath = "DB";
+  aliasesPath += ctx.sep();
+  aliasesPath += kAliasesName;
+  store.ApplyAliases(store::ParseAliases(ReadWhole(ctx, aliasesPath)));
+  if (!ctx.settings.LogMissing) {
+    store.Begin();
+    int error = 0;
+    std::uint64_t size = 0;
+    if (auto log = ctx.fs.Open(ctx.settings.LOGFILE.view(), OpenMode::kRead, &error)) {
+      size = log->Size();
+      log->Close();
+    }
+    sink->SetLog(store.AddLog(ctx.settings.LOGFILE.view(), size, ClockText(ctx.clock.Now())));
+  }
+  ctx.store = std::move(sink);
+}
+
+void CommitStore(RunContext& ctx) {
+  if (ctx.store) ctx.store->store().Commit();
+}
+
+}  // namespace zrp

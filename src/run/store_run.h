@@ -1,0 +1,25 @@
+// The store in the run (SQLDATABASE=TRUE): opened after the settings, made
+// to hold exactly the games that GAMES.QDB counts, fed every finished game,
+// and committed right before GAMES.QDB's count.
+#pragma once
+
+#include <string>
+
+#include "run/context.h"
+
+namespace zrp {
+
+// "DB\STORE.DB" or "DB/STORE.DB".
+std::string StorePath(const RunContext& ctx);
+
+// When the setting is on: opens the store (ctx.store), deletes the games it
+// holds beyond GAMES.QDB's count (a run that stopped between the two
+// commits), imports the counted games it lacks from GAMES.QDB (marked
+// imported), applies DB\ALIASES.TXT and, when a log is to be read, opens
+// the run's transaction with the log's row.
+void OpenStore(RunContext& ctx);
+
+// Commits the run's games to the store; nothing when the store is off.
+void CommitStore(RunContext& ctx);
+
+}  // namespace zrp

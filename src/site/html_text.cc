@@ -1,0 +1,126 @@
+#include "site/html_text.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+
+namespace zrp::site {
+
+namespace {
+
+// Windows-1252's bytes 128..159; 0 marks the five it leaves undefined.
+constexpr std::uint16_t kHigh[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
+};
+
+void AppendUtf8(std::string& out, std::uint32_t code) {
+  if (code < 0x80) {
+    out.push_back(static_cast<char>(code));
+  } else if (code < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (code >> 6)));
+    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xE0 | (code >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+  }
+}
+
+bool IsColourCode(std::string_view text, std::size_t at) {
+  return text[at] == '^' && at + 1 < text.size() && text[at + 1] != '^';
+}
+
+}  // namespace
+
+void AppendEscaped(std::string& out, std::string_view text) {
+  for (char ch : text) {
+    const auto byte = static_cast<unsigned char>(ch);
+    switch (ch) {
+      case '&': out += "&amp;"; continue;
+      case '<': out += "&lt;"; continue;
+      case '>': out += "&gt;"; continue;
+      case '"': out += "&quot;"; continue;
+      case '\'': out += "&#39;"; continue;
+      default: break;
+    }
+    if (byte < 32 || byte == 127) continue;
+    if (byte < 128) {
+      out.push_back(ch);
+    } else if (byte < 160) {
+      const std::uint16_t code = kHigh[byte - 128];
+      AppendUtf8(out, code == 0 ? 0xFFFD : code);
+    } else {
+      AppendUtf8(out, byte);
+    }
+  }
+}
+
+std::string Escaped(std::string_view text) {
+  std::string out;
+  AppendEscaped(out, text);
+  return out;
+}
+
+std::string PlainName(std::string_view text) {
+  std::string plain;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (IsColourCode(text, i)) {
+      ++i;
+      continue;
+    }
+    plain.push_back(text[i]);
+  }
+  return plain;
+}
+
+void AppendColoured(std::string& out, std::string_view name) {
+  std::string plain = PlainName(name);
+  std::string visible = Escaped(plain);
+  bool blank = true;
+  for (char c : visible) blank = blank && c == ' ';
+  out += "<span class=\"pn\" title=\"";
+  out += visible;
+  out += "\">";
+  if (blank) {
+    AppendEscaped(out, name.empty() ? std::string_view("?") : name);
+    out += "</span>";
+    return;
+  }
+  bool open = false;
+  std::size_t from = 0;
+  auto flush = [&](std::size_t to) {
+    if (to > from) AppendEscaped(out, name.substr(from, to - from));
+  };
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (!IsColourCode(name, i)) continue;
+    flush(i);
+    if (open) out += "</span>";
+    out += "<span class=\"c";
+    out.push_back(static_cast<char>('0' + ((static_cast<unsigned char>(name[i + 1]) - '0') & 7)));
+    out += "\">";
+    open = true;
+    ++i;
+    from = i + 1;
+  }
+  flush(name.size());
+  if (open) out += "</span>";
+  out += "</span>";
+}
+
+std::string Fixed(double value, int decimals) {
+  if (!std::isfinite(value)) return "-";
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
+  std::string text = buffer;
+  if (text == "-0" || text.rfind("-0.", 0) == 0) {
+    bool zero = true;
+    for (char c : text) zero = zero && (c == '-' || c == '0' || c == '.');
+    if (zero) text.erase(0, 1);
+  }
+  return text;
+}
+
+}  // namespace zrp::site

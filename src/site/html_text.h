@@ -1,0 +1,32 @@
+// Texts from the log made fit for a modern page: the log's bytes above 127
+// are Windows-1252 and become UTF-8, HTML's special characters are escaped,
+// and the game's colour codes ("^1" etc.) become coloured spans.
+//
+// A colour code is "^" followed by any byte but "^" (and not at the end);
+// its colour is (byte - '0') & 7, as the game draws it.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace zrp::site {
+
+// Appends `text` to `out` as UTF-8, escaped for both element content and
+// quoted attribute values. Control bytes (0-31, 127) are dropped, bytes that
+// Windows-1252 leaves undefined become U+FFFD.
+void AppendEscaped(std::string& out, std::string_view text);
+std::string Escaped(std::string_view text);
+
+// `text` without its colour codes (still in the log's bytes).
+std::string PlainName(std::string_view text);
+
+// A player name drawn in its colours:
+//   <span class="pn" title="PLAIN"><span class="c1">Tho</span>...</span>
+// Text before the first code takes the page's colour. A name with no visible
+// character is shown as its raw text, escaped, so that it is never blank.
+void AppendColoured(std::string& out, std::string_view name);
+
+// A number with a dot and `decimals` decimals (0 for none), rounded.
+std::string Fixed(double value, int decimals);
+
+}  // namespace zrp::site

@@ -1,0 +1,763 @@
+#include "site/pages.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+
+#include "site/html_text.h"
+#include "site/svg_chart.h"
+
+namespace zrp::site {
+
+namespace {
+
+std::string Num(long long v) { return std::to_string(v); }
+
+// "7:05" for a game's length.
+std::string Clock(long long seconds) {
+  if (seconds < 0) seconds = 0;
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%lld:%02lld", seconds / 60, seconds % 60);
+  return buffer;
+}
+
+// "12 h 05 min" (or "5 min") for time played over many games.
+std::string Hours(long long seconds) {
+  if (seconds < 0) seconds = 0;
+  const long long minutes = seconds / 60;
+  if (minutes < 60) return Num(minutes) + " min";
+  char buffer[48];
+  std::snprintf(buffer, sizeof buffer, "%lld h %02lld min", minutes / 60, minutes % 60);
+  return buffer;
+}
+
+std::string Ratio(long long a, long long b) {
+  if (b == 0) return a == 0 ? "-" : Fixed(static_cast<double>(a), 2);
+  return Fixed(static_cast<double>(a) / static_cast<double>(b), 2);
+}
+
+std::string PerMinute(long long count, long long seconds) {
+  if (seconds <= 0) return "-";
+  return Fixed(static_cast<double>(count) * 60.0 / static_cast<double>(seconds), 2);
+}
+
+// The page's own table helpers: a header row from labels (a leading "#"
+// marks a number column).
+void TableHead(std::string& out, std::initializer_list<std::string_view> labels) {
+  out += "<table>\n<thead><tr>";
+  for (std::string_view label : labels) {
+    if (!label.empty() && label[0] == '#') {
+      out += "<th class=\"n\" scope=\"col\">";
+      out += label.substr(1);
+    } else {
+      out += "<th scope=\"col\">";
+      out += label;
+    }
+    out += "</th>";
+  }
+  out += "</tr></thead>\n<tbody>\n";
+}
+void TableEnd(std::string& out) { out += "</tbody>\n</table>\n"; }
+void Cell(std::string& out, std::string_view html) {
+  out += "<td>";
+  out += html;
+  out += "</td>";
+}
+void NumCell(std::string& out, std::string_view text) {
+  out += "<td class=\"n\">";
+  out += text;
+  out += "</td>";
+}
+
+void NameLink(std::string& out, std::string_view href, std::string_view name, bool bot = false) {
+  if (href.empty()) {
+    AppendColoured(out, name);
+  } else {
+    out += "<a href=\"";
+    AppendEscaped(out, href);
+    out += "\">";
+    AppendColoured(out, name);
+    out += "</a>";
+  }
+  if (bot) out += " <span class=\"badge\">bot</span>";
+}
+
+std::string TeamName(const GameView& game, int team) {
+  if (team == 1 || team == 2) {
+    if (!game.teamNames[team].empty()) return game.teamNames[team];
+    return team == 1 ? "Red" : "Blue";
+  }
+  return "";
+}
+
+std::string GameTitle(const GameSummary& s) { return "Game " + Num(s.number); }
+
+// The winner column of the index and of a career's games.
+void AppendResult(std::string& out, const GameSummary& s) {
+  if (s.teamGame) {
+    out += "<span class=\"team1\">" + Num(s.redScore) + "</span> : <span class=\"team2\">" +
+           Num(s.blueScore) + "</span>";
+  } else if (!s.winner.empty()) {
+    AppendColoured(out, s.winner);
+  } else {
+    out += "<span class=\"muted\">-</span>";
+  }
+}
+
+int Ranking(const GameView& game, const GamePlayer& p) { return game.hasScores ? p.score : p.frags; }
+
+// The sides that won: a team (1, 2), or 0 with the best players marked.
+int WinningTeam(const GameView& game) {
+  if (!game.teamGame) return 0;
+  if (game.summary.redScore > game.summary.blueScore) return 1;
+  if (game.summary.blueScore > game.summary.redScore) return 2;
+  return 0;
+}
+
+void Crumbs(PageHead& head, const GameSummary& s, bool here) {
+  head.crumbs.push_back({GameTitle(s), here ? "" : "GLOBALS.HTM"});
+}
+
+// One line of chat each: the time, the speaker, a team mark, the text.
+void AppendChat(std::string& out, const std::vector<ChatLine>& chat) {
+  out += "<div class=\"chat\">\n";
+  for (const ChatLine& line : chat) {
+    out += "<p><span class=\"muted\">" + Escaped(line.time) + "</span> ";
+    AppendColoured(out, line.name);
+    if (line.team) out += " <span class=\"badge\">team</span>";
+    out += ": ";
+    AppendColoured(out, line.text);
+    out += "</p>\n";
+  }
+  out += "</div>\n";
+}
+
+// A medal with its icon, its name, `after` (markup: who won it, or how
+// often) and what earns it.
+void AppendMedal(std::string& out, int medal, std::string_view after) {
+  out += "<div class=\"medal\"><img src=\"../../DATA/";
+  out += MedalIcon(medal);
+  out += "\" alt=\"\" width=\"48\" height=\"48\"><div><b>";
+  out += MedalName(medal);
+  out += "</b>";
+  out += after;
+  out += "<br><span class=\"muted\">";
+  out += MedalMeaning(medal);
+  out += "</span></div></div>\n";
+}
+
+// A page whose list is empty: `message` in place of it.
+std::string EmptyPage(std::string& out, std::string_view message) {
+  out += "<p>";
+  out += message;
+  out += "</p>\n";
+  EndPage(out);
+  return out;
+}
+
+}  // namespace
+
+std::string CareerPath(PlayerKey key) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "PLAYERS/P%07lld.HTM", static_cast<long long>(key.id));
+  return buffer;
+}
+
+std::string_view MedalName(int medal) {
+  switch (medal) {
+    case kMedalCtf: return "Capture the flag";
+    case kMedalEff: return "Efficiency";
+    case kMedalBfg: return "BFG";
+    case kMedalGau: return "Gauntlet";
+    case kMedalRail: return "Rail gun";
+    case kMedalGod: return "God";
+    default: return "";
+  }
+}
+
+std::string_view MedalMeaning(int medal) {
+  switch (medal) {
+    case kMedalCtf: return "The most flag captures plus flag saves of a capture the flag game.";
+    case kMedalEff: return "Kills minus deaths minus suicides the best of the game, or one behind.";
+    case kMedalBfg: return "At least 40% of the kills with the BFG; no other medal in that game.";
+    case kMedalGau: return "A gauntlet kill, and at most 5 gauntlet kills behind the best.";
+    case kMedalRail: return "More than 80% of the kills with the rail gun.";
+    case kMedalGod: return "No death and no suicide in at least 6 minutes, against others.";
+    default: return "";
+  }
+}
+
+std::vector<std::size_t> ScoreboardOrder(const GameView& game) {
+  std::vector<std::size_t> order(game.players.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    const GamePlayer& p = game.players[a];
+    const GamePlayer& q = game.players[b];
+    if (Ranking(game, p) != Ranking(game, q)) return Ranking(game, p) > Ranking(game, q);
+    if (p.frags != q.frags) return p.frags > q.frags;
+    if (p.deaths != q.deaths) return p.deaths < q.deaths;
+    return p.slot < q.slot;
+  });
+  return order;
+}
+
+std::string BuildIndexPage(std::span<const GameSummary> games, const IndexPaging& paging,
+                           std::size_t page) {
+  std::string out;
+  PageHead head{page <= 1 ? "Games" : "Games, page " + Num(static_cast<long long>(page)), "",
+                Section::kGames, {}};
+  BeginPage(out, head);
+  out += "<h1>Games</h1>\n";
+  if (paging.games == 0) {
+    return EmptyPage(out, "No game has been played yet.");
+  }
+  out += "<p class=\"muted\">" + Num(static_cast<long long>(paging.games)) +
+         " games, newest first.</p>\n";
+  AppendPager(out, paging, page);
+  BeginScrollBox(out, "Games");
+  TableHead(out, {"#Game", "Date", "Server", "Map", "Type", "#Length", "#Players", "Winner"});
+  for (const GameSummary& s : games) {
+    out += "<tr>";
+    out += "<td class=\"n\"><a href=\"";
+    AppendEscaped(out, s.dir);
+    out += "/GLOBALS.HTM\">" + Num(s.number) + "</a></td>";
+    Cell(out, s.started.empty() ? "<span class=\"muted\">-</span>" : Escaped(s.started));
+    Cell(out, [&] { std::string c; AppendColoured(c, s.server); return c; }());
+    Cell(out, Escaped(s.map));
+    Cell(out, Escaped(s.gameType));
+    NumCell(out, Clock(s.durationSeconds));
+    NumCell(out, Num(s.players));
+    out += "<td>";
+    AppendResult(out, s);
+    out += "</td></tr>\n";
+  }
+  TableEnd(out);
+  EndScrollBox(out);
+  AppendPager(out, paging, page);
+  EndPage(out);
+  return out;
+}
+
+std::string BuildGamePage(const GameView& game) {
+  const GameSummary& s = game.summary;
+  std::string out;
+  PageHead head{GameTitle(s) + " \xC2\xB7 " + s.map, "../", Section::kGames, {}};
+  Crumbs(head, s, true);
+  BeginPage(out, head);
+  out += "<h1>" + Escaped(GameTitle(s)) + ": " + Escaped(s.map) + "</h1>\n";
+  out += "<ul class=\"cards\">";
+  out += "<li>Type<b>" + Escaped(s.gameType) + "</b></li>";
+  out += "<li>Length<b>" + Clock(s.durationSeconds) + "</b></li>";
+  out += "<li>Players<b>" + Num(s.players) + "</b></li>";
+  if (!s.started.empty()) out += "<li>Started<b>" + Escaped(s.started) + "</b></li>";
+  out += "<li>Server<b>";
+  AppendColoured(out, s.server);
+  out += "</b></li></ul>\n";
+
+  const std::vector<std::size_t> order = ScoreboardOrder(game);
+  const int winningTeam = WinningTeam(game);
+  int best = 0;
+  bool anyone = false;
+  for (const GamePlayer& p : game.players) {
+    if (!anyone || Ranking(game, p) > best) best = Ranking(game, p);
+    anyone = true;
+  }
+
+  if (game.teamGame) {
+    out += "<h2>Teams</h2>\n";
+    BeginScrollBox(out, "Team totals");
+    TableHead(out, {"Team", "#Score", "#Frags", "#Deaths", "#Players"});
+    for (int team = 1; team <= 2; ++team) {
+      int frags = 0, deaths = 0, members = 0;
+      for (const GamePlayer& p : game.players) {
+        if (p.team != team) continue;
+        frags += p.frags;
+        deaths += p.deaths;
+        ++members;
+      }
+      out += team == winningTeam ? "<tr class=\"win\">" : "<tr>";
+      Cell(out, "<span class=\"team" + Num(team) + "\">" + Escaped(TeamName(game, team)) +
+                    "</span>" + (team == winningTeam ? " <span class=\"badge\">winner</span>" : ""));
+      NumCell(out, Num(team == 1 ? s.redScore : s.blueScore));
+      NumCell(out, Num(frags));
+      NumCell(out, Num(deaths));
+      NumCell(out, Num(members));
+      out += "</tr>\n";
+    }
+    TableEnd(out);
+    EndScrollBox(out);
+  }
+
+  out += "<h2>Scoreboard</h2>\n";
+  BeginScrollBox(out, "Scoreboard");
+  if (game.teamGame) {
+    TableHead(out, {"#Place", "Player", "Team", "#Score", "#Frags", "#Deaths", "#Suicides", "#Time",
+                    "#Ping"});
+  } else {
+    TableHead(out, {"#Place", "Player", "#Score", "#Frags", "#Deaths", "#Suicides", "#Time",
+                    "#Ping"});
+  }
+  int place = 0;
+  for (std::size_t n = 0; n < order.size(); ++n) {
+    const GamePlayer& p = game.players[order[n]];
+    if (n == 0 || Ranking(game, p) != Ranking(game, game.players[order[n - 1]])) {
+      place = static_cast<int>(n) + 1;
+    }
+    const bool won = game.teamGame ? p.team == winningTeam && winningTeam != 0
+                                   : Ranking(game, p) == best && place == 1;
+    out += won ? "<tr class=\"win\">" : "<tr>";
+    NumCell(out, Num(place));
+    out += "<td>";
+    NameLink(out, Num(p.slot) + "D.HTM", p.name, p.bot);
+    if (won) out += " <span class=\"badge\">winner</span>";
+    out += "</td>";
+    if (game.teamGame) {
+      Cell(out, p.team == 1 || p.team == 2
+                    ? "<span class=\"team" + Num(p.team) + "\">" + Escaped(TeamName(game, p.team)) +
+                          "</span>"
+                    : std::string("-"));
+    }
+    NumCell(out, game.hasScores ? Num(p.score) : "-");
+    NumCell(out, Num(p.frags));
+    NumCell(out, Num(p.deaths));
+    NumCell(out, Num(p.suicides));
+    NumCell(out, Clock(p.seconds));
+    NumCell(out, Num(p.ping));
+    out += "</tr>\n";
+  }
+  TableEnd(out);
+  EndScrollBox(out);
+
+  if (game.ctf) {
+    out += "<h2>Flags</h2>\n";
+    BeginScrollBox(out, "Flags per team");
+    TableHead(out, {"Team", "#Captures", "#Takes", "#Saves", "#Losses"});
+    for (int team = 1; team <= 2; ++team) {
+      int captures = 0, takes = 0, saves = 0, losses = 0;
+      for (const GamePlayer& p : game.players) {
+        if (p.team != team) continue;
+        captures += p.flagCaptures;
+        takes += p.flagTakes;
+        saves += p.flagSaves;
+        losses += p.flagLosses;
+      }
+      out += "<tr>";
+      Cell(out, "<span class=\"team" + Num(team) + "\">" + Escaped(TeamName(game, team)) + "</span>");
+      NumCell(out, Num(captures));
+      NumCell(out, Num(takes));
+      NumCell(out, Num(saves));
+      NumCell(out, Num(losses));
+      out += "</tr>\n";
+    }
+    TableEnd(out);
+    EndScrollBox(out);
+  }
+
+  // The medals, each with its meaning and the players who won it.
+  std::string medals;
+  for (int m = 1; m <= kMedalCount; ++m) {
+    std::string winners;
+    for (std::size_t i : order) {
+      const GamePlayer& p = game.players[i];
+      if (p.medals[static_cast<std::size_t>(m - 1)] <= 0) continue;
+      if (!winners.empty()) winners += ", ";
+      AppendColoured(winners, p.name);
+    }
+    if (winners.empty()) continue;
+    AppendMedal(medals, m, ": " + winners);
+  }
+  if (!medals.empty()) out += "<h2>Medals</h2>\n" + medals;
+
+  if (game.players.size() > 1 && game.kills.size() == game.players.size()) {
+    out += "<h2>Who killed whom</h2>\n<p class=\"muted\">Rows: the killer. Columns: the victim, "
+           "in scoreboard order.</p>\n";
+    BeginScrollBox(out, "Who killed whom");
+    out += "<table>\n<thead><tr><th scope=\"col\">Killer</th>";
+    for (std::size_t n = 0; n < order.size(); ++n) {
+      out += "<th class=\"n\" scope=\"col\" title=\"" +
+             Escaped(PlainName(game.players[order[n]].name)) + "\">" +
+             Num(static_cast<long long>(n) + 1) + "</th>";
+    }
+    out += "</tr></thead>\n<tbody>\n";
+    for (std::size_t r = 0; r < order.size(); ++r) {
+      out += "<tr><th scope=\"row\">" + Num(static_cast<long long>(r) + 1) + ". ";
+      AppendColoured(out, game.players[order[r]].name);
+      out += "</th>";
+      const std::vector<int>& row = game.kills[order[r]];
+      for (std::size_t c : order) {
+        const int k = c < row.size() ? row[c] : 0;
+        NumCell(out, k == 0 ? std::string("<span class=\"muted\">0</span>") : Num(k));
+      }
+      out += "</tr>\n";
+    }
+    TableEnd(out);
+    EndScrollBox(out);
+  }
+
+  if (!game.weapons.empty()) {
+    long long all = 0;
+    for (const WeaponCount& w : game.weapons) all += w.kills;
+    std::vector<WeaponCount> weapons = game.weapons;
+    std::stable_sort(weapons.begin(), weapons.end(),
+                     [](const WeaponCount& a, const WeaponCount& b) { return a.kills > b.kills; });
+    out += "<h2>Weapons</h2>\n";
+    BeginScrollBox(out, "Weapons");
+    TableHead(out, {"Weapon", "#Kills", "#Share"});
+    for (const WeaponCount& w : weapons) {
+      if (w.kills == 0) continue;
+      out += "<tr>";
+      Cell(out, Escaped(w.weapon));
+      NumCell(out, Num(w.kills));
+      NumCell(out, all > 0 ? Fixed(100.0 * w.kills / static_cast<double>(all), 1) + "%" : "-");
+      out += "</tr>\n";
+    }
+    TableEnd(out);
+    EndScrollBox(out);
+  }
+
+  if (!game.scoreSteps.empty()) {
+    std::vector<ChartSeries> series;
+    std::map<int, std::size_t> bySlot;
+    for (std::size_t i : order) {
+      bySlot[game.players[i].slot] = series.size();
+      series.push_back({game.players[i].name, {{0, 0}}});
+    }
+    for (const ScoreStep& step : game.scoreSteps) {
+      auto it = bySlot.find(step.slot);
+      if (it != bySlot.end()) series[it->second].points.push_back({step.minute, double(step.score)});
+    }
+    out += "<h2>Score over time</h2>\n";
+    AppendLineChart(out, series, {"Each player's score over the game", "minutes", "score"});
+  }
+
+  if (!game.levelShot.empty()) {
+    out += "<h2>Level</h2>\n<img class=\"shot\" src=\"";
+    AppendEscaped(out, game.levelShot);
+    out += "\" alt=\"Level shot of ";
+    AppendEscaped(out, s.map);
+    out += "\" width=\"640\" height=\"480\">\n";
+  }
+
+  if (!game.chat.empty() || game.chatPage) {
+    out += "<h2>Chat</h2>\n";
+    if (game.chatPage) out += "<p><a href=\"CHATLOG.HTM\">The whole chat of this game</a></p>\n";
+    if (!game.chat.empty()) AppendChat(out, game.chat);
+  }
+  EndPage(out);
+  return out;
+}
+
+std::string BuildGamePlayerPage(const GameView& game, std::size_t index) {
+  const GamePlayer& p = game.players.at(index);
+  std::string out;
+  PageHead head{PlainName(p.name) + " in " + GameTitle(game.summary), "../", Section::kGames, {}};
+  Crumbs(head, game.summary, false);
+  head.crumbs.push_back({p.name, ""});
+  BeginPage(out, head);
+  out += "<h1>";
+  AppendColoured(out, p.name);
+  out += "</h1>\n<p><a href=\"../" + CareerPath(p.key) + "\">Career of this player</a></p>\n";
+  out += "<ul class=\"cards\">";
+  if (game.hasScores) out += "<li>Score<b>" + Num(p.score) + "</b></li>";
+  out += "<li>Frags<b>" + Num(p.frags) + "</b></li><li>Deaths<b>" + Num(p.deaths) +
+         "</b></li><li>Suicides<b>" + Num(p.suicides) + "</b></li><li>Time<b>" + Clock(p.seconds) +
+         "</b></li></ul>\n";
+  if (game.kills.size() == game.players.size() && game.players.size() > 1) {
+    out += "<h2>Against the others</h2>\n";
+    BeginScrollBox(out, "Against the others");
+    TableHead(out, {"Player", "#Killed him", "#Killed by him"});
+    for (std::size_t i : ScoreboardOrder(game)) {
+      if (i == index) continue;
+      const int mine = index < game.kills.size() && i < game.kills[index].size() ? game.kills[index][i] : 0;
+      const int theirs = i < game.kills.size() && index < game.kills[i].size() ? game.kills[i][index] : 0;
+      out += "<tr><td>";
+      NameLink(out, Num(game.players[i].slot) + "D.HTM", game.players[i].name, game.players[i].bot);
+      out += "</td>";
+      NumCell(out, Num(mine));
+      NumCell(out, Num(theirs));
+      out += "</tr>\n";
+    }
+    TableEnd(out);
+    EndScrollBox(out);
+  }
+  EndPage(out);
+  return out;
+}
+
+std::string BuildChatPage(const GameView& game) {
+  std::string out;
+  PageHead head{"Chat of " + GameTitle(game.summary), "../", Section::kGames, {}};
+  Crumbs(head, game.summary, false);
+  head.crumbs.push_back({"Chat", ""});
+  BeginPage(out, head);
+  out += "<h1>Chat of " + Escaped(GameTitle(game.summary)) + "</h1>\n";
+  if (game.chat.empty()) out += "<p>Nobody said anything.</p>\n";
+  AppendChat(out, game.chat);
+  EndPage(out);
+  return out;
+}
+
+std::string BuildPlayersPage(std::span<const PlayerSummary> players) {
+  std::string out;
+  BeginPage(out, {"Players", "", Section::kPlayers, {{"Players", ""}}});
+  out += "<h1>Players</h1>\n";
+  if (players.empty()) {
+    return EmptyPage(out, "No player yet.");
+  }
+  std::vector<const PlayerSummary*> sorted;
+  for (const PlayerSummary& p : players) sorted.push_back(&p);
+  std::stable_sort(sorted.begin(), sorted.end(), [](const PlayerSummary* a, const PlayerSummary* b) {
+    if (a->frags != b->frags) return a->frags > b->frags;
+    return a->key.id < b->key.id;
+  });
+  BeginScrollBox(out, "Players");
+  TableHead(out, {"Player", "#Games", "#Frags", "#Deaths", "#K/D", "#Time", "#Rating"});
+  for (const PlayerSummary* p : sorted) {
+    out += "<tr><td>";
+    NameLink(out, CareerPath(p->key), p->name, p->bot);
+    out += "</td>";
+    NumCell(out, Num(p->games));
+    NumCell(out, Num(p->frags));
+    NumCell(out, Num(p->deaths));
+    NumCell(out, Ratio(p->frags, p->deaths));
+    NumCell(out, Hours(p->seconds));
+    NumCell(out, p->rated ? Fixed(p->mu - 3 * p->sigma, 2) : "-");
+    out += "</tr>\n";
+  }
+  TableEnd(out);
+  EndScrollBox(out);
+  EndPage(out);
+  return out;
+}
+
+std::string BuildCareerPage(const CareerView& career) {
+  const PlayerSummary& p = career.player;
+  std::string out;
+  BeginPage(out, {p.name, "../", Section::kPlayers, {{"Players", "../PLAYERS.HTM"}, {p.name, ""}}});
+  out += "<h1>";
+  AppendColoured(out, p.name);
+  if (p.bot) out += " <span class=\"badge\">bot</span>";
+  out += "</h1>\n<ul class=\"cards\">";
+  out += "<li>Games<b>" + Num(p.games) + "</b></li>";
+  out += "<li>Wins<b>" + Num(p.wins) + "</b></li>";
+  out += "<li>Frags<b>" + Num(p.frags) + "</b></li>";
+  out += "<li>Deaths<b>" + Num(p.deaths) + "</b></li>";
+  out += "<li>Suicides<b>" + Num(p.suicides) + "</b></li>";
+  out += "<li>K/D<b>" + Ratio(p.frags, p.deaths) + "</b></li>";
+  out += "<li>Frags a minute<b>" + PerMinute(p.frags, p.seconds) + "</b></li>";
+  out += "<li>Deaths a minute<b>" + PerMinute(p.deaths, p.seconds) + "</b></li>";
+  out += "<li>Time played<b>" + Hours(p.seconds) + "</b></li>";
+  if (p.rated) {
+    out += "<li>Rating<b>" + Fixed(p.mu - 3 * p.sigma, 2) + "</b><span class=\"muted\">mu " +
+           Fixed(p.mu, 2) + ", sigma " + Fixed(p.sigma, 2) + "</span></li>";
+  }
+  out += "</ul>\n";
+
+  if (!career.nemesis.empty() || !career.victim.empty()) {
+    out += "<h2>Rivals</h2>\n<ul>";
+    if (!career.nemesis.empty()) {
+      out += "<li>Nemesis (killed him most): ";
+      AppendColoured(out, career.nemesis);
+      out += ", " + Num(career.nemesisKills) + " times</li>";
+    }
+    if (!career.victim.empty()) {
+      out += "<li>Favourite victim: ";
+      AppendColoured(out, career.victim);
+      out += ", " + Num(career.victimKills) + " times</li>";
+    }
+    out += "</ul>\n";
+  }
+
+  std::vector<WeaponCount> weapons;
+  for (const WeaponCount& w : career.weapons) {
+    if (w.kills > 0 || w.deaths > 0) weapons.push_back(w);
+  }
+  if (!weapons.empty()) {
+    std::stable_sort(weapons.begin(), weapons.end(),
+                     [](const WeaponCount& a, const WeaponCount& b) { return a.kills > b.kills; });
+    out += "<h2>Favourite weapons</h2>\n";
+    BeginScrollBox(out, "Favourite weapons");
+    TableHead(out, {"Weapon", "#Kills", "#Deaths by it"});
+    for (const WeaponCount& w : weapons) {
+      out += "<tr>";
+      Cell(out, Escaped(w.weapon));
+      NumCell(out, Num(w.kills));
+      NumCell(out, Num(w.deaths));
+      out += "</tr>\n";
+    }
+    TableEnd(out);
+    EndScrollBox(out);
+  }
+
+  std::string medals;
+  for (int m = 1; m <= kMedalCount; ++m) {
+    const int count = career.medals[static_cast<std::size_t>(m - 1)];
+    if (count <= 0) continue;
+    AppendMedal(medals, m, " \xC3\x97 " + Num(count));
+  }
+  if (!medals.empty()) out += "<h2>Medals</h2>\n" + medals;
+
+  if (!career.rating.empty()) {
+    ChartSeries series{"", {}};
+    for (const RatingStep& step : career.rating) {
+      series.points.push_back({double(step.game), step.mu - 3 * step.sigma});
+    }
+    out += "<h2>Rating over time</h2>\n";
+    AppendLineChart(out, std::span<const ChartSeries>(&series, 1),
+                    {"The rating (mu - 3 sigma) after each game", "game", "rating"});
+  }
+
+  if (!career.lastGames.empty()) {
+    out += "<h2>Last games</h2>\n";
+    BeginScrollBox(out, "Last games");
+    TableHead(out, {"#Game", "Date", "Map", "Type", "#Score", "#Frags", "#Deaths", "Result"});
+    for (const CareerGame& g : career.lastGames) {
+      out += g.won ? "<tr class=\"win\">" : "<tr>";
+      out += "<td class=\"n\"><a href=\"../";
+      AppendEscaped(out, g.game.dir);
+      out += "/GLOBALS.HTM\">" + Num(g.game.number) + "</a></td>";
+      Cell(out, g.game.started.empty() ? "-" : Escaped(g.game.started));
+      Cell(out, Escaped(g.game.map));
+      Cell(out, Escaped(g.game.gameType));
+      NumCell(out, Num(g.score));
+      NumCell(out, Num(g.frags));
+      NumCell(out, Num(g.deaths));
+      Cell(out, g.won ? "won" : "");
+      out += "</tr>\n";
+    }
+    TableEnd(out);
+    EndScrollBox(out);
+  }
+  EndPage(out);
+  return out;
+}
+
+std::string BuildRankingsPage(std::span<const RankingRow> rows, int minimumGames, bool withBots) {
+  std::string out;
+  BeginPage(out, {"Rankings", "", Section::kRankings, {{"Rankings", ""}}});
+  out += "<h1>Rankings</h1>\n<p class=\"muted\">By rating (mu \xE2\x88\x92 3\xC2\xB7sigma) after at least " +
+         Num(minimumGames) + " games" + (withBots ? "" : "; bots are left out") + ".</p>\n";
+  std::vector<const RankingRow*> listed;
+  for (const RankingRow& row : rows) {
+    if (!row.player.rated || row.player.games < minimumGames) continue;
+    if (row.player.bot && !withBots) continue;
+    listed.push_back(&row);
+  }
+  std::stable_sort(listed.begin(), listed.end(), [](const RankingRow* a, const RankingRow* b) {
+    const double x = a->player.mu - 3 * a->player.sigma, y = b->player.mu - 3 * b->player.sigma;
+    if (x != y) return x > y;
+    return a->player.key.id < b->player.key.id;
+  });
+  if (listed.empty()) {
+    return EmptyPage(out, "Nobody has played enough games yet.");
+  }
+  BeginScrollBox(out, "Rankings");
+  TableHead(out, {"#Rank", "Player", "#Rating", "#mu", "#sigma", "#Trend", "#Games"});
+  int rank = 0;
+  for (const RankingRow* row : listed) {
+    const PlayerSummary& p = row->player;
+    out += "<tr>";
+    NumCell(out, Num(++rank));
+    out += "<td>";
+    NameLink(out, CareerPath(p.key), p.name, p.bot);
+    out += "</td>";
+    NumCell(out, Fixed(p.mu - 3 * p.sigma, 2));
+    NumCell(out, Fixed(p.mu, 2));
+    NumCell(out, Fixed(p.sigma, 2));
+    const std::string trend = Fixed(row->trend, 2);
+    NumCell(out, row->trend > 0 && trend != "0.00" ? "\xE2\x96\xB2 +" + trend
+                 : row->trend < 0 && trend != "0.00" ? "\xE2\x96\xBC " + trend
+                                                     : std::string("0.00"));
+    NumCell(out, Num(p.games));
+    out += "</tr>\n";
+  }
+  TableEnd(out);
+  EndScrollBox(out);
+  EndPage(out);
+  return out;
+}
+
+std::string BuildMapsPage(std::span<const MapRow> maps) {
+  std::string out;
+  BeginPage(out, {"Maps", "", Section::kMaps, {{"Maps", ""}}});
+  out += "<h1>Maps</h1>\n";
+  if (maps.empty()) {
+    return EmptyPage(out, "No map has been played yet.");
+  }
+  std::vector<const MapRow*> sorted;
+  for (const MapRow& m : maps) sorted.push_back(&m);
+  std::stable_sort(sorted.begin(), sorted.end(), [](const MapRow* a, const MapRow* b) {
+    if (a->games != b->games) return a->games > b->games;
+    return a->map < b->map;
+  });
+  BeginScrollBox(out, "Maps");
+  TableHead(out, {"Map", "#Games", "#Kills", "#Kills a minute", "#Time", "Most frequent winners"});
+  for (const MapRow* m : sorted) {
+    out += "<tr>";
+    Cell(out, Escaped(m->map));
+    NumCell(out, Num(m->games));
+    NumCell(out, Num(m->kills));
+    NumCell(out, PerMinute(m->kills, m->seconds));
+    NumCell(out, Hours(m->seconds));
+    out += "<td>";
+    for (std::size_t i = 0; i < m->winners.size() && i < 3; ++i) {
+      if (i > 0) out += ", ";
+      AppendColoured(out, m->winners[i].first);
+      out += " (" + Num(m->winners[i].second) + ")";
+    }
+    if (m->winners.empty()) out += "-";
+    out += "</td></tr>\n";
+  }
+  TableEnd(out);
+  EndScrollBox(out);
+  EndPage(out);
+  return out;
+}
+
+std::string BuildTotalsPage(const TotalsView& totals) {
+  std::string out;
+  BeginPage(out, {"Totals", "", Section::kTotals, {{"Totals", ""}}});
+  out += "<h1>Totals</h1>\n<ul class=\"cards\">";
+  out += "<li>Games<b>" + Num(totals.games) + "</b></li>";
+  out += "<li>Players<b>" + Num(totals.players) + "</b></li>";
+  out += "<li>Kills<b>" + Num(totals.kills) + "</b></li>";
+  out += "<li>Suicides<b>" + Num(totals.suicides) + "</b></li>";
+  out += "<li>Time played<b>" + Hours(totals.seconds) + "</b></li>";
+  out += "</ul>\n";
+  auto countTable = [&](std::string_view title, std::string_view column,
+                        const std::vector<CountRow>& rows) {
+    std::vector<CountRow> shown;
+    for (const CountRow& row : rows) {
+      if (row.count != 0) shown.push_back(row);
+    }
+    if (shown.empty()) return;
+    std::stable_sort(shown.begin(), shown.end(),
+                     [](const CountRow& a, const CountRow& b) { return a.count > b.count; });
+    out += "<h2>";
+    out += title;
+    out += "</h2>\n";
+    BeginScrollBox(out, title);
+    out += "<table>\n<thead><tr><th scope=\"col\">";
+    out += column;
+    out += "</th><th class=\"n\" scope=\"col\">Count</th></tr></thead>\n<tbody>\n";
+    for (const CountRow& row : shown) {
+      out += "<tr>";
+      Cell(out, Escaped(row.label));
+      NumCell(out, Num(row.count));
+      out += "</tr>\n";
+    }
+    TableEnd(out);
+    EndScrollBox(out);
+  };
+  countTable("Kills per weapon", "Weapon", totals.weapons);
+  countTable("Items picked up", "Item", totals.items);
+  std::vector<CountRow> medals;
+  for (int m = 1; m <= kMedalCount; ++m) {
+    medals.push_back({std::string(MedalName(m)), totals.medals[static_cast<std::size_t>(m - 1)]});
+  }
+  countTable("Medals won", "Medal", medals);
+  EndPage(out);
+  return out;
+}
+
+}  // namespace zrp::site

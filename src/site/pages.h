@@ -1,0 +1,44 @@
+// The modern site's pages, each built whole from plain views (see views.h).
+// Paths are those below LOGS: the classic ones (INDEX.HTM, the game folders'
+// GLOBALS.HTM, nD.HTM and CHATLOG.HTM, OVERALL.HTM) and the site's own
+// (INDEXn.HTM, PLAYERS.HTM, PLAYERS/Pnnnnnnn.HTM, RANKINGS.HTM, MAPS.HTM).
+#pragma once
+
+#include <span>
+#include <string>
+
+#include "site/page_frame.h"
+#include "site/views.h"
+
+namespace zrp::site {
+
+// The career page of a player, relative to LOGS ("PLAYERS/P0000042.HTM").
+std::string CareerPath(PlayerKey key);
+
+// Page `page` of the index; `games` are that page's games, newest first.
+std::string BuildIndexPage(std::span<const GameSummary> games, const IndexPaging& paging,
+                           std::size_t page);
+// The game's GLOBALS.HTM.
+std::string BuildGamePage(const GameView& game);
+// The game's "nD.HTM" for players[index].
+std::string BuildGamePlayerPage(const GameView& game, std::size_t index);
+// The game's CHATLOG.HTM.
+std::string BuildChatPage(const GameView& game);
+std::string BuildPlayersPage(std::span<const PlayerSummary> players);
+std::string BuildCareerPage(const CareerView& career);
+// `rows` in any order: players with at least `minimumGames` games are listed
+// by mu - 3 sigma, best first; bots only when `withBots`.
+std::string BuildRankingsPage(std::span<const RankingRow> rows, int minimumGames, bool withBots);
+std::string BuildMapsPage(std::span<const MapRow> maps);
+std::string BuildTotalsPage(const TotalsView& totals);
+
+// The scoreboard's order: score (frags when the game keeps no scores) from
+// high to low, then frags, then fewer deaths, then the slot. Gives indexes
+// into game.players.
+std::vector<std::size_t> ScoreboardOrder(const GameView& game);
+
+// The medals' names and what earns them, by medal index (from 1).
+std::string_view MedalName(int medal);
+std::string_view MedalMeaning(int medal);
+
+}  // namespace zrp::site

@@ -1,0 +1,115 @@
+#include "site/record_view.h"
+
+#include <array>
+#include <span>
+
+#include "platform/text.h"
+#include "site/html_text.h"
+
+namespace zrp::site {
+
+void SetWinner(GameView& view) {
+  view.summary.winner.clear();
+  if (view.teamGame || view.players.empty()) return;
+  const GamePlayer* best = nullptr;
+  bool tie = false;
+  for (const GamePlayer& p : view.players) {
+    const int v = view.hasScores ? p.score : p.frags;
+    const int b = best ? (view.hasScores ? best->score : best->frags) : 0;
+    if (!best || v > b) {
+      best = &p;
+      tie = false;
+    } else if (v == b) {
+      tie = true;
+    }
+  }
+  if (!tie) view.summary.winner = best->name;
+}
+
+GameView ViewOfRecord(const GameRecord& game, std::int64_t number) {
+  GameView view;
+  GameSummary& s = view.summary;
+  s.number = number;
+  s.dir = std::string(ZeroPadded(static_cast<unsigned long long>(number), 8).view()) + ".LOG";
+  s.server = std::string(game.serverName.view());
+  s.map = std::string(game.mapName.view());
+  // The stored game type is escaped for the classic pages already.
+  std::string type(game.gameType.view());
+  if (type == "&lt;UNKNOWN MATCH&gt;") type = "<UNKNOWN MATCH>";
+  s.gameType = type;
+  s.durationSeconds = game.endTime >= game.startTime ? game.endTime - game.startTime : 0;
+  s.teamGame = game.isTeamGame || game.isCTF;
+  view.hasScores = game.hasScores;
+  view.teamGame = s.teamGame;
+  view.ctf = game.isCTF;
+  view.tournament = game.isTournament;
+  for (int t = 1; t <= 2; ++t) view.teamNames[t] = std::string(game.teamNames[t].view());
+
+  // The slots in use, in slot order (a fixed array: the record has 49).
+  std::array<int, kLastSlot + 1> inUse{};
+  std::size_t used = 0;
+  for (int slot = kFirstSlot; slot <= kLastSlot; ++slot) {
+    const PlayerRecord& p = game.players[slot];
+    if (!p.inUse) continue;
+    inUse[used++] = slot;
+    GamePlayer g;
+    g.slot = slot;
+    g.name = std::string(p.name.view());
+    g.team = p.team <= 2 ? p.team : 0;
+    int kills = 0, deaths = 0, suicides = 0;
+    for (int m = 1; m <= kModCount; ++m) {
+      kills += p.killsByMod[m];
+      suicides += p.suicidesByMod[m];
+      if (m >= kFirstKillMod) deaths += p.deathsByMod[m];
+    }
+    g.frags = kills - suicides;
+    g.deaths = deaths;
+    g.suicides = suicides;
+    g.score = p.score;
+    g.ping = p.ping;
+    g.seconds = p.beginTime != 0 && p.leaveTime >= p.beginTime ? p.leaveTime - p.beginTime : 0;
+    g.flagTakes = p.flagTakes;
+    g.flagCaptures = p.flagCaptures;
+    g.flagSaves = p.flagSaves;
+    g.flagLosses = p.flagLosses;
+    for (int m = 1; m <= kMedalCount; ++m) g.medals[static_cast<std::size_t>(m - 1)] = p.medals[m];
+    for (int m = kFirstKillMod; m <= kModCount; ++m) {
+      if (p.killsByMod[m] != 0 || p.deathsByMod[m] != 0) {
+        g.weapons.push_back({std::string(ModTable(m).displayName), p.killsByMod[m], p.deathsByMod[m]});
+      }
+    }
+    view.players.push_back(g);
+  }
+  s.players = static_cast<int>(view.players.size());
+
+  const std::span<const int> slots(inUse.data(), used);
+  view.kills.assign(slots.size(), std::vector<int>(slots.size(), 0));
+  for (std::size_t i = 0; i < slots.size(); ++i) {
+    for (std::size_t j = 0; j < slots.size(); ++j) {
+      if (i != j) view.kills[i][j] = game.players[slots[i]].killsByPlayer[slots[j]];
+    }
+  }
+  for (int m = kFirstKillMod; m <= kModCount; ++m) {
+    WeaponCount w{std::string(ModTable(m).displayName), 0, 0};
+    for (int slot : slots) w.kills += game.players[slot].killsByMod[m];
+    if (w.kills > 0) view.weapons.push_back(w);
+  }
+
+  for (int item = 1; item <= kItemCount; ++item) {
+    CountRow row{std::string(ItemTable(item).displayName), 0};
+    for (int slot : slots) row.count += game.players[slot].itemPickups[item];
+    if (row.count != 0) view.items.push_back(row);
+  }
+
+  if (s.teamGame) {
+    for (const GamePlayer& p : view.players) {
+      const int points = view.ctf ? p.flagCaptures : p.frags;
+      if (p.team == 1) s.redScore += points;
+      if (p.team == 2) s.blueScore += points;
+    }
+  }
+  SetWinner(view);
+  return view;
+}
+
+}  // namespace zrp::site

@@ -1,0 +1,23 @@
+// A game record as a game view: what the record holds and nothing more (no
+// date, no kill times, no chat lines, no bot flag, no player across games).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "model/game_record.h"
+#include "site/views.h"
+
+namespace zrp::site {
+
+// The view of `game`, stored as game `number`, with its players' keys left
+// 0 for the caller. The team score of a team game is its flag captures in
+// capture the flag, its frags otherwise.
+GameView ViewOfRecord(const GameRecord& game, std::int64_t number);
+
+// Marks the winner of a game that is no team game: the best player by score
+// (frags when the game keeps no scores), none when the best are tied.
+void SetWinner(GameView& view);
+
+}  // namespace zrp::site

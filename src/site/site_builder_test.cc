@@ -1,0 +1,223 @@
+#include "site/site_builder.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "site/record_view.h"
+
+namespace zrp::site {
+namespace {
+
+bool Has(const std::string& text, std::string_view piece) {
+  return text.find(piece) != std::string::npos;
+}
+
+class MemoryWriter : public SiteWriter {
+ public:
+  void Write(std::string_view path, std::string_view bytes) override {
+    files[std::string(path)] = std::string(bytes);
+    ++writes;
+  }
+  std::map<std::string, std::string> files;
+  int writes = 0;
+};
+
+GamePlayer Player(std::int64_t id, std::string name, int score, int team = 0) {
+  GamePlayer p;
+  p.slot = static_cast<int>(id);
+  p.key.id = id;
+  p.name = std::move(name);
+  p.score = score;
+  p.frags = score;
+  p.team = team;
+  p.seconds = 300;
+  return p;
+}
+
+GameView Game(std::int64_t number, std::vector<GamePlayer> players) {
+  GameView g;
+  g.summary.number = number;
+  char dir[16];
+  std::snprintf(dir, sizeof dir, "%08lld.LOG", static_cast<long long>(number));
+  g.summary.dir = dir;
+  g.summary.map = number % 2 ? "q3dm17" : "q3dm6";
+  g.summary.players = static_cast<int>(players.size());
+  g.hasScores = true;
+  g.players = std::move(players);
+  return g;
+}
+
+TEST(SiteBuilderTest, IndexPagesNewestFirstAcrossPages) {
+  MemoryWriter out;
+  SiteBuilder site(out, {}, 250);
+  for (int n = 1; n <= 250; ++n) site.AddGame(Game(n, {Player(1, "A", 1), Player(2, "B", 0)}));
+  site.Finish();
+  ASSERT_TRUE(out.files.count("INDEX.HTM") && out.files.count("INDEX2.HTM") &&
+              out.files.count("INDEX3.HTM"));
+  EXPECT_FALSE(out.files.count("INDEX4.HTM"));
+  const std::string& first = out.files["INDEX.HTM"];
+  EXPECT_LT(first.find(">250</a>"), first.find(">151</a>"));
+  EXPECT_FALSE(Has(first, ">150</a>"));
+  EXPECT_TRUE(Has(out.files["INDEX2.HTM"], ">150</a>") && Has(out.files["INDEX2.HTM"], ">51</a>"));
+  const std::string& last = out.files["INDEX3.HTM"];
+  EXPECT_LT(last.find(">50</a>"), last.find(">1</a>"));
+  EXPECT_TRUE(Has(last, "Page 3 of 3"));
+  EXPECT_TRUE(Has(out.files["00000250.LOG/GLOBALS.HTM"], "<h1>Game 250"));
+  EXPECT_TRUE(Has(out.files["00000007.LOG/1D.HTM"], "../PLAYERS/P0000001.HTM"));
+  for (const char* page : {"PLAYERS.HTM", "RANKINGS.HTM", "MAPS.HTM", "OVERALL.HTM", "SITE.CSS",
+                           "SITE.SVG", "PLAYERS/P0000001.HTM", "PLAYERS/P0000002.HTM"}) {
+    EXPECT_TRUE(out.files.count(page)) << page;
+  }
+  // A always wins: first in the rankings, with every win counted.
+  const std::string& rankings = out.files["RANKINGS.HTM"];
+  EXPECT_LT(rankings.find("P0000001"), rankings.find("P0000002"));
+  EXPECT_TRUE(Has(out.files["PLAYERS/P0000001.HTM"], "<li>Wins<b>250</b></li>"));
+  EXPECT_TRUE(Has(out.files["MAPS.HTM"], "<td>q3dm17</td><td class=\"n\">125</td>"));
+}
+
+TEST(SiteBuilderTest, NoGamesStillMakesASite) {
+  MemoryWriter out;
+  SiteBuilder site(out, {}, 0);
+  site.Finish();
+  EXPECT_TRUE(Has(out.files["INDEX.HTM"], "No game has been played yet."));
+  EXPECT_TRUE(Has(out.files["RANKINGS.HTM"], "Nobody has played enough games yet."));
+}
+
+// The builder's ratings are those of the rating model applied to each
+// game's sides, in game order.
+TEST(SiteBuilderTest, RatingsFollowTheGamesInOrder) {
+  MemoryWriter out;
+  SiteOptions options;
+  options.minimumGames = 1;
+  SiteBuilder site(out, options, 3);
+  GamePlayer bot = Player(4, "Sarge", 50);
+  bot.bot = true;
+  GamePlayer spectator = Player(5, "Spec", 0);
+  spectator.seconds = 0;
+  site.AddGame(Game(1, {Player(1, "A", 10), Player(2, "B", 20), Player(3, "C", 10), bot, spectator}));
+  GameView team = Game(2, {Player(1, "A", 3, 1), Player(2, "B", 1, 2), Player(3, "C", 9, 2)});
+  team.teamGame = true;
+  team.summary.teamGame = true;
+  team.summary.redScore = 5;
+  team.summary.blueScore = 2;
+  site.AddGame(team);
+  GameView tourney = Game(3, {Player(3, "C", 1), Player(1, "A", 7), Player(2, "B", 0)});
+  tourney.tournament = true;
+  site.AddGame(tourney);
+  site.Finish();
+
+  Rating a = InitialRating(), b = a, c = a;
+  std::vector<Side> g1{{{&b}, 1}, {{&a}, 2}, {{&c}, 2}};
+  RateGame(g1);
+  std::vector<Side> g2{{{&a}, 1}, {{&b, &c}, 2}};
+  RateGame(g2);
+  std::vector<Side> g3{{{&a}, 1}, {{&c}, 2}};  // B, third, sat the tournament out
+  RateGame(g3);
+  for (auto [id, want] : {std::pair{1, a}, std::pair{2, b}, std::pair{3, c}}) {
+    const Rating* got = site.RatingOf({id});
+    ASSERT_NE(got, nullptr) << id;
+    EXPECT_NEAR(got->mu, want.mu, 1e-9) << id;
+    EXPECT_NEAR(got->sigma, want.sigma, 1e-9) << id;
+  }
+  EXPECT_EQ(site.RatingOf({4}), nullptr);  // the bot is not rated
+  EXPECT_EQ(site.RatingOf({5}), nullptr);  // nor who took no part
+  EXPECT_FALSE(Has(out.files["RANKINGS.HTM"], "Sarge"));
+  EXPECT_TRUE(Has(out.files["PLAYERS.HTM"], "Sarge</span></a> <span class=\"badge\">bot</span>"));
+}
+
+TEST(SiteBuilderTest, SidesOfGame) {
+  GameView ffa = Game(1, {Player(1, "A", 5), Player(2, "B", 9), Player(3, "C", 5)});
+  std::vector<RatedSide> sides = SidesOfGame(ffa, false);
+  ASSERT_EQ(sides.size(), 3u);
+  EXPECT_EQ(sides[0].members[0].id, 2);
+  EXPECT_EQ(sides[0].rank, 1);
+  EXPECT_EQ(sides[1].rank, 2);
+  EXPECT_EQ(sides[2].rank, 2);
+  ffa.hasScores = false;  // frags rank it then
+  ffa.players[0].frags = 20;
+  EXPECT_EQ(SidesOfGame(ffa, false)[0].members[0].id, 1);
+
+  GameView draw = Game(2, {Player(1, "A", 0, 1), Player(2, "B", 0, 2)});
+  draw.teamGame = true;
+  draw.summary.redScore = draw.summary.blueScore = 4;
+  sides = SidesOfGame(draw, false);
+  ASSERT_EQ(sides.size(), 2u);
+  EXPECT_EQ(sides[0].rank, 1);
+  EXPECT_EQ(sides[1].rank, 1);
+
+  GameView alone = Game(3, {Player(1, "A", 3, 1), Player(2, "B", 0, 0)});
+  alone.teamGame = true;
+  EXPECT_TRUE(SidesOfGame(alone, false).empty());  // no blue team
+  EXPECT_TRUE(SidesOfGame(Game(4, {Player(1, "A", 3)}), false).empty());
+}
+
+TEST(SiteBuilderTest, CareerRivalsAndLastGames) {
+  MemoryWriter out;
+  SiteOptions options;
+  options.lastGames = 2;
+  SiteBuilder site(out, options, 3);
+  for (int n = 1; n <= 3; ++n) {
+    GameView g = Game(n, {Player(1, "^1Ann", 5), Player(2, "Bob", 3), Player(3, "Cid", 1)});
+    g.kills = {{0, 1, 4}, {n, 0, 0}, {0, 0, 0}};
+    g.players[0].weapons = {{"Rail gun", 5, 1}};
+    g.players[0].medals[kMedalRail - 1] = 1;
+    site.AddGame(g);
+  }
+  site.Finish();
+  const std::string& ann = out.files["PLAYERS/P0000001.HTM"];
+  // Bob killed her 1 + 2 + 3 times; she killed Cid 12 times.
+  EXPECT_TRUE(Has(ann, "Nemesis (killed him most): <span class=\"pn\" title=\"Bob\">Bob</span>, 6 times"));
+  EXPECT_TRUE(Has(ann, "Favourite victim: <span class=\"pn\" title=\"Cid\">Cid</span>, 12 times"));
+  EXPECT_TRUE(Has(ann, "<td>Rail gun</td><td class=\"n\">15</td><td class=\"n\">3</td>"));
+  EXPECT_TRUE(Has(ann, "<b>Rail gun</b> \xC3\x97 3"));
+  EXPECT_LT(ann.find(">3</a>"), ann.find(">2</a>"));
+  EXPECT_FALSE(Has(ann, "00000001.LOG"));  // only the last two games
+}
+
+TEST(SiteBuilderTest, FromAGameRecord) {
+  GameRecord record;
+  ResetGame(record);
+  record.mapName = "q3dm17";
+  record.gameType = "Free For All";
+  record.hasScores = true;
+  record.startTime = 100;
+  record.endTime = 700;
+  PlayerRecord& a = record.players[0];
+  a.inUse = 1;
+  a.name = "^1Ann";
+  a.score = 4;
+  a.beginTime = 100;
+  a.leaveTime = 700;
+  a.killsByMod[kModRailgun] = 4;
+  a.killsByPlayer[1] = 4;
+  a.itemPickups[1] = 2;
+  PlayerRecord& b = record.players[1];
+  b.inUse = 1;
+  b.name = "Bob";
+  b.score = 1;
+  b.deathsByMod[kModRailgun] = 4;
+  b.suicidesByMod[1] = 1;
+  b.killsByMod[1] = 1;
+  GameView view = ViewOfRecord(record, 12);
+  EXPECT_EQ(view.summary.dir, "00000012.LOG");
+  EXPECT_EQ(view.summary.durationSeconds, 600);
+  EXPECT_EQ(view.summary.winner, "^1Ann");
+  ASSERT_EQ(view.players.size(), 2u);
+  EXPECT_EQ(view.players[0].frags, 4);
+  EXPECT_EQ(view.players[1].frags, 0);  // one kill, one suicide
+  EXPECT_EQ(view.players[1].deaths, 4);
+  EXPECT_EQ(view.players[1].suicides, 1);
+  EXPECT_EQ(view.kills[0][1], 4);
+  ASSERT_EQ(view.weapons.size(), 1u);
+  EXPECT_EQ(view.weapons[0].kills, 4);
+  ASSERT_EQ(view.items.size(), 1u);
+  EXPECT_EQ(view.items[0].count, 2);
+  // A tie at the top has no winner.
+  record.players[1].score = 4;
+  EXPECT_EQ(ViewOfRecord(record, 12).summary.winner, "");
+}
+
+}  // namespace
+}  // namespace zrp::site

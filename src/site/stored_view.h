@@ -1,0 +1,14 @@
+// A game read back from the store as a game view: the record's view with
+// what only the store keeps laid over it (whole names, players across games,
+// bots, the date, the log's team scores, and each player's frags over the
+// game from the kill events).
+#pragma once
+
+#include "site/views.h"
+#include "store/game_reader.h"
+
+namespace zrp::site {
+
+GameView ViewOfStoredGame(const store::StoredGame& game);
+
+}  // namespace zrp::site

@@ -1,0 +1,149 @@
+// What the modern pages show, as plain values. The store's queries fill
+// these; the page builders turn them into pages and know nothing of SQL,
+// files or the run. Texts from the log ("name", "map", chat) are kept in the
+// log's bytes, colour codes included: the builders escape and colour them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "model/tables.h"
+
+namespace zrp::site {
+
+// A player across games, as the store knows him.
+struct PlayerKey {
+  std::int64_t id = 0;  // the store's player number; names the career page
+};
+
+// Medal counts in the order of the medal table (index 0 is medal 1).
+using MedalCounts = std::array<int, kMedalCount>;
+
+// One row of the games index.
+struct GameSummary {
+  std::int64_t number = 0;  // the game number, in full
+  std::string dir;          // the game's folder below LOGS ("00000012.LOG")
+  std::string started;      // "2026-12-24 21:05" (UTC), empty when the log has no date
+  std::string server, map, gameType;
+  int durationSeconds = 0;
+  int players = 0;
+  bool teamGame = false;
+  int redScore = 0, blueScore = 0;  // team games
+  std::string winner;               // others: the best player's name, empty for none
+};
+
+struct WeaponCount {
+  std::string weapon;  // display name ("Rocket launcher")
+  int kills = 0;
+  int deaths = 0;
+};
+
+struct CountRow {
+  std::string label;
+  std::int64_t count = 0;
+};
+
+// A player's line in one game.
+struct GamePlayer {
+  int slot = 0;                 // the client slot: names the game's "nD.HTM" page
+  PlayerKey key;
+  std::string name;
+  bool bot = false;
+  int team = 0;                 // 0 none, 1 red, 2 blue
+  int score = 0, frags = 0, deaths = 0, suicides = 0;
+  int seconds = 0;              // time played
+  int ping = 0;
+  int flagTakes = 0, flagCaptures = 0, flagSaves = 0, flagLosses = 0;
+  MedalCounts medals{};
+  std::vector<WeaponCount> weapons;  // his kills and deaths per weapon
+};
+
+// A point of a player's score: minutes since the game's start, and score.
+struct ScoreStep {
+  int slot = 0;
+  double minute = 0;
+  int score = 0;
+};
+
+struct ChatLine {
+  std::string time;  // "12:34" into the game
+  std::string name;
+  std::string text;
+  bool team = false;  // a team message
+};
+
+struct GameView {
+  GameSummary summary;
+  bool hasScores = false, teamGame = false, ctf = false, tournament = false;
+  std::string teamNames[3];   // 1 red, 2 blue; empty for the default names
+  std::vector<GamePlayer> players;  // any order: the page sorts
+  // kills[i][j]: how often players[i] killed players[j].
+  std::vector<std::vector<int>> kills;
+  std::vector<WeaponCount> weapons;  // kills per weapon in this game
+  std::vector<CountRow> items;       // pickups per item in this game
+  std::vector<ScoreStep> scoreSteps;  // in time order
+  std::string levelShot;   // the picture's address from the game's folder, empty for none
+  std::vector<ChatLine> chat;  // no private messages
+  bool chatPage = false;       // the game has a CHATLOG.HTM
+  bool hasChatLog = false;     // the log had chat for it (its chat file is still to be moved)
+};
+
+// A player's totals over every game.
+struct PlayerSummary {
+  PlayerKey key;
+  std::string name;  // the name he used last
+  bool bot = false;
+  int games = 0, wins = 0;
+  int frags = 0, deaths = 0, suicides = 0;
+  std::int64_t seconds = 0;
+  bool rated = false;          // has a rating (bots may have none)
+  double mu = 25, sigma = 25.0 / 3.0;
+};
+
+struct CareerGame {
+  GameSummary game;
+  int score = 0, frags = 0, deaths = 0;
+  bool won = false;
+};
+
+struct RatingStep {
+  std::int64_t game = 0;  // game number
+  double mu = 0, sigma = 0;
+};
+
+struct CareerView {
+  PlayerSummary player;
+  std::vector<WeaponCount> weapons;  // his kills and deaths per weapon
+  std::string nemesis;   // the one who killed him most; empty for none
+  int nemesisKills = 0;
+  std::string victim;    // the one he killed most; empty for none
+  int victimKills = 0;
+  MedalCounts medals{};
+  std::vector<RatingStep> rating;     // in game order
+  std::vector<CareerGame> lastGames;  // newest first
+};
+
+struct RankingRow {
+  PlayerSummary player;
+  double trend = 0;  // change of mu - 3 sigma over his last games
+};
+
+struct MapRow {
+  std::string map;
+  int games = 0;
+  int kills = 0;
+  int seconds = 0;
+  std::vector<std::pair<std::string, int>> winners;  // most frequent first
+};
+
+struct TotalsView {
+  std::int64_t games = 0, kills = 0, suicides = 0, players = 0;
+  std::int64_t seconds = 0;
+  std::vector<CountRow> weapons;  // kills per weapon
+  std::vector<CountRow> items;    // pickups per item; rows of zero are hidden
+  MedalCounts medals{};
+};
+
+}  // namespace zrp::site

@@ -1,0 +1,111 @@
+// What the store keeps of a game beyond its game record: the date and where
+// it came from, each counted kill with its time and teams, the identity
+// fields of each slot's userinfo, OSP-style accuracy, the team scores of the
+// log and the lines the game spans. These are plain values: the store's line
+// tap fills them from the lines it sees, and a dialect layer can feed them
+// through ExtrasSink.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "model/game_record.h"
+#include "platform/text.h"
+
+namespace zrp::store {
+
+// Where a game's date comes from. The stored names are those of DateSourceName.
+enum class DateSource : std::uint8_t {
+  kServerTime,  // an OSP or e+ "ServerTime:" line
+  kTimestamp,   // the "g_timestamp" key of an OpenArena game start line
+  kEpoch,       // the Unix time prefix of a line
+  kRunClock,    // the clock of the run that read the game's end (approximate)
+};
+const char* DateSourceName(DateSource source);
+
+// A wall-clock date and time, local to the server (or to the run's clock).
+struct GameDate {
+  int year = 0;
+  int month = 1;
+  int day = 1;
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+  DateSource source = DateSource::kRunClock;
+};
+
+// One counted kill. Slots are those of the log (-1 the world, 1022 the world
+// of most servers); teams are 0 none, 1 red, 2 blue, and absent for a number
+// that names no player slot.
+struct KillEvent {
+  std::uint16_t time = 0;  // seconds on the log clock
+  std::int32_t killer = 0;
+  std::int32_t victim = 0;
+  std::uint8_t mod = 0;  // ModTable row
+  std::int8_t killerTeam = -1;  // -1 when the killer is no player slot
+  std::int8_t victimTeam = -1;
+};
+
+// One weapon's row of an accuracy line ("Weapon_Stats:").
+struct AccuracyRow {
+  std::int32_t slot = 0;
+  ShortString<24> weapon;
+  std::int32_t shots = 0;
+  std::int32_t hits = 0;
+  std::int32_t kills = 0;
+  std::int32_t deaths = 0;
+};
+
+// The damage totals of an accuracy line.
+struct DamageRow {
+  std::int32_t given = 0;
+  std::int32_t received = 0;
+  std::int32_t armor = 0;
+  std::int32_t health = 0;
+};
+
+// A slot's identity as its userinfo gives it. Never an IP address.
+struct SlotIdentity {
+  ShortString<64> fullName;  // the whole "\n\" value (the record keeps 20 bytes)
+  ShortString<64> guid;   // "\id\", "\cl_guid\" or e+ "\guid\"; empty when none
+  bool isBot = false;     // a "\skill\" key
+  ShortString<16> skill;  // its value, blanks removed
+};
+
+struct GameExtras {
+  // Kill events kept per game: memory stays bounded in a game that never
+  // ends, and each has a kill_id of its own (kills past it are counted in
+  // the game record only).
+  static constexpr std::size_t kMaxKills = 65535;
+  // Accuracy rows kept per game.
+  static constexpr std::size_t kMaxAccuracy = 4096;
+
+  std::optional<GameDate> date;
+  std::vector<KillEvent> kills;
+  std::vector<AccuracyRow> accuracy;
+  std::array<std::optional<DamageRow>, kLastSlot + 1> damage;
+  std::array<SlotIdentity, kLastSlot + 1> identities;
+  std::optional<std::int32_t> redScore;
+  std::optional<std::int32_t> blueScore;
+  std::int32_t firstLine = 0;  // the game start line, or the first line seen
+  std::int32_t lastLine = 0;   // the line that ended the game
+
+  // Empties everything for the next game; the vectors keep their capacity.
+  void Clear();
+};
+
+// The entry for extras that a reader other than the store's tap finds (a
+// dialect layer: dates of its own line forms, accuracy lines). Each call
+// adds to the game being read.
+class ExtrasSink {
+ public:
+  virtual ~ExtrasSink() = default;
+  // The game's date; the first one given for a game wins.
+  virtual void OnDate(const GameDate& date) = 0;
+  virtual void OnAccuracy(const AccuracyRow& row) = 0;
+  virtual void OnDamage(std::int32_t slot, const DamageRow& row) = 0;
+};
+
+}  // namespace zrp::store

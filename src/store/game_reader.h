@@ -1,0 +1,58 @@
+// The stored games read back one at a time, in game-number order: each as
+// the game record the games database would restore, plus what only the
+// store keeps (whole names, the merged player numbers, bots, the date, the
+// log's team scores and the kill events). The modern site is built from it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "model/game_record.h"
+#include "store/game_extras.h"
+#include "store/store.h"
+
+namespace zrp::store {
+
+struct StoredGame {
+  std::uint32_t number = 0;
+  // Slots, texts, times, flags and every count of the record; the medals as
+  // stored (none for imported games).
+  GameRecord record;
+  std::string date;  // "YYYY-MM-DD HH:MM:SS", empty when unknown
+  bool dateApproximate = false;
+  std::optional<std::int32_t> redScore, blueScore;
+  bool imported = false;
+  // Per slot in use: the name as shown (whole), the player's number (after
+  // the aliases' merges) and whether a bot plays it.
+  std::array<std::string, kLastSlot + 1> names;
+  std::array<std::int64_t, kLastSlot + 1> playerIds{};
+  std::array<bool, kLastSlot + 1> bots{};
+  std::vector<KillEvent> kills;  // in the order of the log
+};
+
+class GameReader {
+ public:
+  // Reads the games numbered 1 to `last` (those the games database counts).
+  GameReader(Store& store, std::uint32_t last);
+  ~GameReader();
+  GameReader(const GameReader&) = delete;
+  GameReader& operator=(const GameReader&) = delete;
+
+  // The number of games Next gives.
+  std::uint32_t Count();
+  // The next game; false after the last.
+  bool Next(StoredGame& game);
+
+ private:
+  struct Statements;
+  Store& store_;
+  std::uint32_t last_;
+  std::unique_ptr<Statements> s_;
+  bool started_ = false;
+};
+
+}  // namespace zrp::store

@@ -1,0 +1,130 @@
+#include "store/game_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "model/tables.h"
+#include "test_support.h"
+
+namespace zrp::store {
+namespace {
+
+using testing::ScratchDir;
+
+class GameReaderTest : public ScratchDir {};
+
+GameRecord Game(std::string_view map) {
+  GameRecord game;
+  ResetGame(game);
+  game.mapName = map;
+  game.serverName = "^1Server";
+  game.gameType = "Capture the Flag";
+  game.startTime = 100;
+  game.endTime = 700;
+  game.durationMinutes = 10;
+  game.isCTF = game.isTeamGame = game.hasScores = game.hasChatLog = true;
+  game.teamNames[1] = "Reds";
+  PlayerRecord& a = game.players[3];
+  a.inUse = 1;
+  a.name = "^1A very long name th";  // cut at 20 bytes, as the record keeps it
+  a.team = 1;
+  a.score = 12;
+  a.beginTime = 100;
+  a.leaveTime = 700;
+  a.killsByMod[kModRailgun] = 5;
+  a.deathsByMod[kModGauntlet] = 2;
+  a.suicidesByMod[1] = 1;
+  a.killsByPlayer[7] = 5;
+  a.deathsByPlayer[7] = 2;
+  a.itemPickups[kItemRedFlag] = 3;
+  a.flagCaptures = 2;
+  a.medals[kMedalRail] = 1;
+  PlayerRecord& b = game.players[7];
+  b.inUse = 1;
+  b.name = "Bot";
+  b.team = 2;
+  b.killsByMod[kModGauntlet] = 2;
+  b.deathsByMod[kModRailgun] = 5;
+  b.killsByPlayer[3] = 2;
+  b.deathsByPlayer[3] = 5;
+  return game;
+}
+
+// What the store is given comes back: the record's counts in their slots,
+// the whole name, the bot, the date, the team scores and the kill events,
+// game after game in number order, and only up to the counted game.
+TEST_F(GameReaderTest, GamesComeBackAsStored) {
+  Store store("STORE.DB");
+  GameExtras extras;
+  extras.date = GameDate{2026, 12, 24, 21, 5, 9, DateSource::kServerTime};
+  extras.identities[3].fullName = "^1A very long name that goes on";
+  extras.identities[7].isBot = true;
+  extras.identities[7].skill = "4";
+  extras.redScore = 2;
+  extras.blueScore = 0;
+  extras.kills = {{130, 3, 7, kModRailgun, 1, 2}, {200, 7, 3, kModGauntlet, 2, 1},
+                  {300, 1022, 3, 1, -1, 1}};
+  store.Begin();
+  store.AddGame(Game("q3ctf1"), 1, &extras, std::nullopt);
+  store.AddGame(Game("q3ctf2"), 2, nullptr, std::nullopt);
+  store.AddGame(Game("q3ctf3"), 3, nullptr, std::nullopt);
+  store.Commit();
+
+  GameReader reader(store, 2);
+  EXPECT_EQ(reader.Count(), 2u);
+  StoredGame got;
+  ASSERT_TRUE(reader.Next(got));
+  EXPECT_EQ(got.number, 1u);
+  const GameRecord want = Game("q3ctf1");
+  EXPECT_EQ(got.record.mapName, "q3ctf1");
+  EXPECT_EQ(got.record.serverName, "^1Server");
+  EXPECT_EQ(got.record.teamNames[1], "Reds");
+  EXPECT_TRUE(got.record.isCTF && got.record.hasChatLog && !got.record.isTournament);
+  EXPECT_EQ(got.record.endTime, 700);
+  for (int slot : {3, 7}) {
+    const PlayerRecord& p = got.record.players[slot];
+    const PlayerRecord& w = want.players[slot];
+    EXPECT_EQ(p.inUse, 1);
+    EXPECT_EQ(p.name, w.name.view());
+    EXPECT_EQ(p.team, w.team);
+    EXPECT_EQ(p.score, w.score);
+    for (int m = 1; m <= kModCount; ++m) {
+      EXPECT_EQ(p.killsByMod[m], w.killsByMod[m]) << slot << " mod " << m;
+      EXPECT_EQ(p.deathsByMod[m], w.deathsByMod[m]) << slot << " mod " << m;
+      EXPECT_EQ(p.suicidesByMod[m], w.suicidesByMod[m]) << slot << " mod " << m;
+    }
+    for (int o = kWorldSlot; o <= kLastSlot; ++o) {
+      EXPECT_EQ(p.killsByPlayer[o], w.killsByPlayer[o]) << slot << " opponent " << o;
+      EXPECT_EQ(p.deathsByPlayer[o], w.deathsByPlayer[o]) << slot << " opponent " << o;
+    }
+    for (int i = 1; i <= kItemCount; ++i) EXPECT_EQ(p.itemPickups[i], w.itemPickups[i]);
+    for (int m = 1; m <= kMedalCount; ++m) EXPECT_EQ(p.medals[m], w.medals[m]);
+    EXPECT_EQ(p.flagCaptures, w.flagCaptures);
+  }
+  EXPECT_EQ(got.record.players[0].inUse, 0);
+  EXPECT_EQ(got.names[3], "^1A very long name that goes on");
+  EXPECT_TRUE(got.bots[7]);
+  EXPECT_FALSE(got.bots[3]);
+  EXPECT_NE(got.playerIds[3], got.playerIds[7]);
+  EXPECT_EQ(got.date, "2026-12-24 21:05:09");
+  EXPECT_FALSE(got.dateApproximate);
+  EXPECT_EQ(got.redScore, 2);
+  EXPECT_EQ(got.blueScore, 0);
+  ASSERT_EQ(got.kills.size(), 3u);
+  EXPECT_EQ(got.kills[0].mod, kModRailgun);
+  EXPECT_EQ(got.kills[2].killer, 1022);
+  EXPECT_EQ(got.kills[2].killerTeam, -1);
+
+  ASSERT_TRUE(reader.Next(got));
+  EXPECT_EQ(got.number, 2u);
+  EXPECT_TRUE(got.imported);
+  EXPECT_EQ(got.date, "");
+  EXPECT_FALSE(got.redScore.has_value());
+  EXPECT_TRUE(got.kills.empty());
+  EXPECT_EQ(got.names[3], want.players[3].name.view());  // no whole name known
+  EXPECT_FALSE(reader.Next(got));  // game 3 is past the count
+}
+
+}  // namespace
+}  // namespace zrp::store

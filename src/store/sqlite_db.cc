@@ -1,0 +1,135 @@
+#include "store/sqlite_db.h"
+
+#include <sqlite3.h>
+
+#include "platform/run_stop.h"
+
+namespace zrp::store {
+
+namespace {
+
+constexpr std::string_view kPrefix = "Store error: ";
+
+}  // namespace
+
+// One connection per thread: the run is single-threaded, so the connection
+// goes without SQLite's mutexes.
+SqliteDb::SqliteDb(const std::string& path) {
+  int code = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                             nullptr);
+  if (code != SQLITE_OK) {
+    std::string message(kPrefix);
+    message += db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(code);
+    message += " (open ";
+    message += path;
+    message += ')';
+    sqlite3_close(db_);
+    db_ = nullptr;
+    throw RunStop::InternalError(message);
+  }
+  // A reader (the sqlite3 shell, a site builder) may hold a lock for a moment.
+  sqlite3_busy_timeout(db_, 5000);
+  sqlite3_extended_result_codes(db_, 1);
+}
+
+SqliteDb::~SqliteDb() {
+  // Statements are owned by their scopes and finalized before this.
+  sqlite3_close(db_);
+}
+
+void SqliteDb::Fail(int code, std::string_view doing) const {
+  std::string message(kPrefix);
+  message += db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(code);
+  message += " (";
+  message += doing;
+  message += ')';
+  throw RunStop::InternalError(message);
+}
+
+void SqliteDb::Exec(const char* sql) {
+  int code = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
+  if (code != SQLITE_OK) Fail(code, "exec");
+}
+
+std::int64_t SqliteDb::LastInsertId() const { return sqlite3_last_insert_rowid(db_); }
+int SqliteDb::Changes() const { return sqlite3_changes(db_); }
+bool SqliteDb::InTransaction() const { return sqlite3_get_autocommit(db_) == 0; }
+
+Statement::Statement(SqliteDb& db, std::string_view sql) : db_(db) {
+  int code = sqlite3_prepare_v3(db.handle(), sql.data(), static_cast<int>(sql.size()),
+                                SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr);
+  if (code != SQLITE_OK) db.Fail(code, "prepare");
+}
+
+Statement::~Statement() { sqlite3_finalize(stmt_); }
+
+Statement& Statement::Bind(int index, std::int64_t value) {
+  int code = sqlite3_bind_int64(stmt_, index, value);
+  if (code != SQLITE_OK) db_.Fail(code, "bind");
+  return *this;
+}
+
+Statement& Statement::Bind(int index, std::string_view text) {
+  // SQLITE_TRANSIENT: the text is copied, so the caller's buffer may go.
+  int code = sqlite3_bind_text64(stmt_, index, text.data(), text.size(), SQLITE_TRANSIENT,
+                                 SQLITE_UTF8);
+  if (code != SQLITE_OK) db_.Fail(code, "bind");
+  return *this;
+}
+
+Statement& Statement::Bind(int index, const std::optional<std::int64_t>& value) {
+  return value ? Bind(index, *value) : BindNull(index);
+}
+
+Statement& Statement::BindNull(int index) {
+  int code = sqlite3_bind_null(stmt_, index);
+  if (code != SQLITE_OK) db_.Fail(code, "bind");
+  return *this;
+}
+
+bool Statement::Step() {
+  int code = sqlite3_step(stmt_);
+  if (code == SQLITE_ROW) return true;
+  if (code == SQLITE_DONE) return false;
+  sqlite3_reset(stmt_);
+  db_.Fail(code, "step");
+}
+
+void Statement::Run() {
+  while (Step()) {
+  }
+  Reset();
+}
+
+void Statement::Reset() {
+  sqlite3_reset(stmt_);
+  sqlite3_clear_bindings(stmt_);
+}
+
+int Statement::Columns() const { return sqlite3_column_count(stmt_); }
+
+std::int64_t Statement::Int(int column) const { return sqlite3_column_int64(stmt_, column); }
+
+std::string Statement::Text(int column) const {
+  const unsigned char* text = sqlite3_column_text(stmt_, column);
+  int size = sqlite3_column_bytes(stmt_, column);
+  return text ? std::string(reinterpret_cast<const char*>(text), static_cast<std::size_t>(size))
+              : std::string();
+}
+
+bool Statement::IsNull(int column) const {
+  return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
+}
+
+Transaction::Transaction(SqliteDb& db) : db_(db) { db_.Exec("BEGIN IMMEDIATE"); }
+
+Transaction::~Transaction() {
+  if (open_) sqlite3_exec(db_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void Transaction::Commit() {
+  db_.Exec("COMMIT");
+  open_ = false;
+}
+
+}  // namespace zrp::store

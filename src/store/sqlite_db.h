@@ -1,0 +1,91 @@
+// A thin RAII layer over SQLite's C API: a connection, prepared statements
+// with bound parameters, and a transaction that rolls back unless committed.
+// No SQL text is ever built from data: every value goes in through a bind.
+// This folder is the only one that includes sqlite3.h.
+//
+// Every failure stops the run with RunStop::InternalError("Store error: " +
+// what SQLite says), so that the games database is never committed past a
+// store that failed.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace zrp::store {
+
+class SqliteDb;
+
+// One prepared statement. Parameters are numbered from 1, columns from 0.
+class Statement {
+ public:
+  Statement(SqliteDb& db, std::string_view sql);
+  ~Statement();
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+
+  Statement& Bind(int index, std::int64_t value);
+  Statement& Bind(int index, std::string_view text);
+  Statement& Bind(int index, const std::optional<std::int64_t>& value);
+  Statement& BindNull(int index);
+
+  // Runs one step: true when a row is ready to read, false when done.
+  bool Step();
+  // Steps to the end (a statement that returns no rows) and resets it.
+  void Run();
+  // Resets the statement so that it can run again; bindings are cleared.
+  void Reset();
+
+  int Columns() const;
+  std::int64_t Int(int column) const;
+  std::string Text(int column) const;
+  bool IsNull(int column) const;
+
+ private:
+  SqliteDb& db_;
+  sqlite3_stmt* stmt_ = nullptr;
+};
+
+class SqliteDb {
+ public:
+  // Opens (creating when missing) the database file at the host path `path`.
+  explicit SqliteDb(const std::string& path);
+  ~SqliteDb();
+  SqliteDb(const SqliteDb&) = delete;
+  SqliteDb& operator=(const SqliteDb&) = delete;
+
+  // Runs SQL text that the program itself holds (schema, pragmas); never data.
+  void Exec(const char* sql);
+  std::int64_t LastInsertId() const;
+  // Rows changed by the last statement.
+  int Changes() const;
+  bool InTransaction() const;
+
+  // Stops the run with SQLite's message for `code` and what was being done.
+  [[noreturn]] void Fail(int code, std::string_view doing) const;
+
+  sqlite3* handle() const { return db_; }
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
+// BEGIN IMMEDIATE on construction; ROLLBACK on destruction unless Commit ran.
+class Transaction {
+ public:
+  explicit Transaction(SqliteDb& db);
+  ~Transaction();
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+  void Commit();
+
+ private:
+  SqliteDb& db_;
+  bool open_ = true;
+};
+
+}  // namespace zrp::store

@@ -1,0 +1,70 @@
+// The store: every game of the games database, in full, in one SQLite file.
+// It writes through prepared statements with bound parameters only. The file
+// is in WAL mode with synchronous FULL: a reader (the sqlite3 shell, a site
+// builder) reads the last committed state at any time, even while a run
+// holds its one long write transaction, and a committed transaction survives
+// a crash.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/game_record.h"
+#include "store/aliases.h"
+#include "store/game_extras.h"
+#include "store/sqlite_db.h"
+
+namespace zrp::store {
+
+class Store {
+ public:
+  // Opens the file at the host path `path` (created when missing) and
+  // upgrades its schema to the current version.
+  explicit Store(const std::string& path);
+  ~Store();
+  Store(const Store&) = delete;
+  Store& operator=(const Store&) = delete;
+
+  // The highest game number stored, 0 for none.
+  std::uint32_t LastGame();
+  // Deletes every game numbered above `count`, with all its rows.
+  void DeleteGamesAbove(std::uint32_t count);
+  // Replaces the merges of players with those of `lines`: each alias's
+  // player is merged into the player of the line's shown name (created when
+  // it has no game yet, and given that name).
+  void ApplyAliases(const std::vector<AliasLine>& lines);
+
+  // The write transaction. Begin while one is open does nothing; a store
+  // destroyed with one open rolls it back. A final commit also makes the
+  // indexes that the writing of a long log goes without (see store.cc).
+  void Begin();
+  void Commit(bool final = true);
+  void Rollback();
+  bool InTransaction() const { return transaction_ != nullptr; }
+
+  // A log row: its name as the settings give it, its size when read, and
+  // the run's clock ("YYYY-MM-DD HH:MM"). Returns its log_id.
+  std::int64_t AddLog(std::string_view name, std::uint64_t size, std::string_view readAt);
+
+  // Stores `game` as game `number`. `extras` is null for a game imported
+  // from the games database (marked imported: no date, no kill events).
+  void AddGame(const GameRecord& game, std::uint32_t number, const GameExtras* extras,
+               std::optional<std::int64_t> logId);
+
+  SqliteDb& db() { return db_; }
+
+ private:
+  struct Statements;
+  Statements& statements();
+  std::int64_t PlayerId(std::string_view key, std::string_view name, const SlotIdentity* identity);
+
+  SqliteDb db_;
+  std::unique_ptr<Transaction> transaction_;
+  std::unique_ptr<Statements> statements_;
+};
+
+}  // namespace zrp::store

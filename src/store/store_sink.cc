@@ -1,0 +1,379 @@
+#include "store/store_sink.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+#include "model/line_fields.h"
+#include "model/parsers.h"
+
+namespace zrp::store {
+
+namespace {
+
+inline bool StartsWith(std::string_view text, std::string_view prefix) {
+  return !text.empty() && text[0] == prefix[0] && text.size() >= prefix.size() &&
+         std::memcmp(text.data(), prefix.data(), prefix.size()) == 0;
+}
+
+// The value of `key` in a userinfo string of backslash-separated key/value
+// pairs ("n\Name\t\1" or "\ip\...\name\Name"); empty when it has none.
+std::string_view InfoValue(std::string_view info, std::string_view key) {
+  if (!info.empty() && info[0] == '\\') info.remove_prefix(1);
+  while (!info.empty()) {
+    std::size_t end = info.find('\\');
+    std::string_view k = info.substr(0, end);
+    if (end == std::string_view::npos) return {};
+    info.remove_prefix(end + 1);
+    end = info.find('\\');
+    std::string_view v = info.substr(0, end);
+    if (k == key) return v;
+    if (end == std::string_view::npos) return {};
+    info.remove_prefix(end + 1);
+  }
+  return {};
+}
+
+std::string_view Trim(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
+
+// The client number at the start of `rest` and the text after its blank.
+bool ClientNumber(std::string_view rest, std::int32_t* client, std::string_view* after) {
+  std::string_view field = UpToOrEnd(rest, ' ');
+  if (!ToInt(field, client)) return false;
+  *after = field.size() < rest.size() ? rest.substr(field.size() + 1) : std::string_view();
+  return true;
+}
+
+bool Digits(std::string_view text, std::size_t at, std::size_t n, int* value) {
+  if (at + n > text.size()) return false;
+  int v = 0;
+  for (std::size_t i = at; i < at + n; ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+    v = v * 10 + (text[i] - '0');
+  }
+  *value = v;
+  return true;
+}
+
+bool Plausible(const GameDate& d) {
+  return d.year >= 1990 && d.month >= 1 && d.month <= 12 && d.day >= 1 && d.day <= 31 &&
+         d.hour <= 23 && d.minute <= 59 && d.second <= 60;
+}
+
+// "ServerTime:" TAB-or-blanks "YYYYMMDDhhmmss" ...
+std::optional<GameDate> ServerTime(std::string_view rest) {
+  rest = Trim(rest);
+  GameDate d;
+  d.source = DateSource::kServerTime;
+  if (!Digits(rest, 0, 4, &d.year) || !Digits(rest, 4, 2, &d.month) ||
+      !Digits(rest, 6, 2, &d.day) || !Digits(rest, 8, 2, &d.hour) ||
+      !Digits(rest, 10, 2, &d.minute) || !Digits(rest, 12, 2, &d.second) || !Plausible(d)) {
+    return std::nullopt;
+  }
+  return d;
+}
+
+// "YYYY-MM-DD hh:mm:ss"
+std::optional<GameDate> Timestamp(std::string_view value) {
+  GameDate d;
+  d.source = DateSource::kTimestamp;
+  if (value.size() < 19 || value[4] != '-' || value[7] != '-' || value[10] != ' ' ||
+      value[13] != ':' || value[16] != ':' || !Digits(value, 0, 4, &d.year) ||
+      !Digits(value, 5, 2, &d.month) || !Digits(value, 8, 2, &d.day) ||
+      !Digits(value, 11, 2, &d.hour) || !Digits(value, 14, 2, &d.minute) ||
+      !Digits(value, 17, 2, &d.second) || !Plausible(d)) {
+    return std::nullopt;
+  }
+  return d;
+}
+
+// A number of an accuracy line; false when the field is no number.
+bool Number(std::string_view field, std::int32_t* value) { return ToInt(field, value); }
+
+// The time of a line by the classic stamp's fixed columns (minutes in
+// characters 1..3, seconds in 5..6), held at 65,535: the kill parser of the
+// classic reading reads no time, so this one must never stop the run.
+std::uint16_t FixedColumnSeconds(std::string_view line) {
+  std::int32_t minutes = 0;
+  std::int32_t seconds = 0;
+  ToInt(Copy(line, 1, 3), &minutes);
+  ToInt(Copy(line, 5, 2), &seconds);
+  long long total = static_cast<long long>(minutes) * 60 + seconds;
+  return static_cast<std::uint16_t>(std::clamp<long long>(total, 0, 65535));
+}
+
+GameDate FromLog(const LogDate& date) {
+  GameDate d;
+  d.year = date.year;
+  d.month = date.month;
+  d.day = date.day;
+  d.hour = date.hour;
+  d.minute = date.minute;
+  d.second = date.second;
+  switch (date.source) {
+    case zrp::DateSource::kServerTime: d.source = DateSource::kServerTime; break;
+    case zrp::DateSource::kGTimestamp: d.source = DateSource::kTimestamp; break;
+    case zrp::DateSource::kEpochPrefix: d.source = DateSource::kEpoch; break;
+  }
+  return d;
+}
+
+}  // namespace
+
+GameDate RunClockDate(const LocalTime& now, std::uint32_t seconds) {
+  using namespace std::chrono;
+  // Local civil time computed as if it were UTC: only differences matter.
+  sys_seconds end = sys_days(year_month_day(year(now.year), month(static_cast<unsigned>(now.month)),
+                                            day(static_cast<unsigned>(now.day)))) +
+                    hours(now.hour) + minutes(now.minute);
+  sys_seconds start = end - std::chrono::seconds(seconds);
+  sys_days startDay = floor<days>(start);
+  year_month_day ymd(startDay);
+  hh_mm_ss<std::chrono::seconds> time(start - startDay);
+  GameDate date;
+  date.year = static_cast<int>(ymd.year());
+  date.month = static_cast<int>(static_cast<unsigned>(ymd.month()));
+  date.day = static_cast<int>(static_cast<unsigned>(ymd.day()));
+  date.hour = static_cast<int>(time.hours().count());
+  date.minute = static_cast<int>(time.minutes().count());
+  date.second = static_cast<int>(time.seconds().count());
+  date.source = DateSource::kRunClock;
+  return date;
+}
+
+StoreSink::StoreSink(std::unique_ptr<Store> store) : store_(std::move(store)) { extras_.Clear(); }
+
+void GameExtras::Clear() {
+  date.reset();
+  kills.clear();
+  accuracy.clear();
+  damage.fill(std::nullopt);
+  identities.fill(SlotIdentity{});
+  redScore.reset();
+  blueScore.reset();
+  firstLine = 0;
+  lastLine = 0;
+}
+
+void StoreSink::Started(const GameRecord& game) {
+  if (!started_) {
+    started_ = true;
+    extras_.firstLine = game.lineNumber;
+  }
+}
+
+void StoreSink::Tap(const GameRecord& game, const LogEvent& logEvent, bool classic) {
+  switch (logEvent.word) {
+    case EventWord::kGameStart:
+      // The game proper begins: what its warm-up counted goes (the date and
+      // who is who stay), as the game record's slots go.
+      extras_.kills.clear();
+      extras_.accuracy.clear();
+      extras_.damage.fill(std::nullopt);
+      extras_.redScore.reset();
+      extras_.blueScore.reset();
+      return;
+    case EventWord::kDropWarmup:
+      if (game.sawGameStart) GameDropped();
+      return;
+    default:
+      break;
+  }
+  const std::string_view event = logEvent.event;
+  if (event.empty()) return;
+  switch (event[0]) {
+    case 'K':
+      if (StartsWith(event, "Kill: ")) {
+        // The fields as the kill parser reads them: a kill it does not count
+        // (an unknown means of death) is no event either.
+        std::string_view rest = event.substr(6);
+        std::string_view killerText = UpToOrEmpty(rest, ' ');
+        rest = DeletePrefix(rest, static_cast<long long>(Pos(" ", rest)));
+        std::string_view victimText = UpToOrEmpty(rest, ' ');
+        KillEvent kill;
+        if (!ToInt(killerText, &kill.killer) || !ToInt(victimText, &kill.victim)) return;
+        std::size_t by = rest.rfind(" by ");
+        long long from = by == std::string_view::npos ? 0 : static_cast<long long>(by) + 1;
+        int mod = ModIndex(CopyFrom(rest, from + 4));
+        if (mod == 0 || kill.killer < kWorldSlot || kill.victim < kWorldSlot) return;
+        kill.mod = static_cast<std::uint8_t>(mod);
+        kill.time = classic ? FixedColumnSeconds(logEvent.line) : logEvent.seconds;
+        if (IsPlayerSlot(kill.killer)) kill.killerTeam = static_cast<std::int8_t>(game.players[kill.killer].team);
+        if (IsPlayerSlot(kill.victim)) kill.victimTeam = static_cast<std::int8_t>(game.players[kill.victim].team);
+        Started(game);
+        if (extras_.kills.size() < GameExtras::kMaxKills) extras_.kills.push_back(kill);
+      }
+      return;
+    case 'C': {
+      std::int32_t client;
+      std::string_view info;
+      if (StartsWith(event, "ClientUserinfoChanged: ")) {
+        if (!ClientNumber(event.substr(23), &client, &info) || !IsPlayerSlot(client)) return;
+        SlotIdentity& identity = Occupant(client);
+        identity.fullName = InfoValue(info, "n");
+        if (std::string_view id = InfoValue(info, "id"); !id.empty()) identity.guid = id;
+        if (std::string_view skill = InfoValue(info, "skill"); !skill.empty()) {
+          identity.isBot = true;
+          identity.skill = Trim(skill);
+        }
+      } else if (StartsWith(event, "ClientUserinfo: ")) {
+        if (!ClientNumber(event.substr(16), &client, &info) || !IsPlayerSlot(client)) return;
+        if (std::string_view guid = InfoValue(info, "cl_guid"); !guid.empty()) {
+          Occupant(client).guid = guid;
+        }
+      } else if (StartsWith(event, "ClientConnect: ")) {
+        // Some servers write the userinfo before the connect line: only a
+        // GUID on the line itself (e+) is taken, nothing is cleared.
+        if (!ClientNumber(event.substr(15), &client, &info) || !IsPlayerSlot(client)) return;
+        if (std::string_view guid = InfoValue(info, "guid"); !guid.empty()) {
+          Occupant(client).guid = guid;
+        }
+      } else if (StartsWith(event, "ClientDisconnect: ")) {
+        // The slot is free: whoever takes it next is someone else, but the
+        // game keeps the one who left until then.
+        if (!ClientNumber(event.substr(18), &client, &info) || !IsPlayerSlot(client)) return;
+        vacated_[static_cast<std::size_t>(client)] = true;
+      }
+      return;
+    }
+    case 'I':
+      if (StartsWith(event, "InitGame: ")) {
+        Started(game);
+        constexpr std::string_view kKey = "\\g_timestamp\\";
+        std::size_t at = event.find(kKey);
+        if (classic && at != std::string_view::npos) {
+          std::string_view value = UpToOrEnd(event.substr(at + kKey.size()), '\\');
+          if (auto date = Timestamp(value)) OnDate(*date);
+        }
+      }
+      return;
+    case 'S':
+      if (classic && StartsWith(event, "ServerTime:")) {
+        if (auto date = ServerTime(event.substr(11))) OnDate(*date);
+      }
+      return;
+    case 'W':
+      if (classic && StartsWith(event, "Weapon_Stats: ")) {
+        std::int32_t client;
+        std::string_view rest;
+        if (!ClientNumber(event.substr(14), &client, &rest) || !IsPlayerSlot(client)) return;
+        DamageRow damage;
+        bool anyDamage = false;
+        while (!rest.empty()) {
+          std::string_view field = UpToOrEnd(rest, ' ');
+          rest = field.size() < rest.size() ? rest.substr(field.size() + 1) : std::string_view();
+          std::size_t colon = field.find(':');
+          if (colon == std::string_view::npos || colon == 0) continue;
+          std::string_view name = field.substr(0, colon);
+          std::string_view values = field.substr(colon + 1);
+          std::int32_t* total = name == "Given"    ? &damage.given
+                                : name == "Recvd"  ? &damage.received
+                                : name == "Armor"  ? &damage.armor
+                                : name == "Health" ? &damage.health
+                                                   : nullptr;
+          if (total) {
+            anyDamage = Number(values, total) || anyDamage;
+            continue;
+          }
+          AccuracyRow row;
+          row.slot = client;
+          row.weapon = name;
+          std::int32_t* columns[] = {&row.shots, &row.hits, &row.kills, &row.deaths};
+          bool ok = true;
+          for (std::int32_t* column : columns) {
+            std::string_view part = UpToOrEnd(values, ':');
+            values = part.size() < values.size() ? values.substr(part.size() + 1) : std::string_view();
+            if (!Number(part, column)) ok = false;
+          }
+          if (ok) OnAccuracy(row);
+        }
+        if (anyDamage) OnDamage(client, damage);
+      }
+      return;
+    case 'r':
+      if (StartsWith(event, "red:")) {
+        // "red:8  blue:5"
+        std::int32_t red, blue;
+        std::string_view rest = event.substr(4);
+        std::string_view redText = UpToOrEnd(rest, ' ');
+        std::size_t at = rest.find("blue:");
+        if (at == std::string_view::npos) return;
+        std::string_view blueText = UpToOrEnd(rest.substr(at + 5), ' ');
+        if (ToInt(redText, &red) && ToInt(blueText, &blue)) {
+          extras_.redScore = red;
+          extras_.blueScore = blue;
+        }
+      }
+      return;
+    default:
+      return;
+  }
+}
+
+SlotIdentity& StoreSink::Occupant(std::int32_t slot) {
+  auto index = static_cast<std::size_t>(slot);
+  if (vacated_[index]) {
+    vacated_[index] = false;
+    extras_.identities[index] = SlotIdentity{};
+  }
+  return extras_.identities[index];
+}
+
+void StoreSink::OnDate(const GameDate& date) {
+  if (!extras_.date) extras_.date = date;
+}
+
+void StoreSink::OnAccuracy(const AccuracyRow& row) {
+  if (extras_.accuracy.size() < GameExtras::kMaxAccuracy) extras_.accuracy.push_back(row);
+}
+
+void StoreSink::OnDamage(std::int32_t slot, const DamageRow& row) {
+  if (slot >= kFirstSlot && slot <= kLastSlot) extras_.damage[slot] = row;
+}
+
+void StoreSink::GameStored(const GameRecord& game, std::uint32_t number, const LocalTime& now,
+                           const zrp::GameExtras& logExtras) {
+  // What the dialect found (outside the classic reading).
+  if (logExtras.dateCount() > 0) OnDate(FromLog(logExtras.date(0)));
+  for (int i = 0; i < logExtras.statsCount(); ++i) {
+    const WeaponStats& stats = logExtras.stats(i);
+    for (int w = 0; w < stats.weaponCount; ++w) {
+      const WeaponStat& weapon = stats.weapons[w];
+      AccuracyRow row;
+      row.slot = stats.client;
+      row.weapon = weapon.weapon.view();
+      row.shots = weapon.shots;
+      row.hits = weapon.hits;
+      row.kills = weapon.kills;
+      row.deaths = weapon.deaths;
+      OnAccuracy(row);
+    }
+    OnDamage(stats.client, DamageRow{stats.given, stats.received, stats.armor, stats.health});
+  }
+  extras_.lastLine = game.lineNumber;
+  if (extras_.firstLine == 0) extras_.firstLine = game.lineNumber;
+  if (!extras_.date) {
+    std::uint32_t seconds = game.endTime >= game.startTime ? game.endTime - game.startTime : 0;
+    extras_.date = RunClockDate(now, seconds);
+  }
+  store_->Begin();
+  store_->AddGame(game, number, &extras_, logId_);
+  if (++uncommitted_ >= kGamesPerCommit) {
+    uncommitted_ = 0;
+    store_->Commit(false);
+    store_->Begin();
+  }
+  GameDropped();
+}
+
+void StoreSink::GameDropped() {
+  extras_.Clear();
+  vacated_.fill(false);
+  started_ = false;
+}
+
+}  // namespace zrp::store

@@ -1,0 +1,69 @@
+// The store as a sink of the log run: it taps every dispatched line for what
+// the game record does not keep (kill events, identities, dates, accuracy,
+// team scores), and is handed each finished game.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "dialect/game_extras.h"
+#include "dialect/log_event.h"
+#include "model/game_record.h"
+#include "platform/clock.h"
+#include "store/game_extras.h"
+#include "store/store.h"
+
+namespace zrp::store {
+
+class StoreSink : public ExtrasSink {
+ public:
+  explicit StoreSink(std::unique_ptr<Store> store);
+
+  Store& store() { return *store_; }
+  // The log row of this run's games.
+  void SetLog(std::int64_t logId) { logId_ = logId; }
+
+  // An event as the read loop dispatches it, before its handlers: `game` as
+  // it stands. In the classic reading (`classic`) the tap reads the dates and
+  // accuracy lines itself; every other dialect hands them over in its
+  // extras, which GameStored takes.
+  void Tap(const GameRecord& game, const LogEvent& event, bool classic);
+
+  // The finished game was appended to the games database as game `number`;
+  // `now` dates it when its log gave no date. Every kGamesPerCommit games the
+  // store commits and goes on in a new transaction: its log of changes stays
+  // small. Those games are ahead of GAMES.QDB until the run's commit, and the
+  // next run deletes them if this one stops before.
+  static constexpr std::uint32_t kGamesPerCommit = 1000;
+  void GameStored(const GameRecord& game, std::uint32_t number, const LocalTime& now,
+                  const zrp::GameExtras& logExtras);
+  // The finished game was dropped (too short).
+  void GameDropped();
+
+  void OnDate(const GameDate& date) override;
+  void OnAccuracy(const AccuracyRow& row) override;
+  void OnDamage(std::int32_t slot, const DamageRow& row) override;
+
+  const GameExtras& extras() const { return extras_; }
+
+ private:
+  void Started(const GameRecord& game);
+  // The identity of the slot's player, cleared first when the slot was left.
+  SlotIdentity& Occupant(std::int32_t slot);
+
+  std::unique_ptr<Store> store_;
+  std::optional<std::int64_t> logId_;
+  GameExtras extras_;
+  bool started_ = false;  // a line of the current game has been seen
+  std::uint32_t uncommitted_ = 0;  // games written since the last commit
+  std::array<bool, kLastSlot + 1> vacated_{};  // left since its identity was read
+};
+
+// The start of a game that lasted `seconds` and whose end was read at `now`
+// (the run's clock, to the minute).
+GameDate RunClockDate(const LocalTime& now, std::uint32_t seconds);
+
+}  // namespace zrp::store

@@ -1,0 +1,159 @@
+#include "store/store_sink.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "model/tables.h"
+#include "dialect/stamp.h"
+#include "test_support.h"
+
+namespace zrp::store {
+namespace {
+
+class StoreSinkTest : public testing::ScratchDir {
+ protected:
+  void SetUp() override {
+    ScratchDir::SetUp();
+    sink = std::make_unique<StoreSink>(std::make_unique<Store>("STORE.DB"));
+    ResetGame(game);
+  }
+  // Taps `line` as the classic reading's loop would: the event after the
+  // time stamp.
+  void Feed(std::string_view line) {
+    ++game.lineNumber;
+    LogEvent event;
+    event.line = line;
+    event.event = line.substr(EventStart(line));
+    event.text = line;
+    event.lineNumber = game.lineNumber;
+    sink->Tap(game, event, true);
+  }
+  const GameExtras& extras() const { return sink->extras(); }
+
+  GameRecord game;
+  std::unique_ptr<StoreSink> sink;
+};
+
+std::string DateText(const std::optional<GameDate>& date) {
+  if (!date) return "none";
+  char text[64];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d %s", date->year, date->month,
+                date->day, date->hour, date->minute, date->second, DateSourceName(date->source));
+  return text;
+}
+
+TEST_F(StoreSinkTest, DatesComeFromServerTimeLinesAndTimestampKeys) {
+  struct Case {
+    std::vector<std::string_view> lines;
+    std::string date;
+  };
+  const Case cases[] = {
+      // e+ writes blanks, OSP a TAB; the first date of a game wins.
+      {{"  0:00 InitGame: \\mapname\\q3dm6", "  0:00 ServerTime: 20250225201641 20:16:41 (25 Feb 2025)",
+        "  9:00 ServerTime: 20250225203000 20:30:00 (25 Feb 2025)"},
+       "2025-02-25 20:16:41 ServerTime"},
+      {{"  0:00 ServerTime:\t20130517180151\t18:01:51 (17 May 2013)"}, "2013-05-17 18:01:51 ServerTime"},
+      {{"  0:00 InitGame: \\g_timestamp\\2012-06-17 06:45:24\\mapname\\ps9ctf"},
+       "2012-06-17 06:45:24 g_timestamp"},
+      // Not a date: too short, letters, a month 13.
+      {{"  0:00 ServerTime: 2025022520"}, "none"},
+      {{"  0:00 ServerTime: 2025O225201641"}, "none"},
+      {{"  0:00 ServerTime: 20251325201641"}, "none"},
+      {{"  0:00 InitGame: \\g_timestamp\\yesterday\\mapname\\x"}, "none"},
+  };
+  for (const Case& c : cases) {
+    sink->GameDropped();
+    for (std::string_view line : c.lines) Feed(line);
+    EXPECT_EQ(DateText(extras().date), c.date) << c.lines.front();
+  }
+}
+
+TEST_F(StoreSinkTest, AGameWithoutADateIsDatedByTheRunClockBackFromItsEnd) {
+  EXPECT_EQ(DateText(RunClockDate(LocalTime{2002, 12, 5, 14, 7}, 600)), "2002-12-05 13:57:00 run");
+  EXPECT_EQ(DateText(RunClockDate(LocalTime{2003, 1, 1, 0, 5}, 3601)), "2002-12-31 23:04:59 run");
+  EXPECT_EQ(DateText(RunClockDate(LocalTime{2024, 3, 1, 0, 0}, 1)), "2024-02-29 23:59:59 run");
+}
+
+TEST_F(StoreSinkTest, KillsAreEventsWithTimesAndTeamsWhenTheModelCountsThem) {
+  game.players[2].team = 1;
+  game.players[3].team = 2;
+  Feed("  1:05 Kill: 2 3 6: A killed B by MOD_ROCKET");
+  Feed("  1:06 Kill: 1022 3 22: <world> killed B by MOD_TRIGGER_HURT");
+  Feed("  1:07 Kill: 3 3 7: B killed B by MOD_ROCKET_SPLASH");
+  Feed("  1:08 Kill: 2 3 11: A killed B by MOD_LIGHTNING 6");  // not counted by the model
+  Feed("  1:09 Kill: 2 3 11: A by name killed B by MOD_SHOTGUN");
+  ASSERT_EQ(extras().kills.size(), 4u);
+  const KillEvent& first = extras().kills[0];
+  EXPECT_EQ(first.time, 65);
+  EXPECT_EQ(first.killer, 2);
+  EXPECT_EQ(first.victim, 3);
+  EXPECT_EQ(ModTable(first.mod).identifier, "MOD_ROCKET");
+  EXPECT_EQ(first.killerTeam, 1);
+  EXPECT_EQ(first.victimTeam, 2);
+  EXPECT_EQ(extras().kills[1].killer, 1022);
+  EXPECT_EQ(extras().kills[1].killerTeam, -1);
+  EXPECT_EQ(ModTable(extras().kills[2].mod).identifier, "MOD_ROCKET_SPLASH");
+  EXPECT_EQ(ModTable(extras().kills[3].mod).identifier, "MOD_SHOTGUN");
+  sink->GameDropped();
+  EXPECT_TRUE(extras().kills.empty());
+  // A game that never ends keeps a bounded number of events.
+  for (std::size_t i = 0; i < GameExtras::kMaxKills + 5; ++i) {
+    Feed("  1:05 Kill: 2 3 6: A killed B by MOD_ROCKET");
+  }
+  EXPECT_EQ(extras().kills.size(), GameExtras::kMaxKills);
+}
+
+TEST_F(StoreSinkTest, IdentitiesComeFromUserinfoAndStayWithThePlayerWhoLeft) {
+  Feed("  0:00 ClientUserinfoChanged: 0 n\\^1Alien ^2Surfer ^3Girl of Mars\\t\\1\\model\\ayumi/red\\id\\C7BA");
+  Feed("  0:00 ClientUserinfoChanged: 1 n\\Ranger\\t\\0\\model\\ranger\\skill\\    2.00\\tt\\0");
+  Feed("  0:00 ClientUserinfo: 2 \\ip\\10.0.0.1\\name\\[ACE]\\cl_guid\\02A0\\weapmode\\0");
+  Feed("  0:10 ClientConnect: 3 \\ip\\192.168.5.129\\guid\\E+77\\tld\\");
+  Feed("  0:20 ClientUserinfoChanged: 4 n\\id\\t\\0\\model\\sarge");  // a player named "id"
+  Feed("  0:30 ClientDisconnect: 0");
+  EXPECT_EQ(extras().identities[0].fullName.view(), "^1Alien ^2Surfer ^3Girl of Mars");
+  EXPECT_EQ(extras().identities[0].guid.view(), "C7BA");
+  EXPECT_TRUE(extras().identities[1].isBot);
+  EXPECT_EQ(extras().identities[1].skill.view(), "2.00");
+  EXPECT_EQ(extras().identities[2].guid.view(), "02A0");
+  EXPECT_EQ(extras().identities[3].guid.view(), "E+77");
+  EXPECT_EQ(extras().identities[4].guid.view(), "");
+  // Someone new in the slot of the one who left.
+  Feed("  0:40 ClientUserinfoChanged: 0 n\\Newcomer\\t\\0\\model\\visor");
+  EXPECT_EQ(extras().identities[0].fullName.view(), "Newcomer");
+  EXPECT_EQ(extras().identities[0].guid.view(), "");
+}
+
+TEST_F(StoreSinkTest, AccuracyLinesGiveWeaponRowsAndDamage) {
+  Feed("  1:40 Weapon_Stats: 0 Machinegun:86:42:0:0 R.Launcher:10:4:1:0 Bad:x:1:2:3 "
+       "Given:636 Recvd:673 Armor:0 Health:92");
+  Feed("  1:41 Weapon_Stats: 6 Given:0 Recvd:5 Armor:0 Health:0");
+  Feed("  1:42 Weapon_Stats: 77 Given:1 Recvd:1 Armor:1 Health:1");
+  ASSERT_EQ(extras().accuracy.size(), 2u);
+  EXPECT_EQ(extras().accuracy[0].weapon.view(), "Machinegun");
+  EXPECT_EQ(extras().accuracy[0].shots, 86);
+  EXPECT_EQ(extras().accuracy[0].hits, 42);
+  EXPECT_EQ(extras().accuracy[1].weapon.view(), "R.Launcher");
+  EXPECT_EQ(extras().accuracy[1].kills, 1);
+  ASSERT_TRUE(extras().damage[0]);
+  EXPECT_EQ(extras().damage[0]->given, 636);
+  EXPECT_EQ(extras().damage[0]->received, 673);
+  EXPECT_EQ(extras().damage[0]->health, 92);
+  ASSERT_TRUE(extras().damage[6]);
+  EXPECT_EQ(extras().damage[6]->received, 5);
+}
+
+TEST_F(StoreSinkTest, TeamScoresAndTheLinesOfTheGame) {
+  Feed("  0:00 ------------------------------------------------------------");
+  Feed("  0:00 InitGame: \\mapname\\q3ctf1\\g_gametype\\4");
+  Feed("  9:59 red:8  blue:5");
+  EXPECT_EQ(extras().redScore, 8);
+  EXPECT_EQ(extras().blueScore, 5);
+  EXPECT_EQ(extras().firstLine, 2);
+  Feed("  9:59 red:x  blue:5");
+  EXPECT_EQ(extras().redScore, 8);
+}
+
+}  // namespace
+}  // namespace zrp::store

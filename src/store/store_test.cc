@@ -1,0 +1,346 @@
+#include "store/store.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "model/tables.h"
+#include "platform/run_stop.h"
+#include "store/store_schema.h"
+#include "store_test_support.h"
+#include "test_support.h"
+
+namespace zrp::store {
+namespace {
+
+using testing::One;
+using testing::Rows;
+using testing::ScratchDir;
+
+constexpr const char* kPath = "STORE.DB";
+
+GameRecord TwoPlayerGame(std::string_view map = "q3dm17") {
+  GameRecord game;
+  ResetGame(game);
+  game.mapName = map;
+  game.serverName = "A server name longer than forty characters, kept whole";
+  game.gameType = "Team Deathmatch";
+  game.fragLimit = "20";
+  game.captureLimit = "n/a";
+  game.timeLimit = "1000";
+  game.startTime = 10;
+  game.endTime = 610;
+  game.durationMinutes = 10;
+  game.isTeamGame = true;
+  game.hasScores = true;
+  game.teamNames[1] = "Stroggs";
+  game.teamNames[2] = "Pagans";
+  PlayerRecord& a = game.players[0];
+  a.inUse = 1;
+  a.name = "^1Gr^7unt";
+  a.model = "grunt";
+  a.team = 1;
+  a.score = 7;
+  a.ping = 42;
+  a.beginTime = 10;
+  a.leaveTime = 610;
+  a.killsByMod[FindMod("MOD_ROCKET")] = 3;
+  a.killsByPlayer[1] = 3;
+  a.suicidesByMod[FindMod("MOD_FALLING")] = 1;
+  a.itemPickups[FindItem("weapon_rocketlauncher")] = 2;
+  a.medals[kMedalEff] = 1;
+  a.flagTakes = 1;
+  PlayerRecord& b = game.players[1];
+  b.inUse = 1;
+  b.name = "Visor";
+  b.model = "visor";
+  b.team = 2;
+  b.score = -1;
+  b.deathsByMod[FindMod("MOD_ROCKET")] = 3;
+  b.deathsByPlayer[0] = 3;
+  b.deathsByMod[FindMod("MOD_TRIGGER_HURT")] = 0;
+  return game;
+}
+
+GameExtras ExtrasOf() {
+  GameExtras extras;
+  extras.Clear();
+  extras.date = GameDate{2013, 5, 17, 18, 1, 51, DateSource::kServerTime};
+  extras.kills.push_back(KillEvent{20, 0, 1, static_cast<std::uint8_t>(FindMod("MOD_ROCKET")), 1, 2});
+  extras.kills.push_back(KillEvent{30, 1022, 1, static_cast<std::uint8_t>(FindMod("MOD_FALLING")), -1, 2});
+  AccuracyRow row;
+  row.slot = 0;
+  row.weapon = "R.Launcher";
+  row.shots = 88;
+  row.hits = 23;
+  row.kills = 3;
+  row.deaths = 1;
+  extras.accuracy.push_back(row);
+  extras.damage[0] = DamageRow{4622, 2961, 3170, 2480};
+  extras.identities[0].guid = "C7BAB277";
+  extras.identities[1].isBot = true;
+  extras.identities[1].skill = "4.00";
+  extras.redScore = 3;
+  extras.blueScore = 0;
+  extras.firstLine = 5;
+  extras.lastLine = 99;
+  return extras;
+}
+
+class StoreTest : public ScratchDir {};
+
+TEST_F(StoreTest, AGameReadsBackWithEveryDetail) {
+  Store store(kPath);
+  std::int64_t log = store.AddLog("GAMES.LOG", 1234, "2002-12-05 14:07");
+  GameExtras extras = ExtrasOf();
+  store.AddGame(TwoPlayerGame("a_map_name_longer_than_fifteen"), 1, &extras, log);
+  SqliteDb& db = store.db();
+
+  EXPECT_EQ(One(db, "SELECT game_number, log_id, first_line, last_line, server, map, game_type, "
+                    "frag_limit, capture_limit, time_limit, start_time, end_time, "
+                    "duration_minutes, is_team_game, is_tournament, is_ctf, is_one_flag_ctf, "
+                    "has_scores, has_chat, red_team_name, blue_team_name, red_score, blue_score, "
+                    "date, date_source, date_approximate, imported FROM games"),
+            "1|1|5|99|A server name longer than forty characters, kept whole|"
+            "a_map_name_longer_than_fifteen|Team Deathmatch|20|n/a|1000|10|610|10|1|0|0|0|1|0|"
+            "Stroggs|Pagans|3|0|2013-05-17 18:01:51|ServerTime|0|0");
+  EXPECT_EQ(One(db, "SELECT name, size, read_at FROM logs"), "GAMES.LOG|1234|2002-12-05 14:07");
+  EXPECT_EQ(Rows(db, "SELECT key, name, guid, is_bot FROM players ORDER BY player_id"),
+            (std::vector<std::string>{"guid:C7BAB277|Grunt|C7BAB277|0", "bot:Visor|Visor|-|1"}));
+  EXPECT_EQ(Rows(db, "SELECT slot, player_id, name, team, model, bot_skill, begin_time, "
+                     "leave_time, score, ping, kills, deaths, suicides, flag_takes, "
+                     "flag_captures, flag_saves, flag_losses, damage_given, damage_received, "
+                     "armor_taken, health_taken FROM game_players ORDER BY slot"),
+            (std::vector<std::string>{
+                "0|1|^1Gr^7unt|1|grunt|-|10|610|7|42|3|0|1|1|0|0|0|4622|2961|3170|2480",
+                "1|2|Visor|2|visor|4.0|0|0|-1|0|0|3|0|0|0|0|0|-|-|-|-"}));
+  // The counters are JSON objects keyed by the rows of mods and items.
+  const std::string rocket = std::to_string(FindMod("MOD_ROCKET"));
+  const std::string falling = std::to_string(FindMod("MOD_FALLING"));
+  const std::string launcher = std::to_string(FindItem("weapon_rocketlauncher"));
+  EXPECT_EQ(Rows(db, "SELECT slot, mods, opponents, items, medals FROM game_players ORDER BY slot"),
+            (std::vector<std::string>{
+                "0|{\"" + falling + "\":[0,0,1],\"" + rocket + "\":[3,0,0]}|{\"1\":[3,0]}|{\"" +
+                    launcher + "\":2}|[\"eff\"]",
+                "1|{\"" + rocket + "\":[0,3,0]}|{\"0\":[0,3]}|{}|[]"}));
+  // They read back through SQLite's JSON functions and the vocabulary tables.
+  EXPECT_EQ(Rows(db, "SELECT gp.slot, m.name, c.value ->> 0 FROM game_players gp, "
+                     "json_each(gp.mods) c JOIN mods m ON m.mod = c.key ORDER BY gp.slot, m.name"),
+            (std::vector<std::string>{"0|MOD_FALLING|0", "0|MOD_ROCKET|3", "1|MOD_ROCKET|0"}));
+  EXPECT_EQ(Rows(db, "SELECT i.class_name, i.display_name, c.value FROM game_players gp, "
+                     "json_each(gp.items) c JOIN items i ON i.item = c.key"),
+            (std::vector<std::string>{"weapon_rocketlauncher|Rocket launcher|2"}));
+  EXPECT_EQ(Rows(db, "SELECT slot, weapon, shots, hits, kills, deaths FROM game_player_weapons"),
+            (std::vector<std::string>{"0|R.Launcher|88|23|3|1"}));
+  EXPECT_EQ(Rows(db, "SELECT seq, time, killer_slot, victim_slot, killer_player_id, "
+                     "victim_player_id, mod, killer_team, victim_team FROM kill_events ORDER BY seq"),
+            (std::vector<std::string>{"1|20|0|1|1|2|MOD_ROCKET|1|2",
+                                      "2|30|1022|1|-|2|MOD_FALLING|-|2"}));
+}
+
+TEST_F(StoreTest, AnImportedGameHasNoDateNoKillEventsAndNoIdentity) {
+  Store store(kPath);
+  store.AddGame(TwoPlayerGame(), 4, nullptr, std::nullopt);
+  SqliteDb& db = store.db();
+  EXPECT_EQ(One(db, "SELECT game_number, log_id, first_line, date, date_source, imported FROM games"),
+            "4|-|-|-|-|1");
+  EXPECT_EQ(One(db, "SELECT count(*) FROM kills"), "0");
+  EXPECT_EQ(Rows(db, "SELECT key FROM players ORDER BY player_id"),
+            (std::vector<std::string>{"name:Grunt", "name:Visor"}));
+  EXPECT_EQ(store.LastGame(), 4u);
+}
+
+TEST_F(StoreTest, TextMadeOfSqlIsStoredAsItIs) {
+  const std::vector<std::string> hostile = {
+      "x'); DROP TABLE games; --", "\" OR 1=1 --", "'; DELETE FROM players; '", "%_\\*?", "?1 ?2"};
+  Store store(kPath);
+  std::uint32_t number = 0;
+  for (const std::string& text : hostile) {
+    GameRecord game = TwoPlayerGame(text);
+    game.serverName = text;
+    game.players[0].name = text;
+    GameExtras extras = ExtrasOf();
+    extras.identities[0].guid = text;
+    store.AddGame(game, ++number, &extras, store.AddLog(text, 0, text));
+  }
+  SqliteDb& db = store.db();
+  std::vector<std::string> expected;
+  for (const std::string& text : hostile) expected.push_back(text.substr(0, 20));
+  EXPECT_EQ(Rows(db, "SELECT gp.name FROM game_players gp WHERE slot = 0 ORDER BY game_number"),
+            expected);
+  expected.clear();
+  for (const std::string& text : hostile) expected.push_back(text + "|" + text + "|" + text);
+  EXPECT_EQ(Rows(db, "SELECT g.map, g.server, l.name FROM games g JOIN logs l USING (log_id) "
+                     "ORDER BY game_number"),
+            expected);
+  EXPECT_EQ(One(db, "SELECT count(*) FROM players WHERE key LIKE 'guid:%'"),
+            std::to_string(hostile.size()));
+  EXPECT_EQ(One(db, "SELECT count(*) FROM sqlite_schema WHERE type = 'table'"), "8");
+}
+
+TEST_F(StoreTest, DeletingGamesAboveACountTakesTheirRowsAndTheirOnlyPlayers) {
+  Store store(kPath);
+  GameExtras extras = ExtrasOf();
+  store.AddGame(TwoPlayerGame(), 1, &extras, std::nullopt);
+  GameRecord later = TwoPlayerGame();
+  later.players[2] = later.players[1];
+  later.players[2].name = "Sarge";
+  later.players[2].slotNumber = 2;
+  store.AddGame(later, 2, nullptr, std::nullopt);
+  store.AddGame(later, 3, nullptr, std::nullopt);
+  store.DeleteGamesAbove(1);
+  SqliteDb& db = store.db();
+  EXPECT_EQ(store.LastGame(), 1u);
+  for (const char* table : {"game_players", "game_player_weapons", "kills"}) {
+    EXPECT_EQ(One(db, std::string("SELECT count(*) FROM ") + table + " WHERE game_number > 1"), "0")
+        << table;
+  }
+  EXPECT_EQ(Rows(db, "SELECT key FROM players ORDER BY player_id"),
+            (std::vector<std::string>{"guid:C7BAB277", "bot:Visor"}));
+}
+
+TEST_F(StoreTest, ARolledBackTransactionLeavesNothing) {
+  {
+    Store store(kPath);
+    store.Begin();
+    store.AddGame(TwoPlayerGame(), 1, nullptr, std::nullopt);
+    // Destroyed with the transaction open, as a stopped run leaves it.
+  }
+  Store store(kPath);
+  EXPECT_EQ(store.LastGame(), 0u);
+  store.Begin();
+  store.AddGame(TwoPlayerGame(), 1, nullptr, std::nullopt);
+  store.Commit();
+  EXPECT_EQ(Store(kPath).LastGame(), 1u);
+}
+
+// A reader (the sqlite3 shell, a site builder) sees the last committed
+// games while a run holds its write transaction open, without waiting.
+TEST_F(StoreTest, AReaderSeesTheLastCommitWhileARunWrites) {
+  Store store(kPath);
+  store.AddGame(TwoPlayerGame(), 1, nullptr, std::nullopt);
+  store.Begin();
+  store.AddGame(TwoPlayerGame(), 2, nullptr, std::nullopt);
+  SqliteDb reader(kPath);
+  EXPECT_EQ(One(reader, "SELECT count(*) FROM games"), "1");
+  store.Commit();
+  EXPECT_EQ(One(reader, "SELECT count(*) FROM games"), "2");
+  EXPECT_EQ(One(reader, "PRAGMA journal_mode"), "wal");
+  EXPECT_EQ(One(store.db(), "PRAGMA synchronous"), "2");  // FULL
+}
+
+// Players across games: the GUID wins over the name, names are compared
+// without colour codes, bots are apart from people of their name, and the
+// aliases file merges players until its line goes again.
+TEST_F(StoreTest, PlayersAreKeyedByGuidOrPlainNameAndMergedByAliases) {
+  Store store(kPath);
+  auto add = [&](std::uint32_t number, std::string_view name, std::string_view guid, bool bot) {
+    GameRecord game = TwoPlayerGame();
+    game.players[1].inUse = 0;
+    game.players[0].name = name;
+    GameExtras extras;
+    extras.Clear();
+    extras.identities[0].guid = guid;
+    extras.identities[0].isBot = bot;
+    store.AddGame(game, number, &extras, std::nullopt);
+  };
+  add(1, "^1Grunt", "", false);
+  add(2, "^2Gr^3unt", "", false);
+  add(3, "Grunt", "", true);
+  add(4, "Keel", "AB12", false);
+  add(5, "Keel-renamed", "AB12", false);
+  add(6, "keel", "", false);
+  SqliteDb& db = store.db();
+  EXPECT_EQ(Rows(db, "SELECT key, players.name, group_concat(game_number) FROM players "
+                     "JOIN game_players USING (player_id) GROUP BY player_id ORDER BY player_id"),
+            (std::vector<std::string>{"name:Grunt|Grunt|1,2", "bot:Grunt|Grunt|3",
+                                      "guid:AB12|Keel-renamed|4,5", "name:keel|keel|6"}));
+
+  const std::string careers =
+      "SELECT c.player_id, group_concat(c.game_number) FROM player_careers c "
+      "GROUP BY c.player_id ORDER BY c.player_id";
+  store.ApplyAliases(ParseAliases("; who is who\r\n^4Keel\\keel\\guid:AB12\r\n\r\nNobody\\\n"));
+  EXPECT_EQ(Rows(db, careers), (std::vector<std::string>{"1|1,2", "2|3", "5|4,5,6"}));
+  EXPECT_EQ(One(db, "SELECT name FROM players WHERE player_id = 5"), "^4Keel");
+  store.ApplyAliases({});
+  EXPECT_EQ(Rows(db, careers), (std::vector<std::string>{"1|1,2", "2|3", "3|4,5", "4|6"}));
+}
+
+TEST(AliasesTest, LinesNameAPlayerAndTheOtherNames) {
+  std::vector<AliasLine> lines =
+      ParseAliases("Grunt\\^1gr^2unt\\\\guid:FF\n;Visor\\V\n  \nSolo\nLast\\x");
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0].shownName, "Grunt");
+  EXPECT_EQ(lines[0].key, "name:Grunt");
+  EXPECT_EQ(lines[0].aliases, (std::vector<std::string>{"name:grunt", "guid:FF"}));
+  EXPECT_EQ(lines[1].key, "name:  ");
+  EXPECT_TRUE(lines[2].aliases.empty());
+  EXPECT_EQ(lines[3].aliases, (std::vector<std::string>{"name:x"}));
+}
+
+class SchemaTest : public ScratchDir {};
+
+// A store of version 1 (written by the program before accuracy and aliases)
+// is upgraded in place: its rows stay and the new columns are empty.
+TEST_F(SchemaTest, VersionOneIsUpgradedInPlace) {
+  {
+    SqliteDb db(kPath);
+    UpgradeSchema(db, 1);
+    ASSERT_EQ(SchemaVersion(db), 1);
+    db.Exec(
+        "INSERT INTO games (game_number, server, map, game_type, frag_limit, capture_limit, "
+        "time_limit, start_time, end_time, duration_minutes, is_team_game, is_tournament, "
+        "is_ctf, is_one_flag_ctf, has_scores, has_chat, red_team_name, blue_team_name) "
+        "VALUES (1, 'srv', 'q3dm6', 'Free For All', '20', 'n/a', 'n/a', 0, 300, 5, 0, 0, 0, 0, "
+        "1, 0, '', '')");
+    db.Exec("INSERT INTO players (key, name) VALUES ('name:Old', 'Old')");
+    db.Exec(
+        "INSERT INTO game_players (game_number, slot, player_id, name, team, model, "
+        "begin_time, leave_time, score, ping, kills, deaths, suicides, flag_takes, "
+        "flag_captures, flag_saves, flag_losses, mods, opponents, items, medals) VALUES (1, 0, "
+        "1, 'Old', 0, 'sarge', 0, 300, 5, 50, 5, 2, 0, 0, 0, 0, 0, '{}', '{}', '{}', '[]')");
+    db.Exec("INSERT INTO kills (game_number, seq, time, killer_slot, victim_slot, mod) "
+            "VALUES (1, 1, 12, 0, 1022, 'MOD_RAILGUN')");
+  }
+  Store store(kPath);
+  SqliteDb& db = store.db();
+  EXPECT_EQ(SchemaVersion(db), kSchemaVersion);
+  EXPECT_EQ(One(db, "SELECT map, duration_minutes FROM games"), "q3dm6|5");
+  EXPECT_EQ(One(db, "SELECT name, kills, damage_given FROM game_players"), "Old|5|-");
+  EXPECT_EQ(One(db, "SELECT merged_into FROM players"), "-");
+  EXPECT_EQ(One(db, "SELECT count(*) FROM kills"), "1");
+  GameExtras extras = ExtrasOf();
+  store.AddGame(TwoPlayerGame(), 2, &extras, std::nullopt);
+  EXPECT_EQ(One(db, "SELECT count(*) FROM game_player_weapons"), "1");
+  EXPECT_EQ(One(db, "SELECT count(*) FROM player_careers"), "3");
+}
+
+TEST_F(SchemaTest, AStoreNewerThanTheProgramStopsTheRun) {
+  {
+    SqliteDb db(kPath);
+    db.Exec("PRAGMA user_version = 99");
+  }
+  try {
+    Store store(kPath);
+    FAIL() << "opened";
+  } catch (const RunStop& stop) {
+    EXPECT_EQ(stop.lines().back(),
+              "Store error: the store is of a newer version (99) than this program knows (2).");
+  }
+}
+
+TEST_F(SchemaTest, AFileThatIsNoDatabaseStopsTheRunWithSqlitesWords) {
+  testing::WriteHostFile(kPath, std::string(4096, 'x'));
+  try {
+    Store store(kPath);
+    FAIL() << "opened";
+  } catch (const RunStop& stop) {
+    EXPECT_EQ(stop.exit_code(), RunStop::kInternalExit);
+    EXPECT_TRUE(stop.lines().back().starts_with("Store error: file is not a database"))
+        << stop.lines().back();
+  }
+}
+
+}  // namespace
+}  // namespace zrp::store

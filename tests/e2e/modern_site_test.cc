@@ -1,0 +1,108 @@
+// SITESTYLE=MODERN on the example log, in both builds: the site's pages are
+// where the classic ones were and where the modern site adds its own, every
+// page is a standards-mode HTML5 document without script or outside address,
+// every relative link and picture names a file of the site, and a run
+// without a log rebuilds the same bytes.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "e2e/program_runner.h"
+#include "platform/build.h"
+#include "test_support.h"
+
+namespace zrp {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ListTree;
+using testing::ReadHostFile;
+using testing::RunProgram;
+using testing::WriteHostFile;
+
+class ModernSite : public testing::ScratchDir {
+ protected:
+  void SetUp() override {
+    ScratchDir::SetUp();
+    fs::create_directories(dir() / "LOGS");
+    fs::create_directories(dir() / "DB");
+    const fs::path source = ZRP_SOURCE_DIR;
+    WriteHostFile(dir() / "GAMES.LOG", ReadHostFile(source / "example" / "games.log"));
+    fs::copy(source / "site" / "DATA", dir() / "DATA", fs::copy_options::recursive);
+    fs::copy(source / "site" / "DOCS", dir() / "DOCS", fs::copy_options::recursive);
+  }
+  void Config(const std::string& text) {
+    std::string bytes;
+    for (char c : text) bytes += c == '\n' && kDosBuild ? std::string("\r\n") : std::string(1, c);
+    WriteHostFile(dir() / "zrp.cfg", bytes);
+  }
+  std::map<std::string, std::string> Site() {
+    std::map<std::string, std::string> files;
+    for (const std::string& file : ListTree(dir() / "LOGS")) {
+      files[file] = ReadHostFile(dir() / "LOGS" / file);
+    }
+    return files;
+  }
+};
+
+// The file a relative address names, from the page at `page` below LOGS.
+fs::path Target(const std::string& page, const std::string& address) {
+  return (fs::path("LOGS") / fs::path(page).parent_path() / address).lexically_normal();
+}
+
+TEST_F(ModernSite, PagesLinksAndARebuild) {
+  Config("LOGFILE=GAMES.LOG\nPROCESSCHATLOGS=TRUE\nLOCALDATABASE=TRUE\nSQLDATABASE=TRUE\nSITESTYLE=MODERN\nLOGACTION=KILL\n");
+  auto result = RunProgram(dir(), {"TZ=UTC"});
+  ASSERT_EQ(result.exitCode, 0) << result.output;
+  EXPECT_NE(result.output.find("Writing the site from the store..."), std::string::npos);
+  const auto site = Site();
+  for (const char* page :
+       {"INDEX.HTM", "OVERALL.HTM", "PLAYERS.HTM", "RANKINGS.HTM", "MAPS.HTM", "SITE.CSS",
+        "SITE.SVG", "00000001.LOG/GLOBALS.HTM", "00000001.LOG/0D.HTM",
+        "00000001.LOG/CHATLOG.HTM", "00000002.LOG/GLOBALS.HTM", "PLAYERS/P0000001.HTM"}) {
+    EXPECT_TRUE(site.count(page)) << page;
+  }
+  const std::regex address("(?:href|src)=\"([^\"]*)\"");
+  int links = 0;
+  for (const auto& [page, bytes] : site) {
+    if (!page.ends_with(".HTM") || page.ends_with("CHATLOG.HTM")) continue;  // the chat stays classic
+    EXPECT_TRUE(bytes.starts_with("<!DOCTYPE html>\n")) << page;
+    EXPECT_NE(bytes.find("<meta name=\"viewport\""), std::string::npos) << page;
+    EXPECT_EQ(bytes.find("<script"), std::string::npos) << page;
+    EXPECT_EQ(bytes.find("://"), std::string::npos) << page;
+    for (auto it = std::sregex_iterator(bytes.begin(), bytes.end(), address);
+         it != std::sregex_iterator(); ++it) {
+      const std::string target = (*it)[1];
+      ++links;
+      EXPECT_TRUE(fs::is_regular_file(dir() / Target(page, target)))
+          << page << " links " << target;
+    }
+  }
+  EXPECT_GT(links, 100);
+  // The hostile name of the example is escaped, and the winner is marked.
+  EXPECT_NE(site.at("00000001.LOG/GLOBALS.HTM").find("&lt;b&gt;Sarge&lt;/b&gt;"), std::string::npos);
+  EXPECT_NE(site.at("00000001.LOG/GLOBALS.HTM").find("<tr class=\"win\">"), std::string::npos);
+
+  // No log left: the site is rebuilt from the games database, byte for byte.
+  result = RunProgram(dir(), {"TZ=UTC"});
+  ASSERT_EQ(result.exitCode, 0) << result.output;
+  EXPECT_EQ(Site(), site);
+}
+
+TEST_F(ModernSite, NeedsTheDatabase) {
+  Config("SITESTYLE=MODERN\nLOCALDATABASE=TRUE\n");
+  auto result = RunProgram(dir(), {"TZ=UTC"});
+  EXPECT_EQ(result.exitCode, 78);
+  EXPECT_NE(result.output.find("SITESTYLE=MODERN needs SQLDATABASE=TRUE!"), std::string::npos)
+      << result.output;
+  Config("SITESTYLE=FANCY\n");
+  result = RunProgram(dir(), {"TZ=UTC"});
+  EXPECT_NE(result.output.find("Values CLASSIC and MODERN allowed!"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zrp

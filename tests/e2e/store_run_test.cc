@@ -1,0 +1,291 @@
+// Whole runs with the store on (SQLDATABASE=TRUE), by the program of this
+// test binary's build: the store holds every game of the games database with
+// the totals of its pages, the kill events add up to those totals, games are
+// imported from an existing games database, a store ahead of the database is
+// cut back, and dates come from the log or from the run's clock.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "e2e/program_runner.h"
+#include "model/tables.h"
+#include "platform/run_stop.h"
+#include "store/store.h"
+#include "store_test_support.h"
+#include "test_support.h"
+
+namespace zrp {
+namespace {
+
+namespace fs = std::filesystem;
+using store::SqliteDb;
+using store::Statement;
+using testing::ReadHostFile;
+using testing::RunProgram;
+using testing::One;
+using testing::Rows;
+using testing::ScratchDir;
+using testing::TextLines;
+using testing::WriteHostFile;
+
+fs::path GoldenRuns() { return fs::path(ZRP_SOURCE_DIR) / "tests" / "golden" / "database" / "runs"; }
+
+// The player rows of every game's summary page: game number -> "slot|frags|
+// kills|deaths|suicides" in page order (sorted here).
+std::map<int, std::vector<std::string>> PageTotals(const fs::path& logs) {
+  static const std::regex kRow(
+      R"re(<a href="([0-9]+)D\.HTM" class="b">.*?</a></td><td class=w>(-?[0-9]+)</td><td class=w>(-?[0-9]+)</td><td class=w>(-?[0-9]+)</td><td class=w>(-?[0-9]+)</td>)re");
+  std::map<int, std::vector<std::string>> games;
+  if (!fs::exists(logs)) return games;
+  for (const auto& entry : fs::directory_iterator(logs)) {
+    const std::string dir = entry.path().filename().string();
+    if (!entry.is_directory() || dir.size() != 12 || dir.substr(8) != ".LOG") continue;
+    int number = std::stoi(dir.substr(0, 8));
+    std::string page = ReadHostFile(entry.path() / "GLOBALS.HTM");
+    std::vector<std::string>& rows = games[number];
+    for (std::sregex_iterator it(page.begin(), page.end(), kRow), end; it != end; ++it) {
+      rows.push_back((*it)[1].str() + "|" + (*it)[2].str() + "|" + (*it)[3].str() + "|" +
+                     (*it)[4].str() + "|" + (*it)[5].str());
+    }
+    std::sort(rows.begin(), rows.end());
+  }
+  return games;
+}
+
+std::map<int, std::vector<std::string>> StoreTotals(SqliteDb& db) {
+  std::map<int, std::vector<std::string>> games;
+  for (const std::string& number : Rows(db, "SELECT game_number FROM games")) {
+    games[std::stoi(number)];
+  }
+  for (const std::string& row :
+       Rows(db, "SELECT game_number, slot, kills - suicides, kills, deaths, suicides "
+                "FROM game_players")) {
+    std::size_t bar = row.find('|');
+    games[std::stoi(row.substr(0, bar))].push_back(row.substr(bar + 1));
+  }
+  for (auto& [number, rows] : games) std::sort(rows.begin(), rows.end());
+  return games;
+}
+
+// The kill events against the counters: per game and slot, the events that
+// the model counts as kills, deaths and suicides. Rows that differ.
+std::vector<std::string> EventsThatDoNotAddUp(SqliteDb& db) {
+  // Means of death below the first killing one (ModTable rows 1..7) count
+  // as suicides whoever the killer.
+  const std::string counted =
+      "(killer_slot != victim_slot AND mod >= " + std::to_string(kFirstKillMod) + ")";
+  return Rows(db, R"sql(
+    WITH e AS (
+      SELECT game_number, killer_slot, victim_slot,
+             )sql" + counted + R"sql( AS counted
+      FROM kills)
+    SELECT gp.game_number, gp.slot, gp.kills, gp.deaths, gp.suicides,
+      (SELECT count(*) FROM e WHERE e.game_number = gp.game_number AND e.killer_slot = gp.slot AND counted),
+      (SELECT count(*) FROM e WHERE e.game_number = gp.game_number AND e.victim_slot = gp.slot AND counted),
+      (SELECT count(*) FROM e WHERE e.game_number = gp.game_number AND e.victim_slot = gp.slot AND NOT counted)
+    FROM game_players gp JOIN games g USING (game_number)
+    WHERE g.imported = 0 AND (gp.kills, gp.deaths, gp.suicides) !=
+      ((SELECT count(*) FROM e WHERE e.game_number = gp.game_number AND e.killer_slot = gp.slot AND counted),
+       (SELECT count(*) FROM e WHERE e.game_number = gp.game_number AND e.victim_slot = gp.slot AND counted),
+       (SELECT count(*) FROM e WHERE e.game_number = gp.game_number AND e.victim_slot = gp.slot AND NOT counted)))sql");
+}
+
+std::string Config(std::initializer_list<std::string_view> lines) { return TextLines(lines); }
+
+class StoreRun : public ScratchDir {
+ protected:
+  void SetUp() override {
+    ScratchDir::SetUp();
+    fs::create_directories("LOGS");
+    fs::create_directories("DB");
+  }
+};
+
+class StoreRealLog : public StoreRun, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(StoreRealLog, TheStoreHoldsTheTotalsOfThePagesAndTheKillEventsAddUp) {
+  // The classic reading, and every mod's own dialect.
+  for (std::string_view dialect : {"LOGDIALECT=BASEQ3", "LOGDIALECT=AUTO"}) {
+    SCOPED_TRACE(dialect);
+    fs::remove_all("DB");
+    fs::remove_all("LOGS");
+    fs::create_directories("DB");
+    fs::create_directories("LOGS");
+    WriteHostFile("GAMES.LOG", ReadHostFile(testing::RealLogsDir() / GetParam()));
+    WriteHostFile("zrp.cfg", Config({"LOCALDATABASE=TRUE", "SQLDATABASE=TRUE", "LOGACTION=NONE",
+                                     dialect}));
+    auto result = RunProgram(dir());
+    SqliteDb db("DB/STORE.DB");
+    if (result.exitCode != 0) {
+      // A log that stops the run (see real_logs_test.cc): nothing is committed.
+      EXPECT_EQ(result.exitCode, RunStop::kInternalExit) << result.output;
+      EXPECT_EQ(One(db, "SELECT count(*) FROM games"), "0");
+      continue;
+    }
+    std::map<int, std::vector<std::string>> pages = PageTotals(dir() / "LOGS");
+    std::map<int, std::vector<std::string>> stored = StoreTotals(db);
+    EXPECT_EQ(stored, pages);
+    EXPECT_EQ(EventsThatDoNotAddUp(db), std::vector<std::string>{});
+    EXPECT_EQ(One(db, "SELECT count(*) FROM games WHERE imported != 0 OR date IS NULL"), "0");
+    // No IP address anywhere: the tap takes only the keys it knows.
+    EXPECT_EQ(One(db, "SELECT count(*) FROM players WHERE guid LIKE '%.%.%.%' OR key LIKE '%192.168.%'"),
+              "0");
+    RecordProperty(std::string(dialect.substr(11)) + "_games", static_cast<int>(stored.size()));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Logs, StoreRealLog, ::testing::ValuesIn(testing::RealLogNames()), [](const auto& info) {
+  std::string name = info.param;
+  for (char& c : name) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  }
+  return name;
+});
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(StoreRealLog);
+
+// The date of each game and where it came from, per log kind.
+TEST_F(StoreRun, DatesComeFromTheLogOrFromTheRunsClock) {
+  struct Case {
+    const char* log;
+    std::string firstDate;  // of game 1: date|source|approximate
+    const char* dialect = "LOGDIALECT=BASEQ3";
+  };
+  const Case cases[] = {
+      {"eplus23-q132e-ffa-bots.log", "2025-02-25 20:16:41|ServerTime|0"},
+      {"openarena088-insta-ctf.log", "2012-06-17 06:45:24|g_timestamp|0"},
+      // Read by the dialect layer, which hands the dates over.
+      // (its warm-ups are no games there)
+      {"osp103a-ioq3-ffa-lan.log", "2017-06-21 11:30:25|ServerTime|0", "LOGDIALECT=AUTO"},
+      // 37 seconds whose end was read at 2002-12-05 14:07 (UTC).
+      {"q130-tiny.log", "2002-12-05 14:06:23|run|1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.log);
+    if (!fs::exists(testing::RealLogsDir() / c.log)) GTEST_SKIP() << "no real logs";
+    fs::remove_all("DB");
+    fs::create_directories("DB");
+    WriteHostFile("GAMES.LOG", ReadHostFile(testing::RealLogsDir() / c.log));
+    // Games of 0 minutes too: the only game of q130-tiny.log lasts 37 seconds.
+    WriteHostFile("zrp.cfg", Config({"LOCALDATABASE=TRUE", "SQLDATABASE=TRUE", "LOGACTION=NONE",
+                                     "LOGZEROTIMES=TRUE", c.dialect}));
+    auto result = RunProgram(dir(), {"SOURCE_DATE_EPOCH=1039097220", "TZ=UTC"});
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    SqliteDb db("DB/STORE.DB");
+    EXPECT_EQ(One(db, "SELECT date, date_source, date_approximate FROM games WHERE game_number = 1"),
+              c.firstDate);
+    EXPECT_EQ(One(db, "SELECT count(DISTINCT date_source) FROM games"), "1");
+    EXPECT_EQ(One(db, "SELECT read_at FROM logs"), "2002-12-05 14:07");
+  }
+  // The OpenArena log with Unix times in front of its lines: its games have
+  // the (UTC) time of their start lines, the first date the dialect gives.
+  fs::remove_all("DB");
+  fs::create_directories("DB");
+  WriteHostFile("GAMES.LOG", ReadHostFile(testing::RealLogsDir() / "oa-svn2224-epoch-ffa-ctf-taitems.log"));
+  WriteHostFile("zrp.cfg", Config({"LOCALDATABASE=TRUE", "SQLDATABASE=TRUE", "LOGACTION=NONE",
+                                   "LOGDIALECT=AUTO"}));
+  ASSERT_EQ(RunProgram(dir()).exitCode, 0);
+  {
+    SqliteDb db("DB/STORE.DB");
+    EXPECT_NE(One(db, "SELECT count(*) FROM games WHERE date_source = 'epoch' "
+                      "AND date LIKE '2012-05-16 %'"),
+              "0");
+  }
+  // Every e+ game has the date of the ServerTime line after its start.
+  WriteHostFile("GAMES.LOG", ReadHostFile(testing::RealLogsDir() / "eplus23-q132e-ffa-bots.log"));
+  fs::remove_all("DB");
+  fs::create_directories("DB");
+  WriteHostFile("zrp.cfg", Config({"LOCALDATABASE=TRUE", "SQLDATABASE=TRUE", "LOGACTION=NONE"}));
+  ASSERT_EQ(RunProgram(dir()).exitCode, 0);
+  SqliteDb db("DB/STORE.DB");
+  std::vector<std::string> dates = Rows(db, "SELECT date FROM games ORDER BY game_number");
+  std::vector<std::string> lines;
+  static const std::regex kServerTime(R"(ServerTime: (\d{4})(\d\d)(\d\d)(\d\d)(\d\d)(\d\d) )");
+  std::string log = ReadHostFile("GAMES.LOG");
+  for (std::sregex_iterator it(log.begin(), log.end(), kServerTime), end; it != end; ++it) {
+    const auto& m = *it;
+    lines.push_back(m[1].str() + "-" + m[2].str() + "-" + m[3].str() + " " + m[4].str() + ":" +
+                    m[5].str() + ":" + m[6].str());
+  }
+  ASSERT_FALSE(dates.empty());
+  for (const std::string& date : dates) {
+    EXPECT_NE(std::find(lines.begin(), lines.end(), date), lines.end()) << date;
+  }
+}
+
+// An existing site turns the store on: the games of GAMES.QDB come in,
+// marked imported, with the totals of their pages; the next log's games
+// follow them with numbers of their own.
+TEST_F(StoreRun, AnExistingGamesDatabaseIsImportedAndThenFollowed) {
+  WriteHostFile("GAMES.LOG", ReadHostFile(GoldenRuns() / "1" / "GAMES.LOG"));
+  WriteHostFile("zrp.cfg", Config({"LOCALDATABASE=TRUE", "PROCESSCHATLOGS=TRUE"}));
+  auto first = RunProgram(dir());
+  ASSERT_EQ(first.exitCode, 0) << first.output;
+  EXPECT_FALSE(fs::exists("DB/STORE.DB")) << "the store is off by default";
+
+  WriteHostFile("zrp.cfg", Config({"LOGFILE=GAMES.LOG", "LOCALDATABASE=TRUE", "PROCESSCHATLOGS=TRUE",
+                                   "SQLDATABASE=TRUE"}));
+  auto second = RunProgram(dir());  // no log: a rebuild-only run
+  ASSERT_EQ(second.exitCode, 0) << second.output;
+  {
+    SqliteDb db("DB/STORE.DB");
+    EXPECT_EQ(Rows(db, "SELECT game_number, imported, date, log_id FROM games"),
+              (std::vector<std::string>{"1|1|-|-", "2|1|-|-"}));
+    EXPECT_EQ(One(db, "SELECT count(*) FROM kills"), "0");
+    EXPECT_EQ(StoreTotals(db), PageTotals(dir() / "LOGS"));
+  }
+
+  WriteHostFile("GAMES.LOG", ReadHostFile(GoldenRuns() / "2" / "GAMES.LOG"));
+  auto third = RunProgram(dir());
+  ASSERT_EQ(third.exitCode, 0) << third.output;
+  SqliteDb db("DB/STORE.DB");
+  EXPECT_EQ(Rows(db, "SELECT game_number, imported, log_id FROM games"),
+            (std::vector<std::string>{"1|1|-", "2|1|-", "3|0|1"}));
+  EXPECT_EQ(StoreTotals(db), PageTotals(dir() / "LOGS"));
+  EXPECT_EQ(One(db, "SELECT date_source FROM games WHERE game_number = 3"), "run");
+}
+
+// Games in the store beyond GAMES.QDB's count were never committed there (a
+// run stopped between the two commits): the next run deletes them, and a
+// store that is behind is filled again.
+TEST_F(StoreRun, TheStoreFollowsTheCountOfTheGamesDatabase) {
+  WriteHostFile("GAMES.LOG", ReadHostFile(GoldenRuns() / "1" / "GAMES.LOG"));
+  WriteHostFile("zrp.cfg", Config({"LOGFILE=GAMES.LOG", "LOCALDATABASE=TRUE", "SQLDATABASE=TRUE"}));
+  ASSERT_EQ(RunProgram(dir()).exitCode, 0);
+  {
+    store::Store store("DB/STORE.DB");
+    GameRecord game;
+    ResetGame(game);
+    game.mapName = "uncommitted";
+    game.players[0].inUse = 1;
+    game.players[0].name = "Ghost";
+    store.AddGame(game, 3, nullptr, std::nullopt);
+    store.AddGame(game, 4, nullptr, std::nullopt);
+    store.db().Exec("DELETE FROM games WHERE game_number = 2");
+  }
+  auto result = RunProgram(dir());
+  ASSERT_EQ(result.exitCode, 0) << result.output;
+  SqliteDb db("DB/STORE.DB");
+  EXPECT_EQ(Rows(db, "SELECT game_number, map, imported FROM games"),
+            (std::vector<std::string>{"1|q3dm7|0", "2|q3ctf1|1"}));
+  EXPECT_EQ(One(db, "SELECT count(*) FROM players WHERE name = 'Ghost'"), "0");
+}
+
+TEST_F(StoreRun, TheStoreNeedsTheGamesDatabase) {
+  WriteHostFile("GAMES.LOG", ReadHostFile(GoldenRuns() / "1" / "GAMES.LOG"));
+  WriteHostFile("zrp.cfg", Config({"; no database", "SQLDATABASE=TRUE"}));
+  auto result = RunProgram(dir());
+  EXPECT_EQ(result.exitCode, RunStop::kConfigExit);
+  EXPECT_NE(result.output.find("Config error, line 2:\nSQLDATABASE=TRUE needs LOCALDATABASE=TRUE!\n"),
+            std::string::npos)
+      << result.output;
+  EXPECT_FALSE(fs::exists("DB/STORE.DB"));
+}
+
+}  // namespace
+}  // namespace zrp
