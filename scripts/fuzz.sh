@@ -29,7 +29,12 @@ generator=()
 command -v ninja >/dev/null 2>&1 && generator=(-G Ninja)
 build=build/fuzz
 cmake -S fuzz -B "$build" "${generator[@]}" -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-cmake --build "$build" -j "$jobs" >/dev/null
+# Quiet unless the build fails: then its output says why.
+if ! log=$(cmake --build "$build" -j "$jobs" 2>&1); then
+  printf '%s\n' "$log" | tail -n 40 >&2
+  echo "fuzz: the targets do not build" >&2
+  exit 1
+fi
 
 # Absolute: a crash is written while the target works in its scratch directory.
 artifacts=$PWD/$build/artifacts

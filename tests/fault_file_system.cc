@@ -41,6 +41,7 @@ class FaultFile : public File {
     if (fs_.Tick(FileOp::kStat, path()) != 0) return false;
     return target_->Stamp(stamp);
   }
+  FileIdentity Identity() override { return target_ ? target_->Identity() : FileIdentity{}; }
   void Close() override {
     if (closed_) return;
     closed_ = true;

@@ -64,6 +64,24 @@ TestPlatform::TestPlatform(const Flavor& flavor, LocalTime now)
 
 FileSystem& TestPlatform::fs() { return platform_.fs; }
 
+void ExpectSameFiles(const FileTree& expected, const FileTree& actual, const std::string& what) {
+  // The page record holds the time stamps of the pages, which no two runs share.
+  constexpr std::string_view kPageRecord = "DB/PAGES.MAN";
+  for (const auto& [name, bytes] : expected) {
+    if (name == kPageRecord) continue;
+    auto it = actual.find(name);
+    if (it == actual.end()) {
+      ADD_FAILURE() << what << ": " << name << " is missing";
+    } else if (it->second != bytes) {
+      ADD_FAILURE() << what << ": " << name << " differs";
+    }
+  }
+  for (const auto& [name, bytes] : actual) {
+    if (name == kPageRecord) continue;
+    if (!expected.contains(name)) ADD_FAILURE() << what << ": " << name << " is left over";
+  }
+}
+
 std::filesystem::path RealLogsDir() {
   if (const char* dir = std::getenv("ZRP_REAL_LOGS")) return dir;
   return std::filesystem::path(ZRP_SOURCE_DIR) / ".." / "shared" / "logs";

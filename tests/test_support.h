@@ -26,6 +26,12 @@ std::string ReadHostFile(const std::filesystem::path& path);
 // Writes a whole host file, creating parent directories.
 void WriteHostFile(const std::filesystem::path& path, std::string_view bytes);
 
+// Files by path and their bytes, as a test snapshots a folder.
+using FileTree = std::map<std::string, std::string>;
+// A test failure, prefixed by `what`, for every file of `expected` that is
+// missing from `actual` or differs, and for every file of `actual` left over.
+void ExpectSameFiles(const FileTree& expected, const FileTree& actual, const std::string& what);
+
 // `lines` as a text file of `flavor`: each line followed by its line end.
 std::string TextLines(std::initializer_list<std::string_view> lines,
                       const Flavor& flavor = Flavor::Native());

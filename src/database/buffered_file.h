@@ -30,6 +30,7 @@ class BufferedFile : public File {
   void Truncate(std::uint64_t size) override;
   void Sync() override;
   void Close() override;
+  FileIdentity Identity() override { return target_->Identity(); }
 
   // The offset of the next byte that Read returns.
   std::uint64_t position() const { return bufferStart_ + begin_; }

@@ -195,7 +195,9 @@ void AppendGame(RunContext& ctx) {
   db.appended = true;
 }
 
-void CommitGamesDatabase(RunContext& ctx, const std::function<void()>& afterCommit) {
+void CommitGamesDatabase(
+    RunContext& ctx, const std::function<void()>& afterCommit,
+    const std::function<void(std::uint16_t before, std::uint16_t after)>& beforeCount) {
   GamesDatabaseState& db = ctx.database;
   if (!db.appended || !db.file) {
     if (afterCommit) afterCommit();
@@ -207,9 +209,11 @@ void CommitGamesDatabase(RunContext& ctx, const std::function<void()>& afterComm
   const std::uint16_t before = db.storedCount;
   const auto count = static_cast<std::uint16_t>(db.storedCount + db.appendedGames);
   try {
+    if (beforeCount) beforeCount(before, count);
     WriteCount(*db.file, count);
-    // Nothing lies between the count's fsync and the log's disposal: a kill
-    // in between is the one point where the log's games get stored twice.
+    // A kill between the count's fsync and the log's disposal leaves the
+    // log with its games stored: the commit record that `beforeCount` wrote
+    // tells the next run so.
     if (afterCommit) afterCommit();
   } catch (const RunStop&) {
     try {
@@ -223,6 +227,16 @@ void CommitGamesDatabase(RunContext& ctx, const std::function<void()>& afterComm
   db.storedCount = count;
   db.appendedGames = 0;
   db.endKnown = false;
+}
+
+void KeepAppendedGames(RunContext& ctx, std::uint16_t games) {
+  GamesDatabaseState& db = ctx.database;
+  if (games >= db.appendedGames) return;
+  db.count = static_cast<std::uint16_t>(db.count - (db.appendedGames - games));
+  db.appendedGames = games;
+  if (games == 0) {
+    DropAppendedGames(ctx);
+  }
 }
 
 void DropAppendedGames(RunContext& ctx) {

@@ -49,7 +49,17 @@ void AppendGame(RunContext& ctx);
 // When writing the count or `afterCommit` stops the run, the header is given
 // back the count it held (best effort) before the stop goes on: the log is
 // still there, and the next run adds its games once.
-void CommitGamesDatabase(RunContext& ctx, const std::function<void()>& afterCommit = {});
+// `beforeCount`, when given, runs after the blocks are flushed and before the
+// count is written, with the count the file holds and the one it will hold
+// (the step that records which log is being committed); a stop in it leaves
+// the count as it was.
+void CommitGamesDatabase(
+    RunContext& ctx, const std::function<void()>& afterCommit = {},
+    const std::function<void(std::uint16_t before, std::uint16_t after)>& beforeCount = {});
+// Before the commit, after the run's last append: keeps only the first
+// `games` games appended by this run. The commit counts those, and the blocks
+// behind them stay an uncounted tail (which the next append cuts).
+void KeepAppendedGames(RunContext& ctx, std::uint16_t games);
 // Closes the file of this run's appends without writing the count: the
 // appended blocks stay an uncounted tail, which the next append cuts.
 void DropAppendedGames(RunContext& ctx);

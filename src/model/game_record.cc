@@ -20,6 +20,7 @@ void ResetGame(GameRecord& game) {
   game.isTournament = false;
   game.hasScores = false;
   game.sawGameStart = false;
+  ++game.resets;
 }
 
 }  // namespace zrp

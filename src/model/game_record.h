@@ -77,6 +77,9 @@ struct GameRecord {
   // A game start line has been handled since the last reset (an end line
   // that comes before any game start and with no slot in use ends nothing).
   bool sawGameStart = false;
+  // How many times ResetGame has cleared this record (a reader can tell that a
+  // line ended a game).
+  std::uint32_t resets = 0;
   // Entry k (from 1) describes game number k of the run; grows as needed.
   GameList gameList;
 };

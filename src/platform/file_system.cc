@@ -23,7 +23,7 @@ RunStop OpenError(FileSystem& fs, int error, std::string_view operation, std::st
     if (std::string_view kind = fs.FileKind(path); !kind.empty()) {
       detail.append(path).append(" is ").append(kind).append(", not a regular file");
     }
-  } else if (error == ELOOP) {
+  } else if (error == kLinkRefused) {
     detail.append(path).append(" goes through a symbolic link below LOGS, which is never followed");
   }
   return RunStop::FileError(error, operation, path, detail);

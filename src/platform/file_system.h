@@ -26,6 +26,21 @@ struct FileStamp {
   std::uint64_t inode = 0;
   bool operator==(const FileStamp&) const = default;
 };
+// Which file an open file is, independent of its name: the device and the
+// inode where the system has them (on Windows the volume serial and the file
+// index). Two open files with known, equal identities are the same file.
+struct FileIdentity {
+  bool known = false;
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+  // True when both are known and name the same file.
+  bool SameFileAs(const FileIdentity& other) const {
+    return known && other.known && device == other.device && inode == other.inode;
+  }
+};
+
 class RunStop;
 
 enum class OpenMode {
@@ -56,6 +71,8 @@ class File {
     (void)stamp;
     return false;
   }
+  // Which file this is; unknown where the system cannot tell.
+  virtual FileIdentity Identity() { return {}; }
 
   // Reads exactly `n` bytes, or stops the run with the short-read error.
   void ReadExactly(void* buffer, std::size_t n);
@@ -116,6 +133,10 @@ class FileSystem {
 // The error of an open that found something other than a regular file or a
 // directory (a FIFO, a socket, a device). Open never blocks on such a file.
 inline constexpr int kNotRegularFile = 6;  // ENXIO
+
+// The error of an operation refused by RefuseLinksBelow: ELOOP as Linux
+// numbers it, in every build (the Windows C library numbers ELOOP apart).
+inline constexpr int kLinkRefused = 40;
 
 // The file error of a failed open of `path` ("open" or "create"); for a file
 // that is no regular file it says what the file is, on a second line.

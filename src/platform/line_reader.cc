@@ -19,6 +19,7 @@ bool LineReader::Fill() {
     eof_ = true;
     return false;
   }
+  filled_ += end_;
   position_ += end_;
   eofMark_ = rules_ == LineRules::kDos ? FindEndMark() : end_;
   return true;

@@ -32,6 +32,12 @@ class LineReader {
   // ahead and Seek back.
   LineReader(File& file, LineRules rules, std::uint64_t start = 0);
 
+  // How many bytes of the file the lines read so far have taken. After a CR
+  // by DOS rules an LF that directly follows it still belongs to that line
+  // end, but is only taken with the next line: LfPending() is then true.
+  std::uint64_t Consumed() const { return filled_ - (end_ - begin_); }
+  bool LfPending() const { return skipLf_; }
+
   // Reads the next line into `line` (cleared first). Returns false when the
   // file holds no more bytes (or, by DOS rules, only the end mark: a byte
   // 26 and what follows it). *terminated tells whether a line end closed the
@@ -57,6 +63,7 @@ class LineReader {
   std::unique_ptr<char[]> buffer_;
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
+  std::uint64_t filled_ = 0;  // bytes read from the file since the reader began
   bool eof_ = false;          // the file (or a byte 26) has been reached
   bool skipLf_ = false;       // DOS: an LF at the start of the next data ends the previous CR
   // DOS: where the byte 26 that ends the file stands in the buffer (end_

@@ -21,7 +21,7 @@ std::unique_ptr<FileSystem> NativeFileSystem(const Flavor& flavor);
 
 // The lock that keeps a second run out of the working folder while this one
 // lives. A folder where the lock cannot be set up at all is run unlocked.
-// The POSIX lock also covers the games database's folder DB, which another
+// The lock also covers the games database's folder DB, which another
 // working folder may share through a link.
 class RunLock {
  public:

@@ -18,6 +18,8 @@
 
 namespace zrp {
 
+static_assert(ELOOP == kLinkRefused, "a refused link is ELOOP here");
+
 namespace {
 
 FileStamp StampOf(const struct stat& st) {
@@ -84,6 +86,13 @@ class PosixFile : public File {
     if (fd_ < 0 || ::fstat(fd_, &st) != 0) return false;
     *stamp = StampOf(st);
     return true;
+  }
+
+  FileIdentity Identity() override {
+    struct stat st;
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0) return {};
+    return FileIdentity{true, static_cast<std::uint64_t>(st.st_dev),
+                        static_cast<std::uint64_t>(st.st_ino)};
   }
 
   void Close() override {

@@ -7,19 +7,17 @@
 namespace zrp {
 namespace {
 
-TEST(ArgumentsTest, RebuildIsTheOneWordKnownAndOthersChangeNothing) {
-  struct Case {
-    std::vector<const char*> words;
-    bool rebuild;
-  } cases[] = {
-      {{}, false},
-      {{"--rebuild"}, true},
-      {{"x", "--rebuild", "-v"}, true},
-      {{"--REBUILD", "rebuild", "--rebuild=1", "-r"}, false},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(ParseArguments(c.words).rebuild, c.rebuild) << c.words.size();
-  }
+Arguments Parse(std::vector<const char*> words) { return ParseArguments(words); }
+
+TEST(ArgumentsTest, TheFourWordsAreKnownAndEveryOtherChangesNothing) {
+  EXPECT_TRUE(Parse({"--watch"}).watch);
+  EXPECT_TRUE(Parse({"--help"}).help);
+  EXPECT_TRUE(Parse({"--version"}).version);
+  EXPECT_TRUE(Parse({"--rebuild"}).rebuild);
+  const Arguments other = Parse({"-h", "--WATCH", "watch", "--help=1", nullptr, ""});
+  EXPECT_FALSE(other.watch || other.help || other.version || other.rebuild);
+  const Arguments both = Parse({"x", "--watch", "--version"});
+  EXPECT_TRUE(both.watch && both.version);
 }
 
 }  // namespace

@@ -21,6 +21,7 @@ enum class Key {
   kLogAction,
   kLinkDocs,
   kLinkLevelShots,
+  kFollowLog,
   kWarnExitCode,
   kLogDialect,
   kSqlDatabase,
@@ -45,6 +46,7 @@ constexpr KeyEntry kKeys[] = {
     {Key::kLogAction, "LOGACTION=", "LogAction"},
     {Key::kLinkDocs, "LINKDOCS=", "LINKDOCS"},
     {Key::kLinkLevelShots, "LINKLEVELSHOTS=", "LINKLEVELSHOTS"},
+    {Key::kFollowLog, "FOLLOWLOG=", "FollowLog"},
     {Key::kWarnExitCode, "WARNEXITCODE=", "WARNEXITCODE"},
     {Key::kLogDialect, "LOGDIALECT=", "LogDialect"},
     {Key::kSqlDatabase, "SQLDATABASE=", "SQLDatabase"},
@@ -110,6 +112,10 @@ void Interpret(RunContext& ctx, std::string_view line, std::size_t length, unsig
     case Key::kLocalDatabase: SetBool(s.LOCALDATABASE, value, false, number); break;
     case Key::kLinkDocs: SetBool(s.LINKDOCS, value, true, number); break;
     case Key::kLinkLevelShots: SetBool(s.LINKLEVELSHOTS, value, false, number); break;
+    case Key::kFollowLog:
+      SetBool(s.FOLLOWLOG, value, false, number);
+      s.followLogLine = number;
+      break;
     case Key::kWarnExitCode: SetBool(s.WARNEXITCODE, value, false, number); break;
     case Key::kSqlDatabase: SetBool(s.SQLDATABASE, value, false, number); break;
     case Key::kRankBots: SetBool(s.RANKBOTS, value, false, number); break;
@@ -147,6 +153,7 @@ void Interpret(RunContext& ctx, std::string_view line, std::size_t length, unsig
         throw RunStop::ConfigError("Values MOVE, KILL or NONE allowed!", number);
       }
       s.LOGACTION = value;
+      s.logActionLine = number;
       break;
     case Key::kLogDialect: {
       const DialectName* named = nullptr;
@@ -168,6 +175,27 @@ void Interpret(RunContext& ctx, std::string_view line, std::size_t length, unsig
       s.HTMLOUTPUT == (ctx.flavor.dos ? std::string_view(".\\") : std::string_view("./"))) {
     s.HTMLOUTPUT.clear();
   }
+}
+
+// A followed log stays where it is, and only the database keeps the games of
+// the runs before.
+void CheckFollowing(Settings& s) {
+  if (!s.FOLLOWLOG) return;
+  if (!s.LOCALDATABASE) {
+    throw RunStop::ConfigError(
+        "FOLLOWLOG=TRUE needs LOCALDATABASE=TRUE: each run reads only the new part of the log, "
+        "and the games database keeps the games of the runs before.",
+        s.followLogLine);
+  }
+  if (s.logActionLine != 0 && s.LOGACTION.view() != "NONE") {
+    throw RunStop::ConfigError(
+        "FOLLOWLOG=TRUE keeps the log where it is: use LOGACTION=NONE, or leave the LOGACTION "
+        "line out.",
+        s.logActionLine);
+  }
+  s.LOGACTION = "NONE";
+  // A line that no parser can read must not stop every later run at it.
+  s.SkipUnreadableLines = true;
 }
 
 }  // namespace
@@ -208,6 +236,7 @@ void ReadConfig(RunContext& ctx) {
     if (ctx.settings.SQLDATABASE && storeLine == 0) storeLine = number;
   }
   file->Close();
+  CheckFollowing(ctx.settings);
   // The store holds the games of the games database: it has nothing without it.
   if (ctx.settings.SQLDATABASE && !ctx.settings.LOCALDATABASE) {
     throw RunStop::ConfigError("SQLDATABASE=TRUE needs LOCALDATABASE=TRUE!", storeLine);

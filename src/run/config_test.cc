@@ -242,6 +242,58 @@ TEST_F(ConfigTest, The65536thLineOverflows) {
 namespace zrp {
 namespace {
 
+class FollowConfigTest : public testing::ScratchDir {
+ protected:
+  // The config error of `text`, or "" when it is taken.
+  std::string Outcome(const std::string& text, Settings* settings = nullptr) {
+    testing::WriteHostFile("zrp.cfg", text);
+    testing::TestPlatform platform(Flavor::Linux());
+    RunContext ctx(platform.platform());
+    try {
+      ReadConfig(ctx);
+    } catch (const RunStop& stop) {
+      EXPECT_EQ(stop.exit_code(), 78);
+      return stop.lines()[0] + " " + stop.lines()[1];
+    }
+    if (settings) *settings = ctx.settings;
+    return "";
+  }
+};
+
+TEST_F(FollowConfigTest, FollowingNeedsTheDatabaseAndKeepsTheLog) {
+  Settings s;
+  EXPECT_EQ(Outcome("LOCALDATABASE=TRUE\nFOLLOWLOG=TRUE\n", &s), "");
+  EXPECT_TRUE(s.FOLLOWLOG);
+  EXPECT_EQ(s.LOGACTION, "NONE");
+  EXPECT_EQ(Outcome("FOLLOWLOG=TRUE\nLOGACTION=NONE\nLOCALDATABASE=TRUE\n", &s), "");
+  EXPECT_EQ(s.LOGACTION, "NONE");
+  EXPECT_EQ(Outcome("FOLLOWLOG=FALSE\n", &s), "");
+  EXPECT_FALSE(s.FOLLOWLOG);
+  EXPECT_EQ(s.LOGACTION, "MOVE");
+
+  const struct {
+    const char* text;
+    const char* error;
+  } kRefused[] = {
+      {"FOLLOWLOG=TRUE\n",
+       "Config error, line 1: FOLLOWLOG=TRUE needs LOCALDATABASE=TRUE: each run reads only the "
+       "new part of the log, and the games database keeps the games of the runs before."},
+      {"LOCALDATABASE=FALSE\n\nFOLLOWLOG=TRUE\n", "Config error, line 3: FOLLOWLOG=TRUE needs"},
+      {"LOCALDATABASE=TRUE\nLOGACTION=MOVE\nFOLLOWLOG=TRUE\n",
+       "Config error, line 2: FOLLOWLOG=TRUE keeps the log where it is: use LOGACTION=NONE, or "
+       "leave the LOGACTION line out."},
+      {"FOLLOWLOG=TRUE\nLOCALDATABASE=TRUE\nLOGACTION=KILL\n",
+       "Config error, line 3: FOLLOWLOG=TRUE keeps the log"},
+      {"FOLLOWLOG=YES\n", "Config error, line 1: Values TRUE and FALSE allowed!"},
+  };
+  for (const auto& c : kRefused) {
+    EXPECT_TRUE(Outcome(c.text).starts_with(c.error)) << c.text << "\n" << Outcome(c.text);
+  }
+  // Following also skips the lines that no parser can read.
+  ASSERT_EQ(Outcome("LOCALDATABASE=TRUE\nFOLLOWLOG=TRUE\n", &s), "");
+  EXPECT_TRUE(s.SkipUnreadableLines);
+}
+
 TEST_F(ConfigTest, LogDialectNamesOneOfFiveReadings) {
   Read("LOGZEROTIMES=TRUE\n");
   EXPECT_EQ(settings().LOGDIALECT, LogDialect::kBaseq3);

@@ -107,7 +107,7 @@ bool AddLogHints(RunContext& ctx, std::vector<std::string>& hints, int exitCode)
                     ": only what it shares with baseq3 is read; its own rules (hit locations, "
                     "rounds) are not");
   }
-  if (notes.logRead && s.LOCALDATABASE && s.LOGACTION == "NONE") {
+  if (notes.logRead && s.LOCALDATABASE && s.LOGACTION == "NONE" && !s.FOLLOWLOG) {
     hints.push_back(
         "hint: LOGACTION=NONE with LOCALDATABASE=TRUE stores the same games again on every run: "
         "use MOVE or KILL, or FOLLOWLOG to leave the log in place");

@@ -101,15 +101,39 @@ int FreeArchiveNumber(RunContext& ctx, std::string_view archiveDir, std::string_
 
 void ConvertLog(RunContext& ctx, std::string_view source, std::string_view target) {
   std::unique_ptr<File> in = OpenOrStop(ctx.fs, source, OpenMode::kRead);
+  ConvertLogPart(ctx, *in, UINT64_MAX, target);
+  in->Close();
+}
+
+std::uint64_t LastLineEnd(File& file) {
+  std::uint64_t end = file.Size();
+  std::unique_ptr<char[]> block(new char[kReadBlock]);
+  while (end > 0) {
+    const std::uint64_t start = end > kReadBlock ? end - kReadBlock : 0;
+    const auto n = static_cast<std::size_t>(end - start);
+    file.Seek(start);
+    file.ReadExactly(block.get(), n);
+    for (std::size_t i = n; i > 0; --i) {
+      if (block[i - 1] == '\n') return start + i;
+    }
+    end = start;
+  }
+  return 0;
+}
+
+void ConvertLogPart(RunContext& ctx, File& in, std::uint64_t limit, std::string_view target) {
   // The working copy is a DOS text file whatever the build.
   TextWriter out("\r\n");
   out.Create(ctx.fs, target);
 
   Pieces pieces(out);
   std::unique_ptr<char[]> block(new char[kReadBlock]);
+  std::uint64_t left = limit;
   for (;;) {
-    std::size_t got = in->Read(block.get(), kReadBlock);
+    std::size_t got = in.Read(block.get(), left < kReadBlock ? static_cast<std::size_t>(left)
+                                                            : kReadBlock);
     if (got == 0) break;
+    left -= got;
     const char* p = block.get();
     const char* end = p + got;
     while (p < end) {
@@ -123,7 +147,6 @@ void ConvertLog(RunContext& ctx, std::string_view source, std::string_view targe
   }
   // A piece that no LF has ended stays out: the server may still be writing it.
   out.Close();
-  in->Close();
 }
 
 LogDisposal PrepareLogDisposal(RunContext& ctx) {
@@ -151,11 +174,15 @@ LogDisposal PrepareLogDisposal(RunContext& ctx) {
 
 void CompleteLogDisposal(RunContext& ctx, const LogDisposal& disposal) {
   std::string_view log = ctx.settings.LOGFILE.view();
+  // The folders' entries reach the disk before the run goes on: a crash
+  // after the run must not bring the log back.
+  const std::string logDir = FolderOf(log, ctx.flavor);
   switch (disposal.action) {
     case LogDisposal::Action::kKeep:
       return;
     case LogDisposal::Action::kErase:
       if (int error = ctx.fs.Remove(log)) throw RunStop::FileError(error, "erase", log);
+      ctx.fs.SyncDir(logDir);
       return;
     case LogDisposal::Action::kRename: {
       // Another run (of another folder, with a log of the same first eight
@@ -165,7 +192,11 @@ void CompleteLogDisposal(RunContext& ctx, const LogDisposal& disposal) {
       int number = disposal.number;
       for (;;) {
         int error = ctx.fs.RenameNoReplace(log, archive);
-        if (error == 0) return;
+        if (error == 0) {
+          ctx.fs.SyncDir(FolderOf(archive, ctx.flavor));
+          ctx.fs.SyncDir(logDir);
+          return;
+        }
         if (error == EEXIST && number > 0) {
           LogName parts = SplitLogName(log, ctx.flavor);
           std::string archiveDir = ArchiveDir(parts, ctx.flavor);
@@ -179,6 +210,13 @@ void CompleteLogDisposal(RunContext& ctx, const LogDisposal& disposal) {
       }
     }
   }
+}
+
+std::string FolderOf(std::string_view path, const Flavor& flavor) {
+  std::size_t slash = flavor.dos ? path.find_last_of("\\/") : path.find_last_of('/');
+  if (slash == std::string_view::npos) return ".";
+  if (slash == 0) return std::string(path.substr(0, 1));
+  return std::string(path.substr(0, slash));
 }
 
 void DisposeLog(RunContext& ctx) { CompleteLogDisposal(ctx, PrepareLogDisposal(ctx)); }

@@ -2,6 +2,7 @@
 // disposal of the processed log.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -9,10 +10,18 @@
 
 namespace zrp {
 
+// The DOS build's working copy of the log.
+inline constexpr std::string_view kWorkingCopy = "zrplog.tmp";
+
 // Copies `source` into the working copy `target`: every LF becomes CR LF,
 // lines longer than 255 bytes are cut into pieces of 255, and a final piece
 // that no LF ends is left out.
 void ConvertLog(RunContext& ctx, std::string_view source, std::string_view target);
+// The same from the open file `in`, from its position, of at most `limit` bytes.
+void ConvertLogPart(RunContext& ctx, File& in, std::uint64_t limit, std::string_view target);
+// The offset just after the last LF of `file` (0 when it holds none). Moves
+// the file's position.
+std::uint64_t LastLineEnd(File& file);
 
 // What becomes of the processed server log, found before it is touched.
 struct LogDisposal {
@@ -34,6 +43,9 @@ LogDisposal PrepareLogDisposal(RunContext& ctx);
 // it was found, the next free number is taken. A failure stops the run with
 // the "erase" or "rename" file error.
 void CompleteLogDisposal(RunContext& ctx, const LogDisposal& disposal);
+
+// The folder that holds `path` ("." for a bare name), in the build's spelling.
+std::string FolderOf(std::string_view path, const Flavor& flavor);
 
 // Moves the server log into the numbered archive beside it, deletes it, or
 // leaves it, as LOGACTION says: the two steps above in turn.

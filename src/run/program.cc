@@ -11,17 +11,20 @@
 #include "platform/native.h"
 #include "platform/run_stop.h"
 #include "report/chat_page.h"
+#include "run/commit_record.h"
+#include "run/committed_log.h"
 #include "run/config.h"
+#include "run/follow.h"
 #include "run/log_files.h"
 #include "run/read_loop.h"
 #include "run/site_run.h"
 #include "run/store_run.h"
+#include "run/watch.h"
 
 namespace zrp {
 
 namespace {
 
-constexpr std::string_view kWorkingCopy = "zrplog.tmp";
 constexpr int kLockedExit = 75;  // EX_TEMPFAIL
 
 // A log that MOVE or KILL would dispose of through a symbolic link: the link
@@ -88,7 +91,13 @@ void LogRun(RunContext& ctx) {
       DropAppendedGames(ctx);
     } else {
       CommitStore(ctx);
-      CommitGamesDatabase(ctx, [&] { CompleteLogDisposal(ctx, disposal); });
+      const LogIdentity identity = IdentifyWholeLog(ctx);
+      CommitGamesDatabase(
+          ctx, [&] { CompleteLogDisposal(ctx, disposal); },
+          [&](std::uint16_t before, std::uint16_t after) {
+            RecordWholeLogCommit(ctx, identity, before, after);
+          });
+      RemoveCommitRecord(ctx);
     }
     WriteSiteFromDatabase(ctx);
   } else {
@@ -113,10 +122,19 @@ void Run(RunContext& ctx) {
   ctx.fs.RefuseLinksBelow(ctx.SitePath("LOGS"));
   OpenStore(ctx);
 
+  if (ctx.settings.LOCALDATABASE && FinishCommittedLog(ctx)) {
+    WriteSiteFromDatabase(ctx);
+    ctx.console.Line("finished.");
+    return;
+  }
   if (ctx.settings.LogMissing) {
     if (!ctx.settings.LOCALDATABASE) throw RunStop::InternalError("Nothing to do...");
     WriteSiteFromDatabase(ctx);
     ctx.console.Line("finished.");
+    return;
+  }
+  if (ctx.settings.FOLLOWLOG) {
+    FollowRun(ctx);
     return;
   }
   LogRun(ctx);
@@ -146,10 +164,11 @@ int RunMain(const Platform& platform, const Arguments& arguments) {
   return ShowHints(ctx, code);
 }
 
-int RunNative(const Arguments& arguments) {
-  PrepareConsole();
-  Console console(std::cout, ErrorIsTerminal() ? &std::cerr : nullptr, &std::cerr);
-  // One run at a time in a folder: the lock lives as long as the process.
+namespace {
+
+// One whole run with the run lock of the working folder (one run at a time
+// in a folder).
+int RunLocked(Console& console, const Arguments& arguments) {
   RunLock lock;
   if (lock.busy()) {
     console.Line("Another run is in progress in this folder.");
@@ -161,6 +180,28 @@ int RunNative(const Arguments& arguments) {
   const std::string program = ProgramIdentity();
   Platform platform{Flavor::Native(), *fs, console, clock, program};
   int code = RunMain(platform, arguments);
+  console.Flush();
+  return code;
+}
+
+}  // namespace
+
+int RunNative(const Arguments& arguments) {
+  // These two print and touch nothing.
+  if (arguments.help) {
+    std::cout << HelpText();
+    return 0;
+  }
+  if (arguments.version) {
+    std::cout << "zrp " << Flavor::Native().version << "\n";
+    return 0;
+  }
+  PrepareConsole();
+  if (arguments.watch) {
+    return RunWatch([&](Console& console) { return RunLocked(console, arguments); }, kLockedExit);
+  }
+  Console console(std::cout, ErrorIsTerminal() ? &std::cerr : nullptr, &std::cerr);
+  int code = RunLocked(console, arguments);
   console.Flush();
   if (!console.ok() && code == 0) {
     // Found only by the last flush (the log has gone by then): the exit

@@ -13,7 +13,8 @@ int RunMain(const Platform& platform, const Arguments& arguments = {});
 
 // Runs with the host's file system (through the DOS path layer in the DOS
 // build), standard output and clock, holding the run lock of the working
-// directory. What main() calls.
+// directory. What main() calls: "--help" and "--version" print and return
+// 0, "--watch" runs until it is stopped (see run/watch.h).
 int RunNative(const Arguments& arguments = {});
 
 }  // namespace zrp

@@ -30,6 +30,8 @@ class LogLines : public RawLines {
   // Reads the next line; adds 1 to the line counter for each line of the
   // file it reads. False when no complete line is left.
   bool Next(std::string_view* line) override {
+    // Every event of the line before has been dispatched.
+    if (points_) LookForSafePoint();
     bool terminated = false;
     bool got;
     if (ctx_.flavor.dos) {
@@ -47,6 +49,7 @@ class LogLines : public RawLines {
           whole_.append(piece_.view());
           last = piece_.size();
         }
+        lastPiece_ = last;
       }
     } else {
       got = reader_.Next(whole_, &terminated);
@@ -60,10 +63,33 @@ class LogLines : public RawLines {
       return false;
     }
     *line = whole_.view();
+    lastEmpty_ = whole_.empty();
     return true;
   }
 
+  // Reports the safe points of the read to `points` (a followed log).
+  void ReportSafePoints(SafePoints* points) {
+    points_ = points;
+    resets_ = ctx_.game.resets;
+  }
+
  private:
+  // A reset of the game record since the last look, and only empty lines
+  // after it, is a safe point; in the DOS build never after a line whose
+  // last piece is 255 bytes long (with more log it would go on).
+  void LookForSafePoint() {
+    const GameRecord& game = ctx_.game;
+    if (game.resets != resets_) {
+      resets_ = game.resets;
+      atReset_ = true;
+    } else if (!lastEmpty_) {
+      atReset_ = false;
+    }
+    if (!atReset_ || (ctx_.flavor.dos && lastPiece_ == kPieceLength)) return;
+    points_->At(SafePoint{reader_.Consumed(), reader_.LfPending(), game.lineNumber,
+                          ctx_.database.appendedGames});
+  }
+
   void Count() { ctx_.game.lineNumber = static_cast<std::int32_t>(
                      static_cast<std::uint32_t>(ctx_.game.lineNumber) + 1u); }
 
@@ -71,6 +97,11 @@ class LogLines : public RawLines {
   LineReader reader_;
   ShortString<kPieceLength> piece_;
   ShortString<kWholeLineLimit> whole_;
+  SafePoints* points_ = nullptr;
+  std::uint32_t resets_ = 0;
+  bool atReset_ = false;
+  bool lastEmpty_ = false;
+  std::size_t lastPiece_ = 0;
 };
 
 LineView ViewOf(const LogEvent& event) { return LineView{event.text, event.seconds}; }
@@ -124,7 +155,7 @@ const LogEvent* LogEvents::Next() {
 }
 
 LineView LogEvents::ReadNextLine() {
-  Next();
+  if (!Next() && stopAtEnd_) throw EndOfLog{};
   return ViewOf(*current_);
 }
 
@@ -251,6 +282,21 @@ void ReadLines(RunContext& ctx, RawLines& lines) {
 void ReadLog(RunContext& ctx, File& log) {
   LogLines lines(ctx, log);
   ReadLines(ctx, lines);
+}
+
+void ReadFollowedLog(RunContext& ctx, File& log, SafePoints& points) {
+  LogLines lines(ctx, log);
+  lines.ReportSafePoints(&points);
+  ctx.extras.Clear();
+  LogEvents events(ctx, lines);
+  events.StopAtEnd();
+  try {
+    while (const LogEvent* event = events.Next()) DispatchEvent(ctx, events, *event);
+  } catch (const LogEvents::EndOfLog&) {
+  }
+  events.skips().PrintCounts();
+  ctx.notes.logRead = true;
+  DiscardChatPage(ctx);
 }
 
 }  // namespace zrp

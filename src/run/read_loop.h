@@ -48,6 +48,10 @@ class LogEvents : public LineSource {
   // A parser's stop on a line is a skip: every dialect but the classic, and
   // the classic when the follow mode asks for it.
   bool lenient() const { return lenient_; }
+  // From now on a line asked for past the last one ends the read (throws
+  // EndOfLog), as the rest of a followed log is read by a later run.
+  struct EndOfLog {};
+  void StopAtEnd() { stopAtEnd_ = true; }
 
  private:
   RunContext& ctx_;
@@ -58,6 +62,7 @@ class LogEvents : public LineSource {
   const LogEvent* current_;
   LogEvent end_;  // past the last line
   std::uint64_t reads_ = 0;
+  bool stopAtEnd_ = false;
 };
 
 // Dispatches one event (and, for a tournament's score line, the line after
@@ -70,5 +75,29 @@ void ReadLines(RunContext& ctx, RawLines& lines);
 
 // Reads the log file line by line by the build's rules (ReadLines).
 void ReadLog(RunContext& ctx, File& log);
+
+// A point of the log where a following run may stop: the game record is as a
+// reset leaves it, and reading the log again from there (with the game's
+// carried texts and the line counter put back) goes on as reading on would.
+struct SafePoint {
+  std::uint64_t consumed = 0;  // bytes of the read file before the point
+  bool lfPending = false;      // DOS rules: an LF right at `consumed` still ends the line
+  std::int32_t lineNumber = 0;
+  std::uint16_t appendedGames = 0;  // games appended by the run before the point
+};
+
+// Told of every safe point of the read, in order.
+class SafePoints {
+ public:
+  virtual ~SafePoints() = default;
+  virtual void At(const SafePoint& point) = 0;
+};
+
+// The read of a followed log: as ReadLog, but the line counter goes on from
+// ctx.game.lineNumber, `points` hears of each point after a line that ended a
+// game (and after the empty lines that follow one), and a line that a parser
+// asks for and the log does not have yet (a tournament's second score line)
+// ends the read.
+void ReadFollowedLog(RunContext& ctx, File& log, SafePoints& points);
 
 }  // namespace zrp

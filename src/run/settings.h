@@ -19,6 +19,11 @@ struct Settings {
   bool LINKLEVELSHOTS = false;
   bool WARNEXITCODE = false;
   bool LogMissing = false;
+  // Follow a live log: each run reads what is new since the last one.
+  bool FOLLOWLOG = false;
+  // The lines (from 1) of the FOLLOWLOG and LOGACTION settings, 0 when absent.
+  unsigned followLogLine = 0;
+  unsigned logActionLine = 0;
   // How the log is read: kBaseq3 (the classic reading), a dialect, or one
   // per game (kAuto).
   LogDialect LOGDIALECT = LogDialect::kBaseq3;

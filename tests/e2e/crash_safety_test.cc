@@ -9,24 +9,23 @@
 // leaves. The folder holds a new database, or one with the games of an
 // earlier run whose log was archived.
 //
-// One window cannot be closed: after the count of the new games is written
-// and before the log is moved away, a kill leaves a database that holds the
-// games while the log is still there to be read again. It is two system
-// calls wide, the write of the count and its fsync; the kill points right
-// after them are left out of the checks (the test shows that they do store
-// the games twice), and the test checks that they are the only ones. A failed
-// operation has no such window: when the count's write or fsync or the log's
-// move fails, the old count is written back before the run stops.
+// No window is left: before the count of the new games is written, the run
+// records which log it commits (its identity and the count the commit
+// writes, beside the database). A kill after the count and before the log is
+// moved away leaves that record, and the next run finishes the log's
+// disposal without reading it again. A failed operation writes the old
+// count back before the run stops.
 //
 // With the store on, its transaction commits before the count is written:
 // a stop between the two leaves the store ahead, and the next run deletes
 // the games beyond the count. After every run that finishes, the store and
-// the database hold the same games (the window's double games included).
+// the database hold the same games.
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -37,6 +36,7 @@
 #include <vector>
 
 #include "database/games_database.h"
+#include "e2e/program_runner.h"
 #include "fault_file_system.h"
 #include "platform/build.h"
 #include "platform/clock.h"
@@ -310,16 +310,13 @@ class CrashSafety : public testing::ScratchDir,
   }
 
   // The run stopped as planned, then runs without faults until one
-  // finishes; checks the database after each and the folder at the end. A
-  // stop `inWindow` must leave the log's games stored twice.
-  void Sequence(Stop stop, long n, const std::string& name, bool inWindow) {
+  // finishes; checks the database after each and the folder at the end.
+  void Sequence(Stop stop, long n, const std::string& name) {
     Prepare();
     Outcome first = RunOnce(flavor(), stop, n);
     ASSERT_TRUE(first.struck) << name << " did not strike";
     std::vector<StoredGame> games = LoadDatabase(flavor(), name);
-    if (!inWindow) {
-      EXPECT_TRUE(AllOrNothing(games)) << name;
-    }
+    EXPECT_TRUE(AllOrNothing(games)) << name;
     // The store is never behind the database; it may be ahead until the next run.
     if (variant().store && fs::exists("DB/STORE.DB")) {
       EXPECT_TRUE(BeginsWith(LoadStore(), games)) << name << ": the store is behind";
@@ -331,35 +328,14 @@ class CrashSafety : public testing::ScratchDir,
       last = RunOnce(flavor());
       std::string when = name + ", retry " + std::to_string(retry);
       games = LoadDatabase(flavor(), when);
-      if (!inWindow) {
-        EXPECT_TRUE(AllOrNothing(games)) << when;
-      }
+      EXPECT_TRUE(AllOrNothing(games)) << when;
       if (variant().store && last.finished) {
         EXPECT_EQ(LoadStore(), games) << when << ": the store and the database differ";
       }
     }
     ASSERT_TRUE(last.finished) << name << ": no run finishes; the last printed\n" << last.output;
-    std::vector<StoredGame> twice = referenceGames_;
-    twice.insert(twice.end(), referenceGames_.begin() + earlierGames_.size(),
-                 referenceGames_.end());
-    if (inWindow) {
-      // The window is real: the log was read again.
-      EXPECT_EQ(games, twice) << name;
-      return;
-    }
     EXPECT_EQ(games, referenceGames_) << name << "\nfirst run printed\n" << first.output;
-    std::map<std::string, std::string> tree = Snapshot();
-    for (const auto& [path, bytes] : referenceTree_) {
-      auto it = tree.find(path);
-      if (it == tree.end()) {
-        ADD_FAILURE() << name << ": " << path << " is missing";
-      } else if (it->second != bytes) {
-        ADD_FAILURE() << name << ": " << path << " differs";
-      }
-    }
-    for (const auto& [path, bytes] : tree) {
-      if (!referenceTree_.contains(path)) ADD_FAILURE() << name << ": " << path << " is left over";
-    }
+    testing::ExpectSameFiles(referenceTree_, Snapshot(), name);
   }
 
   std::map<std::string, std::string> earlier_;
@@ -370,65 +346,37 @@ class CrashSafety : public testing::ScratchDir,
   std::map<std::string, std::string> referenceTree_;
 };
 
-// The changing operations of a journal, numbered from 1, and where the
-// window lies among them: after the write of the count (the last write of
-// the database) and before the log is renamed or erased.
-struct Window {
-  long countWrite = 0;  // number of the changing operation that writes the count
-  long logMove = 0;     // number of the rename or erasure of the log
-};
-
-Window FindWindow(const std::vector<FaultFileSystem::Record>& journal, const std::string& dbPath) {
-  Window window;
-  long changing = 0;
-  for (const auto& record : journal) {
-    if (!FileOps::Changing().Has(record.op)) continue;
-    ++changing;
-    if (record.op == FileOp::kWrite && record.path == dbPath && window.logMove == 0) {
-      window.countWrite = changing;
-    }
-    if ((record.op == FileOp::kRename || record.op == FileOp::kRemove) &&
-        record.path == "GAMES.LOG") {
-      window.logMove = changing;
-    }
-  }
-  return window;
-}
-
 TEST_P(CrashSafety, AFailedOperationAtAnyPointLosesNoGameAndAddsNoneTwice) {
   const long operations = static_cast<long>(reference_.journal.size());
   for (long n = 1; n <= operations; ++n) {
     const auto& op = reference_.journal[static_cast<std::size_t>(n - 1)];
     Sequence(Stop::kFail, n,
-             "failure of operation " + std::to_string(n) + " (" + Describe(op) + ")", false);
+             "failure of operation " + std::to_string(n) + " (" + Describe(op) + ")");
     if (HasFatalFailure()) return;
   }
 }
 
-TEST_P(CrashSafety, AKillAtAnyPointLosesNoGameAndAddsNoneTwiceOutsideTheWindow) {
+TEST_P(CrashSafety, AKillAtAnyPointLosesNoGameAndAddsNoneTwice) {
   std::vector<const FaultFileSystem::Record*> changing;
   for (const auto& record : reference_.journal) {
     if (FileOps::Changing().Has(record.op)) changing.push_back(&record);
   }
-  const Window window =
-      FindWindow(reference_.journal, std::string("DB") + flavor().separator + "GAMES.QDB");
-  ASSERT_GT(window.countWrite, 0);
-  ASSERT_GT(window.logMove, window.countWrite);
-  // The window: a kill right after the count's write, or right after its
-  // fsync; the next changing operation is the move of the log.
-  const std::set<long> skipped = {window.countWrite, window.countWrite + 1};
-  ASSERT_EQ(window.logMove, window.countWrite + 2)
-      << "the window is wider than the count's write and fsync";
-  EXPECT_EQ(changing[static_cast<std::size_t>(window.countWrite - 1)]->op, FileOp::kWrite);
-  EXPECT_EQ(changing[static_cast<std::size_t>(window.countWrite)]->op, FileOp::kSync);
+  // The record of the commit is written before the count.
+  const std::string dbPath = std::string("DB") + flavor().separator;
+  long recordRename = 0, countWrite = 0;
+  for (long n = 0; n < static_cast<long>(changing.size()); ++n) {
+    const auto& op = *changing[static_cast<std::size_t>(n)];
+    if (op.op == FileOp::kRename && op.path == dbPath + "COMMIT.TMP") recordRename = n;
+    if (op.op == FileOp::kWrite && op.path == dbPath + "GAMES.QDB") countWrite = n;
+  }
+  ASSERT_GT(recordRename, 0);
+  ASSERT_GT(countWrite, recordRename);
 
   for (long n = 0; n < static_cast<long>(changing.size()); ++n) {
     const auto& op = *changing[static_cast<std::size_t>(n)];
-    bool inWindow = skipped.contains(n);
     Sequence(
         Stop::kKill, n,
-        "kill after " + std::to_string(n) + " changing operations (before " + Describe(op) + ")",
-        inWindow);
+        "kill after " + std::to_string(n) + " changing operations (before " + Describe(op) + ")");
     if (HasFatalFailure()) return;
   }
 }
@@ -480,6 +428,61 @@ INSTANTIATE_TEST_SUITE_P(BothBuilds, CrashSafety,
                            return std::string(std::get<0>(info.param)->dos ? "Dos" : "Linux") +
                                   std::get<1>(info.param).name;
                          });
+
+}  // namespace
+}  // namespace zrp
+
+namespace zrp {
+namespace {
+
+// The built program killed by a real SIGKILL on entry to its first, second
+// and third rename (strace's fault injection), then run again: the earlier
+// run's 2 games and the log's 3 are stored once each, and the log is
+// archived once. Skipped where strace cannot trace (no strace, no ptrace).
+class KilledAtRename : public testing::ScratchDir {};
+
+std::uint16_t CountIn(const fs::path& db) {
+  std::string bytes = ReadHostFile(db);
+  if (bytes.size() < 4) return 0;
+  return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[2]) |
+                                    (static_cast<unsigned char>(bytes[3]) << 8));
+}
+
+TEST_F(KilledAtRename, TheNextRunStoresTheLogsGamesOnce) {
+  if (testing::kUnderWine) GTEST_SKIP() << "zrp.exe runs under Wine, behind a wrapper";
+  if (std::system("strace -o /dev/null true >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "strace cannot run here";
+  }
+  const Flavor& flavor = kDosBuild ? Flavor::Dos() : Flavor::Linux();
+  for (int when = 1; when <= 3; ++when) {
+    SCOPED_TRACE("kill at rename " + std::to_string(when));
+    const fs::path work = dir() / ("w" + std::to_string(when));
+    fs::create_directories(work / "LOGS");
+    fs::create_directories(work / "DB");
+    WriteHostFile(work / "zrp.cfg", Config(flavor, "MOVE"));
+    WriteHostFile(work / "GAMES.LOG", EarlierLog());
+    ASSERT_EQ(testing::RunProgram(work).exitCode, 0);
+    ASSERT_EQ(CountIn(work / "DB" / "GAMES.QDB"), 2);
+
+    WriteHostFile(work / "GAMES.LOG", CrashLog());
+    const std::string command = "cd '" + work.string() +
+                                "' && strace -f -o /dev/null -e trace=rename,renameat,renameat2 "
+                                "-e inject=rename,renameat,renameat2:signal=KILL:when=" +
+                                std::to_string(when) + " '" ZRP_PROGRAM_PATH "' >/dev/null 2>&1";
+    std::system(command.c_str());
+    testing::ProgramResult next = testing::RunProgram(work);
+    EXPECT_EQ(next.exitCode, 0) << next.output;
+    EXPECT_EQ(CountIn(work / "DB" / "GAMES.QDB"), 2 + 3) << next.output;
+    EXPECT_FALSE(fs::exists(work / "GAMES.LOG"));
+    EXPECT_FALSE(fs::exists(work / "DB" / "COMMIT.REC"));
+    int archived = 0;
+    for (const auto& entry : fs::directory_iterator(work / "OLDLOGS.ZRP")) {
+      (void)entry;
+      ++archived;
+    }
+    EXPECT_EQ(archived, 2);
+  }
+}
 
 }  // namespace
 }  // namespace zrp

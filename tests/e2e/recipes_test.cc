@@ -60,7 +60,7 @@ TEST(Recipes, TheReadmeAndTheManualShowEachRecipeAsTested) {
   const std::string readme = ReadHostFile(kSource / "README.md");
   const std::string manual = ManText(kSource / "doc/zrp.1");
   for (const char* name : {"follow.cfg", "live.cfg", "rotate.sh", "rotate.cfg", "crontab",
-                           "zrp.service", "zrp.timer"}) {
+                           "zrp.service", "zrp.timer", "zrp-watch.service"}) {
     SCOPED_TRACE(name);
     const std::string recipe = Recipe(name);
     ASSERT_FALSE(recipe.empty());
@@ -114,10 +114,21 @@ class RecipeTest : public ScratchDir {
   }
 
   // A working folder as zrp-setup makes it, with the recipe's settings lines.
-  void MakeWorkingFolder(std::string_view settings) {
+  // A recipe that does not follow the log first removes the two lines of
+  // zrp-setup that do ("LOCALDATABASE=TRUE", "FOLLOWLOG=TRUE"), as the README
+  // says.
+  void MakeWorkingFolder(std::string_view settings, bool following = false) {
     Shell made = Run("zrp-setup /srv/q3stats\n");
     ASSERT_EQ(made.exitCode, 0) << made.output;
-    WriteHostFile(work_ / "zrp.cfg", ReadHostFile(work_ / "zrp.cfg") + Localized(std::string(settings)));
+    std::string cfg = ReadHostFile(work_ / "zrp.cfg");
+    if (!following) {
+      for (std::string_view line : {"\nLOCALDATABASE=TRUE\n", "\nFOLLOWLOG=TRUE\n"}) {
+        const std::size_t at = cfg.find(line);
+        ASSERT_NE(at, std::string::npos) << line;
+        cfg.erase(at + 1, line.size() - 1);
+      }
+    }
+    WriteHostFile(work_ / "zrp.cfg", cfg + Localized(std::string(settings)));
   }
 
   // The server writes `text` to the end of its log; finished games counts
@@ -247,6 +258,26 @@ TEST_F(RecipeTest, SystemdServiceRunsTheProgramInTheWorkingFolder) {
   }
 }
 
+// The watch service runs "zrp --watch" in the working folder; systemd stops
+// it with SIGTERM, which ends it with exit 0 (tests/e2e/watch_test.cc).
+TEST_F(RecipeTest, TheWatchServiceFollowsTheLogInTheWorkingFolder) {
+  const std::string service = Recipe("zrp-watch.service");
+  std::smatch dirMatch;
+  ASSERT_TRUE(std::regex_search(service, dirMatch, std::regex(R"(\nWorkingDirectory=(.*)\n)")));
+  EXPECT_EQ(dirMatch[1].str(), "/srv/q3stats");
+  EXPECT_NE(service.find("\nExecStart=/usr/local/bin/zrp --watch\n"), std::string::npos);
+  EXPECT_NE(service.find("\nType=simple\n"), std::string::npos);
+  // Following is what it needs: the folder of zrp-setup with the log's line.
+  MakeWorkingFolder(Recipe("follow.cfg"), true);
+  ServerWrites(chunk_);
+  Shell ran = Run("cd /srv/q3stats && (/usr/local/bin/zrp --watch & pid=$!; "
+                  "for i in 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20; do "
+                  "[ -e www/LOGS/00000002.LOG/GLOBALS.HTM ] && break; sleep 0.5; done; "
+                  "kill -TERM $pid; wait $pid)\n");
+  EXPECT_EQ(ran.exitCode, 0) << ran.output;
+  EXPECT_EQ(SiteGames(), 2);
+}
+
 TEST_F(RecipeTest, SetupExampleMakesAFolderThatReadsTheLiveLog) {
   ServerWrites(chunk_);
   Shell ran = Run(Recipe("setup.sh"));
@@ -256,15 +287,11 @@ TEST_F(RecipeTest, SetupExampleMakesAFolderThatReadsTheLiveLog) {
   EXPECT_EQ(ran.output.find("hint:"), std::string::npos) << ran.output;
 }
 
-// Following needs a program that knows FOLLOWLOG; until then the recipe
-// is shown for it and this test waits.
 TEST_F(RecipeTest, FollowingTheLiveLogStoresEveryFinishedGameOnce) {
-  MakeWorkingFolder(Recipe("follow.cfg"));
-  Shell probe = Run("cd /srv/q3stats && zrp\n");
-  if (probe.output.find("Config error") != std::string::npos) {
-    GTEST_SKIP() << "this program has no FOLLOWLOG yet:\n" << probe.output;
-  }
+  MakeWorkingFolder(Recipe("follow.cfg"), true);
   CronRoundsShowEveryFinishedGame();
+  const std::string out = ReadHostFile(work_ / "zrp.out");
+  EXPECT_EQ(out.find("hint:"), std::string::npos) << out;
 }
 
 }  // namespace

@@ -109,7 +109,8 @@ int Wait(pid_t pid) {
 }
 
 // Runs the program in `dir`; with `closedOutput` its standard output is a
-// pipe whose reading end is closed before the run starts.
+// pipe whose reading end is closed before the run starts. The console of
+// zrp.exe under Wine is given as ConsoleLines makes it.
 Outcome RunIn(const fs::path& dir, bool closedOutput = false) {
   const fs::path outFile = fs::temp_directory_path() / ("zrp-out-" + std::to_string(::getpid()));
   const fs::path errFile = fs::temp_directory_path() / ("zrp-err-" + std::to_string(::getpid()));
@@ -127,6 +128,10 @@ Outcome RunIn(const fs::path& dir, bool closedOutput = false) {
   ::close(err);
   outcome.out = ReadHostFile(outFile);
   outcome.err = ReadHostFile(errFile);
+  if (testing::kUnderWine) {
+    outcome.out = testing::ConsoleLines(outcome.out);
+    outcome.err = testing::ConsoleLines(outcome.err);
+  }
   fs::remove(outFile);
   fs::remove(errFile);
   return outcome;
@@ -134,17 +139,19 @@ Outcome RunIn(const fs::path& dir, bool closedOutput = false) {
 
 class Safety : public testing::ScratchDir {};
 
-// zrp.exe (run under Wine in place of zrp-dos) has a file layer of its own:
-// these runs check the rules of the POSIX one.
-#define SKIP_UNDER_WINE()                                                                    \
-  if (testing::kUnderWine) GTEST_SKIP() << "zrp.exe: links, special files, locks and the " \
-                                           "console are its Windows layer's own"
+// zrp.exe (run under Wine in place of zrp-dos) has a file layer of its own,
+// which these runs check too where Wine can show it the case; where it
+// cannot, the run is skipped with the reason.
+#define SKIP_UNDER_WINE(why) \
+  if (testing::kUnderWine) GTEST_SKIP() << "zrp.exe under Wine: " why
 
 // A link planted below LOGS, where the run writes a page, a chat file or a
 // game folder: the run stops with error 40 naming the path, and the file the
 // link points to stays as it was (nor is anything made beside it).
+//
+// Under Wine only the link to a folder: Wine shows a Linux link to a folder
+// as a reparse point, but a link to a file as the file itself.
 TEST_F(Safety, LinksPlantedBelowLogsAreNeverFollowed) {
-  SKIP_UNDER_WINE();
   struct Case {
     const char* link;    // below LOGS
     bool toFolder;       // the link points at a folder
@@ -158,6 +165,7 @@ TEST_F(Safety, LinksPlantedBelowLogsAreNeverFollowed) {
   };
   for (bool database : {false, true}) {
     for (const Case& c : cases) {
+      if (testing::kUnderWine && !c.toFolder) continue;
       SCOPED_TRACE(std::string(c.link) + (database ? " database" : " pages"));
       fs::remove_all(dir() / "w");
       fs::remove_all(dir() / "outside");
@@ -188,7 +196,6 @@ TEST_F(Safety, LinksPlantedBelowLogsAreNeverFollowed) {
 // run ends at once with error 6 and says what the file is. (A FIFO named by
 // a LOGFILE line is a log that cannot be opened: "No logfile found.")
 TEST_F(Safety, AFifoNeverHoldsTheRun) {
-  SKIP_UNDER_WINE();
   struct Case {
     const char* fifo;
     std::string message;
@@ -221,7 +228,6 @@ TEST_F(Safety, AFifoNeverHoldsTheRun) {
 // OLDLOGS.ZRP at the same time: every log gets a number of its own and no
 // archive replaces another.
 TEST_F(Safety, RunsThatArchiveAtOnceKeepEveryLog) {
-  SKIP_UNDER_WINE();
   const fs::path logs = dir() / "server";
   const char* const names[] = {"serverlog1.log", "serverlog2.log"};
   for (int side = 0; side < 2; ++side) {
@@ -315,16 +321,27 @@ void ShareOneDatabase(const fs::path& root) {
 // Two working folders that share one DB folder (through a link): a run that
 // finds the database locked by the other folder's run waits its turn, as a
 // second run in one folder does, and stores nothing.
+// (zrp.exe locks the file ZRP.LCK in DB, whose lock Wine sets as a POSIX
+// record lock.)
 TEST_F(Safety, ARunWaitsForTheRunThatHoldsItsDatabase) {
-  SKIP_UNDER_WINE();
   const fs::path a = dir() / "a";
   const fs::path b = dir() / "b";
   ShareOneDatabase(dir());
   WriteHostFile(b / "GAMES.LOG", Games(2));
 
-  int held = ::open((a / "DB").c_str(), O_RDONLY | O_DIRECTORY);
-  ASSERT_GE(held, 0);
-  ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+  int held = -1;
+  if (testing::kUnderWine) {
+    held = ::open((a / "DB" / "ZRP.LCK").c_str(), O_RDWR | O_CREAT, 0644);
+    ASSERT_GE(held, 0);
+    struct flock whole = {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    ASSERT_EQ(::fcntl(held, F_SETLK, &whole), 0);
+  } else {
+    held = ::open((a / "DB").c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+  }
   Outcome run = RunIn(b);
   ::close(held);
   EXPECT_EQ(run.out, "Another run is in progress in this folder.\n");
@@ -341,7 +358,6 @@ TEST_F(Safety, ARunWaitsForTheRunThatHoldsItsDatabase) {
 // Two folders sharing a DB run at once, round after round: every game is
 // stored exactly once; a run that had to wait leaves its log for the next.
 TEST_F(Safety, RunsThatShareADatabaseStoreEveryGameOnce) {
-  SKIP_UNDER_WINE();
   const fs::path a = dir() / "a";
   const fs::path b = dir() / "b";
   ShareOneDatabase(dir());
@@ -371,7 +387,8 @@ TEST_F(Safety, RunsThatShareADatabaseStoreEveryGameOnce) {
 // link and leave the log, whose games the next run would store again. Such a
 // run is refused before it reads anything; with NONE the link is read.
 TEST_F(Safety, ALinkedLogIsReadButNeverDisposedOf) {
-  SKIP_UNDER_WINE();
+  SKIP_UNDER_WINE("a Linux link to a file looks like the file itself there, and Wine makes no "
+                  "Windows links");
   MakeSite();
   fs::create_directories("server");
   WriteHostFile("server/games.log", Games(2));
@@ -400,7 +417,7 @@ TEST_F(Safety, ALinkedLogIsReadButNeverDisposedOf) {
 // error 32 on standard error instead of a signal, and the log stays where it
 // is, its games not stored.
 TEST_F(Safety, AClosedStandardOutputEndsTheRunBeforeTheLogGoes) {
-  SKIP_UNDER_WINE();
+  SKIP_UNDER_WINE("its standard output is a file that the wrapper copies out afterwards");
   for (bool database : {false, true}) {
     SCOPED_TRACE(database ? "database" : "pages");
     fs::remove_all("LOGS");
@@ -421,7 +438,7 @@ TEST_F(Safety, AClosedStandardOutputEndsTheRunBeforeTheLogGoes) {
 // who may write anyway): the run names the folder it could not make and
 // stops with that error, not with "file not found" for a page in it.
 TEST_F(Safety, AReadOnlyLogsFolderIsReportedAsSuch) {
-  SKIP_UNDER_WINE();
+  SKIP_UNDER_WINE("not yet seen to work (the tests run as root here)");
   if (::geteuid() == 0) GTEST_SKIP() << "root writes into a read-only folder";
   MakeSite();
   WriteHostFile("GAMES.LOG", Games(1));

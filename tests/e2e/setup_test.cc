@@ -110,20 +110,24 @@ TEST_F(SetupTest, MakesAFolderWhoseOnlySettingIsTheSiteFolder) {
     EXPECT_EQ(rest.find_first_of("\r\n"), std::string::npos);
 
     std::vector<std::string> lines = Lines(cfg, eol);
-    // Two settings are made: the site folder, and every dialect is read.
+    // The settings it makes: the site folder, every dialect is read, and the
+    // live log is followed.
     const std::string siteFolder = dos ? "HTMLOUTPUT=www\\" : "HTMLOUTPUT=www/";
+    const std::string settings[] = {siteFolder, "LOGDIALECT=AUTO", "LOCALDATABASE=TRUE",
+                                    "FOLLOWLOG=TRUE"};
     for (const std::string& line : lines) {
-      EXPECT_TRUE(line.empty() || line[0] == ';' || line == siteFolder || line == "LOGDIALECT=AUTO")
+      EXPECT_TRUE(line.empty() || line[0] == ';' || std::ranges::count(settings, line) == 1)
           << "a setting: " << line;
       EXPECT_LE(line.size(), 255u) << line;
     }
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), siteFolder), 1);
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), "LOGDIALECT=AUTO"), 1);
+    for (const std::string& setting : settings) {
+      EXPECT_EQ(std::count(lines.begin(), lines.end(), setting), 1) << setting;
+    }
     const std::string defaults[] = {
         "; LOGZEROTIMES=FALSE",    "; LOGFILE=GAMES.LOG",  "; PROCESSCHATLOGS=FALSE",
         dos ? "; HTMLOUTPUT=.\\" : "; HTMLOUTPUT=./",    "; LOCALDATABASE=FALSE",
         "; LOGACTION=MOVE",        "; LINKDOCS=TRUE",      "; LINKLEVELSHOTS=FALSE",
-        "; WARNEXITCODE=FALSE", "; LOGDIALECT=BASEQ3",
+        "; WARNEXITCODE=FALSE",    "; FOLLOWLOG=FALSE",       "; LOGDIALECT=BASEQ3",
     };
     for (const std::string& line : defaults) {
       EXPECT_EQ(std::count(lines.begin(), lines.end(), line), 1) << line;
@@ -166,10 +170,10 @@ TEST_F(SetupTest, RefusesWhatIsThereAndChangesNothing) {
   EXPECT_EQ(RunShell("bash " + Quote(kSource / "scripts/zrp-setup")).exit_code, 2);
 }
 
-// A freshly made folder reads as one whose settings are the site folder and
-// LOGDIALECT=AUTO: their echo lines, no configuration error and no hint,
-// whichever the build.
-TEST_F(SetupTest, ProgramReadsTheFreshSettingsAsTheSiteFolderAndTheDialectOnly) {
+// A freshly made folder reads as one whose settings are the site folder,
+// LOGDIALECT=AUTO and following the log with the database: their echo lines,
+// no configuration error and no hint, whichever the build.
+TEST_F(SetupTest, ProgramReadsTheFreshSettingsAsTheSiteFolderTheDialectAndFollowing) {
   const fs::path work = dir() / "server";
   ASSERT_EQ(RunSetup(work, kDosBuild).exit_code, 0);
   fs::copy_file(kSource / "example/games.log", work / "GAMES.LOG");
@@ -185,11 +189,13 @@ TEST_F(SetupTest, ProgramReadsTheFreshSettingsAsTheSiteFolderAndTheDialectOnly) 
   for (const std::string& line : Lines(run.output, "\n")) {
     for (const char* label : {"LogZeroTimes=", "LogFile=", "ProcessChatLogs=", "HTMLOUTPUT=",
                               "LocalDatabase=", "LogAction=", "LINKDOCS=", "LINKLEVELSHOTS=",
-                              "WARNEXITCODE="}) {
+                              "WARNEXITCODE=", "FollowLog="}) {
       if (line.starts_with(label)) ++echoes;
     }
   }
-  EXPECT_EQ(echoes, 1) << run.output;
+  EXPECT_EQ(echoes, 3) << run.output;
+  EXPECT_NE(run.output.find("LocalDatabase=TRUE"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("FollowLog=TRUE"), std::string::npos) << run.output;
   EXPECT_NE(run.output.find(kDosBuild ? "HTMLOUTPUT=WWW\\" : "HTMLOUTPUT=www/"), std::string::npos)
       << run.output;
   EXPECT_TRUE(fs::is_regular_file(work / "www/LOGS/INDEX.HTM"));
@@ -204,7 +210,12 @@ TEST_F(SetupTest, ServedSiteFolderHoldsOnlyTheSite) {
   const fs::path work = dir() / "server";
   ASSERT_EQ(RunSetup(work, kDosBuild).exit_code, 0);
   const std::string eol = kDosBuild ? "\r\n" : "\n";
-  WriteHostFile(work / "zrp.cfg", ReadHostFile(work / "zrp.cfg") + "LOGFILE=incoming.log" + eol +
+  // The restart recipe hands over closed logs: not the following of zrp-setup.
+  std::string cfg = ReadHostFile(work / "zrp.cfg");
+  const std::string follow = eol + "FOLLOWLOG=TRUE" + eol;
+  ASSERT_NE(cfg.find(follow), std::string::npos);
+  cfg.erase(cfg.find(follow) + eol.size(), follow.size() - eol.size());
+  WriteHostFile(work / "zrp.cfg", cfg + "LOGFILE=incoming.log" + eol +
                                       "LOCALDATABASE=TRUE" + eol + "PROCESSCHATLOGS=TRUE" + eol);
   for (int run = 0; run < 2; ++run) {
     fs::copy_file(kSource / "example/games.log", work / "incoming.log");

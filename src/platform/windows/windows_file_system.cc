@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cerrno>
+#include <vector>
 
 #include "platform/run_stop.h"
 #include "platform/windows_names.h"
@@ -167,7 +168,167 @@ class WindowsFile : public File {
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
+// A part of a path and where it ends in it.
+struct Part {
+  std::string_view name;
+  std::size_t end;
+};
+
+// The parts of `path` ("\" and "/" both separate; "." and empty parts left out).
+std::vector<Part> PartsOf(std::string_view path) {
+  std::vector<Part> parts;
+  std::size_t i = 0;
+  while (i <= path.size()) {
+    std::size_t j = path.find_first_of("\\/", i);
+    if (j == std::string_view::npos) j = path.size();
+    std::string_view part = path.substr(i, j - i);
+    if (!part.empty() && part != ".") parts.push_back({part, j});
+    i = j + 1;
+  }
+  return parts;
+}
+
+bool StartsAtTop(std::string_view path) {
+  return !path.empty() && (path[0] == '\\' || path[0] == '/');
+}
+
+// Names are compared as Windows finds them: a-z in any case.
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i] >= 'a' && a[i] <= 'z' ? static_cast<char>(a[i] - 32) : a[i];
+    char y = b[i] >= 'a' && b[i] <= 'z' ? static_cast<char>(b[i] - 32) : b[i];
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// True when `name` itself (not what it leads to) is a symbolic link or a
+// junction. A reparse point of another kind (a file that the system keeps
+// elsewhere, say) is no link; one whose kind cannot be read counts as one.
+bool LinkAt(const std::wstring& name) {
+  DWORD attributes = ::GetFileAttributesW(name.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    return false;
+  }
+  HANDLE handle = ::CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                                OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return true;
+  FILE_ATTRIBUTE_TAG_INFO tag{};
+  bool other = ::GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag) &&
+               (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+               tag.ReparseTag != IO_REPARSE_TAG_SYMLINK &&
+               tag.ReparseTag != IO_REPARSE_TAG_MOUNT_POINT;
+  ::CloseHandle(handle);
+  return !other;
+}
+
+// (Not GetFileInformationByHandle, which also reads the volume's serial
+// number, a costly call under Wine.)
+DWORD AttributesOf(HANDLE handle) {
+  FILE_BASIC_INFO info;
+  return ::GetFileInformationByHandleEx(handle, FileBasicInfo, &info, sizeof info)
+             ? info.FileAttributes
+             : 0;
+}
+
 }  // namespace
+
+// Where a path below the root of RefuseLinksBelow leads: each folder after
+// the root is checked and opened without following a link, and held open
+// without sharing its deletion, so that no folder on the way can be renamed
+// away and replaced by a link meanwhile. Any other path is used as it stands.
+// The folders of the last walk stay held by the file system once it ends: a
+// run writes page after page into one game folder, which is then walked once.
+class WindowsFileSystem::Walk {
+ public:
+  Walk(WindowsFileSystem& fs, std::string_view path) : fs_(fs) {
+    const std::vector<std::string>& root = fs.root_;
+    if (root.empty() || StartsAtTop(path) != fs.rootAtTop_) return;
+    std::vector<Part> parts = PartsOf(path);
+    if (parts.size() <= root.size()) return;
+    for (std::size_t i = 0; i < root.size(); ++i) {
+      if (!SameName(parts[i].name, root[i])) return;
+    }
+    confined_ = true;
+    if (parts.size() == root.size() + 1) return;  // right in the root
+    const std::string_view folder = path.substr(0, parts[parts.size() - 2].end);
+    if (!fs.held_.empty() && folder == fs.heldFolder_) return;
+    for (std::size_t i = root.size(); i + 1 < parts.size(); ++i) {
+      std::wstring name = HostName(path.substr(0, parts[i].end));
+      if (LinkAt(name)) {
+        error_ = kLinkRefused;
+        return;
+      }
+      HANDLE handle = ::CreateFileW(name.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                                    nullptr);
+      if (handle == INVALID_HANDLE_VALUE) {
+        error_ = LastErrno();
+        return;
+      }
+      walked_.push_back(handle);
+      DWORD attributes = AttributesOf(handle);
+      if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        error_ = kLinkRefused;
+        return;
+      }
+      if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        error_ = ENOTDIR;
+        return;
+      }
+    }
+    walkedFolder_.assign(folder);
+  }
+  // Kept once the operation is over: another walk of the same operation (a
+  // rename's other path) may still stand on the folders held now.
+  ~Walk() {
+    if (error_ != 0 || walked_.empty()) {
+      for (HANDLE handle : walked_) ::CloseHandle(handle);
+      return;
+    }
+    fs_.ForgetFolders();
+    fs_.held_ = std::move(walked_);
+    fs_.heldFolder_ = std::move(walkedFolder_);
+  }
+  Walk(const Walk&) = delete;
+  Walk& operator=(const Walk&) = delete;
+
+  // True when the path is below the root: its last part is not followed either.
+  bool confined() const { return confined_; }
+  // 0, or the errno of the folder on the way that is a link or cannot be opened.
+  int error() const { return error_; }
+
+ private:
+  WindowsFileSystem& fs_;
+  bool confined_ = false;
+  int error_ = 0;
+  std::vector<HANDLE> walked_;  // the folders opened for this walk
+  std::string walkedFolder_;
+};
+
+WindowsFileSystem::~WindowsFileSystem() { ForgetFolders(); }
+
+void WindowsFileSystem::ForgetFolders() {
+  for (void* handle : held_) ::CloseHandle(handle);
+  held_.clear();
+  heldFolder_.clear();
+}
+
+// A held folder cannot be renamed: a move of it, or of a folder above it,
+// lets it go first.
+void WindowsFileSystem::LetGoOf(std::string_view path) {
+  if (held_.empty()) return;
+  std::vector<Part> moved = PartsOf(path);
+  std::vector<Part> held = PartsOf(heldFolder_);
+  if (moved.size() > held.size()) return;
+  for (std::size_t i = 0; i < moved.size(); ++i) {
+    if (!SameName(moved[i].name, held[i].name)) return;
+  }
+  ForgetFolders();
+}
 
 std::unique_ptr<File> WindowsFileSystem::Open(std::string_view path, OpenMode mode, int* error) {
   if (!IsWindowsPath(path)) {
@@ -189,38 +350,65 @@ std::unique_ptr<File> WindowsFileSystem::Open(std::string_view path, OpenMode mo
       name = HostName(CapitalizeLastPart(path));
       break;
   }
-  HANDLE handle = ::CreateFileW(name.c_str(), access, kShareAll, nullptr, disposition,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
+  Walk walk(*this, path);
+  if (walk.error() != 0) {
+    *error = walk.error();
+    return nullptr;
+  }
+  DWORD flags = FILE_ATTRIBUTE_NORMAL;
+  if (walk.confined()) {
+    if (LinkAt(name)) {
+      *error = kLinkRefused;
+      return nullptr;
+    }
+    flags |= FILE_FLAG_OPEN_REPARSE_POINT;
+  }
+  HANDLE handle = ::CreateFileW(name.c_str(), access, kShareAll, nullptr, disposition, flags, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     DWORD code = ::GetLastError();
     // A folder cannot be opened as a file; POSIX tells it apart as EISDIR.
     *error = code == ERROR_ACCESS_DENIED && IsDirectory(name) ? EISDIR : ErrnoOf(code);
     return nullptr;
   }
-  *error = 0;
+  // A pipe or a device opens without blocking, and is then refused; so is a
+  // link made below the root between the check and the open.
+  *error = ::GetFileType(handle) != FILE_TYPE_DISK ? kNotRegularFile
+           : walk.confined() && (AttributesOf(handle) & FILE_ATTRIBUTE_REPARSE_POINT) ? kLinkRefused
+                                                                                     : 0;
+  if (*error != 0) {
+    ::CloseHandle(handle);
+    return nullptr;
+  }
   return std::make_unique<WindowsFile>(handle, path);
 }
 
 int WindowsFileSystem::MakeDir(std::string_view path) {
   if (!IsWindowsPath(path)) return ENOENT;
+  Walk walk(*this, path);
+  if (walk.error() != 0) return walk.error();
   std::wstring name = HostName(CapitalizeLastPart(path));
   return ::CreateDirectoryW(name.c_str(), nullptr) ? 0 : LastErrno();
 }
 
 int WindowsFileSystem::Remove(std::string_view path) {
   if (!IsWindowsPath(path)) return ENOENT;
+  Walk walk(*this, path);
+  if (walk.error() != 0) return walk.error();
   std::wstring name = HostName(path);
   if (::DeleteFileW(name.c_str())) return 0;
   DWORD code = ::GetLastError();
   return code == ERROR_ACCESS_DENIED && IsDirectory(name) ? EISDIR : ErrnoOf(code);
 }
 
-int WindowsFileSystem::Rename(std::string_view from, std::string_view to) {
+int WindowsFileSystem::Move(std::string_view from, std::string_view to, bool replace) {
   if (!IsWindowsPath(from) || !IsWindowsPath(to)) return ENOENT;
-  std::wstring source = HostName(from);
-  std::wstring target = HostName(CapitalizeLastPart(to));
-  if (::MoveFileExW(source.c_str(), target.c_str(),
-                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+  LetGoOf(from);
+  Walk source(*this, from);
+  if (source.error() != 0) return source.error();
+  Walk target(*this, to);
+  if (target.error() != 0) return target.error();
+  DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
+  if (::MoveFileExW(HostName(from).c_str(), HostName(CapitalizeLastPart(to)).c_str(), flags)) {
     return 0;
   }
   return LastErrno();
@@ -237,15 +425,29 @@ int WindowsFileSystem::Stat(std::string_view path, FileStamp* stamp) {
   return 0;
 }
 
+int WindowsFileSystem::Rename(std::string_view from, std::string_view to) {
+  return Move(from, to, true);
+}
+
+// One step: without MOVEFILE_REPLACE_EXISTING the move fails on a name that
+// exists (ERROR_ALREADY_EXISTS or ERROR_FILE_EXISTS, both EEXIST here).
+int WindowsFileSystem::RenameNoReplace(std::string_view from, std::string_view to) {
+  return Move(from, to, false);
+}
+
 bool WindowsFileSystem::Exists(std::string_view path) {
   if (!IsWindowsPath(path)) return false;
-  return ::GetFileAttributesW(HostName(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+  Walk walk(*this, path);
+  return walk.error() == 0 && ::GetFileAttributesW(HostName(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 int WindowsFileSystem::List(std::string_view path, std::vector<std::string>* names) {
   names->clear();
   if (!IsWindowsPath(path)) return ENOENT;
+  Walk walk(*this, path);
+  if (walk.error() != 0) return walk.error();
   std::wstring pattern = HostName(path);
+  if (walk.confined() && LinkAt(pattern)) return kLinkRefused;
   if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/') pattern += L'\\';
   pattern += L'*';
   WIN32_FIND_DATAW found;
@@ -269,11 +471,48 @@ int WindowsFileSystem::List(std::string_view path, std::vector<std::string>* nam
 // it, where it allows that); a rename is made durable by MOVEFILE_WRITE_THROUGH.
 void WindowsFileSystem::SyncDir(std::string_view path) {
   if (!IsWindowsPath(path)) return;
+  Walk walk(*this, path);
+  if (walk.error() != 0 || (walk.confined() && LinkAt(HostName(path)))) return;
   HANDLE dir = ::CreateFileW(HostName(path).c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll,
                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (dir == INVALID_HANDLE_VALUE) return;
   ::FlushFileBuffers(dir);
   ::CloseHandle(dir);
+}
+
+void WindowsFileSystem::RefuseLinksBelow(std::string_view root) {
+  ForgetFolders();
+  root_.clear();
+  for (const Part& part : PartsOf(root)) root_.emplace_back(part.name);
+  rootAtTop_ = StartsAtTop(root);
+}
+
+bool WindowsFileSystem::IsLink(std::string_view path) {
+  if (!IsWindowsPath(path)) return false;
+  Walk walk(*this, path);
+  return walk.error() == 0 && LinkAt(HostName(path));
+}
+
+std::string_view WindowsFileSystem::FileKind(std::string_view path) {
+  if (!IsWindowsPath(path)) return {};
+  Walk walk(*this, path);
+  if (walk.error() != 0) return {};
+  std::wstring name = HostName(path);
+  if (walk.confined() && LinkAt(name)) return "a symbolic link";
+  HANDLE handle = ::CreateFileW(
+      name.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+      FILE_FLAG_BACKUP_SEMANTICS | (walk.confined() ? FILE_FLAG_OPEN_REPARSE_POINT : 0), nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return {};
+  DWORD type = ::GetFileType(handle);
+  DWORD attributes = AttributesOf(handle);
+  ::CloseHandle(handle);
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return "a directory";
+  switch (type) {
+    case FILE_TYPE_DISK: return {};
+    case FILE_TYPE_PIPE: return "a FIFO";
+    case FILE_TYPE_CHAR: return "a device";
+    default: return "a special file";
+  }
 }
 
 }  // namespace zrp

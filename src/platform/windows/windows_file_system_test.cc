@@ -191,6 +191,151 @@ TEST_F(WindowsFileSystemTest, OneRunAtATimeAndNoLockFileLeftBehind) {
   EXPECT_FALSE(again.busy());
 }
 
+// Another run that works in another folder but shares this DB folder (through
+// a link) holds DB\ZRP.LCK: this run is kept out as by a run in its own folder.
+TEST_F(WindowsFileSystemTest, TheLockCoversTheDatabaseFolder) {
+  ASSERT_EQ(fs_.MakeDir("DB"), 0);
+  {
+    RunLock first;
+    EXPECT_FALSE(first.busy());
+    EXPECT_TRUE(fs_.Exists("DB\\ZRP.LCK"));
+  }
+  EXPECT_EQ(Names("DB"), std::vector<std::string>{});
+  HANDLE other = ::CreateFileW(L"DB\\ZRP.LCK", GENERIC_READ | GENERIC_WRITE | DELETE,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE,
+                               nullptr);
+  ASSERT_NE(other, INVALID_HANDLE_VALUE);
+  OVERLAPPED at{};
+  ASSERT_TRUE(::LockFileEx(other, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at));
+  {
+    RunLock blocked;
+    EXPECT_TRUE(blocked.busy());
+  }
+  ::CloseHandle(other);
+  {
+    RunLock free;
+    EXPECT_FALSE(free.busy());
+  }
+  EXPECT_FALSE(fs_.Exists("ZRP.LCK"));
+  EXPECT_EQ(Names("DB"), std::vector<std::string>{});
+  Clean({}, {"DB"});
+}
+
+// An archive never replaces a file, whatever the letter case of the names:
+// the rename fails with EEXIST (the run then takes the next number) and both
+// files keep their bytes.
+TEST_F(WindowsFileSystemTest, RenameNoReplaceNeverReplaces) {
+  ASSERT_EQ(fs_.MakeDir("OLDLOGS.ZRP"), 0);
+  Write("GAMES.LOG", "second");
+  Write("OLDLOGS.ZRP\\GAMES.001", "first");
+  EXPECT_EQ(fs_.RenameNoReplace("GAMES.LOG", "OLDLOGS.ZRP\\GAMES.001"), EEXIST);
+  EXPECT_EQ(fs_.RenameNoReplace("games.log", "oldlogs.zrp\\games.001"), EEXIST);
+  EXPECT_EQ(Read("GAMES.LOG"), "second");
+  EXPECT_EQ(Read("OLDLOGS.ZRP\\GAMES.001"), "first");
+  EXPECT_EQ(fs_.RenameNoReplace("games.log", "oldlogs.zrp\\games.002"), 0);
+  EXPECT_EQ(Names("OLDLOGS.ZRP"), (std::vector<std::string>{"GAMES.001", "GAMES.002"}));
+  EXPECT_EQ(Read("OLDLOGS.ZRP\\GAMES.002"), "second");
+  EXPECT_EQ(fs_.RenameNoReplace("GONE.LOG", "OLDLOGS.ZRP\\GAMES.003"), ENOENT);
+  Clean({"OLDLOGS.ZRP\\GAMES.001", "OLDLOGS.ZRP\\GAMES.002"}, {"OLDLOGS.ZRP"});
+}
+
+// Only files on the disk open. A folder is EISDIR; a device (Wine's view of
+// /dev/null, where there is one) opens without blocking and is refused as a
+// FIFO is in the POSIX build, and the message says what it is.
+TEST_F(WindowsFileSystemTest, OnlyRegularFilesOpen) {
+  ASSERT_EQ(fs_.MakeDir("LOGS"), 0);
+  Write("GAMES.LOG", "log");
+  EXPECT_EQ(fs_.FileKind("GAMES.LOG"), "");
+  EXPECT_EQ(fs_.FileKind("LOGS"), "a directory");
+  EXPECT_EQ(fs_.FileKind("MISSING.LOG"), "");
+  int error = 0;
+  EXPECT_FALSE(fs_.Open("logs", OpenMode::kRead, &error));
+  EXPECT_EQ(error, EISDIR);
+  Clean({"GAMES.LOG"}, {"LOGS"});
+
+  const char* device = "Z:\\dev\\null";
+  if (::GetFileAttributesW(L"Z:\\dev") == INVALID_FILE_ATTRIBUTES) {
+    GTEST_SKIP() << "no Z:\\dev (not under Wine)";
+  }
+  for (OpenMode mode : {OpenMode::kRead, OpenMode::kReadWrite, OpenMode::kCreate}) {
+    EXPECT_FALSE(fs_.Open(device, mode, &error));
+    EXPECT_EQ(error, kNotRegularFile);
+  }
+  EXPECT_EQ(fs_.FileKind(device), "a device");
+  RunStop stop = OpenError(fs_, kNotRegularFile, "open", device);
+  EXPECT_EQ(stop.exit_code(), kNotRegularFile);
+  EXPECT_EQ(stop.lines(), (std::vector<std::string>{"Runtime error 6: open Z:\\dev\\null",
+                                                    "Z:\\dev\\null is a device, not a regular file"}));
+}
+
+// Below LOGS every folder on the way is checked and held while an operation
+// runs: pages, game folders, renames in them and a folder's rename all work
+// as before, and LOGS itself may be reached in any spelling.
+TEST_F(WindowsFileSystemTest, RefusingLinksBelowLogsKeepsPlainFoldersWorking) {
+  ASSERT_EQ(fs_.MakeDir("LOGS"), 0);
+  fs_.RefuseLinksBelow(".\\LOGS");
+  ASSERT_EQ(fs_.MakeDir("logs\\00000001.LOG"), 0);
+  Write("LOGS\\00000001.LOG\\GLOBALS.TMP", "page");
+  EXPECT_EQ(fs_.Rename("logs/00000001.log/globals.tmp", ".\\LOGS\\00000001.LOG\\GLOBALS.HTM"), 0);
+  EXPECT_EQ(fs_.RenameNoReplace("LOGS\\00000001.LOG", "LOGS\\00000002.LOG"), 0);
+  EXPECT_EQ(Read("LOGS\\00000002.LOG\\GLOBALS.HTM"), "page");
+  EXPECT_EQ(Names("LOGS\\00000002.LOG"), std::vector<std::string>{"GLOBALS.HTM"});
+  EXPECT_TRUE(fs_.Exists("LOGS\\00000002.LOG\\GLOBALS.HTM"));
+  EXPECT_FALSE(fs_.IsLink("LOGS\\00000002.LOG"));
+  fs_.SyncDir("LOGS\\00000002.LOG");
+  int error = 0;
+  EXPECT_FALSE(fs_.Open("LOGS\\00000002.LOG\\GLOBALS.HTM\\X", OpenMode::kCreate, &error));
+  EXPECT_EQ(error, ENOTDIR);
+  EXPECT_FALSE(fs_.Open("LOGS\\MISSING\\X", OpenMode::kCreate, &error));
+  EXPECT_EQ(error, ENOENT);
+  // The folder walked last is held: another program cannot rename it away.
+  EXPECT_FALSE(::MoveFileExW(L"LOGS\\00000002.LOG", L"LOGS\\ELSEWHERE", 0));
+  fs_.RefuseLinksBelow("");  // lets it go
+  Clean({"LOGS\\00000002.LOG\\GLOBALS.HTM"}, {"LOGS", "LOGS\\00000002.LOG"});
+}
+
+// A symbolic link below LOGS, to a file or to a folder, is never followed;
+// LOGS itself may be one. Wine cannot make a Windows symbolic link (it
+// reports success and makes nothing): the end-to-end tests plant Linux links
+// for zrp.exe under Wine instead, which Wine shows as links for folders only.
+TEST_F(WindowsFileSystemTest, LinksBelowLogsAreNeverFollowed) {
+  constexpr DWORD kUnprivileged = 0x2;  // SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE
+  ASSERT_EQ(fs_.MakeDir("SITE"), 0);
+  ASSERT_EQ(fs_.MakeDir("OUTSIDE"), 0);
+  Write("OUTSIDE\\VICTIM", "keep");
+  ::CreateSymbolicLinkW(L"LOGS", L"SITE", SYMBOLIC_LINK_FLAG_DIRECTORY | kUnprivileged);
+  if (!fs_.IsLink("LOGS")) {
+    Clean({"OUTSIDE\\VICTIM"}, {"OUTSIDE", "SITE"});
+    GTEST_SKIP() << "this host makes no symbolic links";
+  }
+  ASSERT_TRUE(::CreateSymbolicLinkW(L"SITE\\INDEX.HTM", L"..\\OUTSIDE\\VICTIM", kUnprivileged));
+  ASSERT_TRUE(::CreateSymbolicLinkW(L"SITE\\00000001.LOG", L"..\\OUTSIDE",
+                                    SYMBOLIC_LINK_FLAG_DIRECTORY | kUnprivileged));
+  fs_.RefuseLinksBelow("LOGS");
+  Write("LOGS\\CHATLOG.1", "through LOGS, a link itself");
+  int error = 0;
+  for (const char* path : {"LOGS\\INDEX.HTM", "logs\\00000001.log\\GLOBALS.HTM"}) {
+    SCOPED_TRACE(path);
+    for (OpenMode mode : {OpenMode::kRead, OpenMode::kCreate}) {
+      EXPECT_FALSE(fs_.Open(path, mode, &error));
+      EXPECT_EQ(error, kLinkRefused);
+    }
+  }
+  EXPECT_EQ(fs_.FileKind("LOGS\\INDEX.HTM"), "a symbolic link");
+  EXPECT_EQ(fs_.MakeDir("LOGS\\00000001.LOG\\D"), kLinkRefused);
+  std::vector<std::string> names;
+  EXPECT_EQ(fs_.List("LOGS\\00000001.LOG", &names), kLinkRefused);
+  EXPECT_EQ(fs_.Rename("LOGS\\CHATLOG.1", "LOGS\\00000001.LOG\\CHATLOG.1"), kLinkRefused);
+  EXPECT_EQ(Read("OUTSIDE\\VICTIM"), "keep");
+  EXPECT_EQ(Names("OUTSIDE"), std::vector<std::string>{"VICTIM"});
+  EXPECT_EQ(fs_.Remove("LOGS\\INDEX.HTM"), 0);
+  fs_.RefuseLinksBelow("");
+  ::RemoveDirectoryW(L"SITE\\00000001.LOG");
+  ::RemoveDirectoryW(L"LOGS");
+  Clean({"SITE\\CHATLOG.1", "OUTSIDE\\VICTIM"}, {"OUTSIDE", "SITE"});
+}
+
 TEST(WindowsErrors, AreThePosixBuildsNumbers) {
   EXPECT_EQ(ErrnoOf(ERROR_FILE_NOT_FOUND), 2);
   EXPECT_EQ(ErrnoOf(ERROR_PATH_NOT_FOUND), 2);

@@ -1,0 +1,101 @@
+// The commit record "DB\COMMIT.REC": which log a commit of the games database
+// takes its games from, written atomically before the commit writes the game
+// count, with the count before and after the commit. A run that finds it
+// knows whether the log at LOGFILE has been committed already.
+//
+// Two kinds:
+//   kWholeLog  a run that reads the whole log and then moves, erases or keeps
+//              it. `after` is the log's identity at its end. The record is
+//              removed once the log's disposal is done.
+//   kFollow    a run that follows a live log. `before` is where the run
+//              started, `after` where it stopped (a safe resume point); the
+//              record stays as the next run's starting point. Whichever of
+//              the two counts GAMES.QDB holds says which mark is committed.
+//
+// Byte layout, little-endian:
+//   0   4  magic "ZRPC"
+//   4   1  version (1)
+//   5   1  kind (1 kWholeLog, 2 kFollow)
+//   6   2  count before the commit
+//   8   2  count the commit writes
+//   10     mark before, mark after, each:
+//            1  present (0/1)
+//            1  identity known (0/1)
+//            8  device          8  inode
+//            8  size            8  position       8  hash
+//            4  line number at the position
+//            2  start time  2  end time  2  duration in minutes
+//            6 texts, each 1 length byte and that many bytes: map name, frag,
+//              capture and time limit, game type, server name
+//   ..  8  FNV-1a of every byte before it
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/text.h"
+#include "run/context.h"
+#include "run/log_identity.h"
+
+namespace zrp {
+
+// What a game record keeps from one game to the next (ResetGame leaves it):
+// a game whose log gives no start line takes these from the one before.
+struct GameCarry {
+  std::uint16_t startTime = 0;
+  std::uint16_t endTime = 0;
+  std::uint16_t durationMinutes = 0;
+  Text mapName;
+  Text fragLimit;
+  Text captureLimit;
+  Text timeLimit;
+  Text gameType;
+  Text serverName;
+
+  friend bool operator==(const GameCarry&, const GameCarry&) = default;
+};
+
+GameCarry CarryOf(const GameRecord& game);
+void RestoreCarry(const GameCarry& carry, GameRecord& game);
+
+// A position in a log, with what the read loop needs to go on from it as if
+// it had read the log from its first byte.
+struct LogMark {
+  bool present = false;
+  LogIdentity log;
+  std::int32_t lineNumber = 0;
+  GameCarry carry;
+
+  friend bool operator==(const LogMark&, const LogMark&) = default;
+};
+
+struct CommitRecord {
+  enum class Kind : std::uint8_t { kWholeLog = 1, kFollow = 2 };
+  Kind kind = Kind::kWholeLog;
+  std::uint16_t countBefore = 0;
+  std::uint16_t countAfter = 0;
+  LogMark before;
+  LogMark after;
+
+  friend bool operator==(const CommitRecord&, const CommitRecord&) = default;
+};
+
+// "DB\COMMIT.REC" or "DB/COMMIT.REC".
+std::string CommitRecordPath(const RunContext& ctx);
+
+// Reads the record; nullopt when there is none. A record that is there but
+// damaged stops the run (InternalError naming it): it may be the only thing
+// that keeps a log's games from being stored twice.
+std::optional<CommitRecord> ReadCommitRecord(RunContext& ctx);
+// Writes the record atomically (a temporary file, synced, renamed over the
+// record, the folder synced). Failures are file errors.
+void WriteCommitRecord(RunContext& ctx, const CommitRecord& record);
+// Removes the record (if there) and syncs the folder.
+void RemoveCommitRecord(RunContext& ctx);
+
+// The encoding, for tests.
+std::string EncodeCommitRecord(const CommitRecord& record);
+std::optional<CommitRecord> DecodeCommitRecord(std::string_view bytes);
+
+}  // namespace zrp

@@ -1,0 +1,47 @@
+#include "run/commit_record.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace zrp {
+namespace {
+
+CommitRecord Sample() {
+  CommitRecord record;
+  record.kind = CommitRecord::Kind::kFollow;
+  record.countBefore = 65534;
+  record.countAfter = 65535;
+  record.before.present = true;
+  record.before.log = LogIdentity{{true, 0x0102030405060708ull, 42}, 100, 90, 0xFEDCBA9876543210ull};
+  record.before.lineNumber = 7;
+  record.after = record.before;
+  record.after.log.position = 100;
+  record.after.lineNumber = -1;
+  record.after.carry.mapName = "q3dm17";
+  record.after.carry.serverName = std::string(255, 's');
+  record.after.carry.startTime = 65535;
+  return record;
+}
+
+TEST(CommitRecordTest, ARecordReadsBackAsWrittenAndAnyDamageIsSeen) {
+  const CommitRecord record = Sample();
+  const std::string bytes = EncodeCommitRecord(record);
+  ASSERT_EQ(bytes.substr(0, 4), "ZRPC");
+  EXPECT_EQ(DecodeCommitRecord(bytes), record);
+
+  // Every byte changed, and every shorter or longer file, is refused.
+  for (std::size_t at = 0; at < bytes.size(); ++at) {
+    std::string changed = bytes;
+    changed[at] = static_cast<char>(changed[at] ^ 0x01);
+    EXPECT_FALSE(DecodeCommitRecord(changed).has_value()) << "byte " << at;
+  }
+  for (std::size_t length = 0; length < bytes.size(); ++length) {
+    EXPECT_FALSE(DecodeCommitRecord(std::string_view(bytes).substr(0, length)).has_value())
+        << "length " << length;
+  }
+  EXPECT_FALSE(DecodeCommitRecord(bytes + '\0').has_value());
+}
+
+}  // namespace
+}  // namespace zrp

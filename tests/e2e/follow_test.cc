@@ -1,0 +1,415 @@
+// Following a live log. The measure: any sequence of following runs over
+// growing prefixes of a log (cut anywhere, inside a line or a tournament,
+// between a game's end and its shutdown line) leaves the database and the
+// site exactly as one database run over the whole log does. Then the log
+// rotated (copied and cut, renamed, replaced), a log that runs past the safe
+// point's game, and a kill at any point of a following run.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "fault_file_system.h"
+#include "platform/build.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/dos_file_system.h"
+#include "platform/posix_file_system.h"
+#include "run/program.h"
+#include "test_support.h"
+
+namespace zrp {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::FaultFileSystem;
+using testing::FileOps;
+using testing::ReadHostFile;
+using testing::WriteHostFile;
+
+fs::path Source(const std::string& tail) { return fs::path(ZRP_SOURCE_DIR) / tail; }
+
+fs::path RealLogs() {
+  if (const char* dir = std::getenv("ZRP_REAL_LOGS")) return dir;
+  return fs::path(ZRP_SOURCE_DIR) / ".." / "shared" / "logs";
+}
+
+// `text` with every LF made CR LF.
+std::string WithCrLf(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+// The golden games with chat lines of 255, 300 and 510 bytes in them (the DOS
+// build's working copy cuts lines into pieces of 255).
+std::string LongLines() {
+  std::string log = ReadHostFile(Source("tests/golden/database/runs/1/GAMES.LOG"));
+  std::string lines;
+  for (std::size_t length : {255u, 300u, 510u, 254u}) {
+    std::string line = "  1:02 say: Alpha: ";
+    line += std::string(length - line.size(), 'x');
+    lines += line + "\n";
+  }
+  std::size_t at = log.find("Kill:");
+  at = log.rfind('\n', at) + 1;
+  return log.substr(0, at) + lines + log.substr(at) + log;
+}
+
+// Games whose log gives no start line take the texts and the start time of
+// the game before (as the game record keeps them); end lines padded to 255
+// bytes, which the DOS build joins with the line after them.
+std::string NoStartLines() {
+  std::string log = ReadHostFile(Source("tests/golden/database/runs/1/GAMES.LOG"));
+  std::string out;
+  std::istringstream lines(log + log);
+  std::string line;
+  int shutdowns = 0;
+  while (std::getline(lines, line)) {
+    if (line.find("ShutdownGame:") != std::string::npos && ++shutdowns % 2 == 1) {
+      line.resize(255, ' ');
+    }
+    out += line + "\n";
+  }
+  // A second game without its start line after every first one.
+  std::string bare;
+  for (const std::string& kept : {std::string("  7:00 ClientUserinfoChanged: 0 n\\Loner\\t\\0"),
+                                  std::string("  7:30 Kill: 0 0 7: Loner killed Loner by MOD_ROCKET_SPLASH"),
+                                  std::string("  9:00 ShutdownGame:")}) {
+    bare += kept + "\n";
+  }
+  return out + bare + out + bare;
+}
+
+struct LogCase {
+  std::string name;
+  std::string bytes;
+};
+
+std::vector<LogCase> LogCases() {
+  std::vector<LogCase> cases = {
+      {"Database", ReadHostFile(Source("tests/golden/database/runs/1/GAMES.LOG")) +
+                       ReadHostFile(Source("tests/golden/database/runs/2/GAMES.LOG"))},
+      {"Teams", ReadHostFile(Source("tests/golden/teams/runs/1/GAMES.LOG"))},
+      {"Tournament", ReadHostFile(Source("tests/golden/tournament/runs/1/server.log"))},
+      {"CrLfLongLines", WithCrLf(LongLines())},
+      {"LongLines", LongLines()},
+      {"NoStartLines", NoStartLines()},
+  };
+  for (const auto& [name, file] : {std::pair{"RealBots", "eplus23-q132e-ffa-bots.log"},
+                                    std::pair{"RealCpma", "cpma148-cnq3-ffa-1v1.log"}}) {
+    std::string real = ReadHostFile(RealLogs() / file);
+    if (!real.empty()) cases.push_back({name, real});
+  }
+  return cases;
+}
+
+// The log's reading: the classic one, or each game by its own dialect.
+std::string g_dialectLine;
+
+std::string Config(const Flavor& flavor, bool follow) {
+  std::string text = g_dialectLine.empty() ? "" : g_dialectLine + std::string(flavor.lineEnd);
+  for (std::string_view line : {"LOGFILE=GAMES.LOG", "LOCALDATABASE=TRUE", "PROCESSCHATLOGS=TRUE",
+                                "LOGZEROTIMES=TRUE"}) {
+    text += line;
+    text += flavor.lineEnd;
+  }
+  text += follow ? "FOLLOWLOG=TRUE" : "LOGACTION=NONE";
+  text += flavor.lineEnd;
+  return text;
+}
+
+struct RunResult {
+  int code = 0;
+  std::string output;
+};
+
+RunResult RunIn(const Flavor& flavor, FileSystem* wrapped = nullptr, long freezeAfter = -1) {
+  PosixFileSystem host;
+  DosFileSystem dos(host);
+  FileSystem& base = flavor.dos ? static_cast<FileSystem&>(dos) : host;
+  FaultFileSystem fault(base);
+  if (freezeAfter >= 0) fault.FreezeAfter(freezeAfter);
+  (void)wrapped;
+  std::ostringstream out;
+  Console console(out);
+  FixedClock clock(LocalTime{2002, 12, 5, 14, 7});
+  RunResult run;
+  run.code = RunMain(Platform{flavor, fault, console, clock});
+  run.output = out.str();
+  return run;
+}
+
+// Every file under `root` but the log, the settings and the commit record.
+std::map<std::string, std::string> Tree(const fs::path& root) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (!entry.is_regular_file()) continue;
+    std::string name = fs::relative(entry.path(), root).generic_string();
+    if (name.starts_with("GAMES.LOG") || name == "zrp.cfg" || name == "DB/COMMIT.REC") continue;
+    files[name] = ReadHostFile(entry.path());
+  }
+  return files;
+}
+
+void AppendHostFile(const fs::path& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::app);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+class FollowTest : public testing::ScratchDir,
+                   public ::testing::WithParamInterface<const Flavor*> {
+ protected:
+  const Flavor& flavor() const { return *GetParam(); }
+
+  void Fresh(const fs::path& folder, bool follow) {
+    fs::remove_all(folder);
+    fs::create_directories(folder / "LOGS");
+    fs::create_directories(folder / "DB");
+    WriteHostFile(folder / "zrp.cfg", Config(flavor(), follow));
+  }
+
+  // The tree of one database run over `log` from an empty database.
+  std::map<std::string, std::string> OneRun(const std::string& log) {
+    Fresh(dir() / "one", false);
+    WriteHostFile(dir() / "one" / "GAMES.LOG", log);
+    fs::current_path(dir() / "one");
+    RunResult run = RunIn(flavor());
+    EXPECT_EQ(run.code, 0) << run.output;
+    fs::current_path(dir());
+    return Tree(dir() / "one");
+  }
+
+  // Following runs in folder "follow" over the prefixes of `log` that end
+  // at `cuts` (growing), and a last one over the whole log.
+  // The exactness property over every log case.
+  void ExpectExactness();
+
+  std::map<std::string, std::string> Follow(const std::string& log, std::vector<std::size_t> cuts) {
+    Fresh(dir() / "follow", true);
+    WriteHostFile(dir() / "follow" / "GAMES.LOG", "");
+    fs::current_path(dir() / "follow");
+    cuts.push_back(log.size());
+    std::size_t written = 0;
+    for (std::size_t cut : cuts) {
+      AppendHostFile("GAMES.LOG", std::string_view(log).substr(written, cut - written));
+      written = cut;
+      RunResult run = RunIn(flavor());
+      EXPECT_EQ(run.code, 0) << "cut at " << cut << "\n" << run.output;
+    }
+    fs::current_path(dir());
+    return Tree(dir() / "follow");
+  }
+};
+
+// Cut points: random ones, and some at and just inside the lines that end
+// games (the end, the score lines, the shutdown line, a tournament's warmup).
+std::vector<std::size_t> CutPoints(const std::string& log, unsigned seed, std::size_t count) {
+  std::mt19937 random(seed);
+  std::set<std::size_t> cuts;
+  std::uniform_int_distribution<std::size_t> anywhere(0, log.size());
+  for (std::size_t i = 0; i < count; ++i) cuts.insert(anywhere(random));
+  std::vector<std::size_t> ends;
+  for (std::string_view word : {"Exit:", "score:", "ShutdownGame:", "Warmup:"}) {
+    for (std::size_t at = log.find(word); at != std::string::npos; at = log.find(word, at + 1)) {
+      ends.push_back(log.rfind('\n', at) + 1);
+    }
+  }
+  std::shuffle(ends.begin(), ends.end(), random);
+  for (std::size_t i = 0; i < ends.size() && i < count; ++i) {
+    cuts.insert(ends[i]);
+    cuts.insert(std::min(log.size(), ends[i] + 9));
+  }
+  return {cuts.begin(), cuts.end()};
+}
+
+TEST_P(FollowTest, FollowingRunsOverGrowingPrefixesEqualOneRunOverTheWholeLog) {
+  ExpectExactness();
+}
+
+TEST_P(FollowTest, TheSameWithEachGameReadByItsOwnDialect) {
+  g_dialectLine = "LOGDIALECT=AUTO";
+  ExpectExactness();
+  g_dialectLine.clear();
+}
+
+void FollowTest::ExpectExactness() {
+  for (const LogCase& c : LogCases()) {
+    // The dialects keep a game clock of their own, which a following run
+    // does not carry over: a game without a start line right after the game
+    // before it is read from a fresh clock (a limit that the classic
+    // reading does not have).
+    if (!g_dialectLine.empty() && c.name == "NoStartLines") continue;
+    const auto expected = OneRun(c.bytes);
+    ASSERT_TRUE(expected.contains("DB/GAMES.QDB")) << c.name;
+    for (unsigned seed = 1; seed <= 3; ++seed) {
+      const std::vector<std::size_t> cuts = CutPoints(c.bytes, seed, 8);
+      testing::ExpectSameFiles(expected, Follow(c.bytes, cuts),
+                     c.name + ", seed " + std::to_string(seed));
+    }
+    // Every line end of a small log in turn.
+    if (c.bytes.size() < 6000) {
+      std::vector<std::size_t> lines;
+      for (std::size_t at = c.bytes.find('\n'); at != std::string::npos;
+           at = c.bytes.find('\n', at + 1)) {
+        lines.push_back(at + 1);
+      }
+      testing::ExpectSameFiles(expected, Follow(c.bytes, lines), c.name + ", every line");
+    }
+    if (HasFailure()) return;
+  }
+}
+
+// The stored games, as the database's count and bytes.
+std::uint16_t StoredCount(const fs::path& folder) {
+  std::string db = ReadHostFile(folder / "DB" / "GAMES.QDB");
+  if (db.size() < 4) return 0;
+  return static_cast<std::uint16_t>(static_cast<unsigned char>(db[2]) |
+                                    (static_cast<unsigned char>(db[3]) << 8));
+}
+
+// A log rotated between two following runs. The log before the rotation
+// ends inside a game; the server goes on in the file it has open and then
+// writes `after` into the log's name.
+TEST_P(FollowTest, ARotatedOrReplacedLogIsReadFromItsStartAndARenamedOneIsFinishedFirst) {
+  const std::string first = ReadHostFile(Source("tests/golden/database/runs/1/GAMES.LOG"));
+  const std::string second = ReadHostFile(Source("tests/golden/database/runs/2/GAMES.LOG"));
+  const std::string after = ReadHostFile(Source("tests/golden/teams/runs/1/GAMES.LOG"));
+  const std::size_t inside = second.size() / 2;  // inside the game of `second`
+
+  enum class Rotation { kCopyTruncate, kCreate, kReplaced, kTruncated, kCopied };
+  const struct {
+    const char* name;
+    Rotation rotation;
+    std::string expected;  // the log of one run that stores the same games
+  } kCases[] = {
+      // The copy holds the rest of the game: it is read before the new log.
+      {"copytruncate", Rotation::kCopyTruncate, first + second + after},
+      // The server writes the rest into the renamed file.
+      {"create", Rotation::kCreate, first + second + after},
+      // A new log in place of the old: the rest of the old file is lost with it.
+      {"replaced", Rotation::kReplaced, first + after},
+      {"truncated", Rotation::kTruncated, first + after},
+      // A copy of the log put in its place (a restore, a move to another
+      // disk) goes on from the position: its games are not stored twice.
+      {"copied", Rotation::kCopied, first + second + after},
+  };
+  for (const auto& c : kCases) {
+    const auto expected = OneRun(c.expected);
+    Fresh(dir() / "follow", true);
+    fs::current_path(dir() / "follow");
+    WriteHostFile("GAMES.LOG", first + second.substr(0, inside));
+    RunResult run = RunIn(flavor());
+    ASSERT_EQ(run.code, 0) << run.output;
+    switch (c.rotation) {
+      case Rotation::kCopyTruncate:
+        AppendHostFile("GAMES.LOG", second.substr(inside));
+        fs::copy_file("GAMES.LOG", "GAMES.LOG.1");
+        fs::resize_file("GAMES.LOG", 0);
+        AppendHostFile("GAMES.LOG", after);
+        break;
+      case Rotation::kCreate:
+        fs::rename("GAMES.LOG", "GAMES.LOG.1");
+        AppendHostFile("GAMES.LOG.1", second.substr(inside));
+        WriteHostFile("GAMES.LOG", after);
+        break;
+      case Rotation::kReplaced:
+        fs::remove("GAMES.LOG");
+        WriteHostFile("GAMES.LOG", after);
+        break;
+      case Rotation::kTruncated:
+        fs::resize_file("GAMES.LOG", 0);
+        AppendHostFile("GAMES.LOG", after);
+        break;
+      case Rotation::kCopied:
+        fs::copy_file("GAMES.LOG", "copy.tmp");
+        fs::rename("copy.tmp", "GAMES.LOG");
+        AppendHostFile("GAMES.LOG", second.substr(inside) + after);
+        break;
+    }
+    run = RunIn(flavor());
+    ASSERT_EQ(run.code, 0) << run.output;
+    // And once more, with nothing new: nothing changes.
+    const auto once = Tree(dir() / "follow");
+    run = RunIn(flavor());
+    ASSERT_EQ(run.code, 0) << run.output;
+    fs::current_path(dir());
+    testing::ExpectSameFiles(expected, Tree(dir() / "follow"), c.name);
+    testing::ExpectSameFiles(once, Tree(dir() / "follow"), std::string(c.name) + ", again");
+  }
+}
+
+// A following run killed at any point, then run again until one finishes:
+// the database holds the games of the earlier run or of both, never fewer
+// and never one twice, and ends as the uninterrupted runs leave it.
+TEST_P(FollowTest, AKillAtAnyPointOfAFollowingRunLosesNoGameAndStoresNoneTwice) {
+  const std::string log = ReadHostFile(Source("tests/golden/database/runs/1/GAMES.LOG")) +
+                          ReadHostFile(Source("tests/golden/database/runs/2/GAMES.LOG")) +
+                          ReadHostFile(Source("tests/golden/teams/runs/1/GAMES.LOG"));
+  const std::size_t cut = log.size() / 3;
+  const auto expected = Follow(log, {cut});
+  // The earlier run's count, and the changing operations of the later run.
+  Fresh(dir() / "follow", true);
+  fs::current_path(dir() / "follow");
+  WriteHostFile("GAMES.LOG", log.substr(0, cut));
+  ASSERT_EQ(RunIn(flavor()).code, 0);
+  const std::uint16_t earlier = StoredCount(".");
+  const auto before = Tree(".");
+  const std::string record = ReadHostFile("DB/COMMIT.REC");
+  long changing = 0;
+  {
+    AppendHostFile("GAMES.LOG", log.substr(cut));
+    PosixFileSystem host;
+    DosFileSystem dos(host);
+    FaultFileSystem fault(flavor().dos ? static_cast<FileSystem&>(dos) : host);
+    std::ostringstream out;
+    Console console(out);
+    FixedClock clock(LocalTime{2002, 12, 5, 14, 7});
+    ASSERT_EQ(RunMain(Platform{flavor(), fault, console, clock}), 0) << out.str();
+    changing = fault.Count(FileOps::Changing());
+  }
+  const std::uint16_t all = StoredCount(".");
+  ASSERT_GT(all, earlier);
+  fs::current_path(dir());
+
+  for (long n = 0; n < changing; ++n) {
+    const std::string name = "kill after " + std::to_string(n) + " changing operations";
+    fs::remove_all(dir() / "follow");
+    for (const auto& [path, bytes] : before) WriteHostFile(dir() / "follow" / path, bytes);
+    fs::create_directories(dir() / "follow" / "DB");
+    WriteHostFile(dir() / "follow" / "DB" / "COMMIT.REC", record);
+    WriteHostFile(dir() / "follow" / "zrp.cfg", Config(flavor(), true));
+    WriteHostFile(dir() / "follow" / "GAMES.LOG", log);
+    fs::current_path(dir() / "follow");
+    RunIn(flavor(), nullptr, n);
+    std::uint16_t count = StoredCount(".");
+    EXPECT_TRUE(count == earlier || count == all) << name << ": " << count << " games";
+    RunResult last;
+    for (int retry = 0; retry < 3 && !last.output.ends_with("finished.\n"); ++retry) {
+      last = RunIn(flavor());
+    }
+    EXPECT_EQ(last.code, 0) << name << "\n" << last.output;
+    fs::current_path(dir());
+    testing::ExpectSameFiles(expected, Tree(dir() / "follow"), name);
+    if (HasFailure()) return;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothBuilds, FollowTest, ::testing::ValuesIn(testing::kBothFlavors),
+                         [](const auto& info) { return info.param->dos ? "Dos" : "Linux"; });
+
+}  // namespace
+}  // namespace zrp
