@@ -19,6 +19,7 @@
 #include "run/read_loop.h"
 #include "run/site_run.h"
 #include "run/store_run.h"
+#include "store/store_sink.h"
 
 namespace zrp {
 
@@ -302,6 +303,11 @@ void FollowRun(RunContext& ctx) {
     ctx.console.Write("opening log... ");
     ctx.console.Line("done");
     LastSafePoint points(ctx, nullptr);
+    // The chain begins at the stored position of the log; the rest of a
+    // rotated log comes first, and its games' ranges are in another file.
+    if (ctx.store) {
+      ctx.store->SetByteBase(rotated ? std::nullopt : std::optional<std::uint64_t>(start.log.position));
+    }
     ReadFollowedLog(ctx, chain, points);
     stop = points.saved;
   }

@@ -52,8 +52,13 @@ class LogLines : public RawLines {
         lastPiece_ = last;
       }
     } else {
+      const std::uint64_t start = reader_.Consumed();
       got = reader_.Next(whole_, &terminated);
       Count();
+      // The bytes are the log's own: the store keeps each game's range.
+      if (got && terminated && ctx_.store) {
+        ctx_.store->AtLine(ctx_.game.lineNumber, start, reader_.Consumed());
+      }
     }
     if (!got || !terminated) {
       // A final piece that no line end closes is not a line: the server may
@@ -280,6 +285,8 @@ void ReadLines(RunContext& ctx, RawLines& lines) {
 }
 
 void ReadLog(RunContext& ctx, File& log) {
+  // The DOS build reads a working copy, whose offsets are not the log's.
+  if (ctx.store) ctx.store->SetByteBase(ctx.flavor.dos ? std::nullopt : std::optional<std::uint64_t>(0));
   LogLines lines(ctx, log);
   ReadLines(ctx, lines);
 }

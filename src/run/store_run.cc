@@ -75,11 +75,14 @@ void OpenStore(RunContext& ctx) {
     store.Begin();
     int error = 0;
     std::uint64_t size = 0;
+    FileIdentity identity;
     if (auto log = ctx.fs.Open(ctx.settings.LOGFILE.view(), OpenMode::kRead, &error)) {
       size = log->Size();
+      identity = log->Identity();
       log->Close();
     }
-    sink->SetLog(store.AddLog(ctx.settings.LOGFILE.view(), size, ClockText(ctx.clock.Now())));
+    sink->SetLog(
+        store.AddLog(ctx.settings.LOGFILE.view(), size, ClockText(ctx.clock.Now()), identity));
   }
   ctx.store = std::move(sink);
 }

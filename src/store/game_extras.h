@@ -91,6 +91,10 @@ struct GameExtras {
   std::optional<std::int32_t> blueScore;
   std::int32_t firstLine = 0;  // the game start line, or the first line seen
   std::int32_t lastLine = 0;   // the line that ended the game
+  // The game's bytes in its log, first and last inclusive, where the run
+  // knows the log's own offsets of its lines.
+  std::optional<std::int64_t> firstByte;
+  std::optional<std::int64_t> lastByte;
 
   // Empties everything for the next game; the vectors keep their capacity.
   void Clear();

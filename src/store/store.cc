@@ -18,9 +18,9 @@ INSERT INTO games (game_number, log_id, first_line, last_line, server, map, game
   frag_limit, capture_limit, time_limit, start_time, end_time, duration_minutes,
   is_team_game, is_tournament, is_ctf, is_one_flag_ctf, has_scores, has_chat,
   red_team_name, blue_team_name, red_score, blue_score, date, date_source,
-  date_approximate, imported)
+  date_approximate, imported, first_byte, last_byte)
 VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18,
-  ?19, ?20, ?21, ?22, ?23, ?24, ?25, ?26, ?27))sql";
+  ?19, ?20, ?21, ?22, ?23, ?24, ?25, ?26, ?27, ?28, ?29))sql";
 
 constexpr const char* kUpsertPlayer = R"sql(
 INSERT INTO players (key, name, guid, is_bot) VALUES (?1, ?2, ?3, ?4)
@@ -218,9 +218,18 @@ void Store::Commit(bool final) {
 
 void Store::Rollback() { transaction_.reset(); }
 
-std::int64_t Store::AddLog(std::string_view name, std::uint64_t size, std::string_view readAt) {
-  Statement insert(db_, "INSERT INTO logs (name, size, read_at) VALUES (?1, ?2, ?3)");
-  insert.Bind(1, name).Bind(2, static_cast<std::int64_t>(size)).Bind(3, readAt).Run();
+std::int64_t Store::AddLog(std::string_view name, std::uint64_t size, std::string_view readAt,
+                          const FileIdentity& identity) {
+  Statement insert(db_,
+                   "INSERT INTO logs (name, size, read_at, device, inode) VALUES (?1, ?2, ?3, ?4, ?5)");
+  insert.Bind(1, name).Bind(2, static_cast<std::int64_t>(size)).Bind(3, readAt);
+  std::optional<std::int64_t> device, inode;
+  if (identity.known) {
+    // SQLite's integers are signed: the 64 bits are kept as they are.
+    device = static_cast<std::int64_t>(identity.device);
+    inode = static_cast<std::int64_t>(identity.inode);
+  }
+  insert.Bind(4, device).Bind(5, inode).Run();
   return db_.LastInsertId();
 }
 
@@ -273,6 +282,8 @@ void Store::AddGame(const GameRecord& game, std::uint32_t number, const GameExtr
     g.BindNull(24).BindNull(25).Bind(26, std::int64_t{0});
   }
   g.Bind(27, flag(extras == nullptr));
+  g.Bind(28, extras ? extras->firstByte : std::nullopt)
+      .Bind(29, extras ? extras->lastByte : std::nullopt);
   g.Run();
 
   std::array<std::optional<std::int64_t>, kLastSlot + 1> ids;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "model/game_record.h"
+#include "platform/file_system.h"
 #include "store/aliases.h"
 #include "store/game_extras.h"
 #include "store/sqlite_db.h"
@@ -47,8 +48,10 @@ class Store {
   bool InTransaction() const { return transaction_ != nullptr; }
 
   // A log row: its name as the settings give it, its size when read, and
-  // the run's clock ("YYYY-MM-DD HH:MM"). Returns its log_id.
-  std::int64_t AddLog(std::string_view name, std::uint64_t size, std::string_view readAt);
+  // the run's clock ("YYYY-MM-DD HH:MM"), and which file it is (device and
+  // inode, left empty where the platform cannot tell). Returns its log_id.
+  std::int64_t AddLog(std::string_view name, std::uint64_t size, std::string_view readAt,
+                      const FileIdentity& identity = {});
 
   // Stores `game` as game `number`. `extras` is null for a game imported
   // from the games database (marked imported: no date, no kill events).

@@ -137,7 +137,18 @@ CREATE VIEW player_careers AS
   FROM game_players gp JOIN players p ON p.player_id = gp.player_id;
 )sql";
 
-constexpr const char* kSteps[] = {kVersion1, kVersion2};
+// Version 3: the identity of each log (device and inode, where the platform
+// tells them) and the byte range of each game in its log: the offset of the
+// first byte of its first line and of the last byte of its last line (its
+// line end included), where the run knows them exactly.
+constexpr const char* kVersion3 = R"sql(
+ALTER TABLE logs ADD COLUMN device INTEGER;
+ALTER TABLE logs ADD COLUMN inode INTEGER;
+ALTER TABLE games ADD COLUMN first_byte INTEGER;
+ALTER TABLE games ADD COLUMN last_byte INTEGER;
+)sql";
+
+constexpr const char* kSteps[] = {kVersion1, kVersion2, kVersion3};
 static_assert(std::size(kSteps) == kSchemaVersion);
 
 // The vocabulary of the counters: the program's tables, row for row.

@@ -157,13 +157,32 @@ void GameExtras::Clear() {
   blueScore.reset();
   firstLine = 0;
   lastLine = 0;
+  firstByte.reset();
+  lastByte.reset();
 }
 
 void StoreSink::Started(const GameRecord& game) {
   if (!started_) {
     started_ = true;
     extras_.firstLine = game.lineNumber;
+    extras_.firstByte = LineStart(game);
   }
+}
+
+void StoreSink::SetByteBase(std::optional<std::uint64_t> base) {
+  byteBase_ = base;
+  lineNumber_ = 0;
+  lineStart_ = lineEnd_ = 0;
+}
+
+std::optional<std::int64_t> StoreSink::LineStart(const GameRecord& game) const {
+  if (!byteBase_ || lineEnd_ == 0 || game.lineNumber != lineNumber_) return std::nullopt;
+  return static_cast<std::int64_t>(*byteBase_ + lineStart_);
+}
+
+std::optional<std::int64_t> StoreSink::LineLast(const GameRecord& game) const {
+  if (!byteBase_ || lineEnd_ == 0 || game.lineNumber != lineNumber_) return std::nullopt;
+  return static_cast<std::int64_t>(*byteBase_ + lineEnd_ - 1);
 }
 
 void StoreSink::Tap(const GameRecord& game, const LogEvent& logEvent, bool classic) {
@@ -355,7 +374,12 @@ void StoreSink::GameStored(const GameRecord& game, std::uint32_t number, const L
     OnDamage(stats.client, DamageRow{stats.given, stats.received, stats.armor, stats.health});
   }
   extras_.lastLine = game.lineNumber;
-  if (extras_.firstLine == 0) extras_.firstLine = game.lineNumber;
+  extras_.lastByte = LineLast(game);
+  if (extras_.firstLine == 0) {
+    extras_.firstLine = game.lineNumber;
+    extras_.firstByte = LineStart(game);
+  }
+  if (!extras_.firstByte || !extras_.lastByte) extras_.firstByte = extras_.lastByte = std::nullopt;
   if (!extras_.date) {
     std::uint32_t seconds = game.endTime >= game.startTime ? game.endTime - game.startTime : 0;
     extras_.date = RunClockDate(now, seconds);

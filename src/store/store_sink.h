@@ -25,6 +25,18 @@ class StoreSink : public ExtrasSink {
   Store& store() { return *store_; }
   // The log row of this run's games.
   void SetLog(std::int64_t logId) { logId_ = logId; }
+  // The log's offset of the first byte that the read loop reads, when the
+  // lines it reads are the log's own bytes; none (the default) leaves the
+  // games' byte ranges empty.
+  void SetByteBase(std::optional<std::uint64_t> base);
+  // Line `number`, just read, spans [start, end) of what the read loop
+  // reads. A game whose first or last event is of another line (a dialect
+  // that holds a line back) gets no byte range.
+  void AtLine(std::int32_t number, std::uint64_t start, std::uint64_t end) {
+    lineNumber_ = number;
+    lineStart_ = start;
+    lineEnd_ = end;
+  }
 
   // An event as the read loop dispatches it, before its handlers: `game` as
   // it stands. In the classic reading (`classic`) the tap reads the dates and
@@ -54,8 +66,15 @@ class StoreSink : public ExtrasSink {
   // The identity of the slot's player, cleared first when the slot was left.
   SlotIdentity& Occupant(std::int32_t slot);
 
+  std::optional<std::int64_t> LineStart(const GameRecord& game) const;
+  std::optional<std::int64_t> LineLast(const GameRecord& game) const;
+
   std::unique_ptr<Store> store_;
   std::optional<std::int64_t> logId_;
+  std::optional<std::uint64_t> byteBase_;
+  std::int32_t lineNumber_ = 0;
+  std::uint64_t lineStart_ = 0;
+  std::uint64_t lineEnd_ = 0;
   GameExtras extras_;
   bool started_ = false;  // a line of the current game has been seen
   std::uint32_t uncommitted_ = 0;  // games written since the last commit

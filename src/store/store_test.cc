@@ -316,6 +316,43 @@ TEST_F(SchemaTest, VersionOneIsUpgradedInPlace) {
   EXPECT_EQ(One(db, "SELECT count(*) FROM player_careers"), "3");
 }
 
+// A store of version 2 (before the logs' identities and the games' byte
+// ranges) is upgraded in place: its log and game keep their rows, the new
+// columns are empty, and a new log and game fill them.
+TEST_F(SchemaTest, VersionTwoIsUpgradedInPlace) {
+  {
+    SqliteDb db(kPath);
+    UpgradeSchema(db, 2);
+    ASSERT_EQ(SchemaVersion(db), 2);
+    db.Exec("INSERT INTO logs (name, size, read_at) VALUES ('GAMES.LOG', 900, '2026-12-24 10:00')");
+    db.Exec(
+        "INSERT INTO games (game_number, log_id, first_line, last_line, server, map, game_type, "
+        "frag_limit, capture_limit, time_limit, start_time, end_time, duration_minutes, "
+        "is_team_game, is_tournament, is_ctf, is_one_flag_ctf, has_scores, has_chat, "
+        "red_team_name, blue_team_name) VALUES (1, 1, 1, 9, 'srv', 'q3dm6', 'Free For All', "
+        "'20', 'n/a', 'n/a', 0, 300, 5, 0, 0, 0, 0, 1, 0, '', '')");
+  }
+  Store store(kPath);
+  SqliteDb& db = store.db();
+  EXPECT_EQ(SchemaVersion(db), kSchemaVersion);
+  EXPECT_EQ(One(db, "SELECT name, size, device, inode FROM logs"), "GAMES.LOG|900|-|-");
+  EXPECT_EQ(One(db, "SELECT first_line, last_line, first_byte, last_byte FROM games"), "1|9|-|-");
+  FileIdentity identity{true, 2049, 1234567};
+  store.Begin();
+  std::int64_t log = store.AddLog("NEXT.LOG", 300, "2026-12-24 11:00", identity);
+  GameExtras extras = ExtrasOf();
+  extras.firstLine = 3;
+  extras.lastLine = 7;
+  extras.firstByte = 120;
+  extras.lastByte = 299;
+  store.AddGame(TwoPlayerGame(), 2, &extras, log);
+  store.Commit();
+  EXPECT_EQ(One(db, "SELECT device, inode FROM logs WHERE name = 'NEXT.LOG'"), "2049|1234567");
+  EXPECT_EQ(One(db, "SELECT log_id, first_line, last_line, first_byte, last_byte FROM games "
+                    "WHERE game_number = 2"),
+            std::to_string(log) + "|3|7|120|299");
+}
+
 TEST_F(SchemaTest, AStoreNewerThanTheProgramStopsTheRun) {
   {
     SqliteDb db(kPath);
@@ -326,7 +363,7 @@ TEST_F(SchemaTest, AStoreNewerThanTheProgramStopsTheRun) {
     FAIL() << "opened";
   } catch (const RunStop& stop) {
     EXPECT_EQ(stop.lines().back(),
-              "Store error: the store is of a newer version (99) than this program knows (2).");
+              "Store error: the store is of a newer version (99) than this program knows (3).");
   }
 }
 

@@ -8,10 +8,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <regex>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include "e2e/program_runner.h"
 #include "model/tables.h"
@@ -285,6 +288,74 @@ TEST_F(StoreRun, TheStoreNeedsTheGamesDatabase) {
             std::string::npos)
       << result.output;
   EXPECT_FALSE(fs::exists("DB/STORE.DB"));
+}
+
+// Each game's byte range in its log: the bytes from first_byte to last_byte
+// are its lines first_line to last_line, line ends included, and the log row
+// names the file (device and inode). A following run over two growing
+// prefixes of the log gives the ranges of one run. The DOS build reads a
+// working copy: it keeps no range.
+TEST_F(StoreRun, EachGameKeepsItsByteRangeInTheLog) {
+  const std::string log = ReadHostFile(GoldenRuns() / "1" / "GAMES.LOG");
+  const std::string ranges =
+      "SELECT first_line, last_line, first_byte, last_byte FROM games ORDER BY game_number";
+  auto run = [&](bool follow) {
+    WriteHostFile("zrp.cfg", Config({"LOGFILE=GAMES.LOG", "LOCALDATABASE=TRUE", "SQLDATABASE=TRUE",
+                                     "LOGZEROTIMES=TRUE",
+                                     follow ? "FOLLOWLOG=TRUE" : "LOGACTION=NONE"}));
+    auto result = RunProgram(dir());
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+  };
+  WriteHostFile("GAMES.LOG", log);
+  run(false);
+  std::vector<std::string> once;
+  {
+    SqliteDb db("DB/STORE.DB");
+    once = Rows(db, ranges);
+    ASSERT_EQ(once.size(), 2u);
+#if ZRP_DOS_BUILD
+    EXPECT_EQ(One(db, "SELECT count(*) FROM games WHERE first_byte IS NULL AND last_byte IS NULL"),
+              "2");
+#else
+    // The offset of the start of each line (1-based), and one past the log.
+    std::vector<std::size_t> starts{0, 0};
+    for (std::size_t at = log.find('\n'); at != std::string::npos; at = log.find('\n', at + 1)) {
+      starts.push_back(at + 1);
+    }
+    for (const std::string& row : once) {
+      SCOPED_TRACE(row);
+      int first = 0, last = 0;
+      long long firstByte = 0, lastByte = 0;
+      ASSERT_EQ(std::sscanf(row.c_str(), "%d|%d|%lld|%lld", &first, &last, &firstByte, &lastByte), 4);
+      ASSERT_LT(static_cast<std::size_t>(last) + 1, starts.size());
+      EXPECT_EQ(static_cast<std::size_t>(firstByte), starts[first]);
+      EXPECT_EQ(static_cast<std::size_t>(lastByte) + 1, starts[last + 1]);
+      std::string bytes = log.substr(firstByte, lastByte - firstByte + 1);
+      EXPECT_TRUE(bytes.starts_with("  0:00 InitGame: "));
+      EXPECT_NE(bytes.rfind("ShutdownGame:\n"), std::string::npos);
+      EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), last - first + 1);
+    }
+    struct stat info {};
+    ASSERT_EQ(stat("GAMES.LOG", &info), 0);
+    EXPECT_EQ(One(db, "SELECT device, inode FROM logs"),
+              std::to_string(static_cast<std::int64_t>(info.st_dev)) + "|" +
+                  std::to_string(static_cast<std::int64_t>(info.st_ino)));
+#endif
+  }
+  // Following: the first game's lines, then the whole log.
+  fs::remove_all("DB");
+  fs::remove_all("LOGS");
+  fs::create_directories("DB");
+  fs::create_directories("LOGS");
+  std::size_t cut = 0;
+  for (int line = 0; line < 10; ++line) cut = log.find('\n', cut) + 1;
+  WriteHostFile("GAMES.LOG", log.substr(0, cut));
+  run(true);
+  std::ofstream("GAMES.LOG", std::ios::binary | std::ios::app) << log.substr(cut);
+  run(true);
+  SqliteDb db("DB/STORE.DB");
+  EXPECT_EQ(Rows(db, ranges), once);
+  EXPECT_EQ(One(db, "SELECT count(*) FROM logs"), "2");
 }
 
 }  // namespace
