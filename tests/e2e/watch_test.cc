@@ -38,17 +38,12 @@ bool AppearsWithin(const fs::path& path, int seconds) {
   return false;
 }
 
-// The program under test is the built zrp or zrp-dos; zrp.exe under Wine
-// (behind a shell wrapper that a signal would end first) is left out.
-class WatchTest : public testing::ScratchDir {
- protected:
-  void SetUp() override {
-    ScratchDir::SetUp();
-    if (testing::kUnderWine) GTEST_SKIP() << "signals reach the Wine wrapper, not zrp.exe";
-  }
-};
+// The program under test is the built zrp or zrp-dos, or zrp.exe under Wine.
+using WatchTest = testing::ScratchDir;
 
 TEST_F(WatchTest, AppendedGamesAppearAndSigtermEndsTheWatchWithExitZero) {
+  // zrp.exe runs behind a shell wrapper, which a signal would end first.
+  if (testing::kUnderWine) GTEST_SKIP() << "signals reach the Wine wrapper, not zrp.exe";
   const std::string lineEnd = kDosBuild ? "\r\n" : "\n";
   fs::create_directories("LOGS");
   fs::create_directories("DB");

@@ -143,6 +143,40 @@ TEST_F(WindowsFileSystemTest, RenameReplacesAndFilesKeepTheirBytes) {
   Clean({"PAGE.HTM"}, {});
 }
 
+// A file is known by its identity whatever its name: the same file opened
+// twice (by another spelling of its name, too), and after a rename, is the
+// same; another file with the same bytes is not.
+TEST_F(WindowsFileSystemTest, AFileKeepsItsIdentityWhenRenamed) {
+  Write("GAMES.LOG", "line\r\n");
+  Write("COPY.LOG", "line\r\n");
+  int error = 0;
+  auto first = fs_.Open("GAMES.LOG", OpenMode::kRead, &error);
+  auto again = fs_.Open("games.log", OpenMode::kRead, &error);
+  auto other = fs_.Open("COPY.LOG", OpenMode::kRead, &error);
+  ASSERT_TRUE(first && again && other);
+  const FileIdentity log = first->Identity();
+  EXPECT_TRUE(log.known);
+  EXPECT_TRUE(log.SameFileAs(again->Identity()));
+  EXPECT_FALSE(log.SameFileAs(other->Identity()));
+  first->Close();
+  again->Close();
+  other->Close();
+  EXPECT_FALSE(first->Identity().known);
+
+  // A rotation by renaming: the old file keeps its identity under its new
+  // name, and the new log is another file.
+  ASSERT_EQ(fs_.Rename("GAMES.LOG", "GAMES.LOG.1"), 0);
+  Write("GAMES.LOG", "line\r\n");
+  auto renamed = fs_.Open("GAMES.LOG.1", OpenMode::kRead, &error);
+  auto fresh = fs_.Open("GAMES.LOG", OpenMode::kRead, &error);
+  ASSERT_TRUE(renamed && fresh);
+  EXPECT_TRUE(log.SameFileAs(renamed->Identity()));
+  EXPECT_FALSE(log.SameFileAs(fresh->Identity()));
+  renamed->Close();
+  fresh->Close();
+  Clean({"GAMES.LOG", "GAMES.LOG.1", "COPY.LOG"}, {});
+}
+
 TEST_F(WindowsFileSystemTest, ALongPathWorks) {
   std::string path;
   std::vector<std::string> dirs;
