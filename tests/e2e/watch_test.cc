@@ -38,12 +38,11 @@ bool AppearsWithin(const fs::path& path, int seconds) {
   return false;
 }
 
-// The program under test is the built zrp or zrp-dos, or zrp.exe under Wine.
+// The program under test is the built zrp or zrp-dos, or zrp.exe under Wine,
+// whose wrapper hands a SIGTERM on to it as a Ctrl+C.
 using WatchTest = testing::ScratchDir;
 
 TEST_F(WatchTest, AppendedGamesAppearAndSigtermEndsTheWatchWithExitZero) {
-  // zrp.exe runs behind a shell wrapper, which a signal would end first.
-  if (testing::kUnderWine) GTEST_SKIP() << "signals reach the Wine wrapper, not zrp.exe";
   const std::string lineEnd = kDosBuild ? "\r\n" : "\n";
   fs::create_directories("LOGS");
   fs::create_directories("DB");

@@ -435,5 +435,46 @@ TEST_F(WindowsFileSystemTest, ALogThatTheServerHoldsStaysAndItsGamesAreNotStored
   EXPECT_EQ(StoredGames(fs_), 2);
 }
 
+// Following a log on Windows: a log rotated by renaming (the old file beside
+// the new one under another name) is finished first, then the new one is
+// read from its start; every game is stored once.
+TEST_F(WindowsFileSystemTest, AFollowedLogRenamedByARotationIsFinishedFirst) {
+  const std::string first = SourceFile("tests/golden/database/runs/1/GAMES.LOG");
+  const std::string second = SourceFile("tests/golden/database/runs/2/GAMES.LOG");
+  ASSERT_GT(second.size(), 128u);
+  Write("GAMES.LOG", first);
+  Write("zrp.cfg", "LOCALDATABASE=TRUE\r\nFOLLOWLOG=TRUE\r\n");
+  ASSERT_EQ(fs_.MakeDir("LOGS"), 0);
+  ASSERT_EQ(fs_.MakeDir("DB"), 0);
+
+  std::ostringstream console;
+  std::streambuf* before = std::cout.rdbuf(console.rdbuf());
+  const int one = RunNative();
+  const int storedFirst = StoredGames(fs_);
+  {
+    int error = 0;
+    auto log = fs_.Open("GAMES.LOG", OpenMode::kReadWrite, &error);
+    ASSERT_TRUE(log);
+    log->Seek(log->Size());
+    log->Write(second.data(), second.size());
+    log->Close();
+  }
+  EXPECT_EQ(fs_.Rename("GAMES.LOG", "GAMES.LOG.1"), 0);
+  Write("GAMES.LOG", second);
+  std::ostringstream after;
+  std::cout.rdbuf(after.rdbuf());
+  const int two = RunNative();
+  std::cout.rdbuf(before);
+
+  EXPECT_EQ(one, 0) << console.str();
+  EXPECT_EQ(storedFirst, 2);
+  EXPECT_EQ(two, 0) << after.str();
+  EXPECT_NE(after.str().find("The log has been rotated: the rest of GAMES.LOG.1 is read first."),
+            std::string::npos)
+      << after.str();
+  EXPECT_EQ(StoredGames(fs_), 4);
+  EXPECT_EQ(Read("GAMES.LOG"), second);
+}
+
 }  // namespace
 }  // namespace zrp
