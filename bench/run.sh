@@ -8,11 +8,17 @@
 #   2. the same log with the database on, from an empty database: ratio to the
 #      floor of run 1 + cp of the GAMES.QDB it made and sync;
 #   3. the same log through the DOS build: ratio to the Linux build;
-#   4. regeneration only, from a database of --regen-games stored games:
-#      seconds and ratio to cp -r of the LOGS tree it wrote;
+#   4. regeneration only, from a database of --regen-games stored games,
+#      over the site of the same run before (as every run after the first
+#      finds it): seconds and ratio to cp -r of the LOGS tree; beside it (4e)
+#      the same into an empty LOGS;
 #   5. the log of run 2 with the SQLite store on as well (SQLDATABASE=TRUE):
 #      ratio to run 2;
-#   6. peak resident memory of each run, and of the same runs on a 10 MB log;
+#   –. peak resident memory of each run, and of the same runs on a 10 MB log;
+#   6. a database run of a one-game log over the site of row 4: seconds, the
+#      files of LOGS it opened for writing (strace, when it is there) and the
+#      ratio to 4e (every page written into an empty LOGS);
+#   7. the same run again with no new log (an empty GAMES.LOG);
 #   3w. with BENCH_ZRP_EXE (the path of zrp.exe), run 3 again with zrp.exe
 #      under Wine: its ratio to the DOS build is recorded, not a target.
 # Times are medians of --repeat runs with a warm page cache.
@@ -129,6 +135,7 @@ games_in() { awk '{ print $2 }' "$1.games"; }
 big_log=$(gen "games-$games-s$seed.log" --games "$games")
 regen_log=$(gen "games-$regen_games-s$seed.log" --games "$regen_games")
 small_log=$(gen "size-$small_size-s$seed.log" --size "$small_size")
+one_log=$(gen "games-1-s$seed.log" --games 1)
 
 if [ $smoke = 1 ]; then
   # The generator is deterministic and its logs keep the program's rules.
@@ -164,7 +171,8 @@ wipe() {
 
 # site DIR MODE [dos]: a fresh working folder with zrp.cfg, LOGS, DB and DATA.
 # MODE: log (database off), logdb (database on), regen (no log, database on),
-# logstore (database and store on).
+# again (database on, GAMES.LOG named: rows 6 and 7), logstore (database and
+# store on).
 # With "dos" the lines of zrp.cfg end with CR LF: the DOS build reads its text
 # files by DOS rules, where a lone LF ends no line (it would see one comment
 # line and run on the defaults: no chat pages, no level shots, the log moved).
@@ -182,6 +190,7 @@ site() {
     echo "LINKLEVELSHOTS=TRUE"
     [ "$mode" != log ] && echo "LOCALDATABASE=TRUE"
     [ "$mode" = regen ] && echo "LOGFILE=NOLOG.LOG"
+    [ "$mode" = again ] && echo "LOGFILE=GAMES.LOG"
     [ "$mode" = logstore ] && echo "SQLDATABASE=TRUE"
     echo "; end"
   } | sed "s/\$/$eol/" >"$dir/zrp.cfg"
@@ -257,6 +266,19 @@ copy_db() {  # seconds of cp GAMES.QDB + sync, after a sync of what was written 
   secs "$t0" "$t1"
 }
 
+# written_files BIN DIR: runs BIN once in DIR under strace (untimed) and
+# prints how many files below LOGS it opened for writing ("n/a" without strace).
+written_files() {
+  command -v strace >/dev/null 2>&1 || { echo "n/a"; return; }
+  local trace=$work/strace.txt
+  (cd "$2" && strace -f -qq -e trace=open,openat,creat -o "$trace" "$1" >/dev/null 2>&1) ||
+    { echo "n/a"; return; }
+  # Below LOGS the program opens each file from its folder's handle (no link
+  # followed): an open relative to a handle is one below LOGS too.
+  grep -E 'O_WRONLY|O_RDWR|O_CREAT|creat\(' "$trace" | grep -v ' = -1 ' |
+    grep -cE 'openat\([0-9]+,|"(\./)?LOGS/' || true
+}
+
 # ------------------------------------------------------------ the runs ---
 # bench_set SET LOG REGEN_LOG: the four runs on LOG, the regeneration from a
 # database made of REGEN_LOG. Results land in the array R[SET.key].
@@ -264,7 +286,7 @@ declare -A R
 bench_set() {
   local set=$1 log=$2 regen_log=$3 i
   local d=$work/$set
-  local -a t1 c1 p1 r1 t2 q2 r2 t3 r3 t4 c4 r4 g1 t5 r5 t3w r3w
+  local -a t1 c1 p1 r1 t2 q2 r2 t3 r3 t4 c4 r4 g1 t5 r5 t3w r3w t4e r4e t6 r6 t7 r7
   say "[$set] $(basename "$log"): $(stat -c %s "$log") bytes"
   cat "$log" >/dev/null  # warm the page cache
   for ((i = 0; i < repeat; i++)); do
@@ -342,16 +364,38 @@ bench_set() {
     R[$set.regen_games]=$(od -An -tu2 -j2 -N2 "$d/dbmake/DB/GAMES.QDB" | tr -d ' ')
   fi
   for ((i = 0; i < repeat; i++)); do
+    # 4e into an empty LOGS, then 4 over the site that left.
     site "$d/run4" regen
     [ -f "$d/dbmake/DB/GAMES.QDB" ] && cp "$d/dbmake/DB/GAMES.QDB" "$d/run4/DB/"
+    run_program "$linux_bin" "$d/run4" "$set-4e"
+    t4e+=("$run_s"); r4e+=("$run_rss_kb")
     run_program "$linux_bin" "$d/run4" "$set-4"
     t4+=("$run_s"); r4+=("$run_rss_kb")
     c4+=("$(copy_tree "$d/run4/LOGS")")
     expect_games "$set-4" "$d/run4/LOGS" "$(games_in "$regen_log")"
     R[$set.pages4]=$(pages "$d/run4/LOGS")
-    [ $keep = 1 ] && [ $((i + 1)) = "$repeat" ] || wipe "$d/run4"
+    [ $((i + 1)) = "$repeat" ] || wipe "$d/run4"
   done
   [ $keep = 1 ] || wipe "$d/dbmake"
+
+  # 6 and 7 over the site of row 4: one new game, then no new log. Each
+  # repeat adds one more game (LOGACTION=NONE leaves the log).
+  site_config=$(mktemp); site "$d/cfg" again; cp "$d/cfg/zrp.cfg" "$site_config"; wipe "$d/cfg"
+  cp "$site_config" "$d/run4/zrp.cfg"; rm -f "$site_config"
+  for ((i = 0; i < repeat; i++)); do
+    link_log "$one_log" "$d/run4"
+    run_program "$linux_bin" "$d/run4" "$set-6"
+    t6+=("$run_s"); r6+=("$run_rss_kb")
+    rm -f "$d/run4/GAMES.LOG"; : >"$d/run4/GAMES.LOG"
+    run_program "$linux_bin" "$d/run4" "$set-7"
+    t7+=("$run_s"); r7+=("$run_rss_kb")
+  done
+  R[$set.stored6]=$(od -An -tu2 -j2 -N2 "$d/run4/DB/GAMES.QDB" 2>/dev/null | tr -d ' ')
+  link_log "$one_log" "$d/run4"
+  R[$set.open6]=$(written_files "$linux_bin" "$d/run4")
+  rm -f "$d/run4/GAMES.LOG"; : >"$d/run4/GAMES.LOG"
+  R[$set.open7]=$(written_files "$linux_bin" "$d/run4")
+  [ $keep = 1 ] || wipe "$d/run4"
 
   R[$set.bytes]=$(stat -c %s "$log")
   R[$set.t1]=$(median "${t1[@]}"); R[$set.cat]=$(median "${c1[@]}"); R[$set.cp1]=$(median "${p1[@]}")
@@ -360,6 +404,9 @@ bench_set() {
   R[$set.t3]=$(median "${t3[@]}")
   R[$set.t5]=$(median "${t5[@]}"); R[$set.rss5]=$(maxof "${r5[@]}")
   R[$set.t4]=$(median "${t4[@]}"); R[$set.cp4]=$(median "${c4[@]}")
+  R[$set.t4e]=$(median "${t4e[@]}"); R[$set.rss4e]=$(maxof "${r4e[@]}")
+  R[$set.t6]=$(median "${t6[@]}"); R[$set.rss6]=$(maxof "${r6[@]}")
+  R[$set.t7]=$(median "${t7[@]}"); R[$set.rss7]=$(maxof "${r7[@]}")
   R[$set.rss1]=$(maxof "${r1[@]}"); R[$set.rss2]=$(maxof "${r2[@]}")
   R[$set.rss3]=$(maxof "${r3[@]}"); R[$set.rss4]=$(maxof "${r4[@]}")
 }
@@ -386,17 +433,17 @@ table=$build/results.md
   echo
   echo "| # | run | seconds | MB/s | pages/s | floor or base (s) | ratio | target | peak RSS | peak RSS, $(mb "${R[small.bytes]}") MB log |"
   echo "|---|---|---:|---:|---:|---|---:|---|---:|---:|"
-  printf '| 1 | log run, Linux build, database off%s | %.3f | %s | %s | %.3f (cat %.3f + cp -r %.3f) | %s | ≤ 1.5 | %s | %s |\n' \
+  printf '| 1 | log run, Linux build, database off%s | %.3f | %s | %s | %.3f (cat %.3f + cp -r %.3f) | %s | ≤ 1.0 | %s | %s |\n' \
     "$(flag big-1)" "${R[big.t1]}" "$(div "${R[big.bytes]}" "$(calc "${R[big.t1]} * 1000000" "%f")" "%.0f")" \
     "$(div "${R[big.pages1]}" "${R[big.t1]}" "%.0f")" "$floor1" "${R[big.cat]}" "${R[big.cp1]}" \
     "$(div "${R[big.t1]}" "$floor1" "%.2f")" "$(rss "${R[big.rss1]}")" "$(rss "${R[small.rss1]}")"
   printf '| | grep -c "Kill: " (reference; %s lines) | %.3f | %s | | | | | | |\n' \
     "${R[big.kills]}" "${R[big.grep]}" "$(div "${R[big.bytes]}" "$(calc "${R[big.grep]} * 1000000" "%f")" "%.0f")"
-  printf '| 2 | log run, database on, from empty%s | %.3f | %s | %s | %.3f (floor 1 + cp GAMES.QDB, sync %.3f) | %s | ≤ 1.5 | %s | %s |\n' \
+  printf '| 2 | log run, database on, from empty%s | %.3f | %s | %s | %.3f (floor 1 + cp GAMES.QDB, sync %.3f) | %s | ≤ 1.0 | %s | %s |\n' \
     "$(flag big-2)" "${R[big.t2]}" "$(div "${R[big.bytes]}" "$(calc "${R[big.t2]} * 1000000" "%f")" "%.0f")" \
     "$(div "${R[big.pages2]}" "${R[big.t2]}" "%.0f")" "$floor2" "${R[big.qdb]}" \
     "$(div "${R[big.t2]}" "$floor2" "%.2f")" "$(rss "${R[big.rss2]}")" "$(rss "${R[small.rss2]}")"
-  printf '| 3 | log run, DOS build, database off%s | %.3f | %s | %s | %.3f (run 1) | %s | ≤ 1.3 | %s | %s |\n' \
+  printf '| 3 | log run, DOS build, database off%s | %.3f | %s | %s | %.3f (run 1) | %s | ≤ 1.1 | %s | %s |\n' \
     "$(flag big-3)" "${R[big.t3]}" "$(div "${R[big.bytes]}" "$(calc "${R[big.t3]} * 1000000" "%f")" "%.0f")" \
     "$(div "${R[big.pages3]}" "${R[big.t3]}" "%.0f")" "${R[big.t1]}" \
     "$(div "${R[big.t3]}" "${R[big.t1]}" "%.2f")" "$(rss "${R[big.rss3]}")" "$(rss "${R[small.rss3]}")"
@@ -406,16 +453,25 @@ table=$build/results.md
       "$(div "${R[big.pages3]}" "${R[big.t3w]}" "%.0f")" "${R[big.t3]}" \
       "$(div "${R[big.t3w]}" "${R[big.t3]}" "%.2f")" "$(rss "${R[big.rss3w]}")" "$(rss "${R[small.rss3w]}")"
   fi
-  printf '| 4 | regeneration only, %s stored games%s | %.3f | | %s | %.3f (cp -r) | %s | ≤ 1.5 | %s | %s |\n' \
+  printf '| 4 | regeneration only, %s stored games, over the site of the run before%s | %.3f | | %s | %.3f (cp -r) | %s | ≤ 1.0 | %s | %s |\n' \
     "$(games_in "$regen_log")" "$(flag big-4)" "${R[big.t4]}" "$(div "${R[big.pages4]}" "${R[big.t4]}" "%.0f")" "${R[big.cp4]}" \
     "$(div "${R[big.t4]}" "${R[big.cp4]}" "%.2f")" "$(rss "${R[big.rss4]}")" "$(rss "${R[small.rss4]}")"
+  printf '| 4e | the same into an empty LOGS%s | %.3f | | %s | %.3f (cp -r) | %s | ≤ 1.0 | %s | %s |\n' \
+    "$(flag big-4e)" "${R[big.t4e]}" "$(div "${R[big.pages4]}" "${R[big.t4e]}" "%.0f")" "${R[big.cp4]}" \
+    "$(div "${R[big.t4e]}" "${R[big.cp4]}" "%.2f")" "$(rss "${R[big.rss4e]}")" "$(rss "${R[small.rss4e]}")"
   printf '| 5 | log run, database and store on, from empty%s | %.3f | %s | %s | %.3f (run 2) | %s | ≤ 1.5 | %s | %s |\n' \
     "$(flag big-5)" "${R[big.t5]}" "$(div "${R[big.bytes]}" "$(calc "${R[big.t5]} * 1000000" "%f")" "%.0f")" \
     "" "${R[big.t2]}" \
     "$(div "${R[big.t5]}" "${R[big.t2]}" "%.2f")" "$(rss "${R[big.rss5]}")" "$(rss "${R[small.rss5]}")"
+  printf '| 6 | database run, one new game, over the site of row 4 (%s stored games after), %s files of LOGS opened for writing%s | %.3f | | | %.3f (4e) | %s | ≤ 0.02 | %s | %s |\n' \
+    "${R[big.stored6]}" "${R[big.open6]}" "$(flag big-6)" "${R[big.t6]}" "${R[big.t4e]}" \
+    "$(div "${R[big.t6]}" "${R[big.t4e]}" "%.3f")" "$(rss "${R[big.rss6]}")" "$(rss "${R[small.rss6]}")"
+  printf '| 7 | the same again, no new log, %s files of LOGS opened for writing%s | %.3f | | | %.3f (4e) | %s | ≤ 0.02 | %s | %s |\n' \
+    "${R[big.open7]}" "$(flag big-7)" "${R[big.t7]}" "${R[big.t4e]}" \
+    "$(div "${R[big.t7]}" "${R[big.t4e]}" "%.3f")" "$(rss "${R[big.rss7]}")" "$(rss "${R[small.rss7]}")"
   echo
   echo "Peak memory target: under 16 MiB for every run. Run 1 wrote ${R[big.pages1]} pages in ${R[big.games1]} game folders ($(mb "${R[big.sitebytes1]}") MB); the database of run 2 is $(mb "${R[big.dbbytes]}") MB; building the database for run 4 took $(calc "${R[big.dbmake_s]}" "%.2f") s; the store of run 5 is $(mb "${R[big.storebytes]}") MB."
-  echo "Runs: 1 ${status[big-1]}; 2 ${status[big-2]}; 3 ${status[big-3]}; 4 ${status[big-4]}; 5 ${status[big-5]} (small log: 1 ${status[small-1]}; 2 ${status[small-2]}; 3 ${status[small-3]}; 4 ${status[small-4]}; 5 ${status[small-5]})"
+  echo "Runs: 1 ${status[big-1]}; 2 ${status[big-2]}; 3 ${status[big-3]}; 4 ${status[big-4]}; 4e ${status[big-4e]}; 5 ${status[big-5]}; 6 ${status[big-6]}; 7 ${status[big-7]} (small log: 1 ${status[small-1]}; 2 ${status[small-2]}; 3 ${status[small-3]}; 4 ${status[small-4]}; 5 ${status[small-5]}; 6 ${status[small-6]}; 7 ${status[small-7]})"
 } >"$table"
 cat "$table"
 

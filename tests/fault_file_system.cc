@@ -37,6 +37,10 @@ class FaultFile : public File {
     Check(FileOp::kSync, "write");
     target_->Sync();
   }
+  bool Stamp(FileStamp* stamp) override {
+    if (fs_.Tick(FileOp::kStat, path()) != 0) return false;
+    return target_->Stamp(stamp);
+  }
   FileIdentity Identity() override { return target_ ? target_->Identity() : FileIdentity{}; }
   void Close() override {
     if (closed_) return;
@@ -132,6 +136,11 @@ int FaultFileSystem::List(std::string_view path, std::vector<std::string>* names
     return fail;
   }
   return target_.List(path, names);
+}
+
+int FaultFileSystem::Stat(std::string_view path, FileStamp* stamp) {
+  if (int fail = Tick(FileOp::kStat, path)) return fail;
+  return target_.Stat(path, stamp);
 }
 
 int FaultFileSystem::RenameNoReplace(std::string_view from, std::string_view to) {

@@ -8,6 +8,7 @@
 //   MakeDir, Remove, Rename       -> the errno, nothing forwarded
 //   Exists                        -> false (as a failed stat)
 //   SyncDir                       -> not forwarded (it is best effort)
+//   Stat, File Stamp              -> the errno / false, nothing forwarded
 //   File Read/Write/Seek/Size/Truncate/Sync/Close -> RunStop::FileError with
 //       the operation the host would name ("read", "write", "close") and the
 //       file's path; nothing of a failed Write reaches the file.
@@ -47,8 +48,9 @@ enum class FileOp {
   kExists,
   kList,
   kSyncDir,
+  kStat,    // FileSystem::Stat and File::Stamp
 };
-inline constexpr std::size_t kFileOpCount = 15;
+inline constexpr std::size_t kFileOpCount = 16;
 
 // A set of operation kinds.
 class FileOps {
@@ -118,6 +120,7 @@ class FaultFileSystem : public FileSystem {
   bool Exists(std::string_view path) override;
   int List(std::string_view path, std::vector<std::string>* names) override;
   void SyncDir(std::string_view path) override;
+  int Stat(std::string_view path, FileStamp* stamp) override;
   // Counted and failed as a Rename.
   int RenameNoReplace(std::string_view from, std::string_view to) override;
   // Forwarded, never counted nor failed.

@@ -29,12 +29,18 @@ void WriteHostFile(const std::filesystem::path& path, std::string_view bytes);
 // Files by path and their bytes, as a test snapshots a folder.
 using FileTree = std::map<std::string, std::string>;
 // A test failure, prefixed by `what`, for every file of `expected` that is
-// missing from `actual` or differs, and for every file of `actual` left over.
+// missing from `actual` or differs, and for every file of `actual` left over
+// (the page record DB/PAGES.MAN aside: it holds time stamps).
 void ExpectSameFiles(const FileTree& expected, const FileTree& actual, const std::string& what);
 
 // `lines` as a text file of `flavor`: each line followed by its line end.
 std::string TextLines(std::initializer_list<std::string_view> lines,
                       const Flavor& flavor = Flavor::Native());
+
+// Every file below the working directory (paths with "/") and its bytes,
+// without the page record "DB/PAGES.MAN": it holds the time stamps of the
+// pages, which no two runs share.
+std::map<std::string, std::string> WorkingTree();
 
 // A fresh directory that is the working directory for the test's length.
 class ScratchDir : public ::testing::Test {

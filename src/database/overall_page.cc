@@ -13,16 +13,7 @@ namespace zrp {
 
 namespace {
 
-// The totals are signed 32-bit; a sum beyond that is the overflow stop.
-struct Totals {
-  std::int32_t kills = 0;
-  std::int32_t suicides = 0;
-  std::int32_t flagTakes = 0;
-  std::int32_t flagCaptures = 0;
-  std::int32_t flagSaves = 0;
-  IndexedArray<std::int32_t, 1, kItemCount> items;
-  IndexedArray<std::int32_t, 1, kMedalCount> medals;
-};
+using Totals = OverallTotals;
 
 void Add(std::int32_t& total, long long value) {
   total = Checked<std::int32_t>(static_cast<long long>(total) + value);
@@ -43,11 +34,17 @@ void AddPlayer(Totals& totals, const PlayerRecord& player) {
   }
 }
 
-Totals AddUpDatabase(RunContext& ctx) {
+Totals AddUpDatabase(RunContext& ctx, const OverallStart* start) {
   Totals totals;
   std::unique_ptr<File> file = OpenExistingGamesDatabase(ctx);
   const std::uint16_t count = ctx.database.count;
-  for (std::uint32_t k = 1; k <= count; ++k) {
+  std::uint32_t first = 1;
+  if (start != nullptr && start->games <= count) {
+    totals = start->totals;
+    first = start->games + 1;
+    if (first <= count) file->Seek(start->offset);
+  }
+  for (std::uint32_t k = first; k <= count; ++k) {
     LoadStoredGame(ctx, *file, k);
     AwardMedals(ctx.game);
     for (int slot = kFirstSlot; slot <= kLastSlot; ++slot) {
@@ -95,7 +92,9 @@ void WriteTotals(TextWriter& page, const Totals& t) {
 
 }  // namespace
 
-void WriteOverallPage(RunContext& ctx) {
+void WriteOverallPage(RunContext& ctx) { (void)WriteOverallPage(ctx, nullptr); }
+
+OverallTotals WriteOverallPage(RunContext& ctx, const OverallStart* start) {
   TextWriter& page = ctx.page;
   page.Create(ctx.fs, ctx.SitePath(ctx.flavor.dos ? "logs\\OVERALL.HTM" : "LOGS/OVERALL.HTM"));
   // The page lies in LOGS, one level above the game pages; its title stands
@@ -110,10 +109,12 @@ void WriteOverallPage(RunContext& ctx) {
         "NO TOTALS AVAILABLE IN DYNAMIC MODE - USE LOG TO LOCAL DATABASE TO ENABLE OVERALL "
         "STATISTICS");
     WritePageFoot(ctx);
-    return;
+    return Totals();
   }
-  WriteTotals(page, AddUpDatabase(ctx));
+  Totals totals = AddUpDatabase(ctx, start);
+  WriteTotals(page, totals);
   WritePageFoot(ctx);
+  return totals;
 }
 
 }  // namespace zrp

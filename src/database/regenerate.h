@@ -11,8 +11,16 @@ namespace zrp {
 // and map name to the index page, in the working directory in both builds.
 inline constexpr std::string_view kControlFile = "zrp_ctrl.tmp";
 
+// Takes the games database's stamp before the run changes it (for the page
+// record, see page_manifest.h). Called at the start of the run.
+void NoteDatabaseAtStart(RunContext& ctx);
+
 // "Writing STATS from GDB...", the pages of every stored game in database
-// order, the control file "zrp_ctrl.tmp", then the game index and the overall page.
+// order, the control file "zrp_ctrl.tmp", then the game index and the overall
+// page. The site comes out as if every page were written again; a page whose
+// bytes stay the same is not written, and a stored game that the page record
+// shows unchanged is not made at all (unless ctx.rebuild). Ends with the
+// page record "DB\PAGES.MAN" brought up to date.
 void RegenerateFromDatabase(RunContext& ctx);
 
 }  // namespace zrp

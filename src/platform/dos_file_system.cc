@@ -274,6 +274,32 @@ int DosFileSystem::List(std::string_view path, std::vector<std::string>* names) 
   return host_.List(Resolve(path, false), names);
 }
 
+std::string DosFileSystem::AsSpelled(std::string_view path) {
+  const Parts parts(path);
+  const std::size_t n = parts.parts.size();
+  if (n == 0 || IsDotPart(parts.part(n - 1))) return std::string();
+  std::string host = n > 1 || parts.rooted ? Resolve(parts.prefix(n - 1), false) : base_;
+  Join(host, parts.part(n - 1));
+  return host;
+}
+
+int DosFileSystem::Stat(std::string_view path, FileStamp* stamp) {
+  std::string host = AsSpelled(path);
+  if (!host.empty() && host_.Stat(host, stamp) == 0) return 0;
+  return host_.Stat(Resolve(path, false), stamp);
+}
+
+void DosFileSystem::StatMany(std::span<const std::string> paths, std::span<FileStamp> stamps,
+                             std::span<int> errors) {
+  std::vector<std::string> hosts;
+  hosts.reserve(paths.size());
+  for (const std::string& path : paths) hosts.push_back(AsSpelled(path));
+  host_.StatMany(hosts, stamps, errors);
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    if (errors[i] != 0 || hosts[i].empty()) errors[i] = host_.Stat(Resolve(paths[i], false), &stamps[i]);
+  }
+}
+
 void DosFileSystem::SyncDir(std::string_view path) { host_.SyncDir(Resolve(path, false)); }
 
 void DosFileSystem::RefuseLinksBelow(std::string_view root) {

@@ -57,6 +57,14 @@ class DosFileSystem : public FileSystem {
   bool Exists(std::string_view path) override;
   int List(std::string_view path, std::vector<std::string>* names) override;
   void SyncDir(std::string_view path) override;
+  // Tries the spelling as given in the resolved directory first (what a
+  // resolution finds first, too), so that a file named as it was created
+  // costs no listing of its directory.
+  int Stat(std::string_view path, FileStamp* stamp) override;
+  // Resolves the directories one after the other, then has the host look
+  // the names up as spelled; a name not found so is resolved as by Stat.
+  void StatMany(std::span<const std::string> paths, std::span<FileStamp> stamps,
+                std::span<int> errors) override;
   int RenameNoReplace(std::string_view from, std::string_view to) override;
   void RefuseLinksBelow(std::string_view root) override;
   bool IsLink(std::string_view path) override;
@@ -102,6 +110,10 @@ class DosFileSystem : public FileSystem {
   };
 
   void ResolveInto(std::string_view path, bool forCreate, Resolution* out);
+  // The host path of `path` with its directories resolved and its last part
+  // as spelled (what a resolution tries first); empty for a path without a
+  // last name.
+  std::string AsSpelled(std::string_view path);
   // The listing of the host directory `hostDir` with identity `id`, listing
   // it when it is not held; null when it cannot be listed.
   Listing* ListingFor(const DirId& id, const std::string& hostDir);

@@ -248,6 +248,35 @@ TEST_F(DosFileSystemTest, RememberedDirectoriesFollowRenamesAndNewSpellings) {
   EXPECT_EQ(fs_.Resolve("site\\none\\x\\y", true), "./Site/NONE/X/Y");
 }
 
+// A stamp is had under any spelling of the name, the one as created without
+// listing its folder; many at once give what one at a time gives.
+TEST_F(DosFileSystemTest, StampsUnderAnySpellingAndManyAtOnce) {
+  std::filesystem::create_directories("logs/Game");
+  WriteHostFile("logs/Game/PAGE.HTM", "page");
+  WriteHostFile("logs/Game/other.htm", "other!");
+  FileStamp stamp;
+  ASSERT_EQ(fs_.Stat("LOGS\\GAME\\PAGE.HTM", &stamp), 0);
+  EXPECT_EQ(stamp.size, 4u);
+  EXPECT_EQ(host_.lists.count("./logs/Game"), 0u) << "listed the folder for a name as created";
+  ASSERT_EQ(fs_.Stat("logs\\game\\OTHER.HTM", &stamp), 0);
+  EXPECT_EQ(stamp.size, 6u);
+  EXPECT_EQ(fs_.Stat("LOGS\\GAME\\NONE.HTM", &stamp), ENOENT);
+  EXPECT_EQ(fs_.Stat("NOWHERE\\PAGE.HTM", &stamp), ENOENT);
+
+  std::vector<std::string> paths = {"LOGS\\GAME\\PAGE.HTM", "logs\\game\\OTHER.HTM",
+                                    "LOGS\\GAME\\NONE.HTM", "LOGS", "", "LOGS\\GAME\\.."};
+  std::vector<FileStamp> stamps(paths.size());
+  std::vector<int> errors(paths.size());
+  fs_.StatMany(paths, stamps, errors);
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    FileStamp one;
+    EXPECT_EQ(errors[i], fs_.Stat(paths[i], &one)) << paths[i];
+    if (errors[i] == 0) {
+      EXPECT_EQ(stamps[i], one) << paths[i];
+    }
+  }
+}
+
 // The safety rules of the host hold for every DOS spelling of a path: links
 // below LOGS are refused, a rename that must not replace does not, and a
 // FIFO is named as such.

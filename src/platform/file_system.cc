@@ -36,6 +36,11 @@ std::unique_ptr<File> OpenOrStop(FileSystem& fs, std::string_view path, OpenMode
   return file;
 }
 
+void FileSystem::StatMany(std::span<const std::string> paths, std::span<FileStamp> stamps,
+                          std::span<int> errors) {
+  for (std::size_t i = 0; i < paths.size(); ++i) errors[i] = Stat(paths[i], &stamps[i]);
+}
+
 int FileSystem::RenameNoReplace(std::string_view from, std::string_view to) {
   if (Exists(to)) return EEXIST;
   return Rename(from, to);

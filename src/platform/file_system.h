@@ -9,12 +9,23 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace zrp {
 
+// What a cheap look at a file tells: enough to see that it is still the file
+// that was written (a later write, a replacement or a truncation changes one
+// of these), without reading it.
+struct FileStamp {
+  std::uint64_t size = 0;
+  std::int64_t mtimeNs = 0;  // last change of the bytes, in nanoseconds
+  std::int64_t ctimeNs = 0;  // last change of the entry (no program sets it back)
+  std::uint64_t inode = 0;
+  bool operator==(const FileStamp&) const = default;
+};
 // Which file an open file is, independent of its name: the device and the
 // inode where the system has them (on Windows the volume serial and the file
 // index). Two open files with known, equal identities are the same file.
@@ -54,6 +65,12 @@ class File {
   virtual void Sync() = 0;
   // Closes the file; a later call does nothing. The destructor closes silently.
   virtual void Close() = 0;
+  // The open file's stamp as it stands now; false when it cannot be had
+  // (a file that is no file of the host). Never stops the run.
+  virtual bool Stamp(FileStamp* stamp) {
+    (void)stamp;
+    return false;
+  }
   // Which file this is; unknown where the system cannot tell.
   virtual FileIdentity Identity() { return {}; }
 
@@ -85,6 +102,14 @@ class FileSystem {
   virtual int List(std::string_view path, std::vector<std::string>* names) = 0;
   // Flushes the directory entries of `path` (a directory) to the disk; best effort.
   virtual void SyncDir(std::string_view path) = 0;
+  // The stamp of the entry `path` (not followed when it is a symbolic link),
+  // or the errno of the failure.
+  virtual int Stat(std::string_view path, FileStamp* stamp) = 0;
+  // The stamps of many entries: errors[i] is 0 or the errno of paths[i], and
+  // stamps[i] its stamp (the three spans are of one size). The same as a
+  // Stat of each; a file system may look them up side by side.
+  virtual void StatMany(std::span<const std::string> paths, std::span<FileStamp> stamps,
+                        std::span<int> errors);
 
   // The safety rules below have defaults for a file system that has no links
   // and no special files; a real one overrides them.

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <ctime>
 #include <memory>
+#include <string>
 
 #include "platform/build.h"
 #include "platform/file_system.h"
@@ -47,5 +48,10 @@ bool ToLocalTime(std::time_t when, std::tm* parts);
 
 // True when standard error is a terminal (progress is shown there then).
 bool ErrorIsTerminal();
+
+// The running program file's size and time stamps as a text, so that pages
+// made by another build of the same version are known for what they are;
+// empty when the host does not tell.
+std::string ProgramIdentity();
 
 }  // namespace zrp

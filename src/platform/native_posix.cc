@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 
 #include "platform/dos_file_system.h"
 #include "platform/posix_file_system.h"
@@ -92,5 +93,12 @@ void PrepareConsole() { ::signal(SIGPIPE, SIG_IGN); }
 bool ToLocalTime(std::time_t when, std::tm* parts) { return ::localtime_r(&when, parts) != nullptr; }
 
 bool ErrorIsTerminal() { return ::isatty(2) != 0; }
+
+std::string ProgramIdentity() {
+  struct stat st;
+  if (::stat("/proc/self/exe", &st) != 0) return std::string();
+  return std::to_string(st.st_size) + " " + std::to_string(st.st_mtim.tv_sec) + "." +
+         std::to_string(st.st_mtim.tv_nsec) + " " + std::to_string(st.st_ino);
+}
 
 }  // namespace zrp

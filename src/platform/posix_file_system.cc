@@ -5,10 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "platform/run_stop.h"
 
@@ -17,6 +21,15 @@ namespace zrp {
 static_assert(ELOOP == kLinkRefused, "a refused link is ELOOP here");
 
 namespace {
+
+FileStamp StampOf(const struct stat& st) {
+  FileStamp stamp;
+  stamp.size = static_cast<std::uint64_t>(st.st_size);
+  stamp.mtimeNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  stamp.ctimeNs = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+  stamp.inode = static_cast<std::uint64_t>(st.st_ino);
+  return stamp;
+}
 
 class PosixFile : public File {
  public:
@@ -66,6 +79,13 @@ class PosixFile : public File {
 
   void Sync() override {
     if (::fsync(fd_) != 0) throw RunStop::FileError(errno, "write", path());
+  }
+
+  bool Stamp(FileStamp* stamp) override {
+    struct stat st;
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0) return false;
+    *stamp = StampOf(st);
+    return true;
   }
 
   FileIdentity Identity() override {
@@ -386,6 +406,100 @@ int PosixFileSystem::List(std::string_view path, std::vector<std::string>* names
   }
   ::closedir(d);
   return 0;
+}
+
+int PosixFileSystem::Stat(std::string_view path, FileStamp* stamp) {
+  Place place(*this, path);
+  if (place.error() != 0) return place.error();
+  struct stat st;
+  if (::fstatat(place.dir(), place.name(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+  *stamp = StampOf(st);
+  return 0;
+}
+
+void PosixFileSystem::StatMany(std::span<const std::string> paths, std::span<FileStamp> stamps,
+                               std::span<int> errors) {
+  // Below this many a thread costs more than it saves.
+  constexpr std::size_t kPerThread = 128;
+  constexpr unsigned kMaxThreads = 8;
+  const std::size_t n = paths.size();
+  // First, one after the other, where each path is: its folder's handle (a
+  // copy, made once for a run of paths in one folder; below the root of
+  // RefuseLinksBelow walked without following links, as by every
+  // operation) and its name there. A place that cannot be had is the error.
+  struct Target {
+    int dir = AT_FDCWD;
+    std::string name;
+  };
+  std::vector<Target> targets(n);
+  std::vector<int> copies;
+  std::string_view lastFolder;
+  int lastDir = AT_FDCWD;
+  bool haveLast = false;
+  for (std::size_t i = 0; i < n; ++i) {
+    std::string_view path = paths[i];
+    std::size_t slash = path.rfind('/');
+    std::string_view folder = slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
+    errors[i] = -1;  // not looked up yet
+    if (haveLast && folder == lastFolder && slash != std::string_view::npos &&
+        slash + 1 < path.size()) {
+      targets[i] = Target{lastDir, std::string(path.substr(slash + 1))};
+      continue;
+    }
+    Place place(*this, path);
+    if (place.error() != 0) {
+      errors[i] = place.error();
+      haveLast = false;
+      continue;
+    }
+    int dir = place.dir();
+    if (dir != AT_FDCWD) {
+      dir = ::fcntl(place.dir(), F_DUPFD_CLOEXEC, 0);
+      if (dir < 0) {
+        errors[i] = errno;
+        haveLast = false;
+        continue;
+      }
+      copies.push_back(dir);
+    }
+    targets[i] = Target{dir, place.name()};
+    // Only a folder's handle is taken again (a path used as it stands, from
+    // the working directory, costs nothing to place).
+    haveLast = slash != std::string_view::npos && dir != AT_FDCWD;
+    lastFolder = folder;
+    lastDir = dir;
+  }
+  auto slice = [&](std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) {
+      if (errors[i] != -1) continue;
+      struct stat st;
+      errors[i] = ::fstatat(targets[i].dir, targets[i].name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
+      if (errors[i] == 0) stamps[i] = StampOf(st);
+    }
+  };
+  struct CloseCopies {
+    std::vector<int>& fds;
+    ~CloseCopies() {
+      for (int fd : fds) ::close(fd);
+    }
+  } closeCopies{copies};
+  unsigned threads = std::min<unsigned>(std::max(1u, std::thread::hardware_concurrency()), kMaxThreads);
+  threads = static_cast<unsigned>(std::min<std::size_t>(threads, n / kPerThread));
+  if (threads <= 1) {
+    slice(0, n);
+    return;
+  }
+  std::vector<std::thread> helpers;
+  const std::size_t share = (n + threads - 1) / threads;
+  std::size_t from = share;  // this thread takes the first share
+  try {
+    for (; from < n; from += share) helpers.emplace_back(slice, from, std::min(n, from + share));
+  } catch (const std::system_error&) {
+    // No more threads to be had: this one does the rest.
+    slice(from, n);
+  }
+  slice(0, std::min(n, share));
+  for (std::thread& helper : helpers) helper.join();
 }
 
 void PosixFileSystem::SyncDir(std::string_view path) {

@@ -21,6 +21,11 @@ class PosixFileSystem : public FileSystem {
   bool Exists(std::string_view path) override;
   int List(std::string_view path, std::vector<std::string>* names) override;
   void SyncDir(std::string_view path) override;
+  int Stat(std::string_view path, FileStamp* stamp) override;
+  // Looks many up on a few threads at once (each a plain lstat): a check of
+  // the stamps of a whole site is bound by the system calls alone.
+  void StatMany(std::span<const std::string> paths, std::span<FileStamp> stamps,
+                std::span<int> errors) override;
   int RenameNoReplace(std::string_view from, std::string_view to) override;
   void RefuseLinksBelow(std::string_view root) override;
   bool IsLink(std::string_view path) override;

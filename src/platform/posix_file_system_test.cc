@@ -100,6 +100,63 @@ TEST_F(PosixFileSystemTest, DirectoryOperationsReturnTheErrno) {
   fs_.SyncDir("d");  // best effort, no result
 }
 
+// Stat and StatMany agree, however many paths (enough for several threads),
+// and a file written through an open handle shows its new stamp.
+TEST_F(PosixFileSystemTest, StampsOfOneAndOfManyAgree) {
+  std::vector<std::string> paths;
+  for (int i = 0; i < 1000; ++i) {
+    paths.push_back("f" + std::to_string(i));
+    if (i % 7 != 3) WriteHostFile(paths.back(), std::string(static_cast<std::size_t>(i), 'x'));
+  }
+  paths.push_back("");
+  std::vector<FileStamp> stamps(paths.size());
+  std::vector<int> errors(paths.size(), -1);
+  fs_.StatMany(paths, stamps, errors);
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    FileStamp one;
+    int error = fs_.Stat(paths[i], &one);
+    EXPECT_EQ(errors[i], error) << paths[i];
+    if (error == 0) {
+      EXPECT_EQ(stamps[i], one) << paths[i];
+      EXPECT_EQ(one.size, i) << paths[i];
+    } else {
+      EXPECT_EQ(error, ENOENT) << paths[i];
+    }
+  }
+  auto file = OpenOrStop(fs_, "f0", OpenMode::kReadWrite);
+  file->Write("abc", 3);
+  FileStamp open, closed;
+  ASSERT_TRUE(file->Stamp(&open));
+  file->Close();
+  ASSERT_EQ(fs_.Stat("f0", &closed), 0);
+  EXPECT_EQ(open, closed);
+  EXPECT_EQ(open.size, 3u);
+
+  // Below the root of RefuseLinksBelow neither follows a link.
+  std::filesystem::create_directories("site/LOGS/G0");
+  std::filesystem::create_directories("outside");
+  WriteHostFile("site/LOGS/G0/a", "a");
+  WriteHostFile("site/LOGS/G0/b", "bb");
+  WriteHostFile("outside/x", "x");
+  ASSERT_EQ(::symlink("../../outside", "site/LOGS/G1"), 0);
+  fs_.RefuseLinksBelow("site/LOGS");
+  std::vector<std::string> below = {"site/LOGS/G0/a", "site/LOGS/G0/b", "site/LOGS/G1/x",
+                                    "site/LOGS/G0/none", "site/LOGS/G0/a", "f1"};
+  std::vector<int> wanted = {0, 0, ELOOP, ENOENT, 0, 0};
+  stamps.assign(below.size(), FileStamp());
+  errors.assign(below.size(), -1);
+  fs_.StatMany(below, std::span<FileStamp>(stamps.data(), below.size()),
+               std::span<int>(errors.data(), below.size()));
+  for (std::size_t i = 0; i < below.size(); ++i) {
+    FileStamp one;
+    EXPECT_EQ(fs_.Stat(below[i], &one), wanted[i]) << below[i];
+    EXPECT_EQ(errors[i], wanted[i]) << below[i];
+    if (wanted[i] == 0) {
+      EXPECT_EQ(stamps[i], one) << below[i];
+    }
+  }
+}
+
 // Below the root of RefuseLinksBelow no operation follows a link, whether
 // the link is the last part or a folder on the way; the root itself may be
 // a link, and paths outside it follow links as ever.

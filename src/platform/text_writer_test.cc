@@ -1,7 +1,12 @@
 #include "platform/text_writer.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cerrno>
+#include <filesystem>
+
+#include "fault_file_system.h"
 #include "platform/posix_file_system.h"
 #include "platform/run_stop.h"
 #include "test_support.h"
@@ -105,6 +110,109 @@ TEST_F(TextWriterTest, CreateNamesThePathAsTheProgramSpellsIt) {
     EXPECT_EQ(stop.lines(),
               std::vector<std::string>{"Runtime error 2: create LOGS\\00000001.LOG\\GLOBALS.HTM"});
   }
+}
+
+// An updating writer over a file that is there: the cases of old and new
+// bytes. `opensForWriting`: whether the file had to be opened for writing.
+TEST_F(TextWriterTest, AnUpdatingWriterWritesOnlyWhatChanges) {
+  const std::string big(TextWriter::kBufferSize + 100, 'b');
+  struct Case {
+    const char* name;
+    std::string old;
+    std::string now;
+    bool opensForWriting;
+  } cases[] = {
+      {"the same bytes", "one\ntwo\n", "one\ntwo\n", false},
+      {"an empty file, empty again", "", "", false},
+      {"a changed byte inside", "one\ntwo\n", "one\ntwX\n", true},
+      {"shorter: the rest cut off", "one\ntwo\n", "one\n", true},
+      {"longer: the rest added", "one\n", "one\ntwo\n", true},
+      {"emptied", "one\n", "", true},
+      {"the same over several buffers", big + "tail", big + "tail", false},
+      {"changed in the second buffer", big + "tail", big + "TAIL", true},
+      {"changed in the first buffer only", "x" + big, "y" + big, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::WriteHostFile("page.htm", c.old);
+    // An old time stamp, so that any write shows.
+    std::filesystem::last_write_time("page.htm", std::filesystem::file_time_type{});
+    struct stat before;
+    ASSERT_EQ(::stat("page.htm", &before), 0);
+
+    testing::FaultFileSystem counted(fs_);
+    std::vector<WrittenFile> journal;
+    TextWriter out("\n");
+    out.SetUpdating(true);
+    out.SetJournal(&journal);
+    out.Create(counted, "page.htm");
+    out.Write(c.now);
+    out.Close();
+
+    EXPECT_EQ(ReadHostFile("page.htm"), c.now);
+    EXPECT_EQ(counted.Count(testing::FileOp::kCreate), 0) << "replaced, not updated";
+    EXPECT_EQ(counted.Count(testing::FileOps{testing::FileOp::kWrite, testing::FileOp::kTruncate}) > 0,
+              c.opensForWriting);
+    struct stat after;
+    ASSERT_EQ(::stat("page.htm", &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mtim.tv_sec == before.st_mtim.tv_sec, !c.opensForWriting);
+    // The journal has the file with the stamp it was left with.
+    ASSERT_EQ(journal.size(), 1u);
+    EXPECT_EQ(journal[0].path, "page.htm");
+    EXPECT_TRUE(journal[0].stamped);
+    EXPECT_EQ(journal[0].written, c.opensForWriting);
+    FileStamp now;
+    ASSERT_EQ(fs_.Stat("page.htm", &now), 0);
+    EXPECT_EQ(journal[0].stamp, now);
+  }
+}
+
+TEST_F(TextWriterTest, AnUpdatingWriterWritesFromTheFirstChangedByte) {
+  std::string old(3 * TextWriter::kBufferSize, 'a');
+  testing::WriteHostFile("page.htm", old);
+  std::string now = old;
+  now[2 * TextWriter::kBufferSize + 7] = 'b';
+  testing::FaultFileSystem counted(fs_);
+  TextWriter out("\n");
+  out.SetUpdating(true);
+  out.Create(counted, "page.htm");
+  for (std::size_t i = 0; i < now.size(); i += 1000) out.Write(std::string_view(now).substr(i, 1000));
+  out.Close();
+  EXPECT_EQ(ReadHostFile("page.htm"), now);
+  // The buffers before the change are only compared: the writes are the
+  // rest of the buffer that holds it and the last buffer.
+  EXPECT_EQ(counted.Count(testing::FileOp::kWrite), 2);
+}
+
+TEST_F(TextWriterTest, AnUpdatingWriterCreatesWhatIsNotThereAndReportsAsACreate) {
+  TextWriter out("\n");
+  out.SetUpdating(true);
+  out.Create(fs_, "new.htm");
+  out.Line("new");
+  out.Close();
+  EXPECT_EQ(ReadHostFile("new.htm"), "new\n");
+  // A folder in the way: the create's error, as without updating.
+  std::filesystem::create_directory("folder.htm");
+  try {
+    out.Create(fs_, "folder.htm");
+    FAIL() << "created a file over a folder";
+  } catch (const RunStop& stop) {
+    EXPECT_EQ(stop.lines(), std::vector<std::string>{"Runtime error 21: create folder.htm"});
+  }
+  // A file that cannot be opened for writing when it changes.
+  testing::WriteHostFile("locked.htm", "old\n");
+  testing::FaultFileSystem faults(fs_);
+  faults.FailNth(2, EACCES, {testing::FileOp::kOpen});
+  out.Create(faults, "locked.htm");
+  out.Line("new");
+  try {
+    out.Close();
+    FAIL() << "wrote a file that cannot be opened";
+  } catch (const RunStop& stop) {
+    EXPECT_EQ(stop.lines(), std::vector<std::string>{"Runtime error 13: create locked.htm"});
+  }
+  EXPECT_EQ(ReadHostFile("locked.htm"), "old\n");
 }
 
 }  // namespace

@@ -172,7 +172,7 @@ void WritePlayerPage(RunContext& ctx, std::string_view prefix, int slot) {
   tail += prefix;
   tail += Dec(slot).view();
   tail += "D.HTM";
-  ctx.page.Create(ctx.fs, ctx.SitePath(tail));
+  ctx.page.Create(ctx.fs, ctx.SitePath(tail), ctx.gameDirIsNew);
   TextWriter& page = ctx.page;
 
   Text name = EscapeHtml(p.name);

@@ -205,10 +205,12 @@ void BeginSummaryPage(RunContext& ctx) {
   std::string dir = SitePathOf(ctx, {"LOGS", ctx.game.gameDirName});
   // The directory may exist from an earlier run; any other failure is
   // reported as it is (a read-only LOGS), not as a page that cannot be made.
-  if (int error = ctx.fs.MakeDir(dir); error != 0 && error != EEXIST) {
-    throw RunStop::FileError(error, "create", dir);
-  }
-  ctx.page.Create(ctx.fs, SitePathOf(ctx, {"LOGS", ctx.game.gameDirName, "GLOBALS.HTM"}));
+  // A directory made here is empty: its pages need no look for old ones.
+  int error = ctx.fs.MakeDir(dir);
+  if (error != 0 && error != EEXIST) throw RunStop::FileError(error, "create", dir);
+  ctx.gameDirIsNew = error == 0;
+  ctx.page.Create(ctx.fs, SitePathOf(ctx, {"LOGS", ctx.game.gameDirName, "GLOBALS.HTM"}),
+                  ctx.gameDirIsNew);
   Text title("Q3A Fragnote: [");
   title += EscapeHtml(ctx.game.serverName);
   title += "] --- by Mortvane";
@@ -240,8 +242,10 @@ void WriteSummaryBody(RunContext& ctx) {
   page.Write("</td><td class=w>").Write(EscapeHtml(game.mapName)).Line("</td>");
   page.Line("</tr></table>");
 
+  ctx.levelShotLinked = false;
   if (ctx.settings.LINKLEVELSHOTS) {
     Text shot = FindLevelShot(ctx, game.mapName);
+    ctx.levelShotLinked = !shot.empty();
     if (!shot.empty()) page.Write("<img src=\"../../DATA/LEVELSHOTS/").Write(shot).Line("\">");
   }
   if (game.hasChatLog) {
@@ -330,10 +334,14 @@ void MoveTextFile(RunContext& ctx, std::string_view source, std::string_view tar
     std::unique_ptr<File> in = OpenOrStop(ctx.fs, source, OpenMode::kRead);
     bool unchanged = CopyKeepsEveryByte(*in, ctx.flavor.dos);
     in->Close();
-    if (unchanged && ctx.fs.Rename(source, target) == 0) return;
+    // A writer that updates leaves a target with the same bytes alone: a
+    // rename would replace it all the same.
+    bool replaces = ctx.page.updating() && ctx.fs.Exists(target);
+    if (unchanged && !replaces && ctx.fs.Rename(source, target) == 0) return;
   }
   std::unique_ptr<File> in = OpenOrStop(ctx.fs, source, OpenMode::kRead);
   TextWriter out(ctx.flavor.lineEnd);
+  out.SetUpdating(ctx.page.updating());
   out.Create(ctx.fs, target);
   LineReader reader(*in, ctx.flavor.dos ? LineRules::kDos : LineRules::kLinux);
   // Rows are copied whole: a chat row is at most 281 bytes, far below this.

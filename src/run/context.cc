@@ -10,6 +10,7 @@ RunContext::RunContext(const Platform& platform)
       page(platform.flavor.lineEnd),
       chat(platform.flavor.lineEnd) {
   settings.HTMLOUTPUT = flavor.dos ? std::string_view(".\\") : std::string_view("./");
+  program = platform.program;
   ResetGame(game);
 }
 

@@ -31,6 +31,9 @@ struct Platform {
   FileSystem& fs;
   Console& console;
   Clock& clock;
+  // What tells this program file from another of the same version (see
+  // ProgramIdentity); empty: nothing.
+  std::string_view program = {};
 };
 
 // The in-memory header of the games database and what this run did to it.
@@ -64,6 +67,20 @@ struct RunContext {
   std::uint16_t gameNumber = 0;  // GameNumber
   TextWriter page;               // PageFile
   TextWriter chat;               // ChatFile
+  // The current game's directory was made by BeginSummaryPage (so it held
+  // no page before).
+  bool gameDirIsNew = false;
+  // The last summary page written links a level shot.
+  bool levelShotLinked = false;
+  // "--rebuild": every page is written again, and no record of earlier runs
+  // is trusted.
+  bool rebuild = false;
+  // Platform::program.
+  std::string program;
+  // The games database's stamp when the run began, before this run changed
+  // it (databaseStampKnown false: there was none to be had).
+  FileStamp databaseStampAtStart;
+  bool databaseStampKnown = false;
   // The chat file WriteChatLine created last, until it is moved or discarded.
   std::string chatPath;
   // What the log's dialect found beyond the classic fields in the game

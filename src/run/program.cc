@@ -111,6 +111,7 @@ void LogRun(RunContext& ctx) {
 }
 
 void Run(RunContext& ctx) {
+  NoteDatabaseAtStart(ctx);
   ProbeGamesDatabase(ctx);
   ctx.console.Write("VERSION: ");
   ctx.console.Line(ctx.flavor.version);
@@ -142,8 +143,10 @@ void Run(RunContext& ctx) {
 }  // namespace
 
 int RunMain(const Platform& platform, const Arguments& arguments) {
-  (void)arguments;
   RunContext ctx(platform);
+  // Pages are compared with what is there and written only when they change.
+  ctx.rebuild = arguments.rebuild;
+  ctx.page.SetUpdating(!arguments.rebuild);
   int code = 0;
   try {
     Run(ctx);
@@ -174,7 +177,8 @@ int RunLocked(Console& console, const Arguments& arguments) {
   }
   std::unique_ptr<FileSystem> fs = NativeFileSystem(Flavor::Native());
   SystemClock clock;
-  Platform platform{Flavor::Native(), *fs, console, clock};
+  const std::string program = ProgramIdentity();
+  Platform platform{Flavor::Native(), *fs, console, clock, program};
   int code = RunMain(platform, arguments);
   console.Flush();
   return code;

@@ -23,7 +23,11 @@ namespace {
 // missing folders are made on the way.
 class FileSiteWriter : public site::SiteWriter {
  public:
-  explicit FileSiteWriter(RunContext& ctx) : ctx_(ctx), page_(ctx.flavor.lineEnd) {}
+  // Writes a page only when its bytes change, as the classic site's writer
+  // does (unless the run rebuilds).
+  explicit FileSiteWriter(RunContext& ctx) : ctx_(ctx), page_(ctx.flavor.lineEnd) {
+    page_.SetUpdating(ctx.page.updating());
+  }
 
   void Write(std::string_view path, std::string_view bytes) override {
     std::string tail = "LOGS";

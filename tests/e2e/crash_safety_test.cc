@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -70,8 +71,13 @@ std::string EarlierLog() { return ReadHostFile(GoldenRuns() / "1" / "GAMES.LOG")
 // logs, run as one log.
 std::string CrashLog() { return EarlierLog() + ReadHostFile(GoldenRuns() / "2" / "GAMES.LOG"); }
 
-std::string Config(const Flavor& flavor, std::string_view action, bool store = false) {
+std::string Config(const Flavor& flavor, std::string_view action, bool store = false,
+                   bool shots = false) {
   std::string text;
+  if (shots) {
+    text += "LINKLEVELSHOTS=TRUE";
+    text += flavor.lineEnd;
+  }
   for (std::string_view line :
        {"LOGFILE=GAMES.LOG", "LOCALDATABASE=TRUE", "PROCESSCHATLOGS=TRUE"}) {
     text += line;
@@ -93,11 +99,16 @@ struct Variant {
   bool stored;         // an earlier run has stored two games and archived its log
   const char* action;  // LOGACTION of the stopped run: MOVE or KILL
   bool store = false;  // SQLDATABASE=TRUE
+  // Level shots are linked, and the stopped run finds one that the earlier
+  // run did not: a stored game's summary page changes and is written over in
+  // place, the other stored game stays as it is.
+  bool shots = false;
 };
 const Variant kVariants[] = {{"NewDatabase", false, "MOVE"},
                              {"StoredGames", true, "KILL"},
                              {"NewDatabaseAndStore", false, "MOVE", true},
-                             {"StoredGamesAndStore", true, "KILL", true}};
+                             {"StoredGamesAndStore", true, "KILL", true},
+                             {"ChangedPages", true, "KILL", false, true}};
 
 enum class Stop { kNone, kFail, kKill };
 
@@ -133,7 +144,7 @@ Outcome RunOnce(const Flavor& flavor, Stop stop = Stop::kNone, long n = 0) {
 const char* OpName(FileOp op) {
   static const char* const kNames[] = {"open",   "create",   "read",   "write", "seek",
                                        "size",   "truncate", "sync",   "close", "mkdir",
-                                       "remove", "rename",   "exists", "list",  "syncdir"};
+                                       "remove", "rename",   "exists", "list",  "syncdir", "stat"};
   return kNames[static_cast<int>(op)];
 }
 
@@ -214,7 +225,8 @@ std::map<std::string, std::string> Snapshot() {
   for (const auto& entry : fs::recursive_directory_iterator(".")) {
     if (entry.is_regular_file()) {
       std::string path = fs::relative(entry.path(), ".").generic_string();
-      if (path.starts_with("DB/STORE.DB")) continue;
+      // The page record holds the time stamps of the pages.
+      if (path.starts_with("DB/STORE.DB") || path == "DB/PAGES.MAN") continue;
       files[path] = ReadHostFile(entry.path());
     }
   }
@@ -234,18 +246,31 @@ class CrashSafety : public testing::ScratchDir,
 
   // The working folder as the stopped run finds it: the earlier state, "LOGS"
   // and "DB", the log and the configuration.
-  void Prepare(std::string_view action) {
+  void Prepare(std::string_view action, bool addShot = false) {
     for (const auto& entry : fs::directory_iterator(dir())) {
       if (entry.path().filename() != "earlier-store") fs::remove_all(entry.path());
     }
-    for (const auto& [path, bytes] : earlier_) WriteHostFile(path, bytes);
+    for (const auto& [path, bytes] : earlier_) {
+      WriteHostFile(path, bytes);
+      // Older than the record made below, as pages of an earlier run are.
+      fs::last_write_time(path, fs::last_write_time(path) - std::chrono::hours(1));
+    }
     fs::create_directories("LOGS");
     fs::create_directories("DB");
     CopyStore("earlier-store", "DB/STORE.DB");
+    if (!earlier_.empty()) {
+      // A run without a log makes the page record of the earlier site as it
+      // now lies on disk, so that the stopped run finds stored games it can
+      // leave alone (the restored pages are new files to the record).
+      WriteHostFile("zrp.cfg", Config(flavor(), "MOVE", variant().store, variant().shots));
+      Outcome refresh = RunOnce(flavor());
+      ASSERT_TRUE(refresh.finished) << refresh.output;
+    }
     WriteHostFile("GAMES.LOG", log_);
-    WriteHostFile("zrp.cfg", Config(flavor(), action, variant().store));
+    WriteHostFile("zrp.cfg", Config(flavor(), action, variant().store, variant().shots));
+    if (addShot) WriteHostFile("DATA/LEVELSHOTS/Q3CTF1.JPG", "shot");  // game 2's map
   }
-  void Prepare() { Prepare(variant().action); }
+  void Prepare() { Prepare(variant().action, variant().shots); }
 
   void SetUp() override {
     ScratchDir::SetUp();
@@ -263,6 +288,14 @@ class CrashSafety : public testing::ScratchDir,
     Prepare();
     reference_ = RunOnce(flavor());
     ASSERT_TRUE(reference_.finished) << reference_.output;
+    if (variant().stored) {
+      // The first stored game is as it was: the run only looks at its pages'
+      // stamps, it does not even read them.
+      for (const auto& record : reference_.journal) {
+        if (record.op == FileOp::kStat) continue;
+        EXPECT_EQ(record.path.find("00000001.LOG"), std::string::npos) << Describe(record);
+      }
+    }
     referenceGames_ = LoadDatabase(flavor(), "uninterrupted run");
     ASSERT_EQ(referenceGames_.size(), earlierGames_.size() + 3);
     if (variant().store) {

@@ -43,6 +43,14 @@ bool Updating() {
   return value && std::string(value) == "1";
 }
 
+// The files a run left, without the page record "DB/PAGES.MAN": it holds the
+// time stamps of the pages it describes, which no two runs share.
+std::vector<std::string> RunTree(const fs::path& dir) {
+  std::vector<std::string> files = ListTree(dir);
+  std::erase(files, std::string("DB/PAGES.MAN"));
+  return files;
+}
+
 class Golden : public testing::ScratchDir, public ::testing::WithParamInterface<std::string> {};
 
 TEST_P(Golden, SiteAndConsoleMatch) {
@@ -73,13 +81,13 @@ TEST_P(Golden, SiteAndConsoleMatch) {
     if (Updating()) {
       fs::remove_all(want);
       WriteHostFile(want / "console.txt", console);
-      for (const auto& file : ListTree(dir())) {
+      for (const auto& file : RunTree(dir())) {
         WriteHostFile(want / "tree" / file, ReadHostFile(dir() / file));
       }
       continue;
     }
     EXPECT_EQ(console, ReadHostFile(want / "console.txt")) << "run " << run;
-    std::vector<std::string> got = ListTree(dir());
+    std::vector<std::string> got = RunTree(dir());
     std::vector<std::string> wanted =
         fs::exists(want / "tree") ? ListTree(want / "tree") : std::vector<std::string>{};
     EXPECT_EQ(got, wanted) << "files after run " << run;

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <string>
 
 #include "platform/native.h"
 #include "platform/windows/windows_file_system.h"
@@ -89,5 +90,16 @@ void PrepareConsole() {
 bool ToLocalTime(std::time_t when, std::tm* parts) { return ::localtime_s(parts, &when) == 0; }
 
 bool ErrorIsTerminal() { return ::_isatty(::_fileno(stderr)) != 0; }
+
+std::string ProgramIdentity() {
+  wchar_t name[32768];
+  DWORD length = ::GetModuleFileNameW(nullptr, name, 32768);
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (length == 0 || length >= 32768 || !::GetFileAttributesExW(name, GetFileExInfoStandard, &data)) {
+    return std::string();
+  }
+  return std::to_string(data.nFileSizeLow) + " " + std::to_string(data.ftLastWriteTime.dwHighDateTime) +
+         "." + std::to_string(data.ftLastWriteTime.dwLowDateTime);
+}
 
 }  // namespace zrp

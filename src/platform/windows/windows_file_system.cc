@@ -72,6 +72,19 @@ bool IsDirectory(const std::wstring& name) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+std::int64_t Nanoseconds(const FILETIME& time) {
+  std::uint64_t ticks = (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+  return static_cast<std::int64_t>(ticks) * 100;  // ticks of 100 ns
+}
+
+FileStamp StampOf(std::uint64_t size, const FILETIME& written, const FILETIME& created) {
+  FileStamp stamp;
+  stamp.size = size;
+  stamp.mtimeNs = Nanoseconds(written);
+  stamp.ctimeNs = Nanoseconds(created);
+  return stamp;
+}
+
 class WindowsFile : public File {
  public:
   WindowsFile(HANDLE handle, std::string_view shown) : File(shown), handle_(handle) {}
@@ -109,6 +122,14 @@ class WindowsFile : public File {
     if (!::SetFilePointerEx(handle_, to, nullptr, FILE_BEGIN)) {
       throw RunStop::FileError(LastErrno(), "read", path());
     }
+  }
+
+  bool Stamp(FileStamp* stamp) override {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!::GetFileInformationByHandle(handle_, &info)) return false;
+    std::uint64_t size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    *stamp = StampOf(size, info.ftLastWriteTime, info.ftCreationTime);
+    return true;
   }
 
   std::uint64_t Size() override {
@@ -404,6 +425,17 @@ int WindowsFileSystem::Move(std::string_view from, std::string_view to, bool rep
     return 0;
   }
   return LastErrno();
+}
+
+int WindowsFileSystem::Stat(std::string_view path, FileStamp* stamp) {
+  if (!IsWindowsPath(path)) return ENOENT;
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!::GetFileAttributesExW(HostName(path).c_str(), GetFileExInfoStandard, &data)) {
+    return LastErrno();
+  }
+  std::uint64_t size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+  *stamp = StampOf(size, data.ftLastWriteTime, data.ftCreationTime);
+  return 0;
 }
 
 int WindowsFileSystem::Rename(std::string_view from, std::string_view to) {

@@ -49,6 +49,9 @@ class WindowsFileSystem : public FileSystem {
   bool Exists(std::string_view path) override;
   int List(std::string_view path, std::vector<std::string>* names) override;
   void SyncDir(std::string_view path) override;
+  // The stamp's mtime is the last write time, its ctime the creation time (a
+  // file put in a page's place is a new file); the inode is not known (0).
+  int Stat(std::string_view path, FileStamp* stamp) override;
   int RenameNoReplace(std::string_view from, std::string_view to) override;
   void RefuseLinksBelow(std::string_view root) override;
   bool IsLink(std::string_view path) override;
