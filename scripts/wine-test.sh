@@ -87,8 +87,10 @@ same_as_dos() {
   (cd "$b" && SOURCE_DATE_EPOCH=1039097220 TZ=UTC "$wrapper" >../exe.out 2>&1 || echo "exit $?" >>../exe.out)
   sed 's/\r$//' "$a/../exe.out" | cmp -s - "$a/../dos.out" ||
     { echo "wine-test: the console of zrp.exe differs on $name ($config)" >&2; diff "$a/../dos.out" "$a/../exe.out" | head >&2; return 1; }
-  diff -r "$a" "$b" >/dev/null ||
-    { echo "wine-test: the site of zrp.exe differs on $name ($config)" >&2; diff -rq "$a" "$b" | head >&2; return 1; }
+  # The page record (DB/PAGES.MAN) holds time stamps and the program's own
+  # identity, so it differs between any two programs; every other file must not.
+  diff -r -x PAGES.MAN "$a" "$b" >/dev/null ||
+    { echo "wine-test: the site of zrp.exe differs on $name ($config)" >&2; diff -rq -x PAGES.MAN "$a" "$b" | head >&2; return 1; }
   echo "wine-test: zrp.exe wrote what zrp-dos wrote on $name ($config)"
 }
 cmake --build build/wine -j "$jobs" --target zrp-dos
