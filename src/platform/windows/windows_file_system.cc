@@ -155,6 +155,19 @@ class WindowsFile : public File {
     if (!::FlushFileBuffers(handle_)) throw RunStop::FileError(LastErrno(), "write", path());
   }
 
+  // The volume's serial number and the file's index on it, which stay with
+  // the file when it is renamed. (Identity is asked for a few times a run,
+  // so the cost of the serial number under Wine does not matter here.)
+  FileIdentity Identity() override {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (handle_ == INVALID_HANDLE_VALUE || !::GetFileInformationByHandle(handle_, &info)) {
+      return {};
+    }
+    return FileIdentity{true, info.dwVolumeSerialNumber,
+                        (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) |
+                            info.nFileIndexLow};
+  }
+
   void Close() override {
     if (handle_ == INVALID_HANDLE_VALUE) return;
     HANDLE handle = handle_;

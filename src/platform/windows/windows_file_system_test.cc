@@ -143,6 +143,40 @@ TEST_F(WindowsFileSystemTest, RenameReplacesAndFilesKeepTheirBytes) {
   Clean({"PAGE.HTM"}, {});
 }
 
+// A file is known by its identity whatever its name: the same file opened
+// twice (by another spelling of its name, too), and after a rename, is the
+// same; another file with the same bytes is not.
+TEST_F(WindowsFileSystemTest, AFileKeepsItsIdentityWhenRenamed) {
+  Write("GAMES.LOG", "line\r\n");
+  Write("COPY.LOG", "line\r\n");
+  int error = 0;
+  auto first = fs_.Open("GAMES.LOG", OpenMode::kRead, &error);
+  auto again = fs_.Open("games.log", OpenMode::kRead, &error);
+  auto other = fs_.Open("COPY.LOG", OpenMode::kRead, &error);
+  ASSERT_TRUE(first && again && other);
+  const FileIdentity log = first->Identity();
+  EXPECT_TRUE(log.known);
+  EXPECT_TRUE(log.SameFileAs(again->Identity()));
+  EXPECT_FALSE(log.SameFileAs(other->Identity()));
+  first->Close();
+  again->Close();
+  other->Close();
+  EXPECT_FALSE(first->Identity().known);
+
+  // A rotation by renaming: the old file keeps its identity under its new
+  // name, and the new log is another file.
+  ASSERT_EQ(fs_.Rename("GAMES.LOG", "GAMES.LOG.1"), 0);
+  Write("GAMES.LOG", "line\r\n");
+  auto renamed = fs_.Open("GAMES.LOG.1", OpenMode::kRead, &error);
+  auto fresh = fs_.Open("GAMES.LOG", OpenMode::kRead, &error);
+  ASSERT_TRUE(renamed && fresh);
+  EXPECT_TRUE(log.SameFileAs(renamed->Identity()));
+  EXPECT_FALSE(log.SameFileAs(fresh->Identity()));
+  renamed->Close();
+  fresh->Close();
+  Clean({"GAMES.LOG", "GAMES.LOG.1", "COPY.LOG"}, {});
+}
+
 TEST_F(WindowsFileSystemTest, ALongPathWorks) {
   std::string path;
   std::vector<std::string> dirs;
@@ -399,6 +433,47 @@ TEST_F(WindowsFileSystemTest, ALogThatTheServerHoldsStaysAndItsGamesAreNotStored
   EXPECT_FALSE(fs_.Exists("GAMES.LOG"));
   EXPECT_EQ(Read("OLDLOGS.ZRP\\GAMES.001"), log);
   EXPECT_EQ(StoredGames(fs_), 2);
+}
+
+// Following a log on Windows: a log rotated by renaming (the old file beside
+// the new one under another name) is finished first, then the new one is
+// read from its start; every game is stored once.
+TEST_F(WindowsFileSystemTest, AFollowedLogRenamedByARotationIsFinishedFirst) {
+  const std::string first = SourceFile("tests/golden/database/runs/1/GAMES.LOG");
+  const std::string second = SourceFile("tests/golden/database/runs/2/GAMES.LOG");
+  ASSERT_GT(second.size(), 128u);
+  Write("GAMES.LOG", first);
+  Write("zrp.cfg", "LOCALDATABASE=TRUE\r\nFOLLOWLOG=TRUE\r\n");
+  ASSERT_EQ(fs_.MakeDir("LOGS"), 0);
+  ASSERT_EQ(fs_.MakeDir("DB"), 0);
+
+  std::ostringstream console;
+  std::streambuf* before = std::cout.rdbuf(console.rdbuf());
+  const int one = RunNative();
+  const int storedFirst = StoredGames(fs_);
+  {
+    int error = 0;
+    auto log = fs_.Open("GAMES.LOG", OpenMode::kReadWrite, &error);
+    ASSERT_TRUE(log);
+    log->Seek(log->Size());
+    log->Write(second.data(), second.size());
+    log->Close();
+  }
+  EXPECT_EQ(fs_.Rename("GAMES.LOG", "GAMES.LOG.1"), 0);
+  Write("GAMES.LOG", second);
+  std::ostringstream after;
+  std::cout.rdbuf(after.rdbuf());
+  const int two = RunNative();
+  std::cout.rdbuf(before);
+
+  EXPECT_EQ(one, 0) << console.str();
+  EXPECT_EQ(storedFirst, 2);
+  EXPECT_EQ(two, 0) << after.str();
+  EXPECT_NE(after.str().find("The log has been rotated: the rest of GAMES.LOG.1 is read first."),
+            std::string::npos)
+      << after.str();
+  EXPECT_EQ(StoredGames(fs_), 4);
+  EXPECT_EQ(Read("GAMES.LOG"), second);
 }
 
 }  // namespace
