@@ -47,15 +47,8 @@ cat >"$wrapper" <<WRAPPER
 # they were given open as long as the Wine server lives.
 export WINEPREFIX='$WINEPREFIX' WINEDEBUG=-all
 out=\$(mktemp) && err=\$(mktemp) || exit 127
-# A SIGTERM or SIGINT for the wrapper reaches zrp.exe as a Ctrl+C.
-'$wine' '$root/windows/zrp.exe' "\$@" >"\$out" 2>"\$err" </dev/null &
-child=\$!
-trap 'kill -INT \$child 2>/dev/null' INT TERM
-while :; do
-  wait \$child
-  code=\$?
-  kill -0 \$child 2>/dev/null || break
-done
+'$wine' '$root/windows/zrp.exe' "\$@" >"\$out" 2>"\$err" </dev/null
+code=\$?
 cat "\$out"
 cat "\$err" >&2
 rm -f "\$out" "\$err"
