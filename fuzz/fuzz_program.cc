@@ -95,6 +95,9 @@ Outcome RunBoth(const Flavor& flavor, const fs::path& dir, const std::string& lo
     if (!entry.is_regular_file()) continue;
     std::string name = fs::relative(entry.path(), ".").generic_string();
     if (name == "zrplog.tmp" || name == "ZRPLOG.TMP") continue;
+    // The page record keys its entries by the build and holds time stamps:
+    // it differs between the builds by design, and no page is made from it.
+    if (name == "DB/PAGES.MAN") continue;
     std::ifstream in(entry.path(), std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     outcome.files[name] = name.ends_with(".QDB") ? bytes : Normalised(bytes);
