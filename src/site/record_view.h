@@ -16,6 +16,10 @@ namespace zrp::site {
 // capture the flag, its frags otherwise.
 GameView ViewOfRecord(const GameRecord& game, std::int64_t number);
 
+// The team score of a team game from its players: flag captures in capture
+// the flag, frags otherwise.
+void SetTeamScoresOfPlayers(GameView& view);
+
 // Marks the winner of a game that is no team game: the best player by score
 // (frags when the game keeps no scores), none when the best are tied.
 void SetWinner(GameView& view);

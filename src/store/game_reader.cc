@@ -1,5 +1,6 @@
 #include "store/game_reader.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "model/tables.h"
@@ -64,8 +65,44 @@ struct GameReader::Statements {
   Statement games, players, mods, opponents, items, medals, kills;
 };
 
+namespace {
+
+// The index of the foreign name of `row` in `names` (added when new), -1
+// for a row that names nothing.
+int ForeignIndex(const std::vector<std::pair<std::int64_t, std::string>>& table, std::int64_t row,
+                 std::vector<std::string>& names) {
+  const auto at = std::lower_bound(table.begin(), table.end(), row,
+                                   [](const auto& entry, std::int64_t r) { return entry.first < r; });
+  if (at == table.end() || at->first != row) return -1;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (names[i] == at->second) return static_cast<int>(i);
+  }
+  if (names.size() >= ForeignNames::kMax) return -1;
+  names.push_back(at->second);
+  return static_cast<int>(names.size() - 1);
+}
+
+std::array<std::int32_t, 3>& CounterOf(std::vector<ForeignCount>& counts, std::int32_t slot, int name) {
+  for (ForeignCount& c : counts) {
+    if (c.slot == slot && c.name == name) return c.counts;
+  }
+  counts.push_back({slot, static_cast<std::uint8_t>(name), {}});
+  return counts.back().counts;
+}
+
+}  // namespace
+
 GameReader::GameReader(Store& store, std::uint32_t last)
-    : store_(store), last_(last), s_(std::make_unique<Statements>(store.db())) {}
+    : store_(store), last_(last), s_(std::make_unique<Statements>(store.db())) {
+  // The rows above the program's tables name what a log had and the tables
+  // lack; they are few.
+  Statement mods(store.db(), "SELECT mod, name FROM mods WHERE mod > ?1 ORDER BY mod");
+  mods.Bind(1, std::int64_t{kModCount});
+  while (mods.Step()) modNames_.emplace_back(mods.Int(0), mods.Text(1));
+  Statement items(store.db(), "SELECT item, class_name FROM items WHERE item > ?1 ORDER BY item");
+  items.Bind(1, std::int64_t{kItemCount});
+  while (items.Step()) itemNames_.emplace_back(items.Int(0), items.Text(1));
+}
 
 GameReader::~GameReader() = default;
 
@@ -114,6 +151,10 @@ bool GameReader::Next(StoredGame& out) {
   out.playerIds.fill(0);
   out.bots.fill(false);
   out.kills.clear();
+  out.foreignMods.clear();
+  out.foreignItems.clear();
+  out.modCounts.clear();
+  out.itemCounts.clear();
 
   const auto n = static_cast<std::int64_t>(out.number);
   Statement& p = s_->players;
@@ -144,8 +185,15 @@ bool GameReader::Next(StoredGame& out) {
   Statement& m = s_->mods;
   m.Bind(1, n);
   while (m.Step()) {
-    const auto mod = static_cast<int>(m.Int(1));
-    if (!IsSlot(m.Int(0)) || mod < 1 || mod > kModCount) continue;
+    const std::int64_t mod = m.Int(1);
+    if (!IsSlot(m.Int(0)) || mod < 1) continue;
+    if (mod > kModCount) {
+      const int name = ForeignIndex(modNames_, mod, out.foreignMods);
+      if (name < 0) continue;
+      std::array<std::int32_t, 3>& c = CounterOf(out.modCounts, Narrow<std::int32_t>(m.Int(0)), name);
+      c = {Narrow<std::int32_t>(m.Int(2)), Narrow<std::int32_t>(m.Int(3)), Narrow<std::int32_t>(m.Int(4))};
+      continue;
+    }
     PlayerRecord& r = game.players[static_cast<int>(m.Int(0))];
     r.killsByMod[mod] = Narrow<std::int16_t>(m.Int(2));
     r.deathsByMod[mod] = Narrow<std::int16_t>(m.Int(3));
@@ -167,8 +215,14 @@ bool GameReader::Next(StoredGame& out) {
   Statement& it = s_->items;
   it.Bind(1, n);
   while (it.Step()) {
-    const auto item = static_cast<int>(it.Int(1));
-    if (!IsSlot(it.Int(0)) || item < 1 || item > kItemCount) continue;
+    const std::int64_t row = it.Int(1);
+    if (!IsSlot(it.Int(0)) || row < 1) continue;
+    if (row > kItemCount) {
+      const int name = ForeignIndex(itemNames_, row, out.foreignItems);
+      if (name >= 0) CounterOf(out.itemCounts, Narrow<std::int32_t>(it.Int(0)), name)[0] = Narrow<std::int32_t>(it.Int(2));
+      continue;
+    }
+    const auto item = static_cast<int>(row);
     game.players[static_cast<int>(it.Int(0))].itemPickups[item] = Narrow<std::uint16_t>(it.Int(2));
   }
   it.Reset();
@@ -191,7 +245,14 @@ bool GameReader::Next(StoredGame& out) {
     e.time = Narrow<std::uint16_t>(k.Int(0));
     e.killer = Narrow<std::int32_t>(k.Int(1));
     e.victim = Narrow<std::int32_t>(k.Int(2));
-    e.mod = Narrow<std::uint8_t>(k.Int(3));
+    const std::int64_t mod = k.Int(3);
+    if (mod > kModCount) {
+      const int name = ForeignIndex(modNames_, mod, out.foreignMods);
+      if (name < 0) continue;
+      e.foreign = static_cast<std::uint8_t>(name + 1);
+    } else {
+      e.mod = Narrow<std::uint8_t>(mod);
+    }
     e.killerTeam = k.IsNull(4) ? std::int8_t{-1} : Narrow<std::int8_t>(k.Int(4));
     e.victimTeam = k.IsNull(5) ? std::int8_t{-1} : Narrow<std::int8_t>(k.Int(5));
     out.kills.push_back(e);
