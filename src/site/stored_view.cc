@@ -27,7 +27,7 @@ void AddWeapon(std::vector<WeaponCount>& into, const WeaponCount& w) {
 // The means of death and items that the program's tables lack, counted as
 // their labels: a kill, death or suicide of a means that ends a life counts
 // as one of the tables' means would.
-void AddForeign(const store::StoredGame& stored, GameView& view) {
+void AddForeign(const store::StoredGame& stored, const std::vector<bool>& deaths, GameView& view) {
   if (stored.foreignMods.empty() && stored.foreignItems.empty()) return;
   std::array<int, kLastSlot + 1> indexOf;
   indexOf.fill(-1);
@@ -39,11 +39,7 @@ void AddForeign(const store::StoredGame& stored, GameView& view) {
   };
 
   std::vector<std::string> labels;
-  std::vector<bool> deaths;
-  for (const std::string& name : stored.foreignMods) {
-    labels.push_back(MeansLabel(name));
-    deaths.push_back(MeansIsDeath(name));
-  }
+  for (const std::string& name : stored.foreignMods) labels.push_back(MeansLabel(name));
   for (const store::ForeignCount& c : stored.modCounts) {
     const int i = player(c.slot);
     if (i < 0 || c.name >= labels.size() || !deaths[c.name]) continue;
@@ -90,7 +86,10 @@ GameView ViewOfStoredGame(const store::StoredGame& stored) {
     p.key.id = stored.playerIds[slot];
     p.bot = stored.bots[slot];
   }
-  AddForeign(stored, view);
+  // Which foreign means end a life (a team switch does not).
+  std::vector<bool> deaths;
+  for (const std::string& name : stored.foreignMods) deaths.push_back(MeansIsDeath(name));
+  AddForeign(stored, deaths, view);
   // "2026-12-24 21:05:09" to the minute; a date from the run's clock is the
   // time the run read the game's end, marked as about.
   if (stored.date.size() >= 16) {
@@ -108,10 +107,7 @@ GameView ViewOfStoredGame(const store::StoredGame& stored) {
   std::map<int, int> frags;
   const double start = stored.record.startTime;
   for (const store::KillEvent& kill : stored.kills) {
-    if (kill.foreign != 0) {
-      const std::size_t name = kill.foreign - 1u;
-      if (name >= stored.foreignMods.size() || !MeansIsDeath(stored.foreignMods[name])) continue;
-    }
+    if (kill.foreign != 0 && (kill.foreign - 1u >= deaths.size() || !deaths[kill.foreign - 1u])) continue;
     const bool killerIsPlayer = kill.killer >= kFirstSlot && kill.killer <= kLastSlot;
     int slot = -1, change = 0;
     if (killerIsPlayer && kill.killer != kill.victim) {
