@@ -1,5 +1,6 @@
 #include "run/site_run.h"
 
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -46,6 +47,9 @@ class FileSiteWriter : public site::SiteWriter {
     page_.Close();
   }
 
+  // The folder `tail` ("LOGS" + separator + name) is there already.
+  void Made(const std::string& tail) { made_.insert(tail); }
+
  private:
   RunContext& ctx_;
   TextWriter page_;
@@ -78,8 +82,8 @@ class StoreGameSource : public site::GameSource {
 // site) and is linked, and the level shot when LINKLEVELSHOTS asks for it.
 class GameFolders : public site::GameSource {
  public:
-  GameFolders(RunContext& ctx, site::GameSource& inner)
-      : ctx_(ctx), inner_(inner), count_(inner.Count()) {
+  GameFolders(RunContext& ctx, site::GameSource& inner, FileSiteWriter& writer)
+      : ctx_(ctx), inner_(inner), writer_(writer), count_(inner.Count()) {
     ctx_.gameNumber = 0;
   }
   std::size_t Count() override { return count_; }
@@ -90,13 +94,20 @@ class GameFolders : public site::GameSource {
     std::string dir = "LOGS";
     dir += ctx_.sep();
     dir += view.summary.dir;
-    (void)ctx_.fs.MakeDir(ctx_.SitePath(dir));
+    // A folder made here is empty: it has a chat page only when one is moved in.
+    const bool fresh = ctx_.fs.MakeDir(ctx_.SitePath(dir)) == 0;
+    writer_.Made(dir);
     if (view.hasChatLog) MoveChatFile(ctx_);
     dir += ctx_.sep();
-    view.chatPage = FileExists(ctx_, ctx_.SitePath(dir + "CHATLOG.HTM"));
+    view.chatPage = (!fresh || view.hasChatLog) && FileExists(ctx_, ctx_.SitePath(dir + "CHATLOG.HTM"));
     if (ctx_.settings.LINKLEVELSHOTS) {
-      Text shot = FindLevelShot(ctx_, view.summary.map);
-      if (!shot.empty()) view.levelShot = "../../DATA/LEVELSHOTS/" + std::string(shot.view());
+      // Looked up once per map: the level shots stay as they are while the site is made.
+      auto [shot, added] = levelShots_.try_emplace(view.summary.map);
+      if (added) {
+        Text found = FindLevelShot(ctx_, view.summary.map);
+        if (!found.empty()) shot->second = "../../DATA/LEVELSHOTS/" + std::string(found.view());
+      }
+      view.levelShot = shot->second;
     }
     ctx_.console.Progress("game", ++done_, count_);
     return true;
@@ -105,6 +116,8 @@ class GameFolders : public site::GameSource {
  private:
   RunContext& ctx_;
   site::GameSource& inner_;
+  FileSiteWriter& writer_;
+  std::map<std::string, std::string> levelShots_;  // by map name: the picture's address, or empty
   const std::size_t count_;  // counted once: the store counts by a query
   unsigned long done_ = 0;
 };
@@ -120,7 +133,7 @@ void BuildModernSite(RunContext& ctx) {
   // could not be moved away) are not the site's: they are rolled back.
   if (store.InTransaction()) store.Rollback();
   StoreGameSource games(store, ctx.database.storedCount);
-  GameFolders source(ctx, games);
+  GameFolders source(ctx, games, writer);
   site::BuildSite(source, writer, options);
 }
 

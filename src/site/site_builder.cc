@@ -62,7 +62,7 @@ struct SiteBuilder::Player {
   PlayerSummary summary;
   Rating rating;
   std::vector<WeaponCount> weapons;
-  std::map<std::int64_t, int> killed, killedBy;
+  std::unordered_map<std::int64_t, int> killed, killedBy;  // order-free: ties go to the lower number
   MedalCounts medals{};
   std::vector<RatingStep> history;
   // His last games, oldest first: small entries, the games' texts are
@@ -286,7 +286,7 @@ void SiteBuilder::Finish() {
     career.player = pl->summary;
     career.weapons = pl->weapons;
     career.medals = pl->medals;
-    auto most = [&](const std::map<std::int64_t, int>& counts, std::string& name, int& kills) {
+    auto most = [&](const std::unordered_map<std::int64_t, int>& counts, std::string& name, int& kills) {
       std::int64_t who = 0;
       for (const auto& [other, k] : counts) {
         if (k > kills || (k == kills && other < who)) {
