@@ -125,9 +125,9 @@ void AppendChat(std::string& out, const std::vector<ChatLine>& chat) {
     out += "<p><span class=\"muted\">" + Escaped(line.time) + "</span> ";
     AppendColoured(out, line.name);
     if (line.team) out += " <span class=\"badge\">team</span>";
-    out += ": ";
+    out += ": <span class=\"said\">";
     AppendColoured(out, line.text);
-    out += "</p>\n";
+    out += "</span></p>\n";
   }
   out += "</div>\n";
 }

@@ -272,9 +272,9 @@ TEST(SitePagesTest, ChatPageShowsEveryLineInOrder) {
   ASSERT_NE(second, std::string::npos);
   EXPECT_LT(first, second);
   EXPECT_TRUE(Has(page, "<p><span class=\"muted\">01:02</span> <span class=\"pn\" title=\"Ann\">Ann"
-                        "</span>: <span class=\"pn\" title=\"gg &lt;3\">gg &lt;3</span></p>"));
-  EXPECT_TRUE(Has(page, "</span> <span class=\"badge\">team</span>: <span class=\"pn\" title=\"&lt;/p&gt;go\">"
-                        "<span class=\"c1\">&lt;/p&gt;go</span></span></p>"));
+                        "</span>: <span class=\"said\"><span class=\"pn\" title=\"gg &lt;3\">gg &lt;3</span></span></p>"));
+  EXPECT_TRUE(Has(page, "</span> <span class=\"badge\">team</span>: <span class=\"said\"><span class=\"pn\" "
+                        "title=\"&lt;/p&gt;go\"><span class=\"c1\">&lt;/p&gt;go</span></span></span></p>"));
   EXPECT_EQ(page.find("badge"), page.rfind("badge")) << "one team line";
   EXPECT_FALSE(Has(page, "<i>") || Has(page, "</p>go"));
 
