@@ -56,7 +56,7 @@ class FileSiteWriter : public site::SiteWriter {
 // counts them.
 class StoreGameSource : public site::GameSource {
  public:
-  StoreGameSource(store::Store& store, std::uint32_t last) : reader_(store, last) {}
+  StoreGameSource(store::Store& store, std::uint32_t last) : reader_(store, last), chat_(store) {}
   std::size_t Count() override { return reader_.Count(); }
   bool Next(site::GameView& view) override {
     if (!reader_.Next(game_)) return false;
@@ -65,12 +65,17 @@ class StoreGameSource : public site::GameSource {
     AwardMedals(game_.record);
     view = site::ViewOfStoredGame(game_);
     view.hasChatLog = game_.record.hasChatLog;
+    // Its stored chat lines, which make its chat page a modern one.
+    chat_.Read(game_.number, lines_);
+    site::AddStoredChat(lines_, game_.record.startTime, view);
     return true;
   }
 
  private:
   store::GameReader reader_;
+  store::ChatReader chat_;
   store::StoredGame game_;
+  std::vector<store::ChatEvent> lines_;
 };
 
 // What each game's folder holds, laid over the games of `inner`: the chat
@@ -93,7 +98,9 @@ class GameFolders : public site::GameSource {
     (void)ctx_.fs.MakeDir(ctx_.SitePath(dir));
     if (view.hasChatLog) MoveChatFile(ctx_);
     dir += ctx_.sep();
-    view.chatPage = FileExists(ctx_, ctx_.SitePath(dir + "CHATLOG.HTM"));
+    // Stored chat makes the modern chat page (over the moved classic one);
+    // a game stored without it keeps the classic page, if it has one.
+    view.chatPage = !view.chat.empty() || FileExists(ctx_, ctx_.SitePath(dir + "CHATLOG.HTM"));
     if (ctx_.settings.LINKLEVELSHOTS) {
       Text shot = FindLevelShot(ctx_, view.summary.map);
       if (!shot.empty()) view.levelShot = "../../DATA/LEVELSHOTS/" + std::string(shot.view());
