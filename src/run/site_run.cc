@@ -176,7 +176,7 @@ class FileSiteWriter : public site::SiteWriter {
 // counts them.
 class StoreGameSource : public site::GameSource {
  public:
-  StoreGameSource(store::Store& store, std::uint32_t last) : reader_(store, last) {}
+  StoreGameSource(store::Store& store, std::uint32_t last) : reader_(store, last), chat_(store) {}
   std::size_t Count() override { return reader_.Count(); }
   bool Next(site::GameView& view) override {
     if (!reader_.Next(game_)) return false;
@@ -185,12 +185,17 @@ class StoreGameSource : public site::GameSource {
     AwardMedals(game_.record);
     view = site::ViewOfStoredGame(game_);
     view.hasChatLog = game_.record.hasChatLog;
+    // Its stored chat lines, which make its chat page a modern one.
+    chat_.Read(game_.number, lines_);
+    site::AddStoredChat(lines_, game_.record.startTime, view);
     return true;
   }
 
  private:
   store::GameReader reader_;
+  store::ChatReader chat_;
   store::StoredGame game_;
+  std::vector<store::ChatEvent> lines_;
 };
 
 // What each game's folder holds, laid over the games of `inner`: the chat
@@ -219,14 +224,16 @@ class GameFolders : public site::GameSource {
     const bool existed = !listed_ || inLogs_.count(Capitals(view.summary.dir)) != 0;
     const bool chatFile =
         view.hasChatLog && (!listed_ || inLogs_.count("CHATLOG." + std::to_string(ctx_.gameNumber)) != 0);
-    view.chatPage = false;
+    // Stored chat makes the modern chat page (over the moved classic one);
+    // a game stored without it keeps the classic page, if it has one.
+    view.chatPage = !view.chat.empty();
     if (existed || chatFile) {
       // The pages of the games before are being written meanwhile.
       std::lock_guard<std::mutex> files(writer_.FileSystemLock());
       if (!existed) (void)ctx_.fs.MakeDir(ctx_.SitePath(dir));
       if (chatFile) MoveChatFile(ctx_);
       dir += ctx_.sep();
-      view.chatPage = FileExists(ctx_, ctx_.SitePath(dir + "CHATLOG.HTM"));
+      if (!view.chatPage) view.chatPage = FileExists(ctx_, ctx_.SitePath(dir + "CHATLOG.HTM"));
     }
     if (ctx_.settings.LINKLEVELSHOTS) {
       // Looked up once per map: the level shots stay as they are while the site is made.

@@ -51,6 +51,9 @@ constexpr const char* kAddItem =
     "INSERT INTO items (item, class_name, display_name) "
     "SELECT max(coalesce(max(item), 0), ?2) + 1, ?1, ?1 FROM items RETURNING item";
 
+constexpr const char* kInsertChat =
+    "INSERT INTO chat (game_number, seq, time, slot, name, text, team) "
+    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)";
 // Kill events go in by kKillBatch rows per statement, the rest one by one.
 constexpr int kKillColumns = 8;
 constexpr int kKillBatch = 32;
@@ -162,8 +165,9 @@ struct Store::Statements {
         findMod(db, kFindMod),
         addMod(db, kAddMod),
         findItem(db, kFindItem),
-        addItem(db, kAddItem) {}
-  Statement game, player, gamePlayer, weapon, kill, kills, findMod, addMod, findItem, addItem;
+        addItem(db, kAddItem),
+        chat(db, kInsertChat) {}
+  Statement game, player, gamePlayer, weapon, kill, kills, findMod, addMod, findItem, addItem, chat;
   std::vector<std::int64_t> modRows, itemRows;  // of the game's foreign names
   Json json;
 };
@@ -444,6 +448,15 @@ void Store::AddGame(const GameRecord& game, std::uint32_t number, const GameExtr
   for (; next < keep; ++next) {
     bind(s.kill, 0, kills[next]);
     s.kill.Run();
+  }
+
+  std::int64_t line = 0;
+  for (const ChatEvent& chat : extras->chat) {
+    Statement& c = s.chat;
+    c.Bind(1, n).Bind(2, ++line).Bind(3, static_cast<std::int64_t>(chat.time));
+    c.Bind(4, chat.slot >= kFirstSlot && chat.slot <= kLastSlot ? std::optional<std::int64_t>(chat.slot) : std::nullopt);
+    c.Bind(5, chat.name.view()).Bind(6, chat.text.view()).Bind(7, static_cast<std::int64_t>(chat.team));
+    c.Run();
   }
 }
 
