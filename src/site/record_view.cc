@@ -26,6 +26,17 @@ void SetWinner(GameView& view) {
   if (!tie) view.summary.winner = best->name;
 }
 
+void AddWeapon(std::vector<WeaponCount>& into, const WeaponCount& w) {
+  for (WeaponCount& have : into) {
+    if (have.weapon == w.weapon) {
+      have.kills += w.kills;
+      have.deaths += w.deaths;
+      return;
+    }
+  }
+  into.push_back(w);
+}
+
 void SetTeamScoresOfPlayers(GameView& view) {
   GameSummary& s = view.summary;
   s.redScore = s.blueScore = 0;

@@ -14,18 +14,6 @@ namespace {
 
 bool IsSlot(std::int32_t slot) { return slot >= kFirstSlot && slot <= kLastSlot; }
 
-// Adds `w` to the row of its label, or as a new row.
-void AddWeapon(std::vector<WeaponCount>& into, const WeaponCount& w) {
-  for (WeaponCount& have : into) {
-    if (have.weapon == w.weapon) {
-      have.kills += w.kills;
-      have.deaths += w.deaths;
-      return;
-    }
-  }
-  into.push_back(w);
-}
-
 // The means of death and items that the program's tables lack, counted as
 // their labels: a kill, death or suicide of a means that ends a life counts
 // as one of the tables' means would.
