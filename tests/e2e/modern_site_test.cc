@@ -232,6 +232,26 @@ TEST_F(ModernSite, ChatPagesFromTheStoreAndClassicOnesForGamesWithoutStoredChat)
   EXPECT_NE(site.at("00000001.LOG/GLOBALS.HTM").find("<a href=\"CHATLOG.HTM\">"), std::string::npos);
 }
 
+// A page that cannot be made stops the run with its file error, as the
+// classic site's would, though the pages are written on a thread of their
+// own; the pages before it stay, and a later run writes the whole site.
+TEST_F(ModernSite, APageThatCannotBeMadeStopsTheRun) {
+  Config("LOGFILE=GAMES.LOG\nPROCESSCHATLOGS=TRUE\nLOCALDATABASE=TRUE\nSQLDATABASE=TRUE\nSITESTYLE=MODERN\nLOGACTION=KILL\n");
+  // A folder in the place of the second game's page.
+  fs::create_directories(dir() / "LOGS" / "00000002.LOG" / "GLOBALS.HTM");
+  auto result = RunProgram(dir(), {"TZ=UTC"});
+  EXPECT_NE(result.exitCode, 0) << result.output;
+  EXPECT_NE(result.output.find("Runtime error "), std::string::npos) << result.output;
+  EXPECT_NE(result.output.find(": create "), std::string::npos) << result.output;
+  EXPECT_NE(result.output.find("GLOBALS.HTM"), std::string::npos) << result.output;
+  EXPECT_TRUE(fs::is_regular_file(dir() / "LOGS" / "00000001.LOG" / "GLOBALS.HTM"));
+  fs::remove(dir() / "LOGS" / "00000002.LOG" / "GLOBALS.HTM");
+  result = RunProgram(dir(), {"TZ=UTC"});
+  ASSERT_EQ(result.exitCode, 0) << result.output;
+  EXPECT_TRUE(fs::is_regular_file(dir() / "LOGS" / "00000002.LOG" / "GLOBALS.HTM"));
+  EXPECT_TRUE(fs::is_regular_file(dir() / "LOGS" / "OVERALL.HTM"));
+}
+
 TEST_F(ModernSite, NeedsTheDatabase) {
   Config("SITESTYLE=MODERN\nLOCALDATABASE=TRUE\n");
   auto result = RunProgram(dir(), {"TZ=UTC"});
