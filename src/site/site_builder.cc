@@ -6,6 +6,7 @@
 #include "site/html_text.h"
 #include "site/page_frame.h"
 #include "site/pages.h"
+#include "site/record_view.h"
 
 namespace zrp::site {
 
@@ -17,17 +18,6 @@ int RankingValue(const GameView& game, const GamePlayer& p) {
 
 bool TookPart(const GamePlayer& p) {
   return p.seconds > 0 || p.frags != 0 || p.deaths != 0 || p.score != 0;
-}
-
-void AddWeapon(std::vector<WeaponCount>& into, const WeaponCount& w) {
-  for (WeaponCount& have : into) {
-    if (have.weapon == w.weapon) {
-      have.kills += w.kills;
-      have.deaths += w.deaths;
-      return;
-    }
-  }
-  into.push_back(w);
 }
 
 template <std::size_t N>
@@ -62,7 +52,7 @@ struct SiteBuilder::Player {
   PlayerSummary summary;
   Rating rating;
   std::vector<WeaponCount> weapons;
-  std::map<std::int64_t, int> killed, killedBy;
+  std::unordered_map<std::int64_t, int> killed, killedBy;  // order-free: ties go to the lower number
   MedalCounts medals{};
   std::vector<RatingStep> history;
   // His last games, oldest first: small entries, the games' texts are
@@ -286,7 +276,7 @@ void SiteBuilder::Finish() {
     career.player = pl->summary;
     career.weapons = pl->weapons;
     career.medals = pl->medals;
-    auto most = [&](const std::map<std::int64_t, int>& counts, std::string& name, int& kills) {
+    auto most = [&](const std::unordered_map<std::int64_t, int>& counts, std::string& name, int& kills) {
       std::int64_t who = 0;
       for (const auto& [other, k] : counts) {
         if (k > kills || (k == kills && other < who)) {
