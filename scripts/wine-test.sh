@@ -44,11 +44,18 @@ cat >"$wrapper" <<WRAPPER
 #!/bin/sh
 # zrp.exe under Wine, for the DOS build's end-to-end tests. Its output goes
 # through files: the helper processes that Wine starts keep the streams
-# they were given open as long as the Wine server lives.
+# they were given open as long as the Wine server lives. Under load Wine
+# now and then fails to start a program at all: it exits with 1 and says
+# nothing (zrp.exe always says something first). Such a start is tried
+# again, twice at most.
 export WINEPREFIX='$WINEPREFIX' WINEDEBUG=-all
 out=\$(mktemp) && err=\$(mktemp) || exit 127
-'$wine' '$root/windows/zrp.exe' "\$@" >"\$out" 2>"\$err" </dev/null
-code=\$?
+for try in 1 2 3; do
+  '$wine' '$root/windows/zrp.exe' "\$@" >"\$out" 2>"\$err" </dev/null
+  code=\$?
+  [ \$code -ne 0 ] && [ ! -s "\$out" ] && [ ! -s "\$err" ] || break
+  sleep 1
+done
 cat "\$out"
 cat "\$err" >&2
 rm -f "\$out" "\$err"
