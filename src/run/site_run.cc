@@ -1,10 +1,12 @@
 #include "run/site_run.h"
 
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 
 #include "database/games_database.h"
+#include "database/page_manifest.h"
 #include "database/regenerate.h"
 #include "model/parsers.h"
 #include "platform/text_writer.h"
@@ -13,6 +15,7 @@
 #include "site/site_builder.h"
 #include "site/stored_view.h"
 #include "store/game_reader.h"
+#include "store/site_cache_db.h"
 #include "store/store_sink.h"
 
 namespace zrp {
@@ -54,12 +57,35 @@ class FileSiteWriter : public site::SiteWriter {
 
 // The games of the store, in game order, as far as the games database
 // counts them.
+// A stored game's fingerprint: what tells it from another game of the same
+// number (a store rolled back and filled again, or another store).
+std::string Fingerprint(const store::StoredGame& game) {
+  Digest d;
+  const GameRecord& r = game.record;
+  d.Add(std::to_string(game.number));
+  d.Add(game.date);
+  d.Add(r.serverName.view());
+  d.Add(r.mapName.view());
+  d.Add(r.gameType.view());
+  d.Add(std::to_string(r.startTime) + " " + std::to_string(r.endTime));
+  for (int slot = kFirstSlot; slot <= kLastSlot; ++slot) {
+    if (!r.players[slot].inUse) continue;
+    const auto k = static_cast<std::size_t>(slot);
+    d.Add(std::to_string(slot) + " " + std::to_string(game.playerIds[k]) + " " +
+          std::to_string(r.players[slot].score));
+    d.Add(game.names[k]);
+  }
+  return std::to_string(d.value());
+}
+
 class StoreGameSource : public site::GameSource {
  public:
-  StoreGameSource(store::Store& store, std::uint32_t last) : reader_(store, last) {}
+  StoreGameSource(store::Store& store, std::uint32_t last, std::uint32_t first)
+      : reader_(store, last, first) {}
   std::size_t Count() override { return reader_.Count(); }
   bool Next(site::GameView& view) override {
     if (!reader_.Next(game_)) return false;
+    fingerprint_ = Fingerprint(game_);
     // The medals are worked out again, as the classic site does: games
     // imported from the games database are stored without them.
     AwardMedals(game_.record);
@@ -67,11 +93,22 @@ class StoreGameSource : public site::GameSource {
     view.hasChatLog = game_.record.hasChatLog;
     return true;
   }
+  // The fingerprint of the last game given.
+  const std::string& fingerprint() const { return fingerprint_; }
 
  private:
   store::GameReader reader_;
   store::StoredGame game_;
+  std::string fingerprint_;
 };
+
+// The fingerprint of stored game `number`, empty when there is none.
+std::string FingerprintOf(store::Store& store, std::uint32_t number) {
+  if (number == 0) return {};
+  store::GameReader reader(store, number, number);
+  store::StoredGame game;
+  return reader.Next(game) ? Fingerprint(game) : std::string();
+}
 
 // What each game's folder holds, laid over the games of `inner`: the chat
 // file a game of this run left in LOGS goes to its folder (as on the classic
@@ -109,9 +146,63 @@ class GameFolders : public site::GameSource {
   unsigned long done_ = 0;
 };
 
+constexpr std::string_view kCacheName = "SITE.DB";
+
+// Everything the modern pages depend on beyond the games: the program, the
+// build, the settings that change pages, and the store's merges of players.
+std::string SiteKey(const RunContext& ctx, const site::SiteOptions& options, store::Store& store) {
+  Digest key;
+  key.Add(ctx.flavor.version);
+  key.Add(ctx.program);
+  key.Add(ctx.flavor.dos ? "dos" : "linux");
+  key.Add(ctx.flavor.lineEnd);
+  key.Add(ctx.settings.HTMLOUTPUT.view());
+  key.Add(ctx.settings.LINKLEVELSHOTS ? "shots" : "no shots");
+  key.Add(std::to_string(options.gamesPerPage) + " " + std::to_string(options.minimumGames) + " " +
+          (options.rankBots ? "bots" : "no bots") + " " + std::to_string(options.lastGames) + " " +
+          std::to_string(options.ratingPoints) + " " + std::to_string(options.trendGames));
+  key.Add(store::PlayerMerges(store));
+  return std::to_string(key.value());
+}
+
+std::string CachePath(const RunContext& ctx) {
+  std::string path = "DB";
+  path += ctx.sep();
+  path += kCacheName;
+  return path;
+}
+
+void RemoveCache(RunContext& ctx) {
+  (void)ctx.fs.Remove(CachePath(ctx));
+  (void)ctx.fs.Remove(CachePath(ctx) + "-journal");
+}
+
+// Folds the games `first` to `last` into `cache` and writes what they change
+// (every page when `fresh`), then commits the cache.
+void BuildInto(RunContext& ctx, const site::SiteOptions& options, site::SiteCache& cache, bool fresh,
+               std::uint32_t first, std::uint32_t last, const std::string& key,
+               const std::string& fingerprint) {
+  FileSiteWriter writer(ctx);
+  store::Store& store = ctx.store->store();
+  StoreGameSource games(store, last, first);
+  GameFolders source(ctx, games);
+  site::SiteBuilder builder(writer, options, cache, fresh);
+  site::GameView view;
+  bool any = false;
+  while (source.Next(view)) {
+    builder.AddGame(view);
+    any = true;
+  }
+  builder.Finish();
+  cache.Commit({key, last, any ? games.fingerprint() : fingerprint});
+}
+
+// The site from the store. The cache DB/SITE.DB holds what the pages of the
+// games folded so far are made of: a run folds only the games after them,
+// unless the cache is missing or damaged, was made with other settings or
+// from other games, or the run rebuilds; then every game is folded afresh.
 void BuildModernSite(RunContext& ctx) {
   ctx.console.Line("Writing the site from the store...");
-  FileSiteWriter writer(ctx);
   site::SiteOptions options;
   options.minimumGames = ctx.settings.RANKMINGAMES;
   options.rankBots = ctx.settings.RANKBOTS;
@@ -119,9 +210,44 @@ void BuildModernSite(RunContext& ctx) {
   // Games of this run that the games database did not count (a log that
   // could not be moved away) are not the site's: they are rolled back.
   if (store.InTransaction()) store.Rollback();
-  StoreGameSource games(store, ctx.database.storedCount);
-  GameFolders source(ctx, games);
-  site::BuildSite(source, writer, options);
+  const std::uint32_t last = ctx.database.storedCount;
+  const std::string key = SiteKey(ctx, options, store);
+
+  std::unique_ptr<store::SqliteSiteCache> cache;
+  std::optional<site::CacheHeader> header;
+  for (int attempt = 0; attempt < 2 && !cache; ++attempt) {
+    try {
+      cache = std::make_unique<store::SqliteSiteCache>("DB/" + std::string(kCacheName));
+      header = cache->Header();
+    } catch (const store::SiteCacheFault&) {
+      cache.reset();
+      RemoveCache(ctx);
+    }
+  }
+  bool fresh = ctx.rebuild || !header || header->key != key || header->lastGame > last ||
+               FingerprintOf(store, static_cast<std::uint32_t>(header->lastGame)) != header->fingerprint;
+  if (cache) {
+    try {
+      const auto first = fresh ? 1u : static_cast<std::uint32_t>(header->lastGame) + 1;
+      BuildInto(ctx, options, *cache, fresh, first, last, key, fresh ? std::string() : header->fingerprint);
+      return;
+    } catch (const store::SiteCacheFault&) {
+      // A cache that fails on the way is made again, with every page.
+      cache.reset();
+      RemoveCache(ctx);
+      try {
+        cache = std::make_unique<store::SqliteSiteCache>("DB/" + std::string(kCacheName));
+        BuildInto(ctx, options, *cache, true, 1, last, key, {});
+        return;
+      } catch (const store::SiteCacheFault&) {
+        cache.reset();
+        RemoveCache(ctx);
+      }
+    }
+  }
+  // No cache can be kept: the site is made in memory.
+  site::MemorySiteCache memory;
+  BuildInto(ctx, options, memory, true, 1, last, key, {});
 }
 
 }  // namespace

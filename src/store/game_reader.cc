@@ -13,7 +13,7 @@ SELECT game_number, server, map, game_type, frag_limit, capture_limit, time_limi
   start_time, end_time, duration_minutes, is_team_game, is_tournament, is_ctf,
   is_one_flag_ctf, has_scores, has_chat, red_team_name, blue_team_name, red_score,
   blue_score, date, date_approximate, imported
-FROM games WHERE game_number <= ?1 ORDER BY game_number)sql";
+FROM games WHERE game_number BETWEEN ?2 AND ?1 ORDER BY game_number)sql";
 
 constexpr const char* kPlayers = R"sql(
 SELECT gp.slot, gp.name, coalesce(p.merged_into, p.player_id), p.is_bot, gp.team, gp.model,
@@ -64,21 +64,21 @@ struct GameReader::Statements {
   Statement games, players, mods, opponents, items, medals, kills;
 };
 
-GameReader::GameReader(Store& store, std::uint32_t last)
-    : store_(store), last_(last), s_(std::make_unique<Statements>(store.db())) {}
+GameReader::GameReader(Store& store, std::uint32_t last, std::uint32_t first)
+    : store_(store), last_(last), first_(first), s_(std::make_unique<Statements>(store.db())) {}
 
 GameReader::~GameReader() = default;
 
 std::uint32_t GameReader::Count() {
-  Statement count(store_.db(), "SELECT count(*) FROM games WHERE game_number <= ?1");
-  count.Bind(1, static_cast<std::int64_t>(last_));
+  Statement count(store_.db(), "SELECT count(*) FROM games WHERE game_number BETWEEN ?2 AND ?1");
+  count.Bind(1, static_cast<std::int64_t>(last_)).Bind(2, static_cast<std::int64_t>(first_));
   return count.Step() ? static_cast<std::uint32_t>(count.Int(0)) : 0;
 }
 
 bool GameReader::Next(StoredGame& out) {
   Statement& g = s_->games;
   if (!started_) {
-    g.Bind(1, static_cast<std::int64_t>(last_));
+    g.Bind(1, static_cast<std::int64_t>(last_)).Bind(2, static_cast<std::int64_t>(first_));
     started_ = true;
   }
   if (!g.Step()) return false;
