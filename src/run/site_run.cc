@@ -1,5 +1,7 @@
 #include "run/site_run.h"
 
+#include <algorithm>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -135,16 +137,88 @@ class GameFolders : public site::GameSource {
       Text shot = FindLevelShot(ctx_, view.summary.map);
       if (!shot.empty()) view.levelShot = "../../DATA/LEVELSHOTS/" + std::string(shot.view());
     }
+    shots_[view.summary.map] = view.levelShot;
     ctx_.console.Progress("game", ++done_, count_);
     return true;
   }
+  // The level shot each map's games link (empty: none).
+  const std::map<std::string, std::string>& shots() const { return shots_; }
 
  private:
   RunContext& ctx_;
   site::GameSource& inner_;
   const std::size_t count_;  // counted once: the store counts by a query
   unsigned long done_ = 0;
+  std::map<std::string, std::string> shots_;
 };
+
+// The cache's record of the level shots that the maps' game pages link, so
+// that a shot added or removed later remakes those pages.
+constexpr std::string_view kShotsRecord = "level shots";
+
+std::map<std::string, std::string> ReadShots(site::SiteCache& cache) {
+  std::map<std::string, std::string> shots;
+  const std::optional<std::string> bytes = cache.Get(kShotsRecord);
+  if (!bytes) return shots;
+  std::string_view rest(*bytes);
+  // Each entry: the map and its shot, each as its length, ':' and its bytes.
+  auto text = [&](std::string& into) {
+    const std::size_t colon = rest.find(':');
+    if (colon == std::string_view::npos) return false;
+    std::size_t n = 0;
+    for (char c : rest.substr(0, colon)) n = n * 10 + static_cast<std::size_t>(c - '0');
+    if (n > rest.size() - colon - 1) return false;
+    into = std::string(rest.substr(colon + 1, n));
+    rest.remove_prefix(colon + 1 + n);
+    return true;
+  };
+  std::string map, shot;
+  while (text(map) && text(shot)) shots[map] = shot;
+  return shots;
+}
+
+void WriteShots(site::SiteCache& cache, const std::map<std::string, std::string>& shots) {
+  std::string bytes;
+  for (const auto& [map, shot] : shots) {
+    for (const std::string* text : {&map, &shot}) {
+      bytes += std::to_string(text->size());
+      bytes += ':';
+      bytes += *text;
+    }
+  }
+  cache.Put(kShotsRecord, bytes);
+}
+
+// The games folded before whose pages must be made again: those of a map
+// whose level shot came or went, and those whose GLOBALS.HTM is gone (a
+// folder deleted by hand). Their pages are made from the store again; what
+// is folded of them stays.
+std::vector<std::uint32_t> GamesToRemake(RunContext& ctx, site::SiteCache& cache,
+                                         const std::map<std::string, std::string>& shots) {
+  std::set<std::string> changed;
+  if (ctx.settings.LINKLEVELSHOTS) {
+    for (const auto& [map, was] : shots) {
+      Text shot = FindLevelShot(ctx, map);
+      const std::string now = shot.empty() ? std::string() : "../../DATA/LEVELSHOTS/" + std::string(shot.view());
+      if (now != was) changed.insert(map);
+    }
+  }
+  std::vector<std::uint32_t> games;
+  std::string path;
+  site::ForEachCachedGame(cache, [&](const site::GameSummary& game) {
+    path = "LOGS";
+    path += ctx.sep();
+    path += game.dir;
+    path += ctx.sep();
+    path += "GLOBALS.HTM";
+    FileStamp stamp;
+    if (changed.contains(game.map) || ctx.fs.Stat(ctx.SitePath(path), &stamp) != 0) {
+      games.push_back(static_cast<std::uint32_t>(game.number));
+    }
+  });
+  std::reverse(games.begin(), games.end());
+  return games;
+}
 
 constexpr std::string_view kCacheName = "SITE.DB";
 
@@ -184,9 +258,20 @@ void BuildInto(RunContext& ctx, const site::SiteOptions& options, site::SiteCach
                const std::string& fingerprint) {
   FileSiteWriter writer(ctx);
   store::Store& store = ctx.store->store();
+  site::SiteBuilder builder(writer, options, cache, fresh);
+  std::map<std::string, std::string> shots;
+  if (!fresh) {
+    shots = ReadShots(cache);
+    for (std::uint32_t number : GamesToRemake(ctx, cache, shots)) {
+      StoreGameSource one(store, number, number);
+      GameFolders folder(ctx, one);
+      site::GameView view;
+      while (folder.Next(view)) site::WriteGamePages(writer, view);
+      for (const auto& [map, shot] : folder.shots()) shots[map] = shot;
+    }
+  }
   StoreGameSource games(store, last, first);
   GameFolders source(ctx, games);
-  site::SiteBuilder builder(writer, options, cache, fresh);
   site::GameView view;
   bool any = false;
   while (source.Next(view)) {
@@ -194,6 +279,8 @@ void BuildInto(RunContext& ctx, const site::SiteOptions& options, site::SiteCach
     any = true;
   }
   builder.Finish();
+  for (const auto& [map, shot] : source.shots()) shots[map] = shot;
+  WriteShots(cache, shots);
   cache.Commit({key, last, any ? games.fingerprint() : fingerprint});
 }
 

@@ -650,6 +650,15 @@ void SiteBuilder::Finish() {
   out_.Write(kIconName, Icon());
 }
 
+void ForEachCachedGame(SiteCache& cache, const std::function<void(const GameSummary&)>& each) {
+  GameSummary game;
+  cache.ForEachGame([&](std::int64_t, std::string_view bytes) {
+    Decoder d(bytes);
+    Get(d, game);
+    each(game);
+  });
+}
+
 void BuildSite(GameSource& source, SiteWriter& out, const SiteOptions& options) {
   SiteBuilder builder(out, options);
   GameView view;

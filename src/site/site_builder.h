@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <unordered_map>
@@ -73,6 +74,9 @@ void BuildSite(GameSource& source, SiteWriter& out, const SiteOptions& options);
 // A game's own pages: its GLOBALS.HTM, its players' nD.HTM and, when it has
 // chat lines, its CHATLOG.HTM.
 void WriteGamePages(SiteWriter& out, const GameView& game);
+
+// Every game of `cache`'s index, newest first.
+void ForEachCachedGame(SiteCache& cache, const std::function<void(const GameSummary&)>& each);
 
 class SiteBuilder {
  public:

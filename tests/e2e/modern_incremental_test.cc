@@ -1,8 +1,8 @@
 // The modern site made run by run, against the site that a full build from
 // the same store makes from scratch. Games come a few at a time from a real
 // log (free-for-all, CTF, tournament, bots), with a name taking new colours,
-// a run without a new game, a change of the aliases, a --rebuild and a
-// cache damaged or deleted. After each run the two LOGS trees must be the
+// a run without a new game, level shots added, a game's folder deleted, a
+// change of the aliases, a --rebuild and a cache damaged or deleted. After each run the two LOGS trees must be the
 // same byte for byte, file for file; a run of one game writes only its own
 // pages, its players' careers and the pages that list every game or player.
 #include <gtest/gtest.h>
@@ -199,6 +199,14 @@ TEST_P(ModernIncremental, EveryRunLeavesTheSiteOfAFullBuild) {
     }
     return text;
   });
+  // Level shots that came, and a game's folder deleted by hand: the pages
+  // of the games concerned are made again.
+  for (const char* map : {"Q3DM1", "Q3DM10", "Q3DM11", "Q3DM12", "Q3DM19", "Q3TOURNEY1", "Q3CTF4"}) {
+    WriteHostFile(dir() / "site" / "DATA" / "LEVELSHOTS" / (std::string(map) + ".JPG"), "shot");
+  }
+  fs::remove_all(dir() / "site" / "LOGS" / "00000002.LOG");
+  Outcome remade = Run("level shots and a folder gone", 0);
+  EXPECT_TRUE(remade.written.contains("LOGS/00000002.LOG/GLOBALS.HTM"));
   WriteHostFile(dir() / "site" / "DB" / "ALIASES.TXT", "Hunter\\Sarge\n");
   Run("an aliases change", 1);
   Run("a rebuild", 0, true);
