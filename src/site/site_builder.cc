@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <deque>
 #include <set>
 
 #include "site/html_text.h"
@@ -140,19 +141,6 @@ void Get(Decoder& d, PlayerSummary& p, double& trend) {
   trend = d.Real();
 }
 
-void PutCounts(Encoder& e, const std::map<std::int64_t, int>& counts) {
-  e.Int(static_cast<std::int64_t>(counts.size()));
-  for (const auto& [id, n] : counts) e.Int(id).Int(n);
-}
-
-void GetCounts(Decoder& d, std::map<std::int64_t, int>& counts) {
-  counts.clear();
-  for (std::size_t n = d.Count(); n > 0; --n) {
-    const std::int64_t id = d.Int();
-    counts[id] = d.Small();
-  }
-}
-
 void PutMedals(Encoder& e, const MedalCounts& medals) {
   for (int m : medals) e.Int(m);
 }
@@ -174,20 +162,6 @@ void GetTexts(Decoder& d, std::map<std::string, std::int64_t>& counts) {
   }
 }
 
-// The one who counts most in `counts` (the smallest number of those equal),
-// 0 for none.
-std::int64_t Most(const std::map<std::int64_t, int>& counts, int& kills) {
-  kills = 0;
-  std::int64_t who = 0;
-  for (const auto& [other, k] : counts) {
-    if (k > kills || (k == kills && other < who)) {
-      kills = k;
-      who = other;
-    }
-  }
-  return kills > 0 ? who : 0;
-}
-
 constexpr std::string_view kMapsRecord = "maps";
 constexpr std::string_view kTotalsRecord = "totals";
 
@@ -198,20 +172,20 @@ struct SiteBuilder::Player {
   PlayerSummary summary;
   Rating rating;
   std::vector<WeaponCount> weapons;
-  std::map<std::int64_t, int> killed, killedBy;
+  // His kills of other players since he was last saved, as (victim, kills)
+  // in the order of the games (the cache adds them up).
+  std::vector<std::pair<std::int64_t, int>> killed;
   MedalCounts medals{};
   // The most recent steps of his rating (one more than the chart shows, for
   // the trend), and his last games, oldest first.
-  std::vector<RatingStep> history;
-  std::vector<CareerGame> lastGames;
+  std::deque<RatingStep> history;
+  std::deque<CareerGame> lastGames;
 
   std::string Detail() const {
     Encoder e;
     e.Real(rating.mu).Real(rating.sigma);
     e.Int(static_cast<std::int64_t>(weapons.size()));
     for (const WeaponCount& w : weapons) e.Text(w.weapon).Int(w.kills).Int(w.deaths);
-    PutCounts(e, killed);
-    PutCounts(e, killedBy);
     PutMedals(e, medals);
     e.Int(static_cast<std::int64_t>(history.size()));
     for (const RatingStep& step : history) e.Int(step.game).Real(step.mu).Real(step.sigma);
@@ -233,8 +207,6 @@ struct SiteBuilder::Player {
       w.kills = d.Small();
       w.deaths = d.Small();
     }
-    GetCounts(d, killed);
-    GetCounts(d, killedBy);
     GetMedals(d, medals);
     history.resize(d.Count());
     for (RatingStep& step : history) {
@@ -375,15 +347,21 @@ void SiteBuilder::Save(Player& pl) {
   Put(summary, pl.summary, trend);
   cached.summary = std::move(summary.bytes());
   cached.detail = pl.Detail();
-  int kills = 0;
-  cached.nemesis = Most(pl.killedBy, kills);
-  cached.victim = Most(pl.killed, kills);
   cache_.PutPlayer(cached);
+  std::sort(pl.killed.begin(), pl.killed.end());
+  for (std::size_t i = 0; i < pl.killed.size();) {
+    const std::int64_t victim = pl.killed[i].first;
+    int kills = 0;
+    for (; i < pl.killed.size() && pl.killed[i].first == victim; ++i) kills += pl.killed[i].second;
+    cache_.AddKills(cached.id, victim, kills);
+  }
+  pl.killed.clear();
 }
 
 void SiteBuilder::SaveAll() {
   for (auto& [id, pl] : players_) Save(*pl);
   players_.clear();
+  gamesSinceSave_ = 0;
 }
 
 void SiteBuilder::LoadMapsAndTotals() {
@@ -436,9 +414,9 @@ void SiteBuilder::SaveMapsAndTotals() {
 
 void SiteBuilder::AddGame(const GameView& game) {
   WriteGamePages(out_, game);
-  // The working set stays bounded: between games, when it is full, it goes
-  // to the cache.
-  if (players_.size() >= kWorkingPlayers) SaveAll();
+  // The working set stays bounded: between games, when it is full or has
+  // gathered the kills of many games, it goes to the cache.
+  if (players_.size() >= kWorkingPlayers || ++gamesSinceSave_ > kGamesPerSave) SaveAll();
 
   {
     Encoder row;
@@ -492,14 +470,13 @@ void SiteBuilder::AddGame(const GameView& game) {
     entry.deaths = p.deaths;
     entry.won = won[i];
     pl.lastGames.push_back(std::move(entry));
-    if (pl.lastGames.size() > options_.lastGames) pl.lastGames.erase(pl.lastGames.begin());
+    if (pl.lastGames.size() > options_.lastGames) pl.lastGames.pop_front();
   }
   for (std::size_t i = 0; i < game.kills.size() && i < byIndex.size(); ++i) {
     for (std::size_t j = 0; j < game.kills[i].size() && j < byIndex.size(); ++j) {
       const int k = game.kills[i][j];
       if (k <= 0 || i == j) continue;
-      byIndex[i]->killed[byIndex[j]->summary.key.id] += k;
-      byIndex[j]->killedBy[byIndex[i]->summary.key.id] += k;
+      byIndex[i]->killed.emplace_back(byIndex[j]->summary.key.id, k);
     }
   }
 
@@ -525,7 +502,7 @@ void SiteBuilder::AddGame(const GameView& game) {
       pl.history.push_back({game.summary.number, pl.rating.mu, pl.rating.sigma});
       // One more than the chart shows, for the trend.
       if (pl.history.size() > std::max(options_.ratingPoints, options_.trendGames + 1)) {
-        pl.history.erase(pl.history.begin());
+        pl.history.pop_front();
       }
     }
   }
@@ -569,9 +546,9 @@ void SiteBuilder::WriteCareer(const CachedPlayer& cached) {
     CachedPlayer other;
     if (id != 0 && cache_.GetPlayer(id, false, other)) name = std::move(other.name);
   };
-  Most(pl.killedBy, career.nemesisKills);
+  career.nemesisKills = cached.nemesisKills;
   nameOf(cached.nemesis, career.nemesis);
-  Most(pl.killed, career.victimKills);
+  career.victimKills = cached.victimKills;
   nameOf(cached.victim, career.victim);
   const std::size_t skip =
       pl.history.size() > options_.ratingPoints ? pl.history.size() - options_.ratingPoints : 0;
@@ -584,6 +561,11 @@ void SiteBuilder::WriteCareer(const CachedPlayer& cached) {
 void SiteBuilder::Finish() {
   SaveAll();
   SaveMapsAndTotals();
+  if (fresh_) {
+    cache_.UpdateAllRivals();
+  } else {
+    for (std::int64_t id : played_) cache_.UpdateRivals(id);
+  }
 
   // The careers: every one after a fresh build; else those of the players
   // of the new games and those that name one of them who took a new name.
@@ -617,16 +599,28 @@ void SiteBuilder::Finish() {
     out_.Write(IndexPageName(1), BuildIndexPage({}, paging, 1));
   }
 
-  std::vector<PlayerSummary> summaries;
+  // The players page and the rankings, one after the other: the rankings
+  // keep only the rows they list.
+  {
+    std::vector<PlayerSummary> summaries;
+    summaries.reserve(static_cast<std::size_t>(cache_.PlayerCount()));
+    double trend = 0;
+    cache_.ForEachPlayer(false, [&](const CachedPlayer& p) {
+      Decoder d(p.summary);
+      Get(d, summaries.emplace_back(), trend);
+    });
+    out_.Write(kPlayersPage, BuildPlayersPage(summaries));
+  }
   std::vector<RankingRow> rankings;
   cache_.ForEachPlayer(false, [&](const CachedPlayer& p) {
     RankingRow row;
     Decoder d(p.summary);
     Get(d, row.player, row.trend);
-    summaries.push_back(row.player);
-    rankings.push_back(std::move(row));
+    const PlayerSummary& s = row.player;
+    if (s.rated && s.games >= options_.minimumGames && (!s.bot || options_.rankBots)) {
+      rankings.push_back(std::move(row));
+    }
   });
-  out_.Write(kPlayersPage, BuildPlayersPage(summaries));
   out_.Write(kRankingsPage, BuildRankingsPage(rankings, options_.minimumGames, options_.rankBots));
 
   std::vector<MapRow> maps;

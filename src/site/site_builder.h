@@ -83,6 +83,8 @@ class SiteBuilder {
   // At most this many players are kept in memory while games are folded;
   // the others wait in the cache.
   static constexpr std::size_t kWorkingPlayers = 4096;
+  // ... and the kills of at most this many games.
+  static constexpr std::size_t kGamesPerSave = 4096;
 
   // A builder over `cache`. `fresh`: the cache is emptied and the games
   // given are every game from the first; otherwise they are those after the
@@ -123,6 +125,7 @@ class SiteBuilder {
   // Players of the games given (careers to write when not fresh), and those
   // of them whose name changed.
   std::unordered_set<std::int64_t> played_, renamed_;
+  std::size_t gamesSinceSave_ = 0;
   std::map<std::string, Map> maps_;
   TotalsView totals_;
   std::map<std::string, std::int64_t> weaponTotals_, itemTotals_;

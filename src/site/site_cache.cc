@@ -7,7 +7,41 @@ void MemorySiteCache::Start(bool fresh) {
   header_.reset();
   games_.clear();
   players_.clear();
+  kills_.clear();
   records_.clear();
+}
+
+void MemorySiteCache::PutPlayer(const CachedPlayer& player) {
+  CachedPlayer& kept = players_[player.id];
+  const CachedPlayer was = kept;
+  kept = player;
+  kept.nemesis = was.nemesis;
+  kept.victim = was.victim;
+  kept.nemesisKills = was.nemesisKills;
+  kept.victimKills = was.victimKills;
+}
+
+void MemorySiteCache::UpdateRivals(std::int64_t id) {
+  auto it = players_.find(id);
+  if (it == players_.end()) return;
+  CachedPlayer& p = it->second;
+  p.nemesis = p.victim = 0;
+  p.nemesisKills = p.victimKills = 0;
+  // In (killer, victim) order: the first of equal kills has the smaller number.
+  for (const auto& [pair, k] : kills_) {
+    if (pair.second == id && k > p.nemesisKills) {
+      p.nemesis = pair.first;
+      p.nemesisKills = k;
+    }
+    if (pair.first == id && k > p.victimKills) {
+      p.victim = pair.second;
+      p.victimKills = k;
+    }
+  }
+}
+
+void MemorySiteCache::UpdateAllRivals() {
+  for (auto& [id, player] : players_) UpdateRivals(id);
 }
 
 void MemorySiteCache::ForEachGame(const std::function<void(std::int64_t, std::string_view)>& each) {

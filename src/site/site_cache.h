@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace zrp::site {
@@ -30,8 +31,11 @@ struct CachedPlayer {
   std::string name;     // his name as shown now (for the careers that name him)
   std::string summary;  // small: the players page and the rankings read it
   std::string detail;   // his career's details
-  // The players his career names as nemesis and favourite victim, 0 none.
+  // The players his career names as nemesis and favourite victim (0 none)
+  // and their kills, as UpdateRivals worked them out last; PutPlayer leaves
+  // them as they are.
   std::int64_t nemesis = 0, victim = 0;
+  int nemesisKills = 0, victimKills = 0;
 };
 
 class SiteCache {
@@ -58,6 +62,15 @@ class SiteCache {
   // The players whose careers name `id` as nemesis or victim.
   virtual std::vector<std::int64_t> PlayersNaming(std::int64_t id) = 0;
 
+  // Who killed whom: adds `kills` to the kills of `killer` on `victim`.
+  virtual void AddKills(std::int64_t killer, std::int64_t victim, int kills) = 0;
+  // Works out player `id`'s nemesis (who killed him most) and favourite
+  // victim (whom he killed most) from the kills: the most kills, the
+  // smallest player number of those equal. UpdateAllRivals does it for
+  // every player.
+  virtual void UpdateRivals(std::int64_t id) = 0;
+  virtual void UpdateAllRivals() = 0;
+
   // Small records by name (the maps, the totals).
   virtual std::optional<std::string> Get(std::string_view name) = 0;
   virtual void Put(std::string_view name, std::string_view bytes) = 0;
@@ -72,10 +85,15 @@ class MemorySiteCache : public SiteCache {
   void PutGame(std::int64_t number, std::string_view row) override { games_[number] = row; }
   void ForEachGame(const std::function<void(std::int64_t, std::string_view)>& each) override;
   bool GetPlayer(std::int64_t id, bool withDetail, CachedPlayer& player) override;
-  void PutPlayer(const CachedPlayer& player) override { players_[player.id] = player; }
+  void PutPlayer(const CachedPlayer& player) override;
   std::int64_t PlayerCount() override { return static_cast<std::int64_t>(players_.size()); }
   void ForEachPlayer(bool withDetail, const std::function<void(const CachedPlayer&)>& each) override;
   std::vector<std::int64_t> PlayersNaming(std::int64_t id) override;
+  void AddKills(std::int64_t killer, std::int64_t victim, int kills) override {
+    kills_[{killer, victim}] += kills;
+  }
+  void UpdateRivals(std::int64_t id) override;
+  void UpdateAllRivals() override;
   std::optional<std::string> Get(std::string_view name) override;
   void Put(std::string_view name, std::string_view bytes) override { records_[std::string(name)] = bytes; }
 
@@ -83,6 +101,7 @@ class MemorySiteCache : public SiteCache {
   std::optional<CacheHeader> header_;
   std::map<std::int64_t, std::string> games_;
   std::map<std::int64_t, CachedPlayer> players_;
+  std::map<std::pair<std::int64_t, std::int64_t>, int> kills_;  // (killer, victim)
   std::map<std::string, std::string, std::less<>> records_;
 };
 

@@ -8,23 +8,38 @@ namespace zrp::store {
 namespace {
 
 // Raised with the schema's shape; a file of another version is made again.
-constexpr int kVersion = 1;
+constexpr int kVersion = 2;
 
 constexpr const char* kSchema = R"sql(
 DROP TABLE IF EXISTS header;
 DROP TABLE IF EXISTS games;
 DROP TABLE IF EXISTS players;
 DROP TABLE IF EXISTS records;
+DROP TABLE IF EXISTS kills;
 CREATE TABLE header (id INTEGER PRIMARY KEY CHECK (id = 1), key BLOB NOT NULL,
   last_game INTEGER NOT NULL, fingerprint BLOB NOT NULL);
 CREATE TABLE games (game_number INTEGER PRIMARY KEY, row BLOB NOT NULL);
-CREATE TABLE players (player_id INTEGER PRIMARY KEY, name BLOB NOT NULL, nemesis INTEGER NOT NULL,
-  victim INTEGER NOT NULL, summary BLOB NOT NULL, detail BLOB NOT NULL);
+CREATE TABLE players (player_id INTEGER PRIMARY KEY, name BLOB NOT NULL,
+  nemesis INTEGER NOT NULL DEFAULT 0, nemesis_kills INTEGER NOT NULL DEFAULT 0,
+  victim INTEGER NOT NULL DEFAULT 0, victim_kills INTEGER NOT NULL DEFAULT 0,
+  summary BLOB NOT NULL, detail BLOB NOT NULL);
 CREATE INDEX players_nemesis ON players (nemesis);
 CREATE INDEX players_victim ON players (victim);
+CREATE TABLE kills (killer INTEGER NOT NULL, victim INTEGER NOT NULL, kills INTEGER NOT NULL,
+  PRIMARY KEY (killer, victim)) WITHOUT ROWID;
+CREATE INDEX kills_by_victim ON kills (victim, kills DESC, killer);
 CREATE TABLE records (name TEXT PRIMARY KEY, bytes BLOB NOT NULL);
-PRAGMA user_version = 1;
+PRAGMA user_version = 2;
 )sql";
+
+// A player's nemesis and favourite victim: the most kills, then the
+// smallest player number.
+constexpr std::string_view kRivals = R"sql(
+UPDATE players SET
+  nemesis = coalesce((SELECT killer FROM kills WHERE victim = player_id ORDER BY kills DESC, killer LIMIT 1), 0),
+  nemesis_kills = coalesce((SELECT max(kills) FROM kills WHERE victim = player_id), 0),
+  victim = coalesce((SELECT k.victim FROM kills k WHERE k.killer = player_id ORDER BY kills DESC, k.victim LIMIT 1), 0),
+  victim_kills = coalesce((SELECT max(kills) FROM kills WHERE killer = player_id), 0))sql";
 
 template <typename F>
 auto Guarded(F&& f) -> decltype(f()) {
@@ -41,7 +56,7 @@ struct SqliteSiteCache::Impl {
   explicit Impl(const std::string& path) : db(path) {
     db.Exec("PRAGMA journal_mode = TRUNCATE");
     db.Exec("PRAGMA synchronous = OFF");
-    db.Exec("PRAGMA cache_size = -8192");
+    db.Exec("PRAGMA cache_size = -2048");
   }
 
   bool Current() {
@@ -55,18 +70,26 @@ struct SqliteSiteCache::Impl {
     putGame = std::make_unique<Statement>(db, "INSERT OR REPLACE INTO games VALUES (?1, ?2)");
     games = std::make_unique<Statement>(db, "SELECT game_number, row FROM games ORDER BY game_number DESC");
     getPlayer = std::make_unique<Statement>(
-        db, "SELECT name, nemesis, victim, summary, CASE WHEN ?2 THEN detail END FROM players WHERE player_id = ?1");
-    putPlayer = std::make_unique<Statement>(db, "INSERT OR REPLACE INTO players VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
+        db, "SELECT name, nemesis, nemesis_kills, victim, victim_kills, summary, CASE WHEN ?2 THEN detail END "
+            "FROM players WHERE player_id = ?1");
+    putPlayer = std::make_unique<Statement>(
+        db, "INSERT INTO players (player_id, name, summary, detail) VALUES (?1, ?2, ?3, ?4) "
+            "ON CONFLICT (player_id) DO UPDATE SET name = excluded.name, summary = excluded.summary, "
+            "detail = excluded.detail");
     players = std::make_unique<Statement>(
-        db, "SELECT player_id, name, nemesis, victim, summary, CASE WHEN ?1 THEN detail END FROM players "
-            "ORDER BY player_id");
+        db, "SELECT player_id, name, nemesis, nemesis_kills, victim, victim_kills, summary, "
+            "CASE WHEN ?1 THEN detail END FROM players ORDER BY player_id");
+    addKills = std::make_unique<Statement>(
+        db, "INSERT INTO kills VALUES (?1, ?2, ?3) ON CONFLICT (killer, victim) DO UPDATE SET "
+            "kills = kills + excluded.kills");
+    rivals = std::make_unique<Statement>(db, std::string(kRivals) + " WHERE player_id = ?1");
     get = std::make_unique<Statement>(db, "SELECT bytes FROM records WHERE name = ?1");
     put = std::make_unique<Statement>(db, "INSERT OR REPLACE INTO records VALUES (?1, ?2)");
   }
 
   SqliteDb db;
   std::unique_ptr<Transaction> transaction;
-  std::unique_ptr<Statement> putGame, games, getPlayer, putPlayer, players, get, put;
+  std::unique_ptr<Statement> putGame, games, getPlayer, putPlayer, players, addKills, rivals, get, put;
 };
 
 SqliteSiteCache::SqliteSiteCache(const std::string& path)
@@ -121,9 +144,11 @@ namespace {
 void Read(Statement& s, int from, site::CachedPlayer& player) {
   player.name = std::string(s.Bytes(from));
   player.nemesis = s.Int(from + 1);
-  player.victim = s.Int(from + 2);
-  player.summary = std::string(s.Bytes(from + 3));
-  player.detail = std::string(s.Bytes(from + 4));
+  player.nemesisKills = static_cast<int>(s.Int(from + 2));
+  player.victim = s.Int(from + 3);
+  player.victimKills = static_cast<int>(s.Int(from + 4));
+  player.summary = std::string(s.Bytes(from + 5));
+  player.detail = std::string(s.Bytes(from + 6));
 }
 
 }  // namespace
@@ -144,14 +169,20 @@ bool SqliteSiteCache::GetPlayer(std::int64_t id, bool withDetail, site::CachedPl
 
 void SqliteSiteCache::PutPlayer(const site::CachedPlayer& p) {
   Guarded([&] {
-    impl_->putPlayer->Bind(1, p.id)
-        .BindBlob(2, p.name)
-        .Bind(3, p.nemesis)
-        .Bind(4, p.victim)
-        .BindBlob(5, p.summary)
-        .BindBlob(6, p.detail)
-        .Run();
+    impl_->putPlayer->Bind(1, p.id).BindBlob(2, p.name).BindBlob(3, p.summary).BindBlob(4, p.detail).Run();
   });
+}
+
+void SqliteSiteCache::AddKills(std::int64_t killer, std::int64_t victim, int kills) {
+  Guarded([&] { impl_->addKills->Bind(1, killer).Bind(2, victim).Bind(3, std::int64_t{kills}).Run(); });
+}
+
+void SqliteSiteCache::UpdateRivals(std::int64_t id) {
+  Guarded([&] { impl_->rivals->Bind(1, id).Run(); });
+}
+
+void SqliteSiteCache::UpdateAllRivals() {
+  Guarded([&] { impl_->db.Exec(std::string(kRivals).c_str()); });
 }
 
 std::int64_t SqliteSiteCache::PlayerCount() {

@@ -36,6 +36,9 @@ class SqliteSiteCache : public site::SiteCache {
   std::int64_t PlayerCount() override;
   void ForEachPlayer(bool withDetail, const std::function<void(const site::CachedPlayer&)>& each) override;
   std::vector<std::int64_t> PlayersNaming(std::int64_t id) override;
+  void AddKills(std::int64_t killer, std::int64_t victim, int kills) override;
+  void UpdateRivals(std::int64_t id) override;
+  void UpdateAllRivals() override;
   std::optional<std::string> Get(std::string_view name) override;
   void Put(std::string_view name, std::string_view bytes) override;
 
