@@ -226,12 +226,7 @@ constexpr std::string_view kCacheName = "SITE.DB";
 // build, the settings that change pages, and the store's merges of players.
 std::string SiteKey(const RunContext& ctx, const site::SiteOptions& options, store::Store& store) {
   Digest key;
-  key.Add(ctx.flavor.version);
-  key.Add(ctx.program);
-  key.Add(ctx.flavor.dos ? "dos" : "linux");
-  key.Add(ctx.flavor.lineEnd);
-  key.Add(ctx.settings.HTMLOUTPUT.view());
-  key.Add(ctx.settings.LINKLEVELSHOTS ? "shots" : "no shots");
+  key.Add(std::to_string(SettingsKey(ctx)));
   key.Add(std::to_string(options.gamesPerPage) + " " + std::to_string(options.minimumGames) + " " +
           (options.rankBots ? "bots" : "no bots") + " " + std::to_string(options.lastGames) + " " +
           std::to_string(options.ratingPoints) + " " + std::to_string(options.trendGames));
