@@ -3,7 +3,7 @@
 page resolves, and the main pages load in Chromium with their style sheet
 applied and their pictures decoded. Takes screenshots of those pages.
 
-  browser_check.py [--chromium PATH] [--out DIR] [--no-browser] [--axe FILE] SITE
+  browser_check.py [--chromium PATH] [--out DIR] [--no-browser] [--axe FILE] [--tournament] SITE
 
 SITE is the folder that holds LOGS, DATA and DOCS (the HTMLOUTPUT folder of
 the run). Exit status 0 when everything loads, 1 when something does not
@@ -25,7 +25,12 @@ Two checks:
    a style sheet has not loaded (or was refused), when the body is not
    styled by it, when a picture has not been decoded, or when it is wider
    than a narrow window. Each page is shot at 1280 and at 390 pixels width
-   into the output folder.
+   into the output folder. On a modern site (SITESTYLE=MODERN) the players,
+   a career, rankings and maps pages are opened too, and the page of the
+   first tournament game (--tournament: the site must have one). Every page
+   in the modern frame (it links SITE.CSS; the chat pages of games stored
+   with their chat are such pages) is also checked as on a phone and, with
+   --axe, by axe-core.
 
 Standard library only.
 """
@@ -152,7 +157,13 @@ def check_files(site):
     return faults, len(pages)
 
 
-def pick_pages(site):
+def is_tournament(summary):
+    """True when a modern game page shows a tournament's game type."""
+    match = re.search(r"<li>Type<b>([^<]*)</b>", summary.read_bytes().decode("utf-8", "replace"))
+    return bool(match) and "tournament" in match.group(1).lower()
+
+
+def pick_pages(site, tournament=False):
     """The pages that the browser opens: [(name, path)], plus faults."""
     faults = []
     picked = []
@@ -201,12 +212,23 @@ def pick_pages(site):
                 picked.append((name, path))
             else:
                 faults.append(f"no {name} page {path}")
+        duels = [d / "GLOBALS.HTM" for d in games if (d / "GLOBALS.HTM").is_file()]
+        duels = [p for p in duels if is_tournament(p)]
+        if duels:
+            picked.append(("tournament", duels[0]))
+        elif tournament:
+            faults.append(f"no tournament game in {logs}")
+    elif tournament:
+        faults.append("--tournament needs a modern site (LOGS/SITE.CSS)")
     return picked, faults
 
 
-# The pages that the modern site writes in its own frame (its chat pages and
-# the documentation page stay as they are).
-MODERN_PAGES = {"index", "summary", "player", "overall", "players", "career", "rankings", "maps"}
+def is_modern(site, path):
+    """True for a page in the modern site's own frame: it links SITE.CSS (the
+    documentation page and the classic chat pages do not)."""
+    if not (site / "LOGS" / "SITE.CSS").is_file():
+        return False
+    return re.search(rb'href="(?:\.\./)*SITE\.CSS"', path.read_bytes()) is not None
 
 
 # --------------------------------------------------------------------------
@@ -486,7 +508,7 @@ def check_in_browser(chromium, site, pages, out, axe_source=None):
             for name, path in pages:
                 url = base + urllib.parse.quote(path.relative_to(site).as_posix())
                 # A modern page is also checked as on a phone.
-                modern = (site / "LOGS" / "SITE.CSS").is_file() and name in MODERN_PAGES
+                modern = is_modern(site, path)
                 for size, suffix in ((WIDE, ""), (NARROW, "-narrow")):
                     phone = modern and size == NARROW
                     probe, failures = load_page(browser, url, size, phone)
@@ -547,6 +569,9 @@ def main():
     parser.add_argument(
         "--axe", type=pathlib.Path, help="axe-core's axe.min.js: run it on the modern pages"
     )
+    parser.add_argument(
+        "--tournament", action="store_true", help="fail when the modern site has no tournament game"
+    )
     args = parser.parse_args()
 
     site = args.site.resolve()
@@ -556,7 +581,7 @@ def main():
 
     faults, count = check_files(site)
     print(f"files: {count} pages checked below {site}")
-    pages, pick_faults = pick_pages(site)
+    pages, pick_faults = pick_pages(site, args.tournament)
     faults += pick_faults
 
     if not args.no_browser:

@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
-# The modern site (SITESTYLE=MODERN) in a real browser: the example log, and
+# The modern site (SITESTYLE=MODERN) in a real browser: the example log,
 # three real server logs one after the other (free-for-all and capture the
-# flag, bots, 279 games on three index pages), each made into a site under scratch/modern-NAME and
+# flag, bots, 279 games on three index pages), and a real log of a mod with
+# tournament games (read with LOGDIALECT=AUTO), each made into a site under
+# scratch/modern-NAME, with the chat pages, and
 # checked by browser_check.py: every link, picture and style sheet resolves,
 # the pages load in headless Chromium without a failed request or a console
 # error, and, as on a phone (390 px, touch, device scale 3), show no text
 # under 14 px and no tap target under 44 px; axe-core finds no serious or
 # critical violation on them, and Lighthouse (mobile preset) scores the
-# example's pages at least 95 for accessibility and for best practices.
+# example's pages (its chat page too) and the tournament site's tournament
+# game and chat pages at least 95 for accessibility and for best practices.
 # Screenshots go to artifacts/screenshots/modern-NAME in the source tree.
 # axe-core and Lighthouse come from npm, into build/npm.
 #
@@ -78,31 +81,50 @@ PY
   return "$failed"
 }
 
-site() {  # site NAME LOG...: one run per log, in order
+site() {  # [dialect=D] [checks=--tournament] site NAME LOG...: one run per log, in order
   local name=$1 work=$root/scratch/modern-$1
   shift
   rm -rf "$work"
   mkdir -p "$work/LOGS" "$work/DB"
   cp -r "$root/site/DATA" "$root/site/DOCS" "$work/"
   printf '%s\n' LOGFILE=GAMES.LOG PROCESSCHATLOGS=TRUE LINKLEVELSHOTS=TRUE LOGACTION=KILL \
-    LOCALDATABASE=TRUE SQLDATABASE=TRUE SITESTYLE=MODERN RANKMINGAMES=1 >"$work/zrp.cfg"
+    LOCALDATABASE=TRUE SQLDATABASE=TRUE SITESTYLE=MODERN RANKMINGAMES=1 \
+    "LOGDIALECT=${dialect:-BASEQ3}" >"$work/zrp.cfg"
   for log in "$@"; do
     cp "$log" "$work/GAMES.LOG"
     (cd "$work" && "$zrp" >"$work/run.txt" 2>&1) || { cat "$work/run.txt" >&2; exit 1; }
   done
   rm -rf "$root/artifacts/screenshots/modern-$name"
-  python3 "$root/scripts/browser_check.py" --axe "$axe" \
+  # shellcheck disable=SC2086  # $checks: words of browser_check.py
+  python3 "$root/scripts/browser_check.py" --axe "$axe" ${checks:-} \
     --out "$root/artifacts/screenshots/modern-$name" "$work"
+}
+
+# The first game page of the site in WORK that shows a tournament, and the
+# first chat page in the modern frame.
+first_tournament() {
+  (cd "$1" && { grep -l '<li>Type<b>[^<]*Tournament' LOGS/*.LOG/GLOBALS.HTM || true; } | sed -n 1p)
+}
+first_chat() {
+  (cd "$1" && { grep -l 'href="../SITE.CSS"' LOGS/*.LOG/CHATLOG.HTM || true; } | sed -n 1p)
 }
 
 site example "$root/example/games.log"
 career=$(cd "$root/scratch/modern-example" && ls LOGS/PLAYERS/*.HTM | head -n 1)
+chat=$(first_chat "$root/scratch/modern-example")
+[ -n "$chat" ] || { echo "modern-site-check: the example has no modern chat page" >&2; exit 1; }
 lighthouse_pages "$root/scratch/modern-example" LOGS/INDEX.HTM LOGS/00000001.LOG/GLOBALS.HTM \
   LOGS/00000002.LOG/GLOBALS.HTM LOGS/00000001.LOG/0D.HTM "$career" LOGS/PLAYERS.HTM \
-  LOGS/RANKINGS.HTM LOGS/MAPS.HTM LOGS/OVERALL.HTM
+  LOGS/RANKINGS.HTM LOGS/MAPS.HTM LOGS/OVERALL.HTM "$chat"
 if [ -d "$logs" ]; then
   site real "$logs/ioq3-codeminer-ffa-ctf.log" "$logs/eplus23-q132e-ffa-bots.log" \
     "$logs/q132-berserker-bots.log"
+  dialect=AUTO checks=--tournament site tourney "$logs/osp-ffa-tdm-tourney.log"
+  tournament=$(first_tournament "$root/scratch/modern-tourney")
+  chat=$(first_chat "$root/scratch/modern-tourney")
+  [ -n "$tournament" ] && [ -n "$chat" ] ||
+    { echo "modern-site-check: no tournament game page or no modern chat page in modern-tourney" >&2; exit 1; }
+  lighthouse_pages "$root/scratch/modern-tourney" "$tournament" "$chat"
 else
   echo "modern-site-check: no real logs at $logs; only the example was checked"
 fi

@@ -115,5 +115,8 @@ source_dir=$PWD
   cp "$source_dir/example/games.log" server1/GAMES.LOG
   (cd server1 && "$wrapper" >run.out) || { echo "wine-test: zrp.exe failed in the new folder" >&2; cat server1/run.out >&2; exit 1; }
   [ -s server1/www/LOGS/INDEX.HTM ] || { echo "wine-test: no site in the new folder" >&2; exit 1; }
+  # The folder's settings make the modern site, from the store.
+  [ "$(head -c 15 server1/www/LOGS/INDEX.HTM)" = "<!DOCTYPE html>" ] && [ -s server1/DB/STORE.DB ] ||
+    { echo "wine-test: the new folder's site is not the modern one" >&2; exit 1; }
 )
-echo "wine-test: the zip's zrp-setup.cmd made a working folder in which zrp.exe ran"
+echo "wine-test: the zip's zrp-setup.cmd made a working folder in which zrp.exe built the modern site"

@@ -4,8 +4,10 @@ rem
 rem   zrp-setup DIR
 rem
 rem DIR (made when missing) gets what zrp-setup --dos makes, copied from the
-rem folder TEMPLATE beside this script: zrp.cfg (HTMLOUTPUT=www\ and every
-rem other setting as a comment line), DB (the games database) and www, the
+rem folder TEMPLATE beside this script: zrp.cfg (HTMLOUTPUT=www\, the lines
+rem LOCALDATABASE=TRUE, SQLDATABASE=TRUE, SITESTYLE=MODERN, FOLLOWLOG=TRUE and
+rem LOGDIALECT=AUTO, and every other setting as a comment line), DB (the
+rem games database and the store) and www, the
 rem site and the only folder to serve: www\LOGS (the pages), www\DATA and
 rem www\DOCS (the site files). Nothing that is there already is touched: when
 rem DIR holds zrp.cfg, DB or www, it stops with a message and exit code 1

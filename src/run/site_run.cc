@@ -83,7 +83,7 @@ std::string Fingerprint(const store::StoredGame& game) {
 class StoreGameSource : public site::GameSource {
  public:
   StoreGameSource(store::Store& store, std::uint32_t last, std::uint32_t first)
-      : reader_(store, last, first) {}
+      : reader_(store, last, first), chat_(store) {}
   std::size_t Count() override { return reader_.Count(); }
   bool Next(site::GameView& view) override {
     if (!reader_.Next(game_)) return false;
@@ -93,6 +93,9 @@ class StoreGameSource : public site::GameSource {
     AwardMedals(game_.record);
     view = site::ViewOfStoredGame(game_);
     view.hasChatLog = game_.record.hasChatLog;
+    // Its stored chat lines, which make its chat page a modern one.
+    chat_.Read(game_.number, lines_);
+    site::AddStoredChat(lines_, game_.record.startTime, view);
     return true;
   }
   // The fingerprint of the last game given.
@@ -100,7 +103,9 @@ class StoreGameSource : public site::GameSource {
 
  private:
   store::GameReader reader_;
+  store::ChatReader chat_;
   store::StoredGame game_;
+  std::vector<store::ChatEvent> lines_;
   std::string fingerprint_;
 };
 
@@ -132,7 +137,9 @@ class GameFolders : public site::GameSource {
     (void)ctx_.fs.MakeDir(ctx_.SitePath(dir));
     if (view.hasChatLog) MoveChatFile(ctx_);
     dir += ctx_.sep();
-    view.chatPage = FileExists(ctx_, ctx_.SitePath(dir + "CHATLOG.HTM"));
+    // Stored chat makes the modern chat page (over the moved classic one);
+    // a game stored without it keeps the classic page, if it has one.
+    view.chatPage = !view.chat.empty() || FileExists(ctx_, ctx_.SitePath(dir + "CHATLOG.HTM"));
     if (ctx_.settings.LINKLEVELSHOTS) {
       Text shot = FindLevelShot(ctx_, view.summary.map);
       if (!shot.empty()) view.levelShot = "../../DATA/LEVELSHOTS/" + std::string(shot.view());

@@ -65,6 +65,8 @@ void OpenStore(RunContext& ctx) {
   if (!ctx.settings.SQLDATABASE) return;
   auto sink = std::make_shared<store::StoreSink>(std::make_unique<store::Store>(HostStorePath()));
   store::Store& store = sink->store();
+  // The public chat goes into the store as it goes onto the chat pages.
+  sink->KeepChat(ctx.settings.PROCESSCHATLOGS);
   store.DeleteGamesAbove(ctx.database.storedCount);
   ImportMissing(ctx, store);
   std::string aliasesPath = "DB";

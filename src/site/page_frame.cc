@@ -76,6 +76,7 @@ svg.chart polyline{fill:none;stroke-width:2.5}
 ul.legend{list-style:none;padding:0;display:flex;flex-wrap:wrap;gap:.25rem 1rem}
 ul.legend li::before{content:"\25A0  "}
 .chat p{margin:.25rem 0}
+.chat .said .pn{font-weight:400}
 .pn{font-weight:600}
 .c0{color:var(--c0)}.c1{color:var(--c1)}.c2{color:var(--c2)}.c3{color:var(--c3)}.c4{color:var(--c4)}.c5{color:var(--c5)}.c6{color:var(--c6)}.c7{color:var(--c7)}
 @media (max-width:48rem),(pointer:coarse){td a,li a,p a{display:inline-block;min-height:44px;min-width:44px;line-height:44px}}

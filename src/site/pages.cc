@@ -125,9 +125,9 @@ void AppendChat(std::string& out, const std::vector<ChatLine>& chat) {
     out += "<p><span class=\"muted\">" + Escaped(line.time) + "</span> ";
     AppendColoured(out, line.name);
     if (line.team) out += " <span class=\"badge\">team</span>";
-    out += ": ";
+    out += ": <span class=\"said\">";
     AppendColoured(out, line.text);
-    out += "</p>\n";
+    out += "</span></p>\n";
   }
   out += "</div>\n";
 }
@@ -441,7 +441,7 @@ std::string BuildGamePage(const GameView& game) {
   if (!game.chat.empty() || game.chatPage) {
     out += "<h2>Chat</h2>\n";
     if (game.chatPage) out += "<p><a href=\"CHATLOG.HTM\">The whole chat of this game</a></p>\n";
-    if (!game.chat.empty()) AppendChat(out, game.chat);
+    if (!game.chatPage && !game.chat.empty()) AppendChat(out, game.chat);
   }
   EndPage(out);
   return out;

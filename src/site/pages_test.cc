@@ -132,8 +132,9 @@ TEST(SitePagesTest, GamePageSections) {
   EXPECT_TRUE(Has(page, "<svg class=\"chart\""));
   EXPECT_TRUE(Has(page, "<img class=\"shot\" src=\"../../DATA/LEVELSHOTS/Q3DM17.JPG\" "
                         "alt=\"Level shot of q3dm17\""));
+  // The chat is linked: its lines are on the chat page, not here.
   EXPECT_TRUE(Has(page, "<a href=\"CHATLOG.HTM\">"));
-  EXPECT_TRUE(Has(page, "gg &lt;3"));
+  EXPECT_FALSE(Has(page, "gg &lt;3"));
   EXPECT_FALSE(Has(page, "<i>") || Has(page, "</p>go"));
   EXPECT_TRUE(Has(page, "<nav class=\"crumbs\" aria-label=\"Breadcrumb\"><ol><li><a href=\"../INDEX.HTM\">"
                         "Games</a></li><li><span aria-current=\"page\">Game 7</span></li>"));
@@ -252,6 +253,35 @@ TEST(SitePagesTest, MapsAndTotals) {
   EXPECT_FALSE(Has(t, "Kills per weapon"));
   EXPECT_TRUE(Has(t, "<td>Efficiency</td><td class=\"n\">2</td>"));
   EXPECT_FALSE(Has(t, "<td>God</td>"));
+}
+
+// The chat page: every line in order with its time, the speaker in his
+// colours (plain name as title), a mark on team lines, the text escaped with
+// its colours; the frame and breadcrumbs of the game. Without a chat page the
+// game page shows the lines itself.
+TEST(SitePagesTest, ChatPageShowsEveryLineInOrder) {
+  GameView g = FreeForAll();
+  const std::string page = BuildChatPage(g);
+  EXPECT_EQ(CheckTags(page), "") << page;
+  EXPECT_TRUE(page.starts_with("<!DOCTYPE html>"));
+  EXPECT_TRUE(Has(page, "<title>Chat of Game 7"));
+  EXPECT_TRUE(Has(page, "<a href=\"GLOBALS.HTM\">Game 7</a>"));
+  const std::size_t first = page.find("gg &lt;3");
+  const std::size_t second = page.find("&lt;/p&gt;go");
+  ASSERT_NE(first, std::string::npos);
+  ASSERT_NE(second, std::string::npos);
+  EXPECT_LT(first, second);
+  EXPECT_TRUE(Has(page, "<p><span class=\"muted\">01:02</span> <span class=\"pn\" title=\"Ann\">Ann"
+                        "</span>: <span class=\"said\"><span class=\"pn\" title=\"gg &lt;3\">gg &lt;3</span></span></p>"));
+  EXPECT_TRUE(Has(page, "</span> <span class=\"badge\">team</span>: <span class=\"said\"><span class=\"pn\" "
+                        "title=\"&lt;/p&gt;go\"><span class=\"c1\">&lt;/p&gt;go</span></span></span></p>"));
+  EXPECT_EQ(page.find("badge"), page.rfind("badge")) << "one team line";
+  EXPECT_FALSE(Has(page, "<i>") || Has(page, "</p>go"));
+
+  g.chatPage = false;
+  EXPECT_TRUE(Has(BuildGamePage(g), "gg &lt;3"));
+  g.chat.clear();
+  EXPECT_TRUE(Has(BuildChatPage(g), "Nobody said anything."));
 }
 
 // Hostile names and texts in every page keep the markup intact.

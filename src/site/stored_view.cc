@@ -1,6 +1,8 @@
 #include "site/stored_view.h"
 
 #include <map>
+#include <string>
+#include <vector>
 
 #include "site/record_view.h"
 
@@ -45,6 +47,21 @@ GameView ViewOfStoredGame(const store::StoredGame& stored) {
     view.scoreSteps.push_back({slot, minute, now});
   }
   return view;
+}
+
+void AddStoredChat(const std::vector<store::ChatEvent>& chat, std::uint32_t startTime,
+                   GameView& view) {
+  view.chat.clear();
+  view.chat.reserve(chat.size());
+  for (const store::ChatEvent& line : chat) {
+    // A line before the game's start (between two games) shows 0:00.
+    const std::uint32_t seconds = line.time > startTime ? line.time - startTime : 0;
+    std::string time = std::to_string(seconds / 60) + ":";
+    time += static_cast<char>('0' + seconds % 60 / 10);
+    time += static_cast<char>('0' + seconds % 10);
+    view.chat.push_back({std::move(time), std::string(line.name.view()), std::string(line.text.view()),
+                         line.team});
+  }
 }
 
 }  // namespace zrp::site

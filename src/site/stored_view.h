@@ -4,11 +4,19 @@
 // game from the kill events).
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "site/views.h"
 #include "store/game_reader.h"
 
 namespace zrp::site {
 
 GameView ViewOfStoredGame(const store::StoredGame& game);
+
+// The game's stored chat lines as the view's chat, each at its time into the
+// game that started at `startTime` on the log clock.
+void AddStoredChat(const std::vector<store::ChatEvent>& chat, std::uint32_t startTime,
+                   GameView& view);
 
 }  // namespace zrp::site

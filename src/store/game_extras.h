@@ -66,6 +66,16 @@ struct DamageRow {
   std::int32_t health = 0;
 };
 
+// One public chat line ("say: " or "sayteam: "), as the chat page shows it.
+// Private messages ("tell: ") are never kept.
+struct ChatEvent {
+  std::uint16_t time = 0;  // seconds on the log clock
+  std::int32_t slot = -1;  // the speaker's slot, -1 when his name matched none
+  bool team = false;       // a team message
+  ShortString<64> name;    // the speaker's name as the line gives it
+  ShortString<255> text;   // what he said, colour codes and all
+};
+
 // A slot's identity as its userinfo gives it. Never an IP address.
 struct SlotIdentity {
   ShortString<64> fullName;  // the whole "\n\" value (the record keeps 20 bytes)
@@ -81,10 +91,13 @@ struct GameExtras {
   static constexpr std::size_t kMaxKills = 65535;
   // Accuracy rows kept per game.
   static constexpr std::size_t kMaxAccuracy = 4096;
+  // Chat lines kept per game (later ones are left out of the store).
+  static constexpr std::size_t kMaxChat = 8192;
 
   std::optional<GameDate> date;
   std::vector<KillEvent> kills;
   std::vector<AccuracyRow> accuracy;
+  std::vector<ChatEvent> chat;  // in the order of the log
   std::array<std::optional<DamageRow>, kLastSlot + 1> damage;
   std::array<SlotIdentity, kLastSlot + 1> identities;
   std::optional<std::int32_t> redScore;

@@ -200,4 +200,25 @@ bool GameReader::Next(StoredGame& out) {
   return true;
 }
 
+ChatReader::ChatReader(Store& store)
+    : query_(std::make_unique<Statement>(
+          store.db(), "SELECT time, slot, name, text, team FROM chat WHERE game_number = ?1 ORDER BY seq")) {}
+
+ChatReader::~ChatReader() = default;
+
+void ChatReader::Read(std::uint32_t number, std::vector<ChatEvent>& chat) {
+  chat.clear();
+  Statement& c = *query_;
+  c.Bind(1, static_cast<std::int64_t>(number));
+  while (c.Step()) {
+    ChatEvent& line = chat.emplace_back();
+    line.time = Narrow<std::uint16_t>(c.Int(0));
+    line.slot = c.IsNull(1) ? -1 : Narrow<std::int32_t>(c.Int(1));
+    line.name = c.Text(2);
+    line.text = c.Text(3);
+    line.team = c.Int(4) != 0;
+  }
+  c.Reset();
+}
+
 }  // namespace zrp::store

@@ -57,4 +57,20 @@ class GameReader {
   bool started_ = false;
 };
 
+// The stored chat lines of one game at a time, in the order of the log (none
+// for a game stored without them).
+class ChatReader {
+ public:
+  explicit ChatReader(Store& store);
+  ~ChatReader();
+  ChatReader(const ChatReader&) = delete;
+  ChatReader& operator=(const ChatReader&) = delete;
+
+  // Replaces `chat` with the lines of game `number`.
+  void Read(std::uint32_t number, std::vector<ChatEvent>& chat);
+
+ private:
+  std::unique_ptr<Statement> query_;
+};
+
 }  // namespace zrp::store

@@ -126,5 +126,48 @@ TEST_F(GameReaderTest, GamesComeBackAsStored) {
   EXPECT_FALSE(reader.Next(got));  // game 3 is past the count
 }
 
+// The chat lines come back as stored, byte for byte (markup, quotes, SQL,
+// colour codes, bytes above 127), in order, with their team mark and the
+// speaker's slot (none when unknown); a game stored without chat has none.
+TEST_F(GameReaderTest, ChatComesBackAsStored) {
+  Store store("STORE.DB");
+  GameExtras extras;
+  extras.Clear();
+  const std::string hostile[] = {"<script>alert(1)</script>", "x'); DROP TABLE chat; --",
+                                 "^1red ^^2 ^", "\xe4\x84\xff \"q\" &amp;"};
+  std::int32_t slot = -1;
+  for (const std::string& text : hostile) {
+    ChatEvent& line = extras.chat.emplace_back();
+    line.time = static_cast<std::uint16_t>(100 + extras.chat.size());
+    line.slot = slot;
+    line.team = slot == 7;
+    line.name = slot < 0 ? std::string("^3Gone") : text;
+    line.text = text;
+    slot = slot < 0 ? 3 : 7;
+  }
+  store.Begin();
+  store.AddGame(Game("q3ctf1"), 1, &extras, std::nullopt);
+  extras.Clear();
+  store.AddGame(Game("q3ctf2"), 2, &extras, std::nullopt);
+  store.Commit();
+
+  ChatReader reader(store);
+  std::vector<ChatEvent> chat;
+  reader.Read(1, chat);
+  ASSERT_EQ(chat.size(), std::size(hostile));
+  for (std::size_t i = 0; i < chat.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(chat[i].time, 101 + i);
+    EXPECT_EQ(chat[i].slot, i == 0 ? -1 : i == 1 ? 3 : 7);
+    EXPECT_EQ(chat[i].team, i >= 2);
+    EXPECT_EQ(chat[i].name.view(), i == 0 ? std::string_view("^3Gone") : std::string_view(hostile[i]));
+    EXPECT_EQ(chat[i].text.view(), hostile[i]);
+  }
+  reader.Read(2, chat);
+  EXPECT_TRUE(chat.empty());
+  reader.Read(1, chat);
+  EXPECT_EQ(chat.size(), std::size(hostile));
+}
+
 }  // namespace
 }  // namespace zrp::store

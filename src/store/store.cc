@@ -39,6 +39,9 @@ VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?
 constexpr const char* kInsertWeapon =
     "INSERT OR REPLACE INTO game_player_weapons (game_number, slot, weapon, shots, hits, kills, "
     "deaths) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)";
+constexpr const char* kInsertChat =
+    "INSERT INTO chat (game_number, seq, time, slot, name, text, team) "
+    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)";
 // Kill events go in by kKillBatch rows per statement, the rest one by one.
 constexpr int kKillColumns = 8;
 constexpr int kKillBatch = 32;
@@ -146,8 +149,9 @@ struct Store::Statements {
         gamePlayer(db, kInsertGamePlayer),
         weapon(db, kInsertWeapon),
         kill(db, KillInsert(1)),
-        kills(db, KillInsert(kKillBatch)) {}
-  Statement game, player, gamePlayer, weapon, kill, kills;
+        kills(db, KillInsert(kKillBatch)),
+        chat(db, kInsertChat) {}
+  Statement game, player, gamePlayer, weapon, kill, kills, chat;
   Json json;
 };
 
@@ -384,6 +388,15 @@ void Store::AddGame(const GameRecord& game, std::uint32_t number, const GameExtr
   for (; next < keep; ++next) {
     bind(s.kill, 0, kills[next]);
     s.kill.Run();
+  }
+
+  std::int64_t line = 0;
+  for (const ChatEvent& chat : extras->chat) {
+    Statement& c = s.chat;
+    c.Bind(1, n).Bind(2, ++line).Bind(3, static_cast<std::int64_t>(chat.time));
+    c.Bind(4, chat.slot >= kFirstSlot && chat.slot <= kLastSlot ? std::optional<std::int64_t>(chat.slot) : std::nullopt);
+    c.Bind(5, chat.name.view()).Bind(6, chat.text.view()).Bind(7, static_cast<std::int64_t>(chat.team));
+    c.Run();
   }
 }
 

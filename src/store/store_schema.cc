@@ -148,7 +148,23 @@ ALTER TABLE games ADD COLUMN first_byte INTEGER;
 ALTER TABLE games ADD COLUMN last_byte INTEGER;
 )sql";
 
-constexpr const char* kSteps[] = {kVersion1, kVersion2, kVersion3};
+// Version 4: the public chat lines of each game ("say: ", "sayteam: "), in
+// the order of the log, for the games stored while the run's chat pages are
+// on. Private messages are never stored. A game stored before has none.
+constexpr const char* kVersion4 = R"sql(
+CREATE TABLE chat (
+  game_number INTEGER NOT NULL REFERENCES games(game_number) ON DELETE CASCADE,
+  seq         INTEGER NOT NULL,
+  time        INTEGER NOT NULL,
+  slot        INTEGER,
+  name        TEXT NOT NULL,
+  text        TEXT NOT NULL,
+  team        INTEGER NOT NULL,
+  PRIMARY KEY (game_number, seq)
+) WITHOUT ROWID;
+)sql";
+
+constexpr const char* kSteps[] = {kVersion1, kVersion2, kVersion3, kVersion4};
 static_assert(std::size(kSteps) == kSchemaVersion);
 
 // The vocabulary of the counters: the program's tables, row for row.

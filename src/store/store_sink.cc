@@ -151,6 +151,7 @@ void GameExtras::Clear() {
   date.reset();
   kills.clear();
   accuracy.clear();
+  chat.clear();
   damage.fill(std::nullopt);
   identities.fill(SlotIdentity{});
   redScore.reset();
@@ -198,6 +199,11 @@ void StoreSink::Tap(const GameRecord& game, const LogEvent& logEvent, bool class
       return;
     case EventWord::kDropWarmup:
       if (game.sawGameStart) GameDropped();
+      return;
+    case EventWord::kSay:
+    case EventWord::kSayTeam:
+      // The lines of the chat page, and no others: "tell: " is private.
+      if (keepChat_) TakeChat(logEvent, classic);
       return;
     default:
       break;
@@ -330,6 +336,47 @@ void StoreSink::Tap(const GameRecord& game, const LogEvent& logEvent, bool class
       return;
     default:
       return;
+  }
+}
+
+void StoreSink::TakeChat(const LogEvent& logEvent, bool classic) {
+  if (extras_.chat.size() >= GameExtras::kMaxChat) return;
+  const bool team = logEvent.word == EventWord::kSayTeam;
+  std::string_view rest = logEvent.event.substr(std::min<std::size_t>(
+      logEvent.event.size(), team ? std::size_t{9} : std::size_t{5}));
+  ChatEvent& chat = extras_.chat.emplace_back();
+  chat.time = classic ? FixedColumnSeconds(logEvent.line) : logEvent.seconds;
+  chat.team = team;
+  // "Name: text". A name may hold ": " itself, so the longest name of a
+  // player of the game that the line begins with wins; some mods put a
+  // number in front of the name ("3 Name: text").
+  std::string_view afterNumber = rest;
+  if (std::size_t blank = rest.find(' '); blank != std::string_view::npos && blank > 0) {
+    std::int32_t number;
+    if (ToInt(rest.substr(0, blank), &number)) afterNumber = rest.substr(blank + 1);
+  }
+  std::size_t best = 0;
+  std::string_view bestFrom;
+  for (std::int32_t slot = kFirstSlot; slot <= kLastSlot; ++slot) {
+    std::string_view name = extras_.identities[static_cast<std::size_t>(slot)].fullName.view();
+    if (name.empty() || name.size() < best) continue;
+    for (std::string_view from : {rest, afterNumber}) {
+      if (from.size() >= name.size() + 2 && from.starts_with(name) &&
+          from.substr(name.size(), 2) == ": " && (name.size() > best || chat.slot < 0)) {
+        best = name.size();
+        bestFrom = from;
+        chat.slot = slot;
+      }
+    }
+  }
+  if (chat.slot >= 0) {
+    chat.name = bestFrom.substr(0, best);
+    chat.text = bestFrom.substr(best + 2);
+  } else if (std::size_t colon = rest.find(": "); colon != std::string_view::npos) {
+    chat.name = rest.substr(0, colon);
+    chat.text = rest.substr(colon + 2);
+  } else {
+    chat.text = rest;
   }
 }
 

@@ -25,6 +25,9 @@ class StoreSink : public ExtrasSink {
   Store& store() { return *store_; }
   // The log row of this run's games.
   void SetLog(std::int64_t logId) { logId_ = logId; }
+  // Whether the games keep their public chat lines (the run's chat pages
+  // are on). Private messages are never kept.
+  void KeepChat(bool keep) { keepChat_ = keep; }
   // The log's offset of the first byte that the read loop reads, when the
   // lines it reads are the log's own bytes; none (the default) leaves the
   // games' byte ranges empty.
@@ -63,6 +66,7 @@ class StoreSink : public ExtrasSink {
 
  private:
   void Started(const GameRecord& game);
+  void TakeChat(const LogEvent& event, bool classic);
   // The identity of the slot's player, cleared first when the slot was left.
   SlotIdentity& Occupant(std::int32_t slot);
 
@@ -77,6 +81,7 @@ class StoreSink : public ExtrasSink {
   std::uint64_t lineEnd_ = 0;
   GameExtras extras_;
   bool started_ = false;  // a line of the current game has been seen
+  bool keepChat_ = false;
   std::uint32_t uncommitted_ = 0;  // games written since the last commit
   std::array<bool, kLastSlot + 1> vacated_{};  // left since its identity was read
 };

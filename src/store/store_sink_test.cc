@@ -105,6 +105,62 @@ TEST_F(StoreSinkTest, KillsAreEventsWithTimesAndTeamsWhenTheModelCountsThem) {
   EXPECT_EQ(extras().kills.size(), GameExtras::kMaxKills);
 }
 
+// The public chat lines, as the chat page has them: the speaker by the
+// longest name of a player of the game that the line starts with (names may
+// hold ": "; some mods put a number in front), else up to the first ": ";
+// team lines marked; nothing without KeepChat; the game's lines go with it.
+TEST_F(StoreSinkTest, ChatLinesKeepTheirSpeakerTextTimeAndTeam) {
+  auto say = [&](std::string_view line, EventWord word) {
+    ++game.lineNumber;
+    LogEvent event;
+    event.word = word;
+    event.line = line;
+    event.event = line.substr(EventStart(line));
+    event.text = line;
+    sink->Tap(game, event, true);
+  };
+  Feed("  0:00 ClientUserinfoChanged: 0 n\\^1Al: Ice\\t\\1");
+  Feed("  0:00 ClientUserinfoChanged: 1 n\\^1Al\\t\\2");
+  Feed("  0:00 ClientUserinfoChanged: 2 n\\Ranger\\t\\0");
+  say("  1:04 say: Ranger: not kept", EventWord::kSay);
+  EXPECT_TRUE(extras().chat.empty());
+  sink->KeepChat(true);
+  say("  1:05 say: Ranger: gg <b>&amp;", EventWord::kSay);
+  say("  1:06 sayteam: ^1Al: Ice: ^2go: go", EventWord::kSayTeam);
+  say("  1:07 say: ^1Al: hi", EventWord::kSay);
+  say("  1:08 say: 3 Ranger: from a mod", EventWord::kSay);
+  say("  1:09 say: Nobody: x'); DROP TABLE chat; --", EventWord::kSay);
+  say("  1:10 say: no colon at all", EventWord::kSay);
+  struct Want {
+    int time, slot;
+    bool team;
+    std::string_view name, text;
+  };
+  const Want want[] = {
+      {65, 2, false, "Ranger", "gg <b>&amp;"},  {66, 0, true, "^1Al: Ice", "^2go: go"},
+      {67, 1, false, "^1Al", "hi"},             {68, 2, false, "Ranger", "from a mod"},
+      {69, -1, false, "Nobody", "x'); DROP TABLE chat; --"}, {70, -1, false, "", "no colon at all"},
+  };
+  ASSERT_EQ(extras().chat.size(), std::size(want));
+  for (std::size_t i = 0; i < std::size(want); ++i) {
+    const ChatEvent& got = extras().chat[i];
+    SCOPED_TRACE(want[i].text);
+    EXPECT_EQ(got.time, want[i].time);
+    EXPECT_EQ(got.slot, want[i].slot);
+    EXPECT_EQ(got.team, want[i].team);
+    EXPECT_EQ(got.name.view(), want[i].name);
+    EXPECT_EQ(got.text.view(), want[i].text);
+  }
+  // A warm-up's end keeps the chat (the chat page keeps it too); a dropped
+  // game takes its chat along; a game that never ends keeps a bounded number.
+  say("  1:11 Game_Start:", EventWord::kGameStart);
+  EXPECT_EQ(extras().chat.size(), std::size(want));
+  sink->GameDropped();
+  EXPECT_TRUE(extras().chat.empty());
+  for (std::size_t i = 0; i < GameExtras::kMaxChat + 3; ++i) say("  2:00 say: A: b", EventWord::kSay);
+  EXPECT_EQ(extras().chat.size(), GameExtras::kMaxChat);
+}
+
 TEST_F(StoreSinkTest, IdentitiesComeFromUserinfoAndStayWithThePlayerWhoLeft) {
   Feed("  0:00 ClientUserinfoChanged: 0 n\\^1Alien ^2Surfer ^3Girl of Mars\\t\\1\\model\\ayumi/red\\id\\C7BA");
   Feed("  0:00 ClientUserinfoChanged: 1 n\\Ranger\\t\\0\\model\\ranger\\skill\\    2.00\\tt\\0");

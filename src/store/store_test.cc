@@ -176,7 +176,7 @@ TEST_F(StoreTest, TextMadeOfSqlIsStoredAsItIs) {
             expected);
   EXPECT_EQ(One(db, "SELECT count(*) FROM players WHERE key LIKE 'guid:%'"),
             std::to_string(hostile.size()));
-  EXPECT_EQ(One(db, "SELECT count(*) FROM sqlite_schema WHERE type = 'table'"), "8");
+  EXPECT_EQ(One(db, "SELECT count(*) FROM sqlite_schema WHERE type = 'table'"), "9");
 }
 
 TEST_F(StoreTest, DeletingGamesAboveACountTakesTheirRowsAndTheirOnlyPlayers) {
@@ -316,6 +316,37 @@ TEST_F(SchemaTest, VersionOneIsUpgradedInPlace) {
   EXPECT_EQ(One(db, "SELECT count(*) FROM player_careers"), "3");
 }
 
+// A store of version 3 (before chat) is upgraded in place: its games stay,
+// without chat, and a game stored after keeps its chat lines.
+TEST_F(SchemaTest, VersionThreeIsUpgradedInPlaceWithAnEmptyChat) {
+  {
+    SqliteDb db(kPath);
+    UpgradeSchema(db, 3);
+    ASSERT_EQ(SchemaVersion(db), 3);
+    db.Exec(
+        "INSERT INTO games (game_number, server, map, game_type, frag_limit, capture_limit, "
+        "time_limit, start_time, end_time, duration_minutes, is_team_game, is_tournament, "
+        "is_ctf, is_one_flag_ctf, has_scores, has_chat, red_team_name, blue_team_name, "
+        "first_byte, last_byte) VALUES (1, 'srv', 'q3dm6', 'Free For All', '20', 'n/a', 'n/a', "
+        "0, 300, 5, 0, 0, 0, 0, 1, 1, '', '', 0, 999)");
+  }
+  Store store(kPath);
+  SqliteDb& db = store.db();
+  EXPECT_EQ(SchemaVersion(db), kSchemaVersion);
+  EXPECT_EQ(One(db, "SELECT map, has_chat, last_byte FROM games"), "q3dm6|1|999");
+  EXPECT_EQ(One(db, "SELECT count(*) FROM chat"), "0");
+  GameExtras extras = ExtrasOf();
+  ChatEvent& line = extras.chat.emplace_back();
+  line.slot = 0;
+  line.name = "Grunt";
+  line.text = "gg";
+  store.AddGame(TwoPlayerGame(), 2, &extras, std::nullopt);
+  EXPECT_EQ(One(db, "SELECT game_number, seq, slot, name, text, team FROM chat"), "2|1|0|Grunt|gg|0");
+  // The chat goes with its game.
+  store.DeleteGamesAbove(1);
+  EXPECT_EQ(One(db, "SELECT count(*) FROM chat"), "0");
+}
+
 // A store of version 2 (before the logs' identities and the games' byte
 // ranges) is upgraded in place: its log and game keep their rows, the new
 // columns are empty, and a new log and game fill them.
@@ -363,7 +394,7 @@ TEST_F(SchemaTest, AStoreNewerThanTheProgramStopsTheRun) {
     FAIL() << "opened";
   } catch (const RunStop& stop) {
     EXPECT_EQ(stop.lines().back(),
-              "Store error: the store is of a newer version (99) than this program knows (3).");
+              "Store error: the store is of a newer version (99) than this program knows (4).");
   }
 }
 

@@ -69,7 +69,7 @@ TEST_F(ModernSite, PagesLinksAndARebuild) {
   const std::regex address("(?:href|src)=\"([^\"]*)\"");
   int links = 0;
   for (const auto& [page, bytes] : site) {
-    if (!page.ends_with(".HTM") || page.ends_with("CHATLOG.HTM")) continue;  // the chat stays classic
+    if (!page.ends_with(".HTM")) continue;
     EXPECT_TRUE(bytes.starts_with("<!DOCTYPE html>\n")) << page;
     EXPECT_NE(bytes.find("<meta name=\"viewport\""), std::string::npos) << page;
     EXPECT_EQ(bytes.find("<script"), std::string::npos) << page;
@@ -91,6 +91,64 @@ TEST_F(ModernSite, PagesLinksAndARebuild) {
   result = RunProgram(dir(), {"TZ=UTC"});
   ASSERT_EQ(result.exitCode, 0) << result.output;
   EXPECT_EQ(Site(), site);
+}
+
+// The chat page of a game stored with its chat is a modern page with the
+// lines of the classic one (say and sayteam, in order, escaped); a private
+// "tell:" line reaches neither a page nor the store. A game stored without
+// chat (here: imported from the games database) keeps its classic page.
+TEST_F(ModernSite, ChatPagesFromTheStoreAndClassicOnesForGamesWithoutStoredChat) {
+  std::string log = ReadHostFile(dir() / "GAMES.LOG");
+  const std::string after = "  0:25 say: Ranger: nice one <3\n";
+  ASSERT_NE(log.find(after), std::string::npos);
+  log.insert(log.find(after) + after.size(),
+             "  0:26 tell: Ranger to Visor: the secret plan\n"
+             "  0:27 sayteam: <b>Sarge</b>: ^1</p><i>red</i>\n");
+  WriteHostFile(dir() / "GAMES.LOG", log);
+  Config("LOGFILE=GAMES.LOG\nPROCESSCHATLOGS=TRUE\nLOCALDATABASE=TRUE\nSQLDATABASE=TRUE\n"
+         "SITESTYLE=MODERN\nLOGACTION=KILL\n");
+  auto result = RunProgram(dir(), {"TZ=UTC"});
+  ASSERT_EQ(result.exitCode, 0) << result.output;
+  auto site = Site();
+  const std::string& chat = site.at("00000001.LOG/CHATLOG.HTM");
+  EXPECT_TRUE(chat.starts_with("<!DOCTYPE html>\n")) << chat;
+  const std::size_t first = chat.find("nice one &lt;3");
+  const std::size_t second = chat.find("&lt;/p&gt;&lt;i&gt;red&lt;/i&gt;");
+  EXPECT_NE(first, std::string::npos) << chat;
+  EXPECT_NE(second, std::string::npos) << chat;
+  EXPECT_LT(first, second);
+  EXPECT_NE(chat.find("&lt;b&gt;Sarge&lt;/b&gt;</span> <span class=\"badge\">team</span>"), std::string::npos)
+      << chat;
+  EXPECT_NE(site.at("00000002.LOG/CHATLOG.HTM").find("flag is home"), std::string::npos);
+  EXPECT_NE(site.at("00000001.LOG/GLOBALS.HTM").find("<a href=\"CHATLOG.HTM\">"), std::string::npos);
+  for (const auto& [page, bytes] : site) {
+    EXPECT_EQ(bytes.find("secret plan"), std::string::npos) << page;
+    EXPECT_EQ(bytes.find("<i>red"), std::string::npos) << page;
+  }
+  for (const auto& file : fs::directory_iterator(dir() / "DB")) {
+    EXPECT_EQ(ReadHostFile(file.path()).find("secret plan"), std::string::npos) << file.path();
+  }
+  EXPECT_FALSE(fs::exists(dir() / "LOGS" / "CHATLOG.1"));
+
+  // The same games in the games database only, with their classic chat
+  // pages; then the store is made from it, without chat.
+  fs::remove_all(dir() / "LOGS");
+  fs::remove_all(dir() / "DB");
+  fs::create_directories(dir() / "LOGS");
+  fs::create_directories(dir() / "DB");
+  WriteHostFile(dir() / "GAMES.LOG", log);
+  Config("LOGFILE=GAMES.LOG\nPROCESSCHATLOGS=TRUE\nLOCALDATABASE=TRUE\nLOGACTION=KILL\n");
+  result = RunProgram(dir(), {"TZ=UTC"});
+  ASSERT_EQ(result.exitCode, 0) << result.output;
+  const std::string classic = ReadHostFile(dir() / "LOGS/00000001.LOG/CHATLOG.HTM");
+  ASSERT_TRUE(classic.starts_with("<html><head>")) << classic;
+  Config("LOGFILE=GAMES.LOG\nPROCESSCHATLOGS=TRUE\nLOCALDATABASE=TRUE\nSQLDATABASE=TRUE\n"
+         "SITESTYLE=MODERN\n");
+  result = RunProgram(dir(), {"TZ=UTC"});
+  ASSERT_EQ(result.exitCode, 0) << result.output;
+  site = Site();
+  EXPECT_EQ(site.at("00000001.LOG/CHATLOG.HTM"), classic);
+  EXPECT_NE(site.at("00000001.LOG/GLOBALS.HTM").find("<a href=\"CHATLOG.HTM\">"), std::string::npos);
 }
 
 TEST_F(ModernSite, NeedsTheDatabase) {

@@ -114,19 +114,24 @@ class RecipeTest : public ScratchDir {
   }
 
   // A working folder as zrp-setup makes it, with the recipe's settings lines.
-  // A recipe that does not follow the log first removes the two lines of
-  // zrp-setup that do ("LOCALDATABASE=TRUE", "FOLLOWLOG=TRUE"), as the README
-  // says.
+  // A recipe that does not follow the log first removes the line of
+  // zrp-setup that does ("FOLLOWLOG=TRUE"), and one without the database also
+  // the lines of the databases and the modern site that needs them, as the
+  // README says.
   void MakeWorkingFolder(std::string_view settings, bool following = false) {
     Shell made = Run("zrp-setup /srv/q3stats\n");
     ASSERT_EQ(made.exitCode, 0) << made.output;
     std::string cfg = ReadHostFile(work_ / "zrp.cfg");
-    if (!following) {
-      for (std::string_view line : {"\nLOCALDATABASE=TRUE\n", "\nFOLLOWLOG=TRUE\n"}) {
-        const std::size_t at = cfg.find(line);
-        ASSERT_NE(at, std::string::npos) << line;
-        cfg.erase(at + 1, line.size() - 1);
-      }
+    std::vector<std::string_view> removed;
+    if (!following) removed.push_back("\nFOLLOWLOG=TRUE\n");
+    if (settings.find("LOCALDATABASE=TRUE\n") == std::string_view::npos) {
+      removed.insert(removed.end(),
+                     {"\nLOCALDATABASE=TRUE\n", "\nSQLDATABASE=TRUE\n", "\nSITESTYLE=MODERN\n"});
+    }
+    for (std::string_view line : removed) {
+      const std::size_t at = cfg.find(line);
+      ASSERT_NE(at, std::string::npos) << line;
+      cfg.erase(at + 1, line.size() - 1);
     }
     WriteHostFile(work_ / "zrp.cfg", cfg + Localized(std::string(settings)));
   }

@@ -110,11 +110,11 @@ TEST_F(SetupTest, MakesAFolderWhoseOnlySettingIsTheSiteFolder) {
     EXPECT_EQ(rest.find_first_of("\r\n"), std::string::npos);
 
     std::vector<std::string> lines = Lines(cfg, eol);
-    // The settings it makes: the site folder, every dialect is read, and the
-    // live log is followed.
+    // The settings it makes: the site folder, every dialect is read, the
+    // live log is followed with both databases, and the site is the modern one.
     const std::string siteFolder = dos ? "HTMLOUTPUT=www\\" : "HTMLOUTPUT=www/";
-    const std::string settings[] = {siteFolder, "LOGDIALECT=AUTO", "LOCALDATABASE=TRUE",
-                                    "FOLLOWLOG=TRUE"};
+    const std::string settings[] = {siteFolder,         "LOGDIALECT=AUTO",  "LOCALDATABASE=TRUE",
+                                    "SQLDATABASE=TRUE", "SITESTYLE=MODERN", "FOLLOWLOG=TRUE"};
     for (const std::string& line : lines) {
       EXPECT_TRUE(line.empty() || line[0] == ';' || std::ranges::count(settings, line) == 1)
           << "a setting: " << line;
@@ -128,6 +128,7 @@ TEST_F(SetupTest, MakesAFolderWhoseOnlySettingIsTheSiteFolder) {
         dos ? "; HTMLOUTPUT=.\\" : "; HTMLOUTPUT=./",    "; LOCALDATABASE=FALSE",
         "; LOGACTION=MOVE",        "; LINKDOCS=TRUE",      "; LINKLEVELSHOTS=FALSE",
         "; WARNEXITCODE=FALSE",    "; FOLLOWLOG=FALSE",       "; LOGDIALECT=BASEQ3",
+        "; SQLDATABASE=FALSE",     "; SITESTYLE=CLASSIC",
     };
     for (const std::string& line : defaults) {
       EXPECT_EQ(std::count(lines.begin(), lines.end(), line), 1) << line;
@@ -171,8 +172,9 @@ TEST_F(SetupTest, RefusesWhatIsThereAndChangesNothing) {
 }
 
 // A freshly made folder reads as one whose settings are the site folder,
-// LOGDIALECT=AUTO and following the log with the database: their echo lines,
-// no configuration error and no hint, whichever the build.
+// LOGDIALECT=AUTO, following the log with the databases and the modern site:
+// their echo lines, no configuration error and no hint, whichever the build;
+// the example's games then make a modern site.
 TEST_F(SetupTest, ProgramReadsTheFreshSettingsAsTheSiteFolderTheDialectAndFollowing) {
   const fs::path work = dir() / "server";
   ASSERT_EQ(RunSetup(work, kDosBuild).exit_code, 0);
@@ -189,16 +191,23 @@ TEST_F(SetupTest, ProgramReadsTheFreshSettingsAsTheSiteFolderTheDialectAndFollow
   for (const std::string& line : Lines(run.output, "\n")) {
     for (const char* label : {"LogZeroTimes=", "LogFile=", "ProcessChatLogs=", "HTMLOUTPUT=",
                               "LocalDatabase=", "LogAction=", "LINKDOCS=", "LINKLEVELSHOTS=",
-                              "WARNEXITCODE=", "FollowLog="}) {
+                              "WARNEXITCODE=", "FollowLog=", "SQLDatabase=", "SiteStyle="}) {
       if (line.starts_with(label)) ++echoes;
     }
   }
-  EXPECT_EQ(echoes, 3) << run.output;
-  EXPECT_NE(run.output.find("LocalDatabase=TRUE"), std::string::npos) << run.output;
-  EXPECT_NE(run.output.find("FollowLog=TRUE"), std::string::npos) << run.output;
+  EXPECT_EQ(echoes, 5) << run.output;
+  for (const char* echo : {"\nLocalDatabase=TRUE\n", "\nFollowLog=TRUE\n", "\nSQLDatabase=TRUE\n",
+                           "\nSiteStyle=MODERN\n"}) {
+    EXPECT_NE(run.output.find(echo), std::string::npos) << echo << run.output;
+  }
   EXPECT_NE(run.output.find(kDosBuild ? "HTMLOUTPUT=WWW\\" : "HTMLOUTPUT=www/"), std::string::npos)
       << run.output;
-  EXPECT_TRUE(fs::is_regular_file(work / "www/LOGS/INDEX.HTM"));
+  const std::string index = ReadHostFile(work / "www/LOGS/INDEX.HTM");
+  EXPECT_TRUE(index.starts_with("<!DOCTYPE html>")) << index.substr(0, 200);
+  EXPECT_NE(index.find("name=\"viewport\""), std::string::npos);
+  EXPECT_TRUE(fs::is_regular_file(work / "DB/STORE.DB"));
+  EXPECT_TRUE(fs::is_regular_file(work / "www/LOGS/RANKINGS.HTM"));
+  EXPECT_TRUE(fs::is_regular_file(work / "www/LOGS/00000002.LOG/GLOBALS.HTM"));
 }
 
 // The working folder of the real-server recipe (database on, the log moved
@@ -224,9 +233,10 @@ TEST_F(SetupTest, ServedSiteFolderHoldsOnlyTheSite) {
     EXPECT_EQ(ran.output.find("warning:"), std::string::npos) << ran.output;
   }
   ASSERT_TRUE(fs::exists(work / "DB/GAMES.QDB"));
+  ASSERT_TRUE(fs::exists(work / "DB/STORE.DB"));
   ASSERT_TRUE(fs::exists(work / "OLDLOGS.ZRP"));
   Result served = RunShell("python3 " + Quote(kSource / "tests/e2e/serve_check.py") + " " +
-                           Quote(work / "www") + " DB/GAMES.QDB zrp.cfg "
+                           Quote(work / "www") + " DB/GAMES.QDB DB/STORE.DB zrp.cfg "
                            "OLDLOGS.ZRP/incoming.001 OLDLOGS.ZRP/INCOMING.001 incoming.log "
                            "../zrp.cfg ../DB/GAMES.QDB");
   EXPECT_EQ(served.exit_code, 0) << served.output;
