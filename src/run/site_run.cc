@@ -1,11 +1,13 @@
 #include "run/site_run.h"
 
 #include <algorithm>
+#include <cctype>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_set>
 
 #include "database/games_database.h"
 #include "database/page_manifest.h"
@@ -197,9 +199,10 @@ void WriteShots(site::SiteCache& cache, const std::map<std::string, std::string>
 }
 
 // The games folded before whose pages must be made again: those of a map
-// whose level shot came or went, and those whose GLOBALS.HTM is gone (a
-// folder deleted by hand). Their pages are made from the store again; what
-// is folded of them stays.
+// whose level shot came or went, and those whose folder is gone (deleted by
+// hand). Their pages are made from the store again; what is folded of them
+// stays. One listing of LOGS tells the folders (a stat of every game's page
+// would cost three calls a game).
 std::vector<std::uint32_t> GamesToRemake(RunContext& ctx, site::SiteCache& cache,
                                          const std::map<std::string, std::string>& shots) {
   std::set<std::string> changed;
@@ -210,16 +213,18 @@ std::vector<std::uint32_t> GamesToRemake(RunContext& ctx, site::SiteCache& cache
       if (now != was) changed.insert(map);
     }
   }
+  std::vector<std::string> names;
+  std::unordered_set<std::string> folders;
+  if (ctx.fs.List(ctx.SitePath("LOGS"), &names) == 0) {
+    // The DOS build may list the folders in another case.
+    for (std::string& name : names) {
+      for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      folders.insert(std::move(name));
+    }
+  }
   std::vector<std::uint32_t> games;
-  std::string path;
   site::ForEachCachedGame(cache, [&](const site::GameSummary& game) {
-    path = "LOGS";
-    path += ctx.sep();
-    path += game.dir;
-    path += ctx.sep();
-    path += "GLOBALS.HTM";
-    FileStamp stamp;
-    if (changed.contains(game.map) || ctx.fs.Stat(ctx.SitePath(path), &stamp) != 0) {
+    if (changed.contains(game.map) || !folders.contains(game.dir)) {
       games.push_back(static_cast<std::uint32_t>(game.number));
     }
   });

@@ -8,7 +8,7 @@ namespace zrp::store {
 namespace {
 
 // Raised with the schema's shape; a file of another version is made again.
-constexpr int kVersion = 2;
+constexpr int kVersion = 3;
 
 constexpr const char* kSchema = R"sql(
 DROP TABLE IF EXISTS header;
@@ -16,20 +16,22 @@ DROP TABLE IF EXISTS games;
 DROP TABLE IF EXISTS players;
 DROP TABLE IF EXISTS records;
 DROP TABLE IF EXISTS kills;
+DROP TABLE IF EXISTS details;
 CREATE TABLE header (id INTEGER PRIMARY KEY CHECK (id = 1), key BLOB NOT NULL,
   last_game INTEGER NOT NULL, fingerprint BLOB NOT NULL);
 CREATE TABLE games (game_number INTEGER PRIMARY KEY, row BLOB NOT NULL);
 CREATE TABLE players (player_id INTEGER PRIMARY KEY, name BLOB NOT NULL,
   nemesis INTEGER NOT NULL DEFAULT 0, nemesis_kills INTEGER NOT NULL DEFAULT 0,
   victim INTEGER NOT NULL DEFAULT 0, victim_kills INTEGER NOT NULL DEFAULT 0,
-  summary BLOB NOT NULL, detail BLOB NOT NULL);
+  summary BLOB NOT NULL);
+CREATE TABLE details (player_id INTEGER PRIMARY KEY, detail BLOB NOT NULL);
 CREATE INDEX players_nemesis ON players (nemesis);
 CREATE INDEX players_victim ON players (victim);
 CREATE TABLE kills (killer INTEGER NOT NULL, victim INTEGER NOT NULL, kills INTEGER NOT NULL,
   PRIMARY KEY (killer, victim)) WITHOUT ROWID;
 CREATE INDEX kills_by_victim ON kills (victim, kills DESC, killer);
 CREATE TABLE records (name TEXT PRIMARY KEY, bytes BLOB NOT NULL);
-PRAGMA user_version = 2;
+PRAGMA user_version = 3;
 )sql";
 
 // A player's nemesis and favourite victim: the most kills, then the
@@ -70,15 +72,16 @@ struct SqliteSiteCache::Impl {
     putGame = std::make_unique<Statement>(db, "INSERT OR REPLACE INTO games VALUES (?1, ?2)");
     games = std::make_unique<Statement>(db, "SELECT game_number, row FROM games ORDER BY game_number DESC");
     getPlayer = std::make_unique<Statement>(
-        db, "SELECT name, nemesis, nemesis_kills, victim, victim_kills, summary, CASE WHEN ?2 THEN detail END "
-            "FROM players WHERE player_id = ?1");
+        db, "SELECT name, nemesis, nemesis_kills, victim, victim_kills, summary, CASE WHEN ?2 THEN "
+            "(SELECT detail FROM details d WHERE d.player_id = p.player_id) END FROM players p WHERE player_id = ?1");
     putPlayer = std::make_unique<Statement>(
-        db, "INSERT INTO players (player_id, name, summary, detail) VALUES (?1, ?2, ?3, ?4) "
-            "ON CONFLICT (player_id) DO UPDATE SET name = excluded.name, summary = excluded.summary, "
-            "detail = excluded.detail");
+        db, "INSERT INTO players (player_id, name, summary) VALUES (?1, ?2, ?3) "
+            "ON CONFLICT (player_id) DO UPDATE SET name = excluded.name, summary = excluded.summary");
+    putDetail = std::make_unique<Statement>(db, "INSERT OR REPLACE INTO details VALUES (?1, ?2)");
     players = std::make_unique<Statement>(
         db, "SELECT player_id, name, nemesis, nemesis_kills, victim, victim_kills, summary, "
-            "CASE WHEN ?1 THEN detail END FROM players ORDER BY player_id");
+            "CASE WHEN ?1 THEN (SELECT detail FROM details d WHERE d.player_id = p.player_id) END "
+            "FROM players p ORDER BY player_id");
     addKills = std::make_unique<Statement>(
         db, "INSERT INTO kills VALUES (?1, ?2, ?3) ON CONFLICT (killer, victim) DO UPDATE SET "
             "kills = kills + excluded.kills");
@@ -89,7 +92,7 @@ struct SqliteSiteCache::Impl {
 
   SqliteDb db;
   std::unique_ptr<Transaction> transaction;
-  std::unique_ptr<Statement> putGame, games, getPlayer, putPlayer, players, addKills, rivals, get, put;
+  std::unique_ptr<Statement> putGame, games, getPlayer, putPlayer, putDetail, players, addKills, rivals, get, put;
 };
 
 SqliteSiteCache::SqliteSiteCache(const std::string& path)
@@ -169,7 +172,8 @@ bool SqliteSiteCache::GetPlayer(std::int64_t id, bool withDetail, site::CachedPl
 
 void SqliteSiteCache::PutPlayer(const site::CachedPlayer& p) {
   Guarded([&] {
-    impl_->putPlayer->Bind(1, p.id).BindBlob(2, p.name).BindBlob(3, p.summary).BindBlob(4, p.detail).Run();
+    impl_->putPlayer->Bind(1, p.id).BindBlob(2, p.name).BindBlob(3, p.summary).Run();
+    impl_->putDetail->Bind(1, p.id).BindBlob(2, p.detail).Run();
   });
 }
 
