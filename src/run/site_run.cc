@@ -215,7 +215,9 @@ std::vector<std::uint32_t> GamesToRemake(RunContext& ctx, site::SiteCache& cache
   }
   std::vector<std::string> names;
   std::unordered_set<std::string> folders;
-  if (ctx.fs.List(ctx.SitePath("LOGS"), &names) == 0) {
+  // A LOGS that cannot be listed tells of no folder gone.
+  const bool listed = ctx.fs.List(ctx.SitePath("LOGS"), &names) == 0;
+  if (listed) {
     // The DOS build may list the folders in another case.
     for (std::string& name : names) {
       for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -224,7 +226,7 @@ std::vector<std::uint32_t> GamesToRemake(RunContext& ctx, site::SiteCache& cache
   }
   std::vector<std::uint32_t> games;
   site::ForEachCachedGame(cache, [&](const site::GameSummary& game) {
-    if (changed.contains(game.map) || !folders.contains(game.dir)) {
+    if (changed.contains(game.map) || (listed && !folders.contains(game.dir))) {
       games.push_back(static_cast<std::uint32_t>(game.number));
     }
   });
