@@ -2,12 +2,19 @@
 
 #include <algorithm>
 #include <cctype>
+#include <condition_variable>
+#include <deque>
+#include <exception>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <unordered_set>
+#include <vector>
 
 #include "database/games_database.h"
 #include "database/page_manifest.h"
@@ -27,16 +34,118 @@ namespace zrp {
 namespace {
 
 // Pages below LOGS in the output directory, with the build's separator;
-// missing folders are made on the way.
+// missing folders are made on the way. The files are made on a thread of
+// their own: making them is most of the site's time, and the next pages are
+// made meanwhile. Pages are written in the order given; at most kInFlight
+// bytes wait. The file system is used by one thread at a time: whoever else
+// uses it while the site is written holds the lock of FileSystemLock().
+// An error of the writing thread stops the run at the next Write or at
+// Finish; what was written before it stays, as it would without the thread.
 class FileSiteWriter : public site::SiteWriter {
  public:
+  static constexpr std::size_t kInFlight = 8 << 20;
+
   // Writes a page only when its bytes change, as the classic site's writer
   // does (unless the run rebuilds).
   explicit FileSiteWriter(RunContext& ctx) : ctx_(ctx), page_(ctx.flavor.lineEnd) {
     page_.SetUpdating(ctx.page.updating());
+    try {
+      thread_ = std::thread([this] { Work(); });
+    } catch (const std::system_error&) {
+      // No thread to be had: the pages are written as they come.
+    }
   }
+  // Writes what is still queued (after an error elsewhere: what the run
+  // made stays), without reporting errors.
+  ~FileSiteWriter() override { Stop(); }
 
   void Write(std::string_view path, std::string_view bytes) override {
+    if (!thread_.joinable()) {
+      WriteNow(path, bytes);
+      return;
+    }
+    Page page{std::string(path), std::string(bytes)};
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (waiting_ >= kInFlight) {
+      // Full: on until the writer has taken all but a half.
+      full_ = true;
+      space_.wait(lock, [&] { return !full_ || error_; });
+    }
+    if (error_) std::rethrow_exception(error_);
+    waiting_ += page.bytes.size();
+    queue_.push_back(std::move(page));
+    // The writer is woken only when it has nothing left to write.
+    const bool wake = idle_;
+    idle_ = false;
+    lock.unlock();
+    if (wake) work_.notify_one();
+  }
+
+  // Waits for every page to be written; stops the run with the first error.
+  void Finish() {
+    Stop();
+    if (error_) std::rethrow_exception(error_);
+  }
+
+  std::mutex& FileSystemLock() { return fileSystem_; }
+
+ private:
+  struct Page {
+    std::string path, bytes;
+  };
+
+  void Stop() {
+    if (!thread_.joinable()) return;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      done_ = true;
+    }
+    work_.notify_one();
+    thread_.join();
+  }
+
+  void Work() {
+    std::deque<Page> pages;
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      if (queue_.empty()) {
+        if (done_) return;
+        idle_ = true;
+        work_.wait(lock, [&] { return !queue_.empty() || done_; });
+        continue;
+      }
+      // All that waits, taken at once.
+      pages.swap(queue_);
+      lock.unlock();
+      std::size_t written = 0;
+      try {
+        for (Page& page : pages) {
+          WriteNow(page.path, page.bytes, true);
+          written += page.bytes.size();
+          page = Page();
+        }
+      } catch (...) {
+        lock.lock();
+        error_ = std::current_exception();
+        queue_.clear();
+        space_.notify_all();
+        return;
+      }
+      pages.clear();
+      lock.lock();
+      waiting_ -= written;
+      if (full_ && waiting_ < kInFlight / 2) {
+        full_ = false;
+        space_.notify_one();
+      }
+    }
+  }
+
+  // `shared`: others use the file system meanwhile. An updating writer uses
+  // it while it writes (it reads the old file); else only to make the file.
+  void WriteNow(std::string_view path, std::string_view bytes, bool shared = false) {
+    std::unique_lock<std::mutex> files(fileSystem_, std::defer_lock);
+    if (shared) files.lock();
     std::string tail = "LOGS";
     std::size_t from = 0;
     for (std::size_t slash = path.find('/'); slash != std::string_view::npos;
@@ -49,14 +158,24 @@ class FileSiteWriter : public site::SiteWriter {
     tail += ctx_.sep();
     tail.append(path.substr(from));
     page_.Create(ctx_.fs, ctx_.SitePath(tail));
+    if (shared && !page_.updating()) files.unlock();
     page_.Write(bytes);
     page_.Close();
   }
 
- private:
   RunContext& ctx_;
   TextWriter page_;
-  std::set<std::string> made_;
+  std::set<std::string> made_;  // folders made or found (the writing thread's)
+  std::mutex fileSystem_;
+  std::mutex mutex_;  // guards what follows
+  std::condition_variable work_, space_;
+  std::deque<Page> queue_;
+  std::size_t waiting_ = 0;  // bytes queued and not written yet
+  bool full_ = false;  // Write waits for space
+  bool idle_ = false;  // Work waits for pages
+  bool done_ = false;
+  std::exception_ptr error_;
+  std::thread thread_;  // last: it starts when the rest is made
 };
 
 // The games of the store, in game order, as far as the games database
@@ -111,6 +230,27 @@ class StoreGameSource : public site::GameSource {
   std::string fingerprint_;
 };
 
+// The stored games of the numbers given, one after the other.
+class StoredGamesByNumber : public site::GameSource {
+ public:
+  StoredGamesByNumber(store::Store& store, std::vector<std::uint32_t> numbers)
+      : store_(store), numbers_(std::move(numbers)) {}
+  std::size_t Count() override { return numbers_.size(); }
+  bool Next(site::GameView& view) override {
+    while (next_ < numbers_.size()) {
+      const std::uint32_t number = numbers_[next_++];
+      StoreGameSource one(store_, number, number);
+      if (one.Next(view)) return true;
+    }
+    return false;
+  }
+
+ private:
+  store::Store& store_;
+  std::vector<std::uint32_t> numbers_;
+  std::size_t next_ = 0;
+};
+
 // The fingerprint of stored game `number`, empty when there is none.
 std::string FingerprintOf(store::Store& store, std::uint32_t number) {
   if (number == 0) return {};
@@ -124,9 +264,15 @@ std::string FingerprintOf(store::Store& store, std::uint32_t number) {
 // site) and is linked, and the level shot when LINKLEVELSHOTS asks for it.
 class GameFolders : public site::GameSource {
  public:
-  GameFolders(RunContext& ctx, site::GameSource& inner)
-      : ctx_(ctx), inner_(inner), count_(inner.Count()) {
+  GameFolders(RunContext& ctx, site::GameSource& inner, FileSiteWriter& writer)
+      : ctx_(ctx), inner_(inner), writer_(writer), count_(inner.Count()) {
     ctx_.gameNumber = 0;
+    // What LOGS holds as the site is begun, by name in capitals (the DOS
+    // build's names are any case): a game folder that is not there is made
+    // empty by the writer, and a chat file that is not there needs no move.
+    std::vector<std::string> names;
+    listed_ = ctx_.fs.List(ctx_.SitePath("LOGS"), &names) == 0;
+    for (std::string& name : names) inLogs_.insert(Capitals(name));
   }
   std::size_t Count() override { return count_; }
   bool Next(site::GameView& view) override {
@@ -136,29 +282,53 @@ class GameFolders : public site::GameSource {
     std::string dir = "LOGS";
     dir += ctx_.sep();
     dir += view.summary.dir;
-    (void)ctx_.fs.MakeDir(ctx_.SitePath(dir));
-    if (view.hasChatLog) MoveChatFile(ctx_);
-    dir += ctx_.sep();
+    const bool existed = !listed_ || inLogs_.count(Capitals(view.summary.dir)) != 0;
+    const bool chatFile =
+        view.hasChatLog && (!listed_ || inLogs_.count("CHATLOG." + std::to_string(ctx_.gameNumber)) != 0);
     // Stored chat makes the modern chat page (over the moved classic one);
     // a game stored without it keeps the classic page, if it has one.
-    view.chatPage = !view.chat.empty() || FileExists(ctx_, ctx_.SitePath(dir + "CHATLOG.HTM"));
-    if (ctx_.settings.LINKLEVELSHOTS) {
-      Text shot = FindLevelShot(ctx_, view.summary.map);
-      if (!shot.empty()) view.levelShot = "../../DATA/LEVELSHOTS/" + std::string(shot.view());
+    view.chatPage = !view.chat.empty();
+    if (existed || chatFile) {
+      // The pages of the games before are being written meanwhile.
+      std::lock_guard<std::mutex> files(writer_.FileSystemLock());
+      if (!existed) (void)ctx_.fs.MakeDir(ctx_.SitePath(dir));
+      if (chatFile) MoveChatFile(ctx_);
+      dir += ctx_.sep();
+      if (!view.chatPage) view.chatPage = FileExists(ctx_, ctx_.SitePath(dir + "CHATLOG.HTM"));
     }
-    shots_[view.summary.map] = view.levelShot;
+    if (ctx_.settings.LINKLEVELSHOTS) {
+      // Looked up once per map: the level shots stay as they are while the site is made.
+      auto [shot, added] = levelShots_.try_emplace(view.summary.map);
+      if (added) {
+        std::lock_guard<std::mutex> files(writer_.FileSystemLock());
+        Text found = FindLevelShot(ctx_, view.summary.map);
+        if (!found.empty()) shot->second = "../../DATA/LEVELSHOTS/" + std::string(found.view());
+      }
+      view.levelShot = shot->second;
+    }
     ctx_.console.Progress("game", ++done_, count_);
     return true;
   }
-  // The level shot each map's games link (empty: none).
-  const std::map<std::string, std::string>& shots() const { return shots_; }
+  // The level shot each map's games link (empty: none), as looked up.
+  const std::map<std::string, std::string>& shots() const { return levelShots_; }
 
  private:
+  static std::string Capitals(std::string_view name) {
+    std::string out(name);
+    for (char& c : out) {
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return out;
+  }
+
   RunContext& ctx_;
   site::GameSource& inner_;
+  FileSiteWriter& writer_;
+  std::map<std::string, std::string> levelShots_;  // by map name: the picture's address, or empty
+  std::set<std::string> inLogs_;
+  bool listed_ = false;
   const std::size_t count_;  // counted once: the store counts by a query
   unsigned long done_ = 0;
-  std::map<std::string, std::string> shots_;
 };
 
 // The cache's record of the level shots that the maps' game pages link, so
@@ -271,16 +441,19 @@ void BuildInto(RunContext& ctx, const site::SiteOptions& options, site::SiteCach
   std::map<std::string, std::string> shots;
   if (!fresh) {
     shots = ReadShots(cache);
-    for (std::uint32_t number : GamesToRemake(ctx, cache, shots)) {
-      StoreGameSource one(store, number, number);
-      GameFolders folder(ctx, one);
-      site::GameView view;
-      while (folder.Next(view)) site::WriteGamePages(writer, view);
-      for (const auto& [map, shot] : folder.shots()) shots[map] = shot;
+    std::vector<std::uint32_t> remake;
+    {
+      std::lock_guard<std::mutex> files(writer.FileSystemLock());
+      remake = GamesToRemake(ctx, cache, shots);
     }
+    StoredGamesByNumber some(store, remake);
+    GameFolders folders(ctx, some, writer);
+    site::GameView view;
+    while (folders.Next(view)) site::WriteGamePages(writer, view);
+    for (const auto& [map, shot] : folders.shots()) shots[map] = shot;
   }
   StoreGameSource games(store, last, first);
-  GameFolders source(ctx, games);
+  GameFolders source(ctx, games, writer);
   site::GameView view;
   bool any = false;
   while (source.Next(view)) {
@@ -288,6 +461,8 @@ void BuildInto(RunContext& ctx, const site::SiteOptions& options, site::SiteCach
     any = true;
   }
   builder.Finish();
+  // The cache is committed once every page is written.
+  writer.Finish();
   for (const auto& [map, shot] : source.shots()) shots[map] = shot;
   WriteShots(cache, shots);
   cache.Commit({key, last, any ? games.fingerprint() : fingerprint});

@@ -1,5 +1,6 @@
 #include "site/html_text.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -110,16 +111,27 @@ void AppendColoured(std::string& out, std::string_view name) {
   out += "</span>";
 }
 
-std::string Fixed(double value, int decimals) {
-  if (!std::isfinite(value)) return "-";
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
-  std::string text = buffer;
-  if (text == "-0" || text.rfind("-0.", 0) == 0) {
-    bool zero = true;
-    for (char c : text) zero = zero && (c == '-' || c == '0' || c == '.');
-    if (zero) text.erase(0, 1);
+void AppendFixed(std::string& out, double value, int decimals) {
+  if (!std::isfinite(value)) {
+    out += '-';
+    return;
   }
+  // As printf's %f (the standard says so of to_chars with a precision),
+  // without its cost.
+  char buffer[400];
+  auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+  if (error != std::errc()) {
+    out += '-';
+    return;
+  }
+  std::string_view text(buffer, static_cast<std::size_t>(end - buffer));
+  if (text.starts_with('-') && text.find_first_not_of("-0.") == std::string_view::npos) text.remove_prefix(1);
+  out.append(text);
+}
+
+std::string Fixed(double value, int decimals) {
+  std::string text;
+  AppendFixed(text, value, decimals);
   return text;
 }
 

@@ -26,7 +26,10 @@ std::string PlainName(std::string_view text);
 // character is shown as its raw text, escaped, so that it is never blank.
 void AppendColoured(std::string& out, std::string_view name);
 
-// A number with a dot and `decimals` decimals (0 for none), rounded.
+// A number with a dot and `decimals` decimals (0 for none), rounded as
+// printf's "%.*f" rounds; "-" for one that is not finite, and no minus sign
+// on a value that rounds to zero.
 std::string Fixed(double value, int decimals);
+void AppendFixed(std::string& out, double value, int decimals);
 
 }  // namespace zrp::site

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <vector>
+
 #include <string>
 
 namespace zrp::site {
@@ -91,6 +96,25 @@ TEST(HtmlTextTest, HostileColouredNames) {
   // "&^1lt;" must not become "&lt;" once the code is drawn.
   EXPECT_EQ(Coloured("&^1lt;"),
             "<span class=\"pn\" title=\"&amp;lt;\">&amp;<span class=\"c1\">lt;</span></span>");
+}
+
+// Fixed rounds exactly as printf's %.*f does, over many values, halves and
+// neighbours of halves included.
+TEST(HtmlTextTest, FixedIsPrintfsRounding) {
+  std::mt19937_64 random(7);
+  std::uniform_real_distribution<double> wide(-1e6, 1e6);
+  std::vector<double> values = {0.05, 0.15, 0.25, 0.35, 1.45, 2.5, 3.5, 1e15 + 0.5, 123.456, -7.75};
+  for (int i = 0; i < 20000; ++i) values.push_back(wide(random));
+  for (int i = 0; i < 20000; ++i) values.push_back(std::round(wide(random)) / 40.0);  // exact halves
+  for (double v : values) {
+    for (int decimals = 0; decimals <= 3; ++decimals) {
+      char want[128];
+      std::snprintf(want, sizeof want, "%.*f", decimals, v);
+      std::string expected = want;
+      if (expected.find_first_not_of("-0.") == std::string::npos && expected[0] == '-') expected.erase(0, 1);
+      ASSERT_EQ(Fixed(v, decimals), expected) << v << " " << decimals;
+    }
+  }
 }
 
 TEST(HtmlTextTest, FixedRounds) {

@@ -26,6 +26,28 @@ void SetWinner(GameView& view) {
   if (!tie) view.summary.winner = best->name;
 }
 
+void AddWeapon(std::vector<WeaponCount>& into, const WeaponCount& w) {
+  for (WeaponCount& have : into) {
+    if (have.weapon == w.weapon) {
+      have.kills += w.kills;
+      have.deaths += w.deaths;
+      return;
+    }
+  }
+  into.push_back(w);
+}
+
+void SetTeamScoresOfPlayers(GameView& view) {
+  GameSummary& s = view.summary;
+  s.redScore = s.blueScore = 0;
+  if (!s.teamGame) return;
+  for (const GamePlayer& p : view.players) {
+    const int points = view.ctf ? p.flagCaptures : p.frags;
+    if (p.team == 1) s.redScore += points;
+    if (p.team == 2) s.blueScore += points;
+  }
+}
+
 GameView ViewOfRecord(const GameRecord& game, std::int64_t number) {
   GameView view;
   GameSummary& s = view.summary;
@@ -101,13 +123,7 @@ GameView ViewOfRecord(const GameRecord& game, std::int64_t number) {
     if (row.count != 0) view.items.push_back(row);
   }
 
-  if (s.teamGame) {
-    for (const GamePlayer& p : view.players) {
-      const int points = view.ctf ? p.flagCaptures : p.frags;
-      if (p.team == 1) s.redScore += points;
-      if (p.team == 2) s.blueScore += points;
-    }
-  }
+  SetTeamScoresOfPlayers(view);
   SetWinner(view);
   return view;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "model/game_record.h"
 #include "site/views.h"
@@ -15,6 +16,13 @@ namespace zrp::site {
 // 0 for the caller. The team score of a team game is its flag captures in
 // capture the flag, its frags otherwise.
 GameView ViewOfRecord(const GameRecord& game, std::int64_t number);
+
+// Adds `w` to the row of its weapon in `into`, or as a new row.
+void AddWeapon(std::vector<WeaponCount>& into, const WeaponCount& w);
+
+// The team score of a team game from its players: flag captures in capture
+// the flag, frags otherwise.
+void SetTeamScoresOfPlayers(GameView& view);
 
 // Marks the winner of a game that is no team game: the best player by score
 // (frags when the game keeps no scores), none when the best are tied.

@@ -9,6 +9,7 @@
 #include "site/html_text.h"
 #include "site/page_frame.h"
 #include "site/pages.h"
+#include "site/record_view.h"
 
 namespace zrp::site {
 
@@ -20,17 +21,6 @@ int RankingValue(const GameView& game, const GamePlayer& p) {
 
 bool TookPart(const GamePlayer& p) {
   return p.seconds > 0 || p.frags != 0 || p.deaths != 0 || p.score != 0;
-}
-
-void AddWeapon(std::vector<WeaponCount>& into, const WeaponCount& w) {
-  for (WeaponCount& have : into) {
-    if (have.weapon == w.weapon) {
-      have.kills += w.kills;
-      have.deaths += w.deaths;
-      return;
-    }
-  }
-  into.push_back(w);
 }
 
 // The cache's records: integers little-endian in 8 bytes, doubles by their

@@ -1,12 +1,72 @@
 #include "site/stored_view.h"
 
+#include <array>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "site/labels.h"
 #include "site/record_view.h"
 
 namespace zrp::site {
+
+namespace {
+
+bool IsSlot(std::int32_t slot) { return slot >= kFirstSlot && slot <= kLastSlot; }
+
+// The means of death and items that the program's tables lack, counted as
+// their labels: a kill, death or suicide of a means that ends a life counts
+// as one of the tables' means would.
+void AddForeign(const store::StoredGame& stored, const std::vector<bool>& deaths, GameView& view) {
+  if (stored.foreignMods.empty() && stored.foreignItems.empty()) return;
+  std::array<int, kLastSlot + 1> indexOf;
+  indexOf.fill(-1);
+  for (std::size_t i = 0; i < view.players.size(); ++i) {
+    indexOf[static_cast<std::size_t>(view.players[i].slot)] = static_cast<int>(i);
+  }
+  auto player = [&](std::int32_t slot) -> int {
+    return IsSlot(slot) ? indexOf[static_cast<std::size_t>(slot)] : -1;
+  };
+
+  std::vector<std::string> labels;
+  for (const std::string& name : stored.foreignMods) labels.push_back(MeansLabel(name));
+  for (const store::ForeignCount& c : stored.modCounts) {
+    const int i = player(c.slot);
+    if (i < 0 || c.name >= labels.size() || !deaths[c.name]) continue;
+    GamePlayer& p = view.players[static_cast<std::size_t>(i)];
+    const auto [kills, died, suicides] = c.counts;
+    p.frags += kills - suicides;
+    p.deaths += died;
+    p.suicides += suicides;
+    if (kills != 0 || died != 0) AddWeapon(p.weapons, {labels[c.name], kills, died});
+    if (kills != 0) AddWeapon(view.weapons, {labels[c.name], kills, 0});
+  }
+  for (const store::KillEvent& kill : stored.kills) {
+    const std::size_t name = kill.foreign - 1u;
+    if (kill.foreign == 0 || name >= deaths.size() || !deaths[name] || kill.killer == kill.victim) continue;
+    const int killer = player(kill.killer), victim = player(kill.victim);
+    if (killer >= 0 && victim >= 0 && static_cast<std::size_t>(killer) < view.kills.size()) {
+      ++view.kills[static_cast<std::size_t>(killer)][static_cast<std::size_t>(victim)];
+    }
+  }
+
+  for (const store::ForeignCount& c : stored.itemCounts) {
+    if (player(c.slot) < 0 || c.name >= stored.foreignItems.size() || c.counts[0] == 0) continue;
+    const std::string label = ItemLabel(stored.foreignItems[c.name]);
+    bool added = false;
+    for (CountRow& row : view.items) {
+      if (row.label == label) {
+        row.count += c.counts[0];
+        added = true;
+        break;
+      }
+    }
+    if (!added) view.items.push_back({label, c.counts[0]});
+  }
+  SetTeamScoresOfPlayers(view);
+}
+
+}  // namespace
 
 GameView ViewOfStoredGame(const store::StoredGame& stored) {
   GameView view = ViewOfRecord(stored.record, stored.number);
@@ -16,6 +76,10 @@ GameView ViewOfStoredGame(const store::StoredGame& stored) {
     p.key.id = stored.playerIds[slot];
     p.bot = stored.bots[slot];
   }
+  // Which foreign means end a life (a team switch does not).
+  std::vector<bool> deaths;
+  for (const std::string& name : stored.foreignMods) deaths.push_back(MeansIsDeath(name));
+  AddForeign(stored, deaths, view);
   // "2026-12-24 21:05:09" to the minute; a date from the run's clock is the
   // time the run read the game's end, marked as about.
   if (stored.date.size() >= 16) {
@@ -28,10 +92,12 @@ GameView ViewOfStoredGame(const store::StoredGame& stored) {
   SetWinner(view);
 
   // Frags over time: +1 for a kill of another player, -1 for a suicide or a
-  // death without a killer (the world's number is no player slot).
+  // death without a killer (the world's number is no player slot). A foreign
+  // means that ends no life (a team switch) counts nothing.
   std::map<int, int> frags;
   const double start = stored.record.startTime;
   for (const store::KillEvent& kill : stored.kills) {
+    if (kill.foreign != 0 && (kill.foreign - 1u >= deaths.size() || !deaths[kill.foreign - 1u])) continue;
     const bool killerIsPlayer = kill.killer >= kFirstSlot && kill.killer <= kLastSlot;
     int slot = -1, change = 0;
     if (killerIsPlayer && kill.killer != kill.victim) {

@@ -86,18 +86,28 @@ void AppendLineChart(std::string& out, std::span<const ChartSeries> series,
     out += "<path class=\"axis\" stroke-dasharray=\"4 4\" d=\"M" + Fixed(x0, 1) + " " + zero +
            "H" + Fixed(x1, 1) + "\"/>\n";
   }
+  std::string points;
   for (std::size_t i = 0; i < series.size(); ++i) {
-    std::string points;
+    points.clear();
+    std::size_t drawn = 0;
     for (const ChartPoint& p : series[i].points) {
       if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
-      if (!points.empty()) points += ' ';
-      points += Fixed(xs.Scale(p.x, x0, x1), 1) + "," + Fixed(ys.Scale(p.y, y0, y1), 1);
+      if (drawn++ > 0) points += ' ';
+      AppendFixed(points, xs.Scale(p.x, x0, x1), 1);
+      points += ',';
+      AppendFixed(points, ys.Scale(p.y, y0, y1), 1);
     }
-    if (points.empty()) continue;
+    if (drawn == 0) continue;
+    out += "<polyline class=\"s";
+    out += static_cast<char>('0' + i % 8);
+    out += "\" stroke-linecap=\"round\" points=\"";
+    out += points;
     // A single point is drawn as a short mark, so that it can be seen.
-    if (points.find(' ') == std::string::npos) points += ' ' + points;
-    out += "<polyline class=\"s" + std::to_string(i % 8) + "\" stroke-linecap=\"round\" points=\"" +
-           points + "\"/>\n";
+    if (drawn == 1) {
+      out += ' ';
+      out += points;
+    }
+    out += "\"/>\n";
   }
   out += "</svg>\n";
   if (series.size() > 1 || (series.size() == 1 && !series[0].name.empty())) {

@@ -9,6 +9,8 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/game_record.h"
@@ -43,9 +45,40 @@ struct KillEvent {
   std::uint16_t time = 0;  // seconds on the log clock
   std::int32_t killer = 0;
   std::int32_t victim = 0;
-  std::uint8_t mod = 0;  // ModTable row
+  std::uint8_t mod = 0;  // ModTable row; 0 for a foreign means of death
   std::int8_t killerTeam = -1;  // -1 when the killer is no player slot
   std::int8_t victimTeam = -1;
+  // A means of death that the program's tables lack: 1 + its index in the
+  // game's list of foreign means (ForeignNames), 0 for a ModTable row.
+  std::uint8_t foreign = 0;
+};
+
+// The names of the means of death or of the items of one game that the
+// program's tables lack, as the log writes them ("MOD_CHAINGUN",
+// "UT_MOD_G36", "weapon_hackgun"), in the order first seen. Only identifiers
+// (letters, digits, underscores), at most kMax names of at most kMaxLength
+// bytes each: a hostile log keeps memory and the store's vocabulary bounded
+// (what does not fit is not kept).
+class ForeignNames {
+ public:
+  static constexpr std::size_t kMax = 64;
+  static constexpr std::size_t kMaxLength = 64;
+  // The index of `name`, added when new; -1 when it does not fit.
+  int Index(std::string_view name);
+  const std::vector<std::string>& names() const { return names_; }
+  void Clear() { names_.clear(); }
+
+ private:
+  std::vector<std::string> names_;
+};
+
+// A player's counters of one foreign means of death or item: `counts` are
+// kills, deaths and suicides (as the kill parser counts those of a means of
+// death that kills) or pickups in counts[0].
+struct ForeignCount {
+  std::int32_t slot = 0;
+  std::uint8_t name = 0;  // index in the game's ForeignNames
+  std::array<std::int32_t, 3> counts{};
 };
 
 // One weapon's row of an accuracy line ("Weapon_Stats:").
@@ -102,6 +135,10 @@ struct GameExtras {
   std::array<SlotIdentity, kLastSlot + 1> identities;
   std::optional<std::int32_t> redScore;
   std::optional<std::int32_t> blueScore;
+  // Means of death and items that the program's tables lack, by name, and
+  // each player's counts of them.
+  ForeignNames foreignMods, foreignItems;
+  std::vector<ForeignCount> modCounts, itemCounts;
   std::int32_t firstLine = 0;  // the game start line, or the first line seen
   std::int32_t lastLine = 0;   // the line that ended the game
   // The game's bytes in its log, first and last inclusive, where the run

@@ -1,5 +1,8 @@
 #include "store/game_reader.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <string_view>
 
 #include "model/tables.h"
@@ -15,27 +18,16 @@ SELECT game_number, server, map, game_type, frag_limit, capture_limit, time_limi
   blue_score, date, date_approximate, imported
 FROM games WHERE game_number BETWEEN ?2 AND ?1 ORDER BY game_number)sql";
 
+// A player's counters are JSON objects in his game_players row, keyed by the
+// mods row, the opponent's slot and the items row; the medals are a JSON
+// array of their names. They are read here, not by SQLite's JSON functions:
+// a table-valued function per counter and player costs most of the reading.
 constexpr const char* kPlayers = R"sql(
 SELECT gp.slot, gp.name, coalesce(p.merged_into, p.player_id), p.is_bot, gp.team, gp.model,
   gp.begin_time, gp.leave_time, gp.score, gp.ping, gp.flag_takes, gp.flag_captures,
-  gp.flag_saves, gp.flag_losses, gp.bot_skill
+  gp.flag_saves, gp.flag_losses, gp.bot_skill, gp.mods, gp.opponents, gp.items, gp.medals
 FROM game_players gp JOIN players p ON p.player_id = gp.player_id
 WHERE gp.game_number = ?1 ORDER BY gp.slot)sql";
-
-// A player's counters are JSON objects in his game_players row, keyed by the
-// ModTable row, the opponent's slot and the ItemTable row; the medals are a
-// JSON array of their names.
-constexpr const char* kMods = R"sql(
-SELECT gp.slot, CAST(j.key AS INTEGER), j.value ->> 0, j.value ->> 1, j.value ->> 2
-FROM game_players gp, json_each(gp.mods) j WHERE gp.game_number = ?1)sql";
-constexpr const char* kOpponents = R"sql(
-SELECT gp.slot, CAST(j.key AS INTEGER), j.value ->> 0, j.value ->> 1
-FROM game_players gp, json_each(gp.opponents) j WHERE gp.game_number = ?1)sql";
-constexpr const char* kItems = R"sql(
-SELECT gp.slot, CAST(j.key AS INTEGER), j.value
-FROM game_players gp, json_each(gp.items) j WHERE gp.game_number = ?1)sql";
-constexpr const char* kMedals = R"sql(
-SELECT gp.slot, j.value FROM game_players gp, json_each(gp.medals) j WHERE gp.game_number = ?1)sql";
 constexpr const char* kKills = R"sql(
 SELECT time, killer_slot, victim_slot, mod, killer_team, victim_team
 FROM kills WHERE game_number = ?1 ORDER BY seq)sql";
@@ -53,19 +45,145 @@ T Narrow(std::int64_t value) {
 }  // namespace
 
 struct GameReader::Statements {
-  explicit Statements(SqliteDb& db)
-      : games(db, kGames),
-        players(db, kPlayers),
-        mods(db, kMods),
-        opponents(db, kOpponents),
-        items(db, kItems),
-        medals(db, kMedals),
-        kills(db, kKills) {}
-  Statement games, players, mods, opponents, items, medals, kills;
+  explicit Statements(SqliteDb& db) : games(db, kGames), players(db, kPlayers), kills(db, kKills) {}
+  Statement games, players, kills;
 };
 
+namespace {
+
+// The index of the foreign name of `row` in `names` (added when new), -1
+// for a row that names nothing.
+int ForeignIndex(const std::vector<std::pair<std::int64_t, std::string>>& table, std::int64_t row,
+                 std::vector<std::string>& names) {
+  const auto at = std::lower_bound(table.begin(), table.end(), row,
+                                   [](const auto& entry, std::int64_t r) { return entry.first < r; });
+  if (at == table.end() || at->first != row) return -1;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (names[i] == at->second) return static_cast<int>(i);
+  }
+  if (names.size() >= ForeignNames::kMax) return -1;
+  names.push_back(at->second);
+  return static_cast<int>(names.size() - 1);
+}
+
+// Reads the counter texts that the store writes: an object of integer keys
+// ({"12":[1,0,2],"20":3}) to a number or an array of numbers, or an array of
+// strings (the medals). What does not read as such ends the reading of that
+// text; values past the third of an array are left out, missing ones are 0.
+class CounterText {
+ public:
+  explicit CounterText(std::string_view text) : text_(text) {}
+
+  // Calls `each(key, values)` for every entry of an object.
+  template <typename Each>
+  void Entries(Each&& each) {
+    if (!Take('{')) return;
+    if (Take('}')) return;
+    for (;;) {
+      std::string_view key;
+      if (!String(&key) || !Take(':')) return;
+      std::array<std::int64_t, 3> values{};
+      if (Take('[')) {
+        if (!Take(']')) {
+          for (std::size_t n = 0;; ++n) {
+            std::int64_t v;
+            if (!Number(&v)) return;
+            if (n < values.size()) values[n] = v;
+            if (Take(']')) break;
+            if (!Take(',')) return;
+          }
+        }
+      } else if (!Number(&values[0])) {
+        return;
+      }
+      std::int64_t k;
+      if (ToInteger(key, &k)) each(k, values);
+      if (Take('}')) return;
+      if (!Take(',')) return;
+    }
+  }
+
+  // Calls `each(text)` for every string of an array.
+  template <typename Each>
+  void Strings(Each&& each) {
+    if (!Take('[') || Take(']')) return;
+    for (;;) {
+      std::string_view text;
+      if (!String(&text)) return;
+      each(text);
+      if (Take(']')) return;
+      if (!Take(',')) return;
+    }
+  }
+
+ private:
+  void Blanks() {
+    while (at_ < text_.size() && (text_[at_] == ' ' || text_[at_] == '\n' || text_[at_] == '\t' || text_[at_] == '\r')) ++at_;
+  }
+  bool Take(char c) {
+    Blanks();
+    if (at_ < text_.size() && text_[at_] == c) {
+      ++at_;
+      return true;
+    }
+    return false;
+  }
+  // A string without escapes (the store writes none).
+  bool String(std::string_view* out) {
+    if (!Take('"')) return false;
+    const std::size_t end = text_.find('"', at_);
+    if (end == std::string_view::npos) return false;
+    *out = text_.substr(at_, end - at_);
+    at_ = end + 1;
+    return out->find('\\') == std::string_view::npos;
+  }
+  bool Number(std::int64_t* out) {
+    Blanks();
+    std::size_t end = at_;
+    while (end < text_.size() && std::string_view("+-0123456789.eE").find(text_[end]) != std::string_view::npos) ++end;
+    const bool ok = ToInteger(text_.substr(at_, end - at_), out);
+    at_ = end;
+    return ok;
+  }
+  // An integer, or a number with a fraction taken as its integer part.
+  static bool ToInteger(std::string_view token, std::int64_t* out) {
+    if (token.empty()) return false;
+    const char* first = token.data();
+    const char* last = first + token.size();
+    auto [end, error] = std::from_chars(first, last, *out);
+    if (error == std::errc() && end == last) return true;
+    double real;
+    auto [realEnd, realError] = std::from_chars(first, last, real);
+    if (realError != std::errc() || realEnd != last || !(std::fabs(real) < 9.2e18)) return false;
+    *out = static_cast<std::int64_t>(real);
+    return true;
+  }
+
+  std::string_view text_;
+  std::size_t at_ = 0;
+};
+
+std::array<std::int32_t, 3>& CounterOf(std::vector<ForeignCount>& counts, std::int32_t slot, int name) {
+  for (ForeignCount& c : counts) {
+    if (c.slot == slot && c.name == name) return c.counts;
+  }
+  counts.push_back({slot, static_cast<std::uint8_t>(name), {}});
+  return counts.back().counts;
+}
+
+}  // namespace
+
 GameReader::GameReader(Store& store, std::uint32_t last, std::uint32_t first)
-    : store_(store), last_(last), first_(first), s_(std::make_unique<Statements>(store.db())) {}
+    : store_(store), last_(last), first_(first), s_(std::make_unique<Statements>(store.db())) {
+  // The rows above the program's tables name what a log had and the tables
+  // lack; they are few.
+  Statement mods(store.db(), "SELECT mod, name FROM mods WHERE mod > ?1 ORDER BY mod");
+  mods.Bind(1, std::int64_t{kModCount});
+  while (mods.Step()) modNames_.emplace_back(mods.Int(0), mods.Text(1));
+  Statement items(store.db(), "SELECT item, class_name FROM items WHERE item > ?1 ORDER BY item");
+  items.Bind(1, std::int64_t{kItemCount});
+  while (items.Step()) itemNames_.emplace_back(items.Int(0), items.Text(1));
+}
 
 GameReader::~GameReader() = default;
 
@@ -86,12 +204,12 @@ bool GameReader::Next(StoredGame& out) {
   out.number = static_cast<std::uint32_t>(g.Int(0));
   GameRecord& game = out.record;
   ResetGame(game);
-  game.serverName = g.Text(1);
-  game.mapName = g.Text(2);
-  game.gameType = g.Text(3);
-  game.fragLimit = g.Text(4);
-  game.captureLimit = g.Text(5);
-  game.timeLimit = g.Text(6);
+  game.serverName = g.TextView(1);
+  game.mapName = g.TextView(2);
+  game.gameType = g.TextView(3);
+  game.fragLimit = g.TextView(4);
+  game.captureLimit = g.TextView(5);
+  game.timeLimit = g.TextView(6);
   game.startTime = Narrow<std::uint16_t>(g.Int(7));
   game.endTime = Narrow<std::uint16_t>(g.Int(8));
   game.durationMinutes = Narrow<std::uint16_t>(g.Int(9));
@@ -101,19 +219,23 @@ bool GameReader::Next(StoredGame& out) {
   game.isOneFlagCTF = g.Int(13) != 0;
   game.hasScores = g.Int(14) != 0;
   game.hasChatLog = g.Int(15) != 0;
-  game.teamNames[1] = g.Text(16);
-  game.teamNames[2] = g.Text(17);
+  game.teamNames[1] = g.TextView(16);
+  game.teamNames[2] = g.TextView(17);
   out.redScore.reset();
   out.blueScore.reset();
   if (!g.IsNull(18)) out.redScore = Narrow<std::int32_t>(g.Int(18));
   if (!g.IsNull(19)) out.blueScore = Narrow<std::int32_t>(g.Int(19));
-  out.date = g.IsNull(20) ? std::string() : g.Text(20);
+  out.date = g.TextView(20);
   out.dateApproximate = g.Int(21) != 0;
   out.imported = g.Int(22) != 0;
   for (std::string& name : out.names) name.clear();
   out.playerIds.fill(0);
   out.bots.fill(false);
   out.kills.clear();
+  out.foreignMods.clear();
+  out.foreignItems.clear();
+  out.modCounts.clear();
+  out.itemCounts.clear();
 
   const auto n = static_cast<std::int64_t>(out.number);
   Statement& p = s_->players;
@@ -121,15 +243,16 @@ bool GameReader::Next(StoredGame& out) {
   while (p.Step()) {
     const std::int64_t slot = p.Int(0);
     if (!IsSlot(slot)) continue;
-    PlayerRecord& r = game.players[static_cast<int>(slot)];
+    const auto at = static_cast<int>(slot);
+    PlayerRecord& r = game.players[at];
     const auto s = static_cast<std::size_t>(slot);
     r.inUse = 1;
-    out.names[s] = p.Text(1);
+    out.names[s] = p.TextView(1);
     r.name = out.names[s];
     out.playerIds[s] = p.Int(2);
     out.bots[s] = p.Int(3) != 0 || !p.IsNull(14);
     r.team = Narrow<std::uint8_t>(p.Int(4));
-    r.model = p.Text(5);
+    r.model = p.TextView(5);
     r.beginTime = Narrow<std::uint16_t>(p.Int(6));
     r.leaveTime = Narrow<std::uint16_t>(p.Int(7));
     r.score = Narrow<std::int16_t>(p.Int(8));
@@ -138,51 +261,43 @@ bool GameReader::Next(StoredGame& out) {
     r.flagCaptures = Narrow<std::uint16_t>(p.Int(11));
     r.flagSaves = Narrow<std::uint16_t>(p.Int(12));
     r.flagLosses = Narrow<std::uint16_t>(p.Int(13));
+
+    CounterText(p.TextView(15)).Entries([&](std::int64_t mod, const std::array<std::int64_t, 3>& v) {
+      if (mod < 1) return;
+      if (mod > kModCount) {
+        const int name = ForeignIndex(modNames_, mod, out.foreignMods);
+        if (name >= 0) {
+          CounterOf(out.modCounts, at, name) = {Narrow<std::int32_t>(v[0]), Narrow<std::int32_t>(v[1]),
+                                                Narrow<std::int32_t>(v[2])};
+        }
+        return;
+      }
+      const auto m = static_cast<int>(mod);
+      r.killsByMod[m] = Narrow<std::int16_t>(v[0]);
+      r.deathsByMod[m] = Narrow<std::int16_t>(v[1]);
+      r.suicidesByMod[m] = Narrow<std::int16_t>(v[2]);
+    });
+    CounterText(p.TextView(16)).Entries([&](std::int64_t other, const std::array<std::int64_t, 3>& v) {
+      if (other < kWorldSlot || other > kLastSlot) return;
+      r.killsByPlayer[static_cast<int>(other)] = Narrow<std::uint16_t>(v[0]);
+      r.deathsByPlayer[static_cast<int>(other)] = Narrow<std::uint16_t>(v[1]);
+    });
+    CounterText(p.TextView(17)).Entries([&](std::int64_t item, const std::array<std::int64_t, 3>& v) {
+      if (item < 1) return;
+      if (item > kItemCount) {
+        const int name = ForeignIndex(itemNames_, item, out.foreignItems);
+        if (name >= 0) CounterOf(out.itemCounts, at, name)[0] = Narrow<std::int32_t>(v[0]);
+        return;
+      }
+      r.itemPickups[static_cast<int>(item)] = Narrow<std::uint16_t>(v[0]);
+    });
+    CounterText(p.TextView(18)).Strings([&](std::string_view name) {
+      for (int k = 1; k <= kMedalCount; ++k) {
+        if (kMedalNames[k - 1] == name) r.medals[k] = 1;
+      }
+    });
   }
   p.Reset();
-
-  Statement& m = s_->mods;
-  m.Bind(1, n);
-  while (m.Step()) {
-    const auto mod = static_cast<int>(m.Int(1));
-    if (!IsSlot(m.Int(0)) || mod < 1 || mod > kModCount) continue;
-    PlayerRecord& r = game.players[static_cast<int>(m.Int(0))];
-    r.killsByMod[mod] = Narrow<std::int16_t>(m.Int(2));
-    r.deathsByMod[mod] = Narrow<std::int16_t>(m.Int(3));
-    r.suicidesByMod[mod] = Narrow<std::int16_t>(m.Int(4));
-  }
-  m.Reset();
-
-  Statement& o = s_->opponents;
-  o.Bind(1, n);
-  while (o.Step()) {
-    const std::int64_t other = o.Int(1);
-    if (!IsSlot(o.Int(0)) || other < kWorldSlot || other > kLastSlot) continue;
-    PlayerRecord& r = game.players[static_cast<int>(o.Int(0))];
-    r.killsByPlayer[static_cast<int>(other)] = Narrow<std::uint16_t>(o.Int(2));
-    r.deathsByPlayer[static_cast<int>(other)] = Narrow<std::uint16_t>(o.Int(3));
-  }
-  o.Reset();
-
-  Statement& it = s_->items;
-  it.Bind(1, n);
-  while (it.Step()) {
-    const auto item = static_cast<int>(it.Int(1));
-    if (!IsSlot(it.Int(0)) || item < 1 || item > kItemCount) continue;
-    game.players[static_cast<int>(it.Int(0))].itemPickups[item] = Narrow<std::uint16_t>(it.Int(2));
-  }
-  it.Reset();
-
-  Statement& md = s_->medals;
-  md.Bind(1, n);
-  while (md.Step()) {
-    if (!IsSlot(md.Int(0))) continue;
-    const std::string name = md.Text(1);
-    for (int k = 1; k <= kMedalCount; ++k) {
-      if (kMedalNames[k - 1] == name) game.players[static_cast<int>(md.Int(0))].medals[k] = 1;
-    }
-  }
-  md.Reset();
 
   Statement& k = s_->kills;
   k.Bind(1, n);
@@ -191,7 +306,14 @@ bool GameReader::Next(StoredGame& out) {
     e.time = Narrow<std::uint16_t>(k.Int(0));
     e.killer = Narrow<std::int32_t>(k.Int(1));
     e.victim = Narrow<std::int32_t>(k.Int(2));
-    e.mod = Narrow<std::uint8_t>(k.Int(3));
+    const std::int64_t mod = k.Int(3);
+    if (mod > kModCount) {
+      const int name = ForeignIndex(modNames_, mod, out.foreignMods);
+      if (name < 0) continue;
+      e.foreign = static_cast<std::uint8_t>(name + 1);
+    } else {
+      e.mod = Narrow<std::uint8_t>(mod);
+    }
     e.killerTeam = k.IsNull(4) ? std::int8_t{-1} : Narrow<std::int8_t>(k.Int(4));
     e.victimTeam = k.IsNull(5) ? std::int8_t{-1} : Narrow<std::int8_t>(k.Int(5));
     out.kills.push_back(e);

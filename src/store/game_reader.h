@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/game_record.h"
@@ -32,6 +33,12 @@ struct StoredGame {
   std::array<std::int64_t, kLastSlot + 1> playerIds{};
   std::array<bool, kLastSlot + 1> bots{};
   std::vector<KillEvent> kills;  // in the order of the log
+  // Means of death and items that the program's tables lack, by the names
+  // the log gave them (KillEvent::foreign and ForeignCount::name index
+  // these), and each player's counts of them: kills, deaths and suicides per
+  // means, pickups per item.
+  std::vector<std::string> foreignMods, foreignItems;
+  std::vector<ForeignCount> modCounts, itemCounts;
 };
 
 class GameReader {
@@ -55,6 +62,8 @@ class GameReader {
   std::uint32_t first_;
   std::unique_ptr<Statements> s_;
   bool started_ = false;
+  // The names of the rows above the program's tables, by row.
+  std::vector<std::pair<std::int64_t, std::string>> modNames_, itemNames_;
 };
 
 // The stored chat lines of one game at a time, in the order of the log (none

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "model/tables.h"
 #include "test_support.h"
@@ -124,6 +127,63 @@ TEST_F(GameReaderTest, GamesComeBackAsStored) {
   EXPECT_TRUE(got.kills.empty());
   EXPECT_EQ(got.names[3], want.players[3].name.view());  // no whole name known
   EXPECT_FALSE(reader.Next(got));  // game 3 is past the count
+}
+
+// Means and items that the tables lack come back under their names, with
+// each player's counts and their kill events; two games share a name's row.
+TEST_F(GameReaderTest, ForeignMeansAndItemsComeBackUnderTheirNames) {
+  Store store("STORE.DB");
+  GameExtras extras;
+  extras.Clear();
+  extras.foreignMods.Index("MOD_CHAINGUN");
+  extras.foreignMods.Index("UT_MOD_G36");
+  extras.foreignItems.Index("weapon_hackgun");
+  KillEvent chaingun{130, 3, 7, 0, 1, 2, 1};
+  KillEvent g36{140, 7, 3, 0, 2, 1, 2};
+  extras.kills = {chaingun, {150, 3, 7, kModRailgun, 1, 2}, g36};
+  extras.modCounts = {{3, 0, {1, 0, 0}}, {7, 0, {0, 1, 0}}, {7, 1, {1, 0, 0}}, {3, 1, {0, 1, 0}}};
+  extras.itemCounts = {{3, 0, {4, 0, 0}}, {9, 0, {1, 0, 0}}};  // slot 9 plays no game
+  GameExtras second;
+  second.Clear();
+  second.foreignMods.Index("UT_MOD_G36");
+  second.kills = {{140, 7, 3, 0, 2, 1, 1}};
+  second.modCounts = {{7, 0, {1, 0, 0}}};
+  store.Begin();
+  store.AddGame(Game("q3ctf1"), 1, &extras, std::nullopt);
+  store.AddGame(Game("q3ctf2"), 2, &second, std::nullopt);
+  store.Commit();
+
+  Statement rows(store.db(), "SELECT mod, name FROM mods WHERE mod > 24 ORDER BY mod");
+  std::vector<std::string> names;
+  while (rows.Step()) names.push_back(std::to_string(rows.Int(0)) + " " + rows.Text(1));
+  EXPECT_EQ(names, (std::vector<std::string>{"25 MOD_CHAINGUN", "26 UT_MOD_G36"}));
+
+  GameReader reader(store, 2);
+  StoredGame got;
+  ASSERT_TRUE(reader.Next(got));
+  ASSERT_EQ(got.kills.size(), 3u);
+  ASSERT_NE(got.kills[0].foreign, 0);
+  EXPECT_EQ(got.foreignMods[got.kills[0].foreign - 1u], "MOD_CHAINGUN");
+  EXPECT_EQ(got.kills[1].foreign, 0);
+  EXPECT_EQ(got.kills[1].mod, kModRailgun);
+  EXPECT_EQ(got.foreignMods[got.kills[2].foreign - 1u], "UT_MOD_G36");
+  // The record's own counters are untouched.
+  EXPECT_EQ(got.record.players[3].killsByMod[kModRailgun], 5);
+  std::map<std::string, std::array<std::int32_t, 3>> mods;
+  for (const ForeignCount& c : got.modCounts) mods[std::to_string(c.slot) + " " + got.foreignMods[c.name]] = c.counts;
+  EXPECT_EQ(mods.size(), 4u);
+  EXPECT_EQ(mods["3 MOD_CHAINGUN"], (std::array<std::int32_t, 3>{1, 0, 0}));
+  EXPECT_EQ(mods["7 UT_MOD_G36"], (std::array<std::int32_t, 3>{1, 0, 0}));
+  EXPECT_EQ(mods["3 UT_MOD_G36"], (std::array<std::int32_t, 3>{0, 1, 0}));
+  ASSERT_EQ(got.itemCounts.size(), 1u);
+  EXPECT_EQ(got.itemCounts[0].slot, 3);
+  EXPECT_EQ(got.foreignItems[got.itemCounts[0].name], "weapon_hackgun");
+  EXPECT_EQ(got.itemCounts[0].counts[0], 4);
+
+  ASSERT_TRUE(reader.Next(got));
+  ASSERT_EQ(got.kills.size(), 1u);
+  EXPECT_EQ(got.foreignMods, (std::vector<std::string>{"UT_MOD_G36"}));
+  EXPECT_TRUE(got.itemCounts.empty());
 }
 
 // The chat lines come back as stored, byte for byte (markup, quotes, SQL,

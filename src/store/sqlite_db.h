@@ -45,6 +45,8 @@ class Statement {
   int Columns() const;
   std::int64_t Int(int column) const;
   std::string Text(int column) const;
+  // The column's text without a copy: valid until the next Step or Reset.
+  std::string_view TextView(int column) const;
   // The column's bytes, valid until the next Step or Reset.
   std::string_view Bytes(int column) const;
   bool IsNull(int column) const;

@@ -39,6 +39,18 @@ VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?
 constexpr const char* kInsertWeapon =
     "INSERT OR REPLACE INTO game_player_weapons (game_number, slot, weapon, shots, hits, kills, "
     "deaths) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)";
+// The row of a means of death or an item that the program's tables lack:
+// rows above the program's own, named as the log names them (the label is
+// the site's to choose), made when new.
+constexpr const char* kFindMod = "SELECT mod FROM mods WHERE name = ?1";
+constexpr const char* kAddMod =
+    "INSERT INTO mods (mod, name, display_name) SELECT max(coalesce(max(mod), 0), ?2) + 1, ?1, ?1 "
+    "FROM mods RETURNING mod";
+constexpr const char* kFindItem = "SELECT item FROM items WHERE class_name = ?1";
+constexpr const char* kAddItem =
+    "INSERT INTO items (item, class_name, display_name) "
+    "SELECT max(coalesce(max(item), 0), ?2) + 1, ?1, ?1 FROM items RETURNING item";
+
 constexpr const char* kInsertChat =
     "INSERT INTO chat (game_number, seq, time, slot, name, text, team) "
     "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)";
@@ -150,8 +162,13 @@ struct Store::Statements {
         weapon(db, kInsertWeapon),
         kill(db, KillInsert(1)),
         kills(db, KillInsert(kKillBatch)),
+        findMod(db, kFindMod),
+        addMod(db, kAddMod),
+        findItem(db, kFindItem),
+        addItem(db, kAddItem),
         chat(db, kInsertChat) {}
-  Statement game, player, gamePlayer, weapon, kill, kills, chat;
+  Statement game, player, gamePlayer, weapon, kill, kills, findMod, addMod, findItem, addItem, chat;
+  std::vector<std::int64_t> modRows, itemRows;  // of the game's foreign names
   Json json;
 };
 
@@ -253,6 +270,21 @@ std::int64_t Store::PlayerId(std::string_view key, std::string_view name,
   return id;
 }
 
+std::int64_t Store::ForeignRow(Statement& find, Statement& add, int tableRows, std::string_view name) {
+  find.Bind(1, name);
+  if (find.Step()) {
+    const std::int64_t row = find.Int(0);
+    find.Reset();
+    return row;
+  }
+  find.Reset();
+  add.Bind(1, name).Bind(2, static_cast<std::int64_t>(tableRows));
+  if (!add.Step()) db_.Fail(0, "foreign name");
+  const std::int64_t row = add.Int(0);
+  add.Reset();
+  return row;
+}
+
 void Store::AddGame(const GameRecord& game, std::uint32_t number, const GameExtras* extras,
                     std::optional<std::int64_t> logId) {
   Statements& s = statements();
@@ -289,6 +321,30 @@ void Store::AddGame(const GameRecord& game, std::uint32_t number, const GameExtr
   g.Bind(28, extras ? extras->firstByte : std::nullopt)
       .Bind(29, extras ? extras->lastByte : std::nullopt);
   g.Run();
+
+  s.modRows.clear();
+  s.itemRows.clear();
+  if (extras) {
+    for (const std::string& name : extras->foreignMods.names()) {
+      s.modRows.push_back(ForeignRow(s.findMod, s.addMod, kModCount, name));
+    }
+    for (const std::string& name : extras->foreignItems.names()) {
+      s.itemRows.push_back(ForeignRow(s.findItem, s.addItem, kItemCount, name));
+    }
+  }
+  // A player's counters of the foreign names, keyed by their rows.
+  auto foreign = [&](Json& json, const std::vector<ForeignCount>& counts,
+                     const std::vector<std::int64_t>& rows, int slot, bool triple) {
+    for (const ForeignCount& c : counts) {
+      if (c.slot != slot || c.name >= rows.size()) continue;
+      json.Key(rows[c.name]);
+      if (triple) {
+        json.Numbers({c.counts[0], c.counts[1], c.counts[2]});
+      } else {
+        json.Number(c.counts[0]);
+      }
+    }
+  };
 
   std::array<std::optional<std::int64_t>, kLastSlot + 1> ids;
   for (int slot = kFirstSlot; slot <= kLastSlot; ++slot) {
@@ -334,6 +390,7 @@ void Store::AddGame(const GameRecord& game, std::uint32_t number, const GameExtr
       json.Key(mod);
       json.Numbers({p.killsByMod[mod], p.deathsByMod[mod], p.suicidesByMod[mod]});
     }
+    if (extras) foreign(json, extras->modCounts, s.modRows, slot, true);
     gp.Bind(23, json.Close('}'));
     json.Open('{');
     for (int other = kWorldSlot; other <= kLastSlot; ++other) {
@@ -348,6 +405,7 @@ void Store::AddGame(const GameRecord& game, std::uint32_t number, const GameExtr
       json.Key(item);
       json.Number(p.itemPickups[item]);
     }
+    if (extras) foreign(json, extras->itemCounts, s.itemRows, slot, false);
     gp.Bind(25, json.Close('}'));
     json.Open('[');
     for (int medal = 1; medal <= kMedalCount; ++medal) {
@@ -377,7 +435,9 @@ void Store::AddGame(const GameRecord& game, std::uint32_t number, const GameExtr
     k.Bind(at + 1, n).Bind(at + 2, ++seq).Bind(at + 3, static_cast<std::int64_t>(kill.time));
     k.Bind(at + 4, static_cast<std::int64_t>(kill.killer))
         .Bind(at + 5, static_cast<std::int64_t>(kill.victim));
-    k.Bind(at + 6, static_cast<std::int64_t>(kill.mod));
+    const std::size_t name = kill.foreign - 1u;
+    k.Bind(at + 6, kill.foreign != 0 && name < s.modRows.size() ? s.modRows[name]
+                                                                 : static_cast<std::int64_t>(kill.mod));
     k.Bind(at + 7, team(kill.killerTeam)).Bind(at + 8, team(kill.victimTeam));
   };
   const std::size_t keep = std::min(kills.size(), GameExtras::kMaxKills);

@@ -63,6 +63,7 @@ class Store {
  private:
   struct Statements;
   Statements& statements();
+  std::int64_t ForeignRow(Statement& find, Statement& add, int tableRows, std::string_view name);
   std::int64_t PlayerId(std::string_view key, std::string_view name, const SlotIdentity* identity);
 
   SqliteDb db_;

@@ -147,9 +147,28 @@ GameDate RunClockDate(const LocalTime& now, std::uint32_t seconds) {
 
 StoreSink::StoreSink(std::unique_ptr<Store> store) : store_(std::move(store)) { extras_.Clear(); }
 
+int ForeignNames::Index(std::string_view name) {
+  for (std::size_t i = 0; i < names_.size(); ++i) {
+    if (names_[i] == name) return static_cast<int>(i);
+  }
+  if (names_.size() >= kMax || name.empty() || name.size() > kMaxLength) return -1;
+  // An identifier, as games name their means and items: a kill tail or a
+  // cut line's rest read as part of the name is none.
+  for (char c : name) {
+    const bool word = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    if (!word) return -1;
+  }
+  names_.emplace_back(name);
+  return static_cast<int>(names_.size() - 1);
+}
+
 void GameExtras::Clear() {
   date.reset();
   kills.clear();
+  foreignMods.Clear();
+  foreignItems.Clear();
+  modCounts.clear();
+  itemCounts.clear();
   accuracy.clear();
   chat.clear();
   damage.fill(std::nullopt);
@@ -192,6 +211,8 @@ void StoreSink::Tap(const GameRecord& game, const LogEvent& logEvent, bool class
       // The game proper begins: what its warm-up counted goes (the date and
       // who is who stay), as the game record's slots go.
       extras_.kills.clear();
+      extras_.modCounts.clear();
+      extras_.itemCounts.clear();
       extras_.accuracy.clear();
       extras_.damage.fill(std::nullopt);
       extras_.redScore.reset();
@@ -223,8 +244,16 @@ void StoreSink::Tap(const GameRecord& game, const LogEvent& logEvent, bool class
         if (!ToInt(killerText, &kill.killer) || !ToInt(victimText, &kill.victim)) return;
         std::size_t by = rest.rfind(" by ");
         long long from = by == std::string_view::npos ? 0 : static_cast<long long>(by) + 1;
-        int mod = ModIndex(CopyFrom(rest, from + 4));
-        if (mod == 0 || kill.killer < kWorldSlot || kill.victim < kWorldSlot) return;
+        const std::string_view means = CopyFrom(rest, from + 4);
+        int mod = ModIndex(means);
+        if (kill.killer < kWorldSlot || kill.victim < kWorldSlot) return;
+        if (mod == 0) {
+          // A means that the tables lack is kept under its own name.
+          const int name = extras_.foreignMods.Index(means);
+          if (name < 0) return;
+          kill.foreign = static_cast<std::uint8_t>(name + 1);
+          CountForeignKill(kill, static_cast<std::uint8_t>(name));
+        }
         kill.mod = static_cast<std::uint8_t>(mod);
         kill.time = classic ? FixedColumnSeconds(logEvent.line) : logEvent.seconds;
         if (IsPlayerSlot(kill.killer)) kill.killerTeam = static_cast<std::int8_t>(game.players[kill.killer].team);
@@ -266,6 +295,17 @@ void StoreSink::Tap(const GameRecord& game, const LogEvent& logEvent, bool class
       return;
     }
     case 'I':
+      if (StartsWith(event, "Item: ")) {
+        // "Item: <client> <item>", as the item parser reads it: an item that
+        // the tables lack is counted under its own name.
+        std::int32_t client;
+        std::string_view name;
+        if (!ClientNumber(event.substr(6), &client, &name) || !IsPlayerSlot(client)) return;
+        if (name.empty() || ItemIndex(name) != 0) return;
+        const int index = extras_.foreignItems.Index(name);
+        if (index >= 0) ++ForeignCounter(extras_.itemCounts, client, static_cast<std::uint8_t>(index))[0];
+        return;
+      }
       if (StartsWith(event, "InitGame: ")) {
         Started(game);
         constexpr std::string_view kKey = "\\g_timestamp\\";
@@ -336,6 +376,26 @@ void StoreSink::Tap(const GameRecord& game, const LogEvent& logEvent, bool class
       return;
     default:
       return;
+  }
+}
+
+std::array<std::int32_t, 3>& StoreSink::ForeignCounter(std::vector<ForeignCount>& counts,
+                                                       std::int32_t slot, std::uint8_t name) {
+  for (ForeignCount& count : counts) {
+    if (count.slot == slot && count.name == name) return count.counts;
+  }
+  counts.push_back({slot, name, {}});
+  return counts.back().counts;
+}
+
+void StoreSink::CountForeignKill(const KillEvent& kill, std::uint8_t name) {
+  // As the kill parser counts a means of death that kills: a kill and a
+  // death when killer and victim differ, else the victim's suicide.
+  if (kill.killer != kill.victim) {
+    if (IsPlayerSlot(kill.killer)) ++ForeignCounter(extras_.modCounts, kill.killer, name)[0];
+    if (IsPlayerSlot(kill.victim)) ++ForeignCounter(extras_.modCounts, kill.victim, name)[1];
+  } else if (IsPlayerSlot(kill.victim)) {
+    ++ForeignCounter(extras_.modCounts, kill.victim, name)[2];
   }
 }
 

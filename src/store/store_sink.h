@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "dialect/game_extras.h"
 #include "dialect/log_event.h"
@@ -66,6 +67,10 @@ class StoreSink : public ExtrasSink {
 
  private:
   void Started(const GameRecord& game);
+  // The counters of a foreign means of death or item, made when new.
+  static std::array<std::int32_t, 3>& ForeignCounter(std::vector<ForeignCount>& counts,
+                                                     std::int32_t slot, std::uint8_t name);
+  void CountForeignKill(const KillEvent& kill, std::uint8_t name);
   void TakeChat(const LogEvent& event, bool classic);
   // The identity of the slot's player, cleared first when the slot was left.
   SlotIdentity& Occupant(std::int32_t slot);

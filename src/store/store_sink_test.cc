@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,57 @@ TEST_F(StoreSinkTest, KillsAreEventsWithTimesAndTeamsWhenTheModelCountsThem) {
     Feed("  1:05 Kill: 2 3 6: A killed B by MOD_ROCKET");
   }
   EXPECT_EQ(extras().kills.size(), GameExtras::kMaxKills);
+}
+
+TEST_F(StoreSinkTest, ForeignMeansAndItemsAreKeptUnderTheirNames) {
+  Feed("  1:00 Kill: 2 3 24: A killed B by MOD_CHAINGUN");
+  Feed("  1:01 Kill: 3 2 24: B killed A by MOD_CHAINGUN");
+  Feed("  1:02 Kill: 2 3 6: A killed B by MOD_ROCKET");
+  Feed("  1:03 Kill: 3 3 24: B killed B by MOD_SWITCHTEAM");
+  Feed("  1:04 Kill: 1022 2 47: <world> killed A by UT_MOD_FLAG");
+  Feed("  1:05 Kill: 2 3 11: A killed B by MOD_NOT_AN<b>ID");  // no identifier: not kept
+  Feed("  1:06 Item: 2 weapon_hackgun");
+  Feed("  1:07 Item: 2 weapon_hackgun");
+  Feed("  1:08 Item: 3 weapon_heavenHack");
+  Feed("  1:09 Item: 2 weapon_shotgun");  // the tables know it
+  Feed("  1:10 Item: 77 weapon_hackgun");  // no player slot
+  Feed("  1:11 Item: 2 ammo_0.0 ------------------------------------------------------------");
+  const GameExtras& e = extras();
+  EXPECT_EQ(e.foreignMods.names(), (std::vector<std::string>{"MOD_CHAINGUN", "MOD_SWITCHTEAM", "UT_MOD_FLAG"}));
+  EXPECT_EQ(e.foreignItems.names(), (std::vector<std::string>{"weapon_hackgun", "weapon_heavenHack"}));
+  ASSERT_EQ(e.kills.size(), 5u);
+  EXPECT_EQ(e.kills[0].foreign, 1);
+  EXPECT_EQ(e.kills[0].mod, 0);
+  EXPECT_EQ(e.kills[2].foreign, 0);
+  EXPECT_EQ(e.kills[3].foreign, 2);
+  EXPECT_EQ(e.kills[4].foreign, 3);
+  // Counted as the kill parser counts a means that kills.
+  auto counts = [&](const std::vector<ForeignCount>& list, std::int32_t slot, int name) {
+    for (const ForeignCount& c : list) {
+      if (c.slot == slot && c.name == name) return c.counts;
+    }
+    return std::array<std::int32_t, 3>{-1, -1, -1};
+  };
+  EXPECT_EQ(counts(e.modCounts, 2, 0), (std::array<std::int32_t, 3>{1, 1, 0}));
+  EXPECT_EQ(counts(e.modCounts, 3, 0), (std::array<std::int32_t, 3>{1, 1, 0}));
+  EXPECT_EQ(counts(e.modCounts, 3, 1), (std::array<std::int32_t, 3>{0, 0, 1}));
+  EXPECT_EQ(counts(e.modCounts, 2, 2), (std::array<std::int32_t, 3>{0, 1, 0}));
+  EXPECT_EQ(counts(e.itemCounts, 2, 0)[0], 2);
+  EXPECT_EQ(counts(e.itemCounts, 3, 1)[0], 1);
+  EXPECT_EQ(e.itemCounts.size(), 2u);
+  // Game_Start drops the warm-up's counts; a dropped game drops the names.
+  Feed("  2:00 Game_Start:");
+  LogEvent start;
+  start.word = EventWord::kGameStart;
+  sink->Tap(game, start, false);
+  EXPECT_TRUE(extras().modCounts.empty() && extras().itemCounts.empty() && extras().kills.empty());
+  sink->GameDropped();
+  EXPECT_TRUE(extras().foreignMods.names().empty());
+  // A hostile log cannot grow the names without bound.
+  for (int i = 0; i < 100; ++i) Feed("  1:06 Item: 2 weapon_x" + std::to_string(i));
+  EXPECT_EQ(extras().foreignItems.names().size(), ForeignNames::kMax);
+  Feed("  1:06 Item: 2 weapon_" + std::string(ForeignNames::kMaxLength, 'y'));
+  EXPECT_EQ(extras().foreignItems.names().size(), ForeignNames::kMax);
 }
 
 // The public chat lines, as the chat page has them: the speaker by the

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,86 @@ TEST_F(ModernSite, PagesLinksAndARebuild) {
   EXPECT_EQ(Site(), site);
 }
 
+// The first count after the cell `label` on `page`, -1 when it has none.
+long CountAfter(const std::string& page, const std::string& label) {
+  const std::string cell = "<td>" + label + "</td><td class=\"n\">";
+  const std::size_t at = page.find(cell);
+  if (at == std::string::npos) return -1;
+  std::string digits;
+  for (std::size_t i = at + cell.size(); i < page.size() && page[i] != '<'; ++i) {
+    if (page[i] != ',') digits += page[i];
+  }
+  return std::stol(digits);
+}
+
+// Means of death that the tables lack, on the modern pages of real logs of
+// OpenArena and Urban Terror: the totals, the game pages and the careers
+// each count as many kills of a means as the log has kill lines of it (a
+// player killing another) in its games.
+TEST_F(ModernSite, ForeignMeansOfRealLogsCountAsTheLogsKillLines) {
+  struct Case {
+    const char* log;
+    std::vector<std::pair<std::string, std::string>> means;  // identifier, label
+  };
+  const Case cases[] = {
+      {"oa-svn2224-epoch-ffa-ctf-taitems", {{"MOD_CHAINGUN", "Chaingun"}}},
+      {"urt43-ctf-ffa-gungame", {{"UT_MOD_G36", "G36"}, {"UT_MOD_BLED", "Bleeding"}, {"UT_MOD_HK69_HIT", "HK69 hit"}}},
+  };
+  for (const Case& c : cases) {
+    const fs::path log = testing::RealLogsDir() / (std::string(c.log) + ".log");
+    if (!fs::exists(log)) GTEST_SKIP() << log << " is missing";
+    fs::remove_all(dir() / "LOGS");
+    fs::remove_all(dir() / "DB");
+    fs::create_directories(dir() / "LOGS");
+    fs::create_directories(dir() / "DB");
+    const std::string text = ReadHostFile(log);
+    WriteHostFile(dir() / "GAMES.LOG", text);
+    // The log's own count: kill lines of a player (below 64) killing another,
+    // between a game's start line and its end.
+    std::map<std::string, long> want;
+    const std::regex kill(R"(Kill: (\d+) (\d+) \d+: .* by (\w+))");
+    std::map<std::string, long> current;
+    bool open = false;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.find("InitGame:") != std::string::npos) {
+        current.clear();
+        open = true;
+      } else if (line.find("ShutdownGame:") != std::string::npos) {
+        if (open) {
+          for (const auto& [means, n] : current) want[means] += n;
+        }
+        open = false;
+      }
+      std::smatch m;
+      if (open && std::regex_search(line, m, kill) && m[1] != m[2] && std::stoi(m[1]) < 64) ++current[m[3]];
+    }
+    Config("LOGFILE=GAMES.LOG\nLOCALDATABASE=TRUE\nSQLDATABASE=TRUE\nSITESTYLE=MODERN\nLOGACTION=KILL\n"
+           "LOGDIALECT=AUTO\nLOGZEROTIMES=TRUE\n");
+    auto result = RunProgram(dir(), {"TZ=UTC"});
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    const auto site = Site();
+    for (const auto& [means, label] : c.means) {
+      ASSERT_GT(want[means], 0) << c.log << " " << means;
+      EXPECT_EQ(CountAfter(site.at("OVERALL.HTM"), label), want[means]) << c.log << " " << means;
+      long games = 0, careers = 0;
+      for (const auto& [page, bytes] : site) {
+        const long n = CountAfter(bytes, label);
+        if (n < 0) continue;
+        if (page.ends_with("/GLOBALS.HTM")) games += n;
+        if (page.starts_with("PLAYERS/")) careers += n;
+      }
+      EXPECT_EQ(games, want[means]) << c.log << " " << means;
+      EXPECT_EQ(careers, want[means]) << c.log << " " << means;
+    }
+    // A team switch is no kill: it shows nowhere.
+    for (const auto& [page, bytes] : site) {
+      EXPECT_EQ(bytes.find("Team change"), std::string::npos) << page;
+      EXPECT_EQ(bytes.find("MOD_"), std::string::npos) << page;
+    }
+  }
+}
+
 // The chat page of a game stored with its chat is a modern page with the
 // lines of the classic one (say and sayteam, in order, escaped); a private
 // "tell:" line reaches neither a page nor the store. A game stored without
@@ -149,6 +230,26 @@ TEST_F(ModernSite, ChatPagesFromTheStoreAndClassicOnesForGamesWithoutStoredChat)
   site = Site();
   EXPECT_EQ(site.at("00000001.LOG/CHATLOG.HTM"), classic);
   EXPECT_NE(site.at("00000001.LOG/GLOBALS.HTM").find("<a href=\"CHATLOG.HTM\">"), std::string::npos);
+}
+
+// A page that cannot be made stops the run with its file error, as the
+// classic site's would, though the pages are written on a thread of their
+// own; the pages before it stay, and a later run writes the whole site.
+TEST_F(ModernSite, APageThatCannotBeMadeStopsTheRun) {
+  Config("LOGFILE=GAMES.LOG\nPROCESSCHATLOGS=TRUE\nLOCALDATABASE=TRUE\nSQLDATABASE=TRUE\nSITESTYLE=MODERN\nLOGACTION=KILL\n");
+  // A folder in the place of the second game's page.
+  fs::create_directories(dir() / "LOGS" / "00000002.LOG" / "GLOBALS.HTM");
+  auto result = RunProgram(dir(), {"TZ=UTC"});
+  EXPECT_NE(result.exitCode, 0) << result.output;
+  EXPECT_NE(result.output.find("Runtime error "), std::string::npos) << result.output;
+  EXPECT_NE(result.output.find(": create "), std::string::npos) << result.output;
+  EXPECT_NE(result.output.find("GLOBALS.HTM"), std::string::npos) << result.output;
+  EXPECT_TRUE(fs::is_regular_file(dir() / "LOGS" / "00000001.LOG" / "GLOBALS.HTM"));
+  fs::remove(dir() / "LOGS" / "00000002.LOG" / "GLOBALS.HTM");
+  result = RunProgram(dir(), {"TZ=UTC"});
+  ASSERT_EQ(result.exitCode, 0) << result.output;
+  EXPECT_TRUE(fs::is_regular_file(dir() / "LOGS" / "00000002.LOG" / "GLOBALS.HTM"));
+  EXPECT_TRUE(fs::is_regular_file(dir() / "LOGS" / "OVERALL.HTM"));
 }
 
 TEST_F(ModernSite, NeedsTheDatabase) {

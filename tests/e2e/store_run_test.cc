@@ -77,17 +77,29 @@ std::map<int, std::vector<std::string>> StoreTotals(SqliteDb& db) {
 }
 
 // The kill events against the counters: per game and slot, the events that
-// the model counts as kills, deaths and suicides. Rows that differ.
+// the model counts as kills, deaths and suicides; and per game, slot and
+// means that the tables lack (rows above theirs), the events against the
+// player's counters of it. Rows that differ.
 std::vector<std::string> EventsThatDoNotAddUp(SqliteDb& db) {
   // Means of death below the first killing one (ModTable rows 1..7) count
   // as suicides whoever the killer.
   const std::string counted =
       "(killer_slot != victim_slot AND mod >= " + std::to_string(kFirstKillMod) + ")";
-  return Rows(db, R"sql(
+  const std::string table = std::to_string(kModCount);
+  std::vector<std::string> foreign = Rows(db, R"sql(
+    WITH c AS (
+      SELECT gp.game_number AS g, gp.slot AS s, CAST(j.key AS INTEGER) AS m, j.value ->> 0 AS k,
+             j.value ->> 1 AS d, j.value ->> 2 AS su
+      FROM game_players gp, json_each(gp.mods) j WHERE CAST(j.key AS INTEGER) > )sql" + table + R"sql()
+    SELECT 'foreign', g, s, m, k, d, su FROM c WHERE (k, d, su) != (
+      (SELECT count(*) FROM kills WHERE game_number = g AND mod = m AND killer_slot = s AND victim_slot != s),
+      (SELECT count(*) FROM kills WHERE game_number = g AND mod = m AND victim_slot = s AND killer_slot != s),
+      (SELECT count(*) FROM kills WHERE game_number = g AND mod = m AND victim_slot = s AND killer_slot = s)))sql");
+  std::vector<std::string> rows = Rows(db, R"sql(
     WITH e AS (
       SELECT game_number, killer_slot, victim_slot,
              )sql" + counted + R"sql( AS counted
-      FROM kills)
+      FROM kills WHERE mod <= )sql" + table + R"sql()
     SELECT gp.game_number, gp.slot, gp.kills, gp.deaths, gp.suicides,
       (SELECT count(*) FROM e WHERE e.game_number = gp.game_number AND e.killer_slot = gp.slot AND counted),
       (SELECT count(*) FROM e WHERE e.game_number = gp.game_number AND e.victim_slot = gp.slot AND counted),
@@ -97,6 +109,8 @@ std::vector<std::string> EventsThatDoNotAddUp(SqliteDb& db) {
       ((SELECT count(*) FROM e WHERE e.game_number = gp.game_number AND e.killer_slot = gp.slot AND counted),
        (SELECT count(*) FROM e WHERE e.game_number = gp.game_number AND e.victim_slot = gp.slot AND counted),
        (SELECT count(*) FROM e WHERE e.game_number = gp.game_number AND e.victim_slot = gp.slot AND NOT counted)))sql");
+  rows.insert(rows.end(), foreign.begin(), foreign.end());
+  return rows;
 }
 
 std::string Config(std::initializer_list<std::string_view> lines) { return TextLines(lines); }
