@@ -20,7 +20,11 @@
 #      ratio to 4e (every page written into an empty LOGS);
 #   7. the same run again with no new log (an empty GAMES.LOG);
 #   3w. with BENCH_ZRP_EXE (the path of zrp.exe), run 3 again with zrp.exe
-#      under Wine: its ratio to the DOS build is recorded, not a target.
+#      under Wine: its ratio to the DOS build is recorded, not a target;
+#   8. the modern site (SITESTYLE=MODERN) built whole from the store of the
+#      games of run 4 into an empty LOGS, and its ratio to 4e;
+#   9. a run of one new game over that site (the files of LOGS it opened for
+#      writing, as in 6) and its ratio to 8; 9b. the same with no new log.
 # Times are medians of --repeat runs with a warm page cache.
 #
 #   bench/run.sh [--games N] [--regen-games N] [--small-size SIZE] [--repeat R]
@@ -172,7 +176,8 @@ wipe() {
 # site DIR MODE [dos]: a fresh working folder with zrp.cfg, LOGS, DB and DATA.
 # MODE: log (database off), logdb (database on), regen (no log, database on),
 # again (database on, GAMES.LOG named: rows 6 and 7), logstore (database and
-# store on).
+# store on), modern (no log, the store and the modern site on: row 8),
+# modernagain (the same with GAMES.LOG named: rows 9 and 9b).
 # With "dos" the lines of zrp.cfg end with CR LF: the DOS build reads its text
 # files by DOS rules, where a lone LF ends no line (it would see one comment
 # line and run on the defaults: no chat pages, no level shots, the log moved).
@@ -192,6 +197,11 @@ site() {
     [ "$mode" = regen ] && echo "LOGFILE=NOLOG.LOG"
     [ "$mode" = again ] && echo "LOGFILE=GAMES.LOG"
     [ "$mode" = logstore ] && echo "SQLDATABASE=TRUE"
+    if [ "$mode" = modern ] || [ "$mode" = modernagain ]; then
+      echo "SQLDATABASE=TRUE"
+      echo "SITESTYLE=MODERN"
+      [ "$mode" = modern ] && echo "LOGFILE=NOLOG.LOG" || echo "LOGFILE=GAMES.LOG"
+    fi
     echo "; end"
   } | sed "s/\$/$eol/" >"$dir/zrp.cfg"
   return 0
@@ -411,10 +421,55 @@ bench_set() {
   R[$set.rss3]=$(maxof "${r3[@]}"); R[$set.rss4]=$(maxof "${r4[@]}")
 }
 
+# bench_modern SET REGEN_LOG: rows 8, 9 and 9b over a store made once
+# (untimed) from REGEN_LOG. Results land in R[SET.key] as well.
+bench_modern() {
+  local set=$1 regen_log=$2 i
+  local d=$work/$set
+  local -a t8 r8 t9 r9 t9b r9b
+  site "$d/storemake" logstore; link_log "$regen_log" "$d/storemake"
+  run_program "$linux_bin" "$d/storemake" "$set-8-setup"
+  for ((i = 0; i < repeat; i++)); do
+    # 8 into an empty LOGS, from the games database and the store (no site cache).
+    site "$d/run8" modern
+    cp "$d/storemake/DB/GAMES.QDB" "$d/storemake/DB/STORE.DB" "$d/run8/DB/" 2>/dev/null || true
+    run_program "$linux_bin" "$d/run8" "$set-8"
+    t8+=("$run_s"); r8+=("$run_rss_kb")
+    # (beside the game folders the modern site has its PLAYERS folder)
+    local found
+    found=$(find "$d/run8/LOGS" -mindepth 1 -maxdepth 1 -type d -name '*.LOG' | wc -l)
+    if [ "${status[$set-8]}" = finished ] && [ "$found" != "$(games_in "$regen_log")" ]; then
+      status[$set-8]+=", $found of $(games_in "$regen_log") games"
+      problem "$set-8: wrote the pages of $found games, not $(games_in "$regen_log")"
+    fi
+    R[$set.pages8]=$(pages "$d/run8/LOGS")
+    # 9 and 9b over that site.
+    local cfg=$d/run8/zrp.cfg
+    site "$d/cfg" modernagain; cp "$d/cfg/zrp.cfg" "$cfg"; wipe "$d/cfg"
+    link_log "$one_log" "$d/run8"
+    run_program "$linux_bin" "$d/run8" "$set-9"
+    t9+=("$run_s"); r9+=("$run_rss_kb")
+    rm -f "$d/run8/GAMES.LOG"; : >"$d/run8/GAMES.LOG"
+    run_program "$linux_bin" "$d/run8" "$set-9b"
+    t9b+=("$run_s"); r9b+=("$run_rss_kb")
+    [ $((i + 1)) = "$repeat" ] || wipe "$d/run8"
+  done
+  link_log "$one_log" "$d/run8"
+  R[$set.open9]=$(written_files "$linux_bin" "$d/run8")
+  rm -f "$d/run8/GAMES.LOG"; : >"$d/run8/GAMES.LOG"
+  R[$set.open9b]=$(written_files "$linux_bin" "$d/run8")
+  [ $keep = 1 ] || wipe "$d/run8" "$d/storemake"
+  R[$set.t8]=$(median "${t8[@]}"); R[$set.rss8]=$(maxof "${r8[@]}")
+  R[$set.t9]=$(median "${t9[@]}"); R[$set.rss9]=$(maxof "${r9[@]}")
+  R[$set.t9b]=$(median "${t9b[@]}"); R[$set.rss9b]=$(maxof "${r9b[@]}")
+}
+
 wipe "$work"
 mkdir -p "$work"
 bench_set big "$big_log" "$regen_log"
 bench_set small "$small_log" "$small_log"
+bench_modern big "$regen_log"
+bench_modern small "$small_log"
 
 # ------------------------------------------------------------ the table ---
 mb() { calc "$1 / 1000000" "%.1f"; }
@@ -469,9 +524,18 @@ table=$build/results.md
   printf '| 7 | the same again, no new log, %s files of LOGS opened for writing%s | %.3f | | | %.3f (4e) | %s | ≤ 0.02 | %s | %s |\n' \
     "${R[big.open7]}" "$(flag big-7)" "${R[big.t7]}" "${R[big.t4e]}" \
     "$(div "${R[big.t7]}" "${R[big.t4e]}" "%.3f")" "$(rss "${R[big.rss7]}")" "$(rss "${R[small.rss7]}")"
+  printf '| 8 | modern site, built whole from the store of %s games into an empty LOGS%s | %.3f | | %s | %.3f (4e) | %s | ≤ 1.5 | %s | %s |\n' \
+    "$(games_in "$regen_log")" "$(flag big-8)" "${R[big.t8]}" "$(div "${R[big.pages8]}" "${R[big.t8]}" "%.0f")" "${R[big.t4e]}" \
+    "$(div "${R[big.t8]}" "${R[big.t4e]}" "%.2f")" "$(rss "${R[big.rss8]}")" "$(rss "${R[small.rss8]}")"
+  printf '| 9 | modern site, one new game over the site of row 8, %s files of LOGS opened for writing%s | %.3f | | | %.3f (8) | %s | ≤ 0.02 | %s | %s |\n' \
+    "${R[big.open9]}" "$(flag big-9)" "${R[big.t9]}" "${R[big.t8]}" \
+    "$(div "${R[big.t9]}" "${R[big.t8]}" "%.3f")" "$(rss "${R[big.rss9]}")" "$(rss "${R[small.rss9]}")"
+  printf '| 9b | the same again, no new log, %s files of LOGS opened for writing%s | %.3f | | | %.3f (8) | %s | ≤ 0.02 | %s | %s |\n' \
+    "${R[big.open9b]}" "$(flag big-9b)" "${R[big.t9b]}" "${R[big.t8]}" \
+    "$(div "${R[big.t9b]}" "${R[big.t8]}" "%.3f")" "$(rss "${R[big.rss9b]}")" "$(rss "${R[small.rss9b]}")"
   echo
   echo "Peak memory target: under 16 MiB for every run. Run 1 wrote ${R[big.pages1]} pages in ${R[big.games1]} game folders ($(mb "${R[big.sitebytes1]}") MB); the database of run 2 is $(mb "${R[big.dbbytes]}") MB; building the database for run 4 took $(calc "${R[big.dbmake_s]}" "%.2f") s; the store of run 5 is $(mb "${R[big.storebytes]}") MB."
-  echo "Runs: 1 ${status[big-1]}; 2 ${status[big-2]}; 3 ${status[big-3]}; 4 ${status[big-4]}; 4e ${status[big-4e]}; 5 ${status[big-5]}; 6 ${status[big-6]}; 7 ${status[big-7]} (small log: 1 ${status[small-1]}; 2 ${status[small-2]}; 3 ${status[small-3]}; 4 ${status[small-4]}; 5 ${status[small-5]}; 6 ${status[small-6]}; 7 ${status[small-7]})"
+  echo "Runs: 1 ${status[big-1]}; 2 ${status[big-2]}; 3 ${status[big-3]}; 4 ${status[big-4]}; 4e ${status[big-4e]}; 5 ${status[big-5]}; 6 ${status[big-6]}; 7 ${status[big-7]}; 8 ${status[big-8]}; 9 ${status[big-9]}; 9b ${status[big-9b]} (small log: 1 ${status[small-1]}; 2 ${status[small-2]}; 3 ${status[small-3]}; 4 ${status[small-4]}; 5 ${status[small-5]}; 6 ${status[small-6]}; 7 ${status[small-7]}; 8 ${status[small-8]}; 9 ${status[small-9]}; 9b ${status[small-9b]})"
 } >"$table"
 cat "$table"
 

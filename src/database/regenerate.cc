@@ -53,22 +53,6 @@ std::string DbPath(const RunContext& ctx, std::string_view name) {
   return path;
 }
 
-// The settings that change a stored game's pages, and the program that makes
-// them (its version, and which file of that version: a new build may make
-// other pages under the same version). LINKDOCS, LOCALDATABASE
-// and PROCESSCHATLOGS change none of them (the chat link follows the stored
-// flag); the index and the overall page are made every run.
-std::uint64_t SettingsKey(const RunContext& ctx) {
-  Digest key;
-  key.Add(ctx.flavor.version);
-  key.Add(ctx.program);
-  key.Add(ctx.flavor.dos ? "dos" : "linux");
-  key.Add(ctx.flavor.lineEnd);
-  key.Add(ctx.settings.HTMLOUTPUT.view());
-  key.Add(ctx.settings.LINKLEVELSHOTS ? "shots" : "no shots");
-  return key.value();
-}
-
 // The regeneration's use of the page record: reads the old one entry by
 // entry along the games, says which games are as they were, and writes the
 // new one when anything in it changes. No fault of the record stops the run:
@@ -382,6 +366,22 @@ class JournalScope {
 };
 
 }  // namespace
+
+// The settings that change a stored game's pages, and the program that makes
+// them (its version, and which file of that version: a new build may make
+// other pages under the same version). LINKDOCS, LOCALDATABASE
+// and PROCESSCHATLOGS change none of them (the chat link follows the stored
+// flag); the index and the overall page are made every run.
+std::uint64_t SettingsKey(const RunContext& ctx) {
+  Digest key;
+  key.Add(ctx.flavor.version);
+  key.Add(ctx.program);
+  key.Add(ctx.flavor.dos ? "dos" : "linux");
+  key.Add(ctx.flavor.lineEnd);
+  key.Add(ctx.settings.HTMLOUTPUT.view());
+  key.Add(ctx.settings.LINKLEVELSHOTS ? "shots" : "no shots");
+  return key.value();
+}
 
 void NoteDatabaseAtStart(RunContext& ctx) {
   ctx.databaseStampKnown = ctx.fs.Stat(DatabasePath(ctx), &ctx.databaseStampAtStart) == 0;

@@ -1,6 +1,7 @@
 // Rebuilding the whole site from the games database.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "run/context.h"
@@ -10,6 +11,11 @@ namespace zrp {
 // The control file through which the regeneration hands each game's server
 // and map name to the index page, in the working directory in both builds.
 inline constexpr std::string_view kControlFile = "zrp_ctrl.tmp";
+
+// A digest of the settings that change a stored game's pages and of the
+// program that makes them (the page record's key; the modern site's cache
+// starts its key with it).
+std::uint64_t SettingsKey(const RunContext& ctx);
 
 // Takes the games database's stamp before the run changes it (for the page
 // record, see page_manifest.h). Called at the start of the run.

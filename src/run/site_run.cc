@@ -1,18 +1,23 @@
 #include "run/site_run.h"
 
+#include <algorithm>
+#include <cctype>
 #include <condition_variable>
 #include <deque>
 #include <exception>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <system_error>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 #include "database/games_database.h"
+#include "database/page_manifest.h"
 #include "database/regenerate.h"
 #include "model/parsers.h"
 #include "platform/text_writer.h"
@@ -21,6 +26,7 @@
 #include "site/site_builder.h"
 #include "site/stored_view.h"
 #include "store/game_reader.h"
+#include "store/site_cache_db.h"
 #include "store/store_sink.h"
 
 namespace zrp {
@@ -174,12 +180,35 @@ class FileSiteWriter : public site::SiteWriter {
 
 // The games of the store, in game order, as far as the games database
 // counts them.
+// A stored game's fingerprint: what tells it from another game of the same
+// number (a store rolled back and filled again, or another store).
+std::string Fingerprint(const store::StoredGame& game) {
+  Digest d;
+  const GameRecord& r = game.record;
+  d.Add(std::to_string(game.number));
+  d.Add(game.date);
+  d.Add(r.serverName.view());
+  d.Add(r.mapName.view());
+  d.Add(r.gameType.view());
+  d.Add(std::to_string(r.startTime) + " " + std::to_string(r.endTime));
+  for (int slot = kFirstSlot; slot <= kLastSlot; ++slot) {
+    if (!r.players[slot].inUse) continue;
+    const auto k = static_cast<std::size_t>(slot);
+    d.Add(std::to_string(slot) + " " + std::to_string(game.playerIds[k]) + " " +
+          std::to_string(r.players[slot].score));
+    d.Add(game.names[k]);
+  }
+  return std::to_string(d.value());
+}
+
 class StoreGameSource : public site::GameSource {
  public:
-  StoreGameSource(store::Store& store, std::uint32_t last) : reader_(store, last), chat_(store) {}
+  StoreGameSource(store::Store& store, std::uint32_t last, std::uint32_t first)
+      : reader_(store, last, first), chat_(store) {}
   std::size_t Count() override { return reader_.Count(); }
   bool Next(site::GameView& view) override {
     if (!reader_.Next(game_)) return false;
+    fingerprint_ = Fingerprint(game_);
     // The medals are worked out again, as the classic site does: games
     // imported from the games database are stored without them.
     AwardMedals(game_.record);
@@ -190,13 +219,45 @@ class StoreGameSource : public site::GameSource {
     site::AddStoredChat(lines_, game_.record.startTime, view);
     return true;
   }
+  // The fingerprint of the last game given.
+  const std::string& fingerprint() const { return fingerprint_; }
 
  private:
   store::GameReader reader_;
   store::ChatReader chat_;
   store::StoredGame game_;
   std::vector<store::ChatEvent> lines_;
+  std::string fingerprint_;
 };
+
+// The stored games of the numbers given, one after the other.
+class StoredGamesByNumber : public site::GameSource {
+ public:
+  StoredGamesByNumber(store::Store& store, std::vector<std::uint32_t> numbers)
+      : store_(store), numbers_(std::move(numbers)) {}
+  std::size_t Count() override { return numbers_.size(); }
+  bool Next(site::GameView& view) override {
+    while (next_ < numbers_.size()) {
+      const std::uint32_t number = numbers_[next_++];
+      StoreGameSource one(store_, number, number);
+      if (one.Next(view)) return true;
+    }
+    return false;
+  }
+
+ private:
+  store::Store& store_;
+  std::vector<std::uint32_t> numbers_;
+  std::size_t next_ = 0;
+};
+
+// The fingerprint of stored game `number`, empty when there is none.
+std::string FingerprintOf(store::Store& store, std::uint32_t number) {
+  if (number == 0) return {};
+  store::GameReader reader(store, number, number);
+  store::StoredGame game;
+  return reader.Next(game) ? Fingerprint(game) : std::string();
+}
 
 // What each game's folder holds, laid over the games of `inner`: the chat
 // file a game of this run left in LOGS goes to its folder (as on the classic
@@ -248,6 +309,8 @@ class GameFolders : public site::GameSource {
     ctx_.console.Progress("game", ++done_, count_);
     return true;
   }
+  // The level shot each map's games link (empty: none), as looked up.
+  const std::map<std::string, std::string>& shots() const { return levelShots_; }
 
  private:
   static std::string Capitals(std::string_view name) {
@@ -268,9 +331,149 @@ class GameFolders : public site::GameSource {
   unsigned long done_ = 0;
 };
 
+// The cache's record of the level shots that the maps' game pages link, so
+// that a shot added or removed later remakes those pages.
+constexpr std::string_view kShotsRecord = "level shots";
+
+std::map<std::string, std::string> ReadShots(site::SiteCache& cache) {
+  std::map<std::string, std::string> shots;
+  const std::optional<std::string> bytes = cache.Get(kShotsRecord);
+  if (!bytes) return shots;
+  std::string_view rest(*bytes);
+  // Each entry: the map and its shot, each as its length, ':' and its bytes.
+  auto text = [&](std::string& into) {
+    const std::size_t colon = rest.find(':');
+    if (colon == std::string_view::npos) return false;
+    std::size_t n = 0;
+    for (char c : rest.substr(0, colon)) n = n * 10 + static_cast<std::size_t>(c - '0');
+    if (n > rest.size() - colon - 1) return false;
+    into = std::string(rest.substr(colon + 1, n));
+    rest.remove_prefix(colon + 1 + n);
+    return true;
+  };
+  std::string map, shot;
+  while (text(map) && text(shot)) shots[map] = shot;
+  return shots;
+}
+
+void WriteShots(site::SiteCache& cache, const std::map<std::string, std::string>& shots) {
+  std::string bytes;
+  for (const auto& [map, shot] : shots) {
+    for (const std::string* text : {&map, &shot}) {
+      bytes += std::to_string(text->size());
+      bytes += ':';
+      bytes += *text;
+    }
+  }
+  cache.Put(kShotsRecord, bytes);
+}
+
+// The games folded before whose pages must be made again: those of a map
+// whose level shot came or went, and those whose folder is gone (deleted by
+// hand). Their pages are made from the store again; what is folded of them
+// stays. One listing of LOGS tells the folders (a stat of every game's page
+// would cost three calls a game).
+std::vector<std::uint32_t> GamesToRemake(RunContext& ctx, site::SiteCache& cache,
+                                         const std::map<std::string, std::string>& shots) {
+  std::set<std::string> changed;
+  if (ctx.settings.LINKLEVELSHOTS) {
+    for (const auto& [map, was] : shots) {
+      Text shot = FindLevelShot(ctx, map);
+      const std::string now = shot.empty() ? std::string() : "../../DATA/LEVELSHOTS/" + std::string(shot.view());
+      if (now != was) changed.insert(map);
+    }
+  }
+  std::vector<std::string> names;
+  std::unordered_set<std::string> folders;
+  // A LOGS that cannot be listed tells of no folder gone.
+  const bool listed = ctx.fs.List(ctx.SitePath("LOGS"), &names) == 0;
+  if (listed) {
+    // The DOS build may list the folders in another case.
+    for (std::string& name : names) {
+      for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      folders.insert(std::move(name));
+    }
+  }
+  std::vector<std::uint32_t> games;
+  site::ForEachCachedGame(cache, [&](const site::GameSummary& game) {
+    if (changed.contains(game.map) || (listed && !folders.contains(game.dir))) {
+      games.push_back(static_cast<std::uint32_t>(game.number));
+    }
+  });
+  std::reverse(games.begin(), games.end());
+  return games;
+}
+
+constexpr std::string_view kCacheName = "SITE.DB";
+
+// Everything the modern pages depend on beyond the games: the program, the
+// build, the settings that change pages, and the store's merges of players.
+std::string SiteKey(const RunContext& ctx, const site::SiteOptions& options, store::Store& store) {
+  Digest key;
+  key.Add(std::to_string(SettingsKey(ctx)));
+  key.Add(std::to_string(options.gamesPerPage) + " " + std::to_string(options.minimumGames) + " " +
+          (options.rankBots ? "bots" : "no bots") + " " + std::to_string(options.lastGames) + " " +
+          std::to_string(options.ratingPoints) + " " + std::to_string(options.trendGames));
+  key.Add(store::PlayerMerges(store));
+  return std::to_string(key.value());
+}
+
+std::string CachePath(const RunContext& ctx) {
+  std::string path = "DB";
+  path += ctx.sep();
+  path += kCacheName;
+  return path;
+}
+
+void RemoveCache(RunContext& ctx) {
+  (void)ctx.fs.Remove(CachePath(ctx));
+  (void)ctx.fs.Remove(CachePath(ctx) + "-journal");
+}
+
+// Folds the games `first` to `last` into `cache` and writes what they change
+// (every page when `fresh`), then commits the cache.
+void BuildInto(RunContext& ctx, const site::SiteOptions& options, site::SiteCache& cache, bool fresh,
+               std::uint32_t first, std::uint32_t last, const std::string& key,
+               const std::string& fingerprint) {
+  FileSiteWriter writer(ctx);
+  store::Store& store = ctx.store->store();
+  site::SiteBuilder builder(writer, options, cache, fresh);
+  std::map<std::string, std::string> shots;
+  if (!fresh) {
+    shots = ReadShots(cache);
+    std::vector<std::uint32_t> remake;
+    {
+      std::lock_guard<std::mutex> files(writer.FileSystemLock());
+      remake = GamesToRemake(ctx, cache, shots);
+    }
+    StoredGamesByNumber some(store, remake);
+    GameFolders folders(ctx, some, writer);
+    site::GameView view;
+    while (folders.Next(view)) site::WriteGamePages(writer, view);
+    for (const auto& [map, shot] : folders.shots()) shots[map] = shot;
+  }
+  StoreGameSource games(store, last, first);
+  GameFolders source(ctx, games, writer);
+  site::GameView view;
+  bool any = false;
+  while (source.Next(view)) {
+    builder.AddGame(view);
+    any = true;
+  }
+  builder.Finish();
+  // The cache is committed once every page is written.
+  writer.Finish();
+  for (const auto& [map, shot] : source.shots()) shots[map] = shot;
+  WriteShots(cache, shots);
+  cache.Commit({key, last, any ? games.fingerprint() : fingerprint});
+}
+
+// The site from the store. The cache DB/SITE.DB holds what the pages of the
+// games folded so far are made of: a run folds only the games after them,
+// unless the cache is missing or damaged, was made with other settings or
+// from other games, or the run rebuilds; then every game is folded afresh.
 void BuildModernSite(RunContext& ctx) {
   ctx.console.Line("Writing the site from the store...");
-  FileSiteWriter writer(ctx);
   site::SiteOptions options;
   options.minimumGames = ctx.settings.RANKMINGAMES;
   options.rankBots = ctx.settings.RANKBOTS;
@@ -278,10 +481,44 @@ void BuildModernSite(RunContext& ctx) {
   // Games of this run that the games database did not count (a log that
   // could not be moved away) are not the site's: they are rolled back.
   if (store.InTransaction()) store.Rollback();
-  StoreGameSource games(store, ctx.database.storedCount);
-  GameFolders source(ctx, games, writer);
-  site::BuildSite(source, writer, options);
-  writer.Finish();
+  const std::uint32_t last = ctx.database.storedCount;
+  const std::string key = SiteKey(ctx, options, store);
+
+  std::unique_ptr<store::SqliteSiteCache> cache;
+  std::optional<site::CacheHeader> header;
+  for (int attempt = 0; attempt < 2 && !cache; ++attempt) {
+    try {
+      cache = std::make_unique<store::SqliteSiteCache>("DB/" + std::string(kCacheName));
+      header = cache->Header();
+    } catch (const store::SiteCacheFault&) {
+      cache.reset();
+      RemoveCache(ctx);
+    }
+  }
+  bool fresh = ctx.rebuild || !header || header->key != key || header->lastGame > last ||
+               FingerprintOf(store, static_cast<std::uint32_t>(header->lastGame)) != header->fingerprint;
+  if (cache) {
+    try {
+      const auto first = fresh ? 1u : static_cast<std::uint32_t>(header->lastGame) + 1;
+      BuildInto(ctx, options, *cache, fresh, first, last, key, fresh ? std::string() : header->fingerprint);
+      return;
+    } catch (const store::SiteCacheFault&) {
+      // A cache that fails on the way is made again, with every page.
+      cache.reset();
+      RemoveCache(ctx);
+      try {
+        cache = std::make_unique<store::SqliteSiteCache>("DB/" + std::string(kCacheName));
+        BuildInto(ctx, options, *cache, true, 1, last, key, {});
+        return;
+      } catch (const store::SiteCacheFault&) {
+        cache.reset();
+        RemoveCache(ctx);
+      }
+    }
+  }
+  // No cache can be kept: the site is made in memory.
+  site::MemorySiteCache memory;
+  BuildInto(ctx, options, memory, true, 1, last, key, {});
 }
 
 }  // namespace

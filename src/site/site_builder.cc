@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <deque>
+#include <set>
 
 #include "site/html_text.h"
 #include "site/page_frame.h"
@@ -20,50 +23,206 @@ bool TookPart(const GamePlayer& p) {
   return p.seconds > 0 || p.frags != 0 || p.deaths != 0 || p.score != 0;
 }
 
-template <std::size_t N>
-void CopyInto(std::array<char, N>& into, std::string_view text) {
-  const std::size_t n = std::min(text.size(), N - 1);
-  std::copy_n(text.begin(), n, into.begin());
-  into[n] = '\0';
+// The cache's records: integers little-endian in 8 bytes, doubles by their
+// bits (so that a rating read back is the very one written), texts as a
+// length and the bytes. A record that ends early reads as zeros.
+class Encoder {
+ public:
+  Encoder& Int(std::int64_t value) {
+    auto u = static_cast<std::uint64_t>(value);
+    for (int i = 0; i < 8; ++i) bytes_.push_back(static_cast<char>((u >> (8 * i)) & 0xFF));
+    return *this;
+  }
+  Encoder& Real(double value) {
+    std::uint64_t u;
+    std::memcpy(&u, &value, sizeof u);
+    return Int(static_cast<std::int64_t>(u));
+  }
+  Encoder& Text(std::string_view text) {
+    Int(static_cast<std::int64_t>(text.size()));
+    bytes_.append(text);
+    return *this;
+  }
+  std::string& bytes() { return bytes_; }
+
+ private:
+  std::string bytes_;
+};
+
+class Decoder {
+ public:
+  explicit Decoder(std::string_view bytes) : bytes_(bytes) {}
+  std::int64_t Int() {
+    if (bytes_.size() - at_ < 8 || at_ > bytes_.size()) {
+      at_ = bytes_.size();
+      return 0;
+    }
+    std::uint64_t u = 0;
+    for (int i = 0; i < 8; ++i) u |= std::uint64_t{static_cast<unsigned char>(bytes_[at_ + i])} << (8 * i);
+    at_ += 8;
+    return static_cast<std::int64_t>(u);
+  }
+  int Small() { return static_cast<int>(Int()); }
+  double Real() {
+    auto u = static_cast<std::uint64_t>(Int());
+    double value;
+    std::memcpy(&value, &u, sizeof value);
+    return value;
+  }
+  std::string Text() {
+    const auto n = static_cast<std::uint64_t>(Int());
+    const std::size_t left = bytes_.size() - at_;
+    const std::size_t take = n < left ? static_cast<std::size_t>(n) : left;
+    std::string text(bytes_.substr(at_, take));
+    at_ += take;
+    return text;
+  }
+  // A count of entries still to come, no more than the bytes left can hold.
+  std::size_t Count() {
+    const auto n = static_cast<std::uint64_t>(Int());
+    const std::size_t left = (bytes_.size() - at_) / 8;
+    return n < left ? static_cast<std::size_t>(n) : left;
+  }
+
+ private:
+  std::string_view bytes_;
+  std::size_t at_ = 0;
+};
+
+void Put(Encoder& e, const GameSummary& g) {
+  e.Int(g.number).Text(g.dir).Text(g.started).Text(g.server).Text(g.map).Text(g.gameType);
+  e.Int(g.durationSeconds).Int(g.players).Int(g.teamGame).Int(g.redScore).Int(g.blueScore);
+  e.Text(g.winner);
 }
+
+void Get(Decoder& d, GameSummary& g) {
+  g.number = d.Int();
+  g.dir = d.Text();
+  g.started = d.Text();
+  g.server = d.Text();
+  g.map = d.Text();
+  g.gameType = d.Text();
+  g.durationSeconds = d.Small();
+  g.players = d.Small();
+  g.teamGame = d.Int() != 0;
+  g.redScore = d.Small();
+  g.blueScore = d.Small();
+  g.winner = d.Text();
+}
+
+void Put(Encoder& e, const PlayerSummary& p, double trend) {
+  e.Int(p.key.id).Text(p.name).Int(p.bot).Int(p.games).Int(p.wins).Int(p.frags).Int(p.deaths);
+  e.Int(p.suicides).Int(p.seconds).Int(p.rated).Real(p.mu).Real(p.sigma).Real(trend);
+}
+
+void Get(Decoder& d, PlayerSummary& p, double& trend) {
+  p.key.id = d.Int();
+  p.name = d.Text();
+  p.bot = d.Int() != 0;
+  p.games = d.Small();
+  p.wins = d.Small();
+  p.frags = d.Small();
+  p.deaths = d.Small();
+  p.suicides = d.Small();
+  p.seconds = d.Int();
+  p.rated = d.Int() != 0;
+  p.mu = d.Real();
+  p.sigma = d.Real();
+  trend = d.Real();
+}
+
+void PutMedals(Encoder& e, const MedalCounts& medals) {
+  for (int m : medals) e.Int(m);
+}
+
+void GetMedals(Decoder& d, MedalCounts& medals) {
+  for (int& m : medals) m = d.Small();
+}
+
+void PutTexts(Encoder& e, const std::map<std::string, std::int64_t>& counts) {
+  e.Int(static_cast<std::int64_t>(counts.size()));
+  for (const auto& [text, n] : counts) e.Text(text).Int(n);
+}
+
+void GetTexts(Decoder& d, std::map<std::string, std::int64_t>& counts) {
+  counts.clear();
+  for (std::size_t n = d.Count(); n > 0; --n) {
+    std::string text = d.Text();
+    counts[std::move(text)] = d.Int();
+  }
+}
+
+constexpr std::string_view kMapsRecord = "maps";
+constexpr std::string_view kTotalsRecord = "totals";
 
 }  // namespace
 
-struct SiteBuilder::CareerEntry {
-  std::uint32_t brief;  // index into briefs_
-  std::int32_t score, frags, deaths;
-  bool won;
-};
-
-struct SiteBuilder::GameBrief {
-  std::int64_t number = 0;
-  std::array<char, 24> dir{};
-  std::array<char, 24> started{};
-  std::uint32_t map = 0, type = 0;  // into texts_
-};
-
-std::uint32_t SiteBuilder::Intern(const std::string& text) {
-  auto [it, added] = textIds_.try_emplace(text, static_cast<std::uint32_t>(texts_.size()));
-  if (added) texts_.push_back(text);
-  return it->second;
-}
 
 struct SiteBuilder::Player {
   PlayerSummary summary;
   Rating rating;
   std::vector<WeaponCount> weapons;
-  std::unordered_map<std::int64_t, int> killed, killedBy;  // order-free: ties go to the lower number
+  // His kills of other players since he was last saved, as (victim, kills)
+  // in the order of the games (the cache adds them up).
+  std::vector<std::pair<std::int64_t, int>> killed;
   MedalCounts medals{};
-  std::vector<RatingStep> history;
-  // His last games, oldest first: small entries, the games' texts are
-  // shared in the builder's table of games.
-  std::vector<CareerEntry> lastGames;
+  // The most recent steps of his rating (one more than the chart shows, for
+  // the trend), and his last games, oldest first.
+  std::deque<RatingStep> history;
+  std::deque<CareerGame> lastGames;
+
+  std::string Detail() const {
+    Encoder e;
+    e.Real(rating.mu).Real(rating.sigma);
+    e.Int(static_cast<std::int64_t>(weapons.size()));
+    for (const WeaponCount& w : weapons) e.Text(w.weapon).Int(w.kills).Int(w.deaths);
+    PutMedals(e, medals);
+    e.Int(static_cast<std::int64_t>(history.size()));
+    for (const RatingStep& step : history) e.Int(step.game).Real(step.mu).Real(step.sigma);
+    e.Int(static_cast<std::int64_t>(lastGames.size()));
+    for (const CareerGame& g : lastGames) {
+      e.Int(g.game.number).Text(g.game.dir).Text(g.game.started).Text(g.game.map).Text(g.game.gameType);
+      e.Int(g.score).Int(g.frags).Int(g.deaths).Int(g.won);
+    }
+    return std::move(e.bytes());
+  }
+
+  void ReadDetail(std::string_view bytes) {
+    Decoder d(bytes);
+    rating.mu = d.Real();
+    rating.sigma = d.Real();
+    weapons.resize(d.Count());
+    for (WeaponCount& w : weapons) {
+      w.weapon = d.Text();
+      w.kills = d.Small();
+      w.deaths = d.Small();
+    }
+    GetMedals(d, medals);
+    history.resize(d.Count());
+    for (RatingStep& step : history) {
+      step.game = d.Int();
+      step.mu = d.Real();
+      step.sigma = d.Real();
+    }
+    lastGames.resize(d.Count());
+    for (CareerGame& g : lastGames) {
+      g.game.number = d.Int();
+      g.game.dir = d.Text();
+      g.game.started = d.Text();
+      g.game.map = d.Text();
+      g.game.gameType = d.Text();
+      g.score = d.Small();
+      g.frags = d.Small();
+      g.deaths = d.Small();
+      g.won = d.Int() != 0;
+    }
+  }
 };
 
 struct SiteBuilder::Map {
   MapRow row;
-  std::map<std::string, int> winners;  // by plain name
-  std::map<std::string, std::string> shown;  // plain name -> the name as drawn
+  std::map<std::string, std::int64_t> winners;  // by plain name
+  std::map<std::string, std::string> shown;     // plain name -> the name as drawn
 };
 
 std::vector<RatedSide> SidesOfGame(const GameView& game, bool rankBots) {
@@ -98,54 +257,162 @@ std::vector<RatedSide> SidesOfGame(const GameView& game, bool rankBots) {
   return sides;
 }
 
-SiteBuilder::SiteBuilder(SiteWriter& out, const SiteOptions& options, std::size_t totalGames)
-    : out_(out), options_(options), totalGames_(totalGames) {}
+void WriteGamePages(SiteWriter& out, const GameView& game) {
+  out.Write(game.summary.dir + "/GLOBALS.HTM", BuildGamePage(game));
+  for (std::size_t i = 0; i < game.players.size(); ++i) {
+    out.Write(game.summary.dir + "/" + std::to_string(game.players[i].slot) + "D.HTM",
+              BuildGamePlayerPage(game, i));
+  }
+  if (!game.chat.empty()) out.Write(game.summary.dir + "/CHATLOG.HTM", BuildChatPage(game));
+}
+
+SiteBuilder::SiteBuilder(SiteWriter& out, const SiteOptions& options, SiteCache& cache, bool fresh)
+    : out_(out), options_(options), cache_(cache), fresh_(fresh) {
+  cache_.Start(fresh_);
+  if (!fresh_) LoadMapsAndTotals();
+}
+
+SiteBuilder::SiteBuilder(SiteWriter& out, const SiteOptions& options)
+    : out_(out),
+      options_(options),
+      ownCache_(std::make_unique<MemorySiteCache>()),
+      cache_(*ownCache_),
+      fresh_(true) {
+  cache_.Start(true);
+}
 
 SiteBuilder::~SiteBuilder() = default;
 
-const Rating* SiteBuilder::RatingOf(PlayerKey key) const {
+std::optional<Rating> SiteBuilder::RatingOf(PlayerKey key) {
   auto it = players_.find(key.id);
-  return it == players_.end() || !it->second->summary.rated ? nullptr : &it->second->rating;
+  if (it != players_.end()) {
+    if (!it->second->summary.rated) return std::nullopt;
+    return it->second->rating;
+  }
+  CachedPlayer cached;
+  if (!cache_.GetPlayer(key.id, false, cached)) return std::nullopt;
+  PlayerSummary summary;
+  double trend = 0;
+  Decoder d(cached.summary);
+  Get(d, summary, trend);
+  if (!summary.rated) return std::nullopt;
+  return Rating{summary.mu, summary.sigma};
 }
 
-void SiteBuilder::FlushIndexPage() {
-  if (indexPage_ == 0) return;
-  std::reverse(indexRows_.begin(), indexRows_.end());
-  const IndexPaging paging{std::max(totalGames_, seen_), options_.gamesPerPage};
-  out_.Write(IndexPageName(indexPage_), BuildIndexPage(indexRows_, paging, indexPage_));
-  indexRows_.clear();
-  indexPage_ = 0;
+SiteBuilder::Player& SiteBuilder::Load(const GamePlayer& p) {
+  std::unique_ptr<Player>& slot = players_[p.key.id];
+  if (slot) return *slot;
+  slot = std::make_unique<Player>();
+  Player& pl = *slot;
+  CachedPlayer cached;
+  if (cache_.GetPlayer(p.key.id, true, cached)) {
+    double trend = 0;
+    Decoder d(cached.summary);
+    Get(d, pl.summary, trend);
+    pl.ReadDetail(cached.detail);
+  } else {
+    pl.summary.key = p.key;
+    pl.rating = InitialRating();
+  }
+  return pl;
+}
+
+void SiteBuilder::Save(Player& pl) {
+  double trend = 0;
+  if (!pl.history.empty()) {
+    const RatingStep& now = pl.history.back();
+    const std::size_t back = options_.trendGames;
+    // Against the rating `back` games ago, or the start rating.
+    double before = InitialRating().Conservative();
+    if (pl.history.size() > back) {
+      const RatingStep& then = pl.history[pl.history.size() - 1 - back];
+      before = then.mu - 3 * then.sigma;
+    }
+    trend = (now.mu - 3 * now.sigma) - before;
+  }
+  CachedPlayer cached;
+  cached.id = pl.summary.key.id;
+  cached.name = pl.summary.name;
+  Encoder summary;
+  Put(summary, pl.summary, trend);
+  cached.summary = std::move(summary.bytes());
+  cached.detail = pl.Detail();
+  cache_.PutPlayer(cached);
+  std::sort(pl.killed.begin(), pl.killed.end());
+  for (std::size_t i = 0; i < pl.killed.size();) {
+    const std::int64_t victim = pl.killed[i].first;
+    int kills = 0;
+    for (; i < pl.killed.size() && pl.killed[i].first == victim; ++i) kills += pl.killed[i].second;
+    cache_.AddKills(cached.id, victim, kills);
+  }
+  pl.killed.clear();
+}
+
+void SiteBuilder::SaveAll() {
+  for (auto& [id, pl] : players_) Save(*pl);
+  players_.clear();
+  gamesSinceSave_ = 0;
+}
+
+void SiteBuilder::LoadMapsAndTotals() {
+  if (std::optional<std::string> bytes = cache_.Get(kMapsRecord)) {
+    Decoder d(*bytes);
+    for (std::size_t n = d.Count(); n > 0; --n) {
+      Map map;
+      map.row.map = d.Text();
+      map.row.games = d.Small();
+      map.row.kills = d.Small();
+      map.row.seconds = d.Small();
+      GetTexts(d, map.winners);
+      for (std::size_t k = d.Count(); k > 0; --k) {
+        std::string plain = d.Text();
+        map.shown[std::move(plain)] = d.Text();
+      }
+      std::string name = map.row.map;
+      maps_[std::move(name)] = std::move(map);
+    }
+  }
+  if (std::optional<std::string> bytes = cache_.Get(kTotalsRecord)) {
+    Decoder d(*bytes);
+    totals_.games = d.Int();
+    totals_.kills = d.Int();
+    totals_.suicides = d.Int();
+    totals_.seconds = d.Int();
+    GetMedals(d, totals_.medals);
+    GetTexts(d, weaponTotals_);
+    GetTexts(d, itemTotals_);
+  }
+}
+
+void SiteBuilder::SaveMapsAndTotals() {
+  Encoder maps;
+  maps.Int(static_cast<std::int64_t>(maps_.size()));
+  for (const auto& [name, map] : maps_) {
+    maps.Text(map.row.map).Int(map.row.games).Int(map.row.kills).Int(map.row.seconds);
+    PutTexts(maps, map.winners);
+    maps.Int(static_cast<std::int64_t>(map.shown.size()));
+    for (const auto& [plain, shown] : map.shown) maps.Text(plain).Text(shown);
+  }
+  cache_.Put(kMapsRecord, maps.bytes());
+  Encoder totals;
+  totals.Int(totals_.games).Int(totals_.kills).Int(totals_.suicides).Int(totals_.seconds);
+  PutMedals(totals, totals_.medals);
+  PutTexts(totals, weaponTotals_);
+  PutTexts(totals, itemTotals_);
+  cache_.Put(kTotalsRecord, totals.bytes());
 }
 
 void SiteBuilder::AddGame(const GameView& game) {
-  ++seen_;
-  // The game's pages.
-  out_.Write(game.summary.dir + "/GLOBALS.HTM", BuildGamePage(game));
-  for (std::size_t i = 0; i < game.players.size(); ++i) {
-    out_.Write(game.summary.dir + "/" + std::to_string(game.players[i].slot) + "D.HTM",
-               BuildGamePlayerPage(game, i));
-  }
-  if (!game.chat.empty()) out_.Write(game.summary.dir + "/CHATLOG.HTM", BuildChatPage(game));
+  WriteGamePages(out_, game);
+  // The working set stays bounded: between games, when it is full or has
+  // gathered the kills of many games, it goes to the cache.
+  if (players_.size() >= kWorkingPlayers || ++gamesSinceSave_ > kGamesPerSave) SaveAll();
 
-  // Its row of the index, newest first: the game seen k-th of N stands at
-  // position N - k.
-  const IndexPaging paging{std::max(totalGames_, seen_), options_.gamesPerPage};
-  const std::size_t position = paging.games - seen_;
-  const std::size_t page = paging.PageOf(position);
-  if (page != indexPage_) {
-    FlushIndexPage();
-    indexPage_ = page;
+  {
+    Encoder row;
+    Put(row, game.summary);
+    cache_.PutGame(game.summary.number, row.bytes());
   }
-  indexRows_.push_back(game.summary);
-
-  // The game's texts for the careers, in a small entry of its own.
-  GameBrief brief;
-  brief.number = game.summary.number;
-  CopyInto(brief.dir, game.summary.dir);
-  CopyInto(brief.started, game.summary.started);
-  brief.map = Intern(game.summary.map);
-  brief.type = Intern(game.summary.gameType);
-  briefs_.push_back(brief);
 
   // Who won: the best team, or the players of the best ranking value.
   const std::vector<std::size_t> order = ScoreboardOrder(game);
@@ -165,15 +432,13 @@ void SiteBuilder::AddGame(const GameView& game) {
   std::vector<Player*> byIndex;
   for (std::size_t i = 0; i < game.players.size(); ++i) {
     const GamePlayer& p = game.players[i];
-    std::unique_ptr<Player>& slot = players_[p.key.id];
-    if (!slot) {
-      slot = std::make_unique<Player>();
-      slot->summary.key = p.key;
-      slot->rating = InitialRating();
-    }
-    Player& pl = *slot;
+    Player& pl = Load(p);
     byIndex.push_back(&pl);
     PlayerSummary& s = pl.summary;
+    if (!fresh_) {
+      played_.insert(p.key.id);
+      if (s.games > 0 && s.name != p.name) renamed_.insert(p.key.id);
+    }
     s.name = p.name;
     s.bot = s.bot || p.bot;
     ++s.games;
@@ -184,15 +449,24 @@ void SiteBuilder::AddGame(const GameView& game) {
     s.seconds += p.seconds;
     for (const WeaponCount& w : p.weapons) AddWeapon(pl.weapons, w);
     for (int m = 0; m < kMedalCount; ++m) pl.medals[m] += p.medals[m];
-    pl.lastGames.push_back({static_cast<std::uint32_t>(seen_ - 1), p.score, p.frags, p.deaths, won[i]});
-    if (pl.lastGames.size() > options_.lastGames) pl.lastGames.erase(pl.lastGames.begin());
+    CareerGame entry;
+    entry.game.number = game.summary.number;
+    entry.game.dir = game.summary.dir;
+    entry.game.started = game.summary.started;
+    entry.game.map = game.summary.map;
+    entry.game.gameType = game.summary.gameType;
+    entry.score = p.score;
+    entry.frags = p.frags;
+    entry.deaths = p.deaths;
+    entry.won = won[i];
+    pl.lastGames.push_back(std::move(entry));
+    if (pl.lastGames.size() > options_.lastGames) pl.lastGames.pop_front();
   }
   for (std::size_t i = 0; i < game.kills.size() && i < byIndex.size(); ++i) {
     for (std::size_t j = 0; j < game.kills[i].size() && j < byIndex.size(); ++j) {
       const int k = game.kills[i][j];
       if (k <= 0 || i == j) continue;
-      byIndex[i]->killed[byIndex[j]->summary.key.id] += k;
-      byIndex[j]->killedBy[byIndex[i]->summary.key.id] += k;
+      byIndex[i]->killed.emplace_back(byIndex[j]->summary.key.id, k);
     }
   }
 
@@ -218,7 +492,7 @@ void SiteBuilder::AddGame(const GameView& game) {
       pl.history.push_back({game.summary.number, pl.rating.mu, pl.rating.sigma});
       // One more than the chart shows, for the trend.
       if (pl.history.size() > std::max(options_.ratingPoints, options_.trendGames + 1)) {
-        pl.history.erase(pl.history.begin());
+        pl.history.pop_front();
       }
     }
   }
@@ -248,81 +522,110 @@ void SiteBuilder::AddGame(const GameView& game) {
   }
 }
 
+void SiteBuilder::WriteCareer(const CachedPlayer& cached) {
+  Player pl;
+  double trend = 0;
+  Decoder d(cached.summary);
+  Get(d, pl.summary, trend);
+  pl.ReadDetail(cached.detail);
+  CareerView career;
+  career.player = pl.summary;
+  career.weapons = std::move(pl.weapons);
+  career.medals = pl.medals;
+  auto nameOf = [&](std::int64_t id, std::string& name) {
+    CachedPlayer other;
+    if (id != 0 && cache_.GetPlayer(id, false, other)) name = std::move(other.name);
+  };
+  career.nemesisKills = cached.nemesisKills;
+  nameOf(cached.nemesis, career.nemesis);
+  career.victimKills = cached.victimKills;
+  nameOf(cached.victim, career.victim);
+  const std::size_t skip =
+      pl.history.size() > options_.ratingPoints ? pl.history.size() - options_.ratingPoints : 0;
+  career.rating.assign(pl.history.begin() + static_cast<std::ptrdiff_t>(skip), pl.history.end());
+  career.lastGames.assign(std::make_move_iterator(pl.lastGames.rbegin()),
+                          std::make_move_iterator(pl.lastGames.rend()));
+  out_.Write(CareerPath(pl.summary.key), BuildCareerPage(career));
+}
+
 void SiteBuilder::Finish() {
-  FlushIndexPage();
-  if (seen_ == 0) {
-    out_.Write(IndexPageName(1), BuildIndexPage({}, {0, options_.gamesPerPage}, 1));
+  SaveAll();
+  SaveMapsAndTotals();
+  if (fresh_) {
+    cache_.UpdateAllRivals();
+  } else {
+    for (std::int64_t id : played_) cache_.UpdateRivals(id);
   }
 
-  std::vector<PlayerSummary> summaries;
-  std::vector<RankingRow> rankings;
-  for (auto& [id, pl] : players_) {
-    summaries.push_back(pl->summary);
+  // The careers: every one after a fresh build; else those of the players
+  // of the new games and those that name one of them who took a new name.
+  if (fresh_) {
+    cache_.ForEachPlayer(true, [&](const CachedPlayer& p) { WriteCareer(p); });
+  } else {
+    std::set<std::int64_t> due(played_.begin(), played_.end());
+    for (std::int64_t id : renamed_) {
+      for (std::int64_t other : cache_.PlayersNaming(id)) due.insert(other);
+    }
+    CachedPlayer cached;
+    for (std::int64_t id : due) {
+      if (cache_.GetPlayer(id, true, cached)) WriteCareer(cached);
+    }
+  }
+
+  // The index, newest first, one page of rows at a time.
+  const IndexPaging paging{static_cast<std::size_t>(totals_.games), options_.gamesPerPage};
+  std::vector<GameSummary> rows;
+  std::size_t page = 1;
+  cache_.ForEachGame([&](std::int64_t, std::string_view bytes) {
+    Decoder d(bytes);
+    Get(d, rows.emplace_back());
+    if (rows.size() == paging.Count(page)) {
+      out_.Write(IndexPageName(page), BuildIndexPage(rows, paging, page));
+      rows.clear();
+      ++page;
+    }
+  });
+  if (totals_.games == 0) {
+    out_.Write(IndexPageName(1), BuildIndexPage({}, paging, 1));
+  }
+
+  // The players page and the rankings, one after the other: the rankings
+  // keep only the rows they list.
+  {
+    std::vector<PlayerSummary> summaries;
+    summaries.reserve(static_cast<std::size_t>(cache_.PlayerCount()));
     double trend = 0;
-    if (!pl->history.empty()) {
-      const RatingStep& now = pl->history.back();
-      const std::size_t back = options_.trendGames;
-      // Against the rating `back` games ago, or the start rating.
-      double before = InitialRating().Conservative();
-      if (pl->history.size() > back) {
-        const RatingStep& then = pl->history[pl->history.size() - 1 - back];
-        before = then.mu - 3 * then.sigma;
-      }
-      trend = (now.mu - 3 * now.sigma) - before;
-    }
-    rankings.push_back({pl->summary, trend});
-
-    CareerView career;
-    career.player = pl->summary;
-    career.weapons = pl->weapons;
-    career.medals = pl->medals;
-    auto most = [&](const std::unordered_map<std::int64_t, int>& counts, std::string& name, int& kills) {
-      std::int64_t who = 0;
-      for (const auto& [other, k] : counts) {
-        if (k > kills || (k == kills && other < who)) {
-          kills = k;
-          who = other;
-        }
-      }
-      if (kills > 0) name = players_[who]->summary.name;
-    };
-    most(pl->killedBy, career.nemesis, career.nemesisKills);
-    most(pl->killed, career.victim, career.victimKills);
-    const std::size_t skip =
-        pl->history.size() > options_.ratingPoints ? pl->history.size() - options_.ratingPoints : 0;
-    career.rating.assign(pl->history.begin() + static_cast<std::ptrdiff_t>(skip), pl->history.end());
-    for (auto it = pl->lastGames.rbegin(); it != pl->lastGames.rend(); ++it) {
-      const GameBrief& brief = briefs_[it->brief];
-      CareerGame entry;
-      entry.game.number = brief.number;
-      entry.game.dir = brief.dir.data();
-      entry.game.started = brief.started.data();
-      entry.game.map = texts_[brief.map];
-      entry.game.gameType = texts_[brief.type];
-      entry.score = it->score;
-      entry.frags = it->frags;
-      entry.deaths = it->deaths;
-      entry.won = it->won;
-      career.lastGames.push_back(std::move(entry));
-    }
-    out_.Write(CareerPath(pl->summary.key), BuildCareerPage(career));
+    cache_.ForEachPlayer(false, [&](const CachedPlayer& p) {
+      Decoder d(p.summary);
+      Get(d, summaries.emplace_back(), trend);
+    });
+    out_.Write(kPlayersPage, BuildPlayersPage(summaries));
   }
-  out_.Write(kPlayersPage, BuildPlayersPage(summaries));
+  std::vector<RankingRow> rankings;
+  cache_.ForEachPlayer(false, [&](const CachedPlayer& p) {
+    RankingRow row;
+    Decoder d(p.summary);
+    Get(d, row.player, row.trend);
+    const PlayerSummary& s = row.player;
+    if (s.rated && s.games >= options_.minimumGames && (!s.bot || options_.rankBots)) {
+      rankings.push_back(std::move(row));
+    }
+  });
   out_.Write(kRankingsPage, BuildRankingsPage(rankings, options_.minimumGames, options_.rankBots));
 
   std::vector<MapRow> maps;
   for (auto& [name, map] : maps_) {
     MapRow row = map.row;
-    std::vector<std::pair<std::string, int>> winners(map.winners.begin(), map.winners.end());
+    std::vector<std::pair<std::string, std::int64_t>> winners(map.winners.begin(), map.winners.end());
     std::stable_sort(winners.begin(), winners.end(),
                      [](const auto& a, const auto& b) { return a.second > b.second; });
-    for (auto& [plain, count] : winners) row.winners.push_back({map.shown[plain], count});
+    for (auto& [plain, count] : winners) row.winners.push_back({map.shown[plain], static_cast<int>(count)});
     maps.push_back(std::move(row));
   }
   out_.Write(kMapsPage, BuildMapsPage(maps));
 
   TotalsView totals = totals_;
-  totals.players = static_cast<std::int64_t>(players_.size());
+  totals.players = cache_.PlayerCount();
   for (const auto& [weapon, count] : weaponTotals_) totals.weapons.push_back({weapon, count});
   for (const auto& [item, count] : itemTotals_) totals.items.push_back({item, count});
   out_.Write(kTotalsPage, BuildTotalsPage(totals));
@@ -331,8 +634,17 @@ void SiteBuilder::Finish() {
   out_.Write(kIconName, Icon());
 }
 
+void ForEachCachedGame(SiteCache& cache, const std::function<void(const GameSummary&)>& each) {
+  GameSummary game;
+  cache.ForEachGame([&](std::int64_t, std::string_view bytes) {
+    Decoder d(bytes);
+    Get(d, game);
+    each(game);
+  });
+}
+
 void BuildSite(GameSource& source, SiteWriter& out, const SiteOptions& options) {
-  SiteBuilder builder(out, options, source.Count());
+  SiteBuilder builder(out, options);
   GameView view;
   while (source.Next(view)) builder.AddGame(view);
   builder.Finish();

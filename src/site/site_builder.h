@@ -1,20 +1,29 @@
 // The modern site, built from a stream of game views in game-number order:
 // each game's pages as it comes, then the index pages, players, careers,
-// rankings, maps and totals. The builder keeps per player his totals, his
-// last games and a bounded rating history; per game a few dozen bytes (the
-// texts of the careers' game lists); of the index one page of rows at a time.
+// rankings, maps and totals. What the pages are made of is folded into a
+// SiteCache (site_cache.h) as the games come, so that the next run folds
+// only the games after them and remakes only the pages they change: the new
+// games', the careers of their players (and of those whose careers name a
+// player who took a new name), the index pages, players, rankings, maps and
+// totals. In memory the builder keeps a bounded set of players (see
+// kWorkingPlayers), the maps and the totals; the index, players and rankings
+// pages are made from the cache at the end.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <optional>
 #include <unordered_map>
+#include <unordered_set>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "site/rating.h"
+#include "site/site_cache.h"
 #include "site/views.h"
 
 namespace zrp::site {
@@ -59,49 +68,68 @@ class GameSource {
   virtual bool Next(GameView& view) = 0;
 };
 
-class SiteBuilder;
-// The whole site from `source`: a SiteBuilder given every game, finished.
+// The whole site from `source`, into a cache of its own in memory.
 void BuildSite(GameSource& source, SiteWriter& out, const SiteOptions& options);
+
+// A game's own pages: its GLOBALS.HTM, its players' nD.HTM and, when it has
+// chat lines, its CHATLOG.HTM.
+void WriteGamePages(SiteWriter& out, const GameView& game);
+
+// Every game of `cache`'s index, newest first.
+void ForEachCachedGame(SiteCache& cache, const std::function<void(const GameSummary&)>& each);
 
 class SiteBuilder {
  public:
-  // `totalGames` is the number of games that AddGame will be given.
-  SiteBuilder(SiteWriter& out, const SiteOptions& options, std::size_t totalGames);
+  // At most this many players are kept in memory while games are folded;
+  // the others wait in the cache.
+  static constexpr std::size_t kWorkingPlayers = 4096;
+  // ... and the kills of at most this many games. (A player in memory holds
+  // at most his last rating steps and games: a few KB.)
+  static constexpr std::size_t kGamesPerSave = 4096;
+
+  // A builder over `cache`. `fresh`: the cache is emptied and the games
+  // given are every game from the first; otherwise they are those after the
+  // cache's last game, and only what they change is written.
+  SiteBuilder(SiteWriter& out, const SiteOptions& options, SiteCache& cache, bool fresh);
+  // A builder of a whole site over a cache in memory of its own.
+  SiteBuilder(SiteWriter& out, const SiteOptions& options);
   ~SiteBuilder();
 
-  // The next game, in game-number order: writes its GLOBALS.HTM, its
-  // players' nD.HTM and, when it has chat lines, its CHATLOG.HTM.
+  // The next game, in game-number order: writes its pages (WriteGamePages)
+  // and folds it into the cache.
   void AddGame(const GameView& game);
-  // Writes the index pages still due, the players page, every career page,
-  // the rankings, maps and totals, the style sheet and the icon.
+  // Writes the index pages, the players page, the careers due, the rankings,
+  // maps and totals, the style sheet and the icon, and leaves the cache
+  // ready to commit (the caller commits it, once the pages are written).
   void Finish();
 
-  // The ratings so far, by player number (for tests and tools).
-  const Rating* RatingOf(PlayerKey key) const;
+  // A player's rating after the games given, none for one not rated.
+  std::optional<Rating> RatingOf(PlayerKey key);
 
  private:
   struct Player;
   struct Map;
-  struct CareerEntry;
-  struct GameBrief;
-  void FlushIndexPage();
-  std::uint32_t Intern(const std::string& text);
+  Player& Load(const GamePlayer& p);
+  void Save(Player& player);
+  void SaveAll();
+  void WriteCareer(const CachedPlayer& cached);
+  void LoadMapsAndTotals();
+  void SaveMapsAndTotals();
 
   SiteWriter& out_;
   SiteOptions options_;
-  std::size_t totalGames_;
-  std::size_t seen_ = 0;
-  std::size_t indexPage_ = 0;               // the page being gathered
-  std::vector<GameSummary> indexRows_;      // its rows, oldest first
+  std::unique_ptr<MemorySiteCache> ownCache_;
+  SiteCache& cache_;
+  const bool fresh_;
+  // The working set of players, by number.
   std::unordered_map<std::int64_t, std::unique_ptr<Player>> players_;
+  // Players of the games given (careers to write when not fresh), and those
+  // of them whose name changed.
+  std::unordered_set<std::int64_t> played_, renamed_;
+  std::size_t gamesSinceSave_ = 0;
   std::map<std::string, Map> maps_;
   TotalsView totals_;
   std::map<std::string, std::int64_t> weaponTotals_, itemTotals_;
-  // Every game's texts for the career pages (a few dozen bytes a game), and
-  // the map and game type names they share.
-  std::vector<GameBrief> briefs_;
-  std::vector<std::string> texts_;
-  std::map<std::string, std::uint32_t> textIds_;
 };
 
 }  // namespace zrp::site

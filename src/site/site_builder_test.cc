@@ -51,7 +51,7 @@ GameView Game(std::int64_t number, std::vector<GamePlayer> players) {
 
 TEST(SiteBuilderTest, IndexPagesNewestFirstAcrossPages) {
   MemoryWriter out;
-  SiteBuilder site(out, {}, 250);
+  SiteBuilder site(out, {});
   for (int n = 1; n <= 250; ++n) site.AddGame(Game(n, {Player(1, "A", 1), Player(2, "B", 0)}));
   site.Finish();
   ASSERT_TRUE(out.files.count("INDEX.HTM") && out.files.count("INDEX2.HTM") &&
@@ -79,7 +79,7 @@ TEST(SiteBuilderTest, IndexPagesNewestFirstAcrossPages) {
 
 TEST(SiteBuilderTest, NoGamesStillMakesASite) {
   MemoryWriter out;
-  SiteBuilder site(out, {}, 0);
+  SiteBuilder site(out, {});
   site.Finish();
   EXPECT_TRUE(Has(out.files["INDEX.HTM"], "No game has been played yet."));
   EXPECT_TRUE(Has(out.files["RANKINGS.HTM"], "Nobody has played enough games yet."));
@@ -91,7 +91,7 @@ TEST(SiteBuilderTest, RatingsFollowTheGamesInOrder) {
   MemoryWriter out;
   SiteOptions options;
   options.minimumGames = 1;
-  SiteBuilder site(out, options, 3);
+  SiteBuilder site(out, options);
   GamePlayer bot = Player(4, "Sarge", 50);
   bot.bot = true;
   GamePlayer spectator = Player(5, "Spec", 0);
@@ -116,13 +116,13 @@ TEST(SiteBuilderTest, RatingsFollowTheGamesInOrder) {
   std::vector<Side> g3{{{&a}, 1}, {{&c}, 2}};  // B, third, sat the tournament out
   RateGame(g3);
   for (auto [id, want] : {std::pair{1, a}, std::pair{2, b}, std::pair{3, c}}) {
-    const Rating* got = site.RatingOf({id});
-    ASSERT_NE(got, nullptr) << id;
+    const std::optional<Rating> got = site.RatingOf({id});
+    ASSERT_TRUE(got) << id;
     EXPECT_NEAR(got->mu, want.mu, 1e-9) << id;
     EXPECT_NEAR(got->sigma, want.sigma, 1e-9) << id;
   }
-  EXPECT_EQ(site.RatingOf({4}), nullptr);  // the bot is not rated
-  EXPECT_EQ(site.RatingOf({5}), nullptr);  // nor who took no part
+  EXPECT_FALSE(site.RatingOf({4}));  // the bot is not rated
+  EXPECT_FALSE(site.RatingOf({5}));  // nor who took no part
   EXPECT_FALSE(Has(out.files["RANKINGS.HTM"], "Sarge"));
   EXPECT_TRUE(Has(out.files["PLAYERS.HTM"], "Sarge</span></a> <span class=\"badge\">bot</span>"));
 }
@@ -157,7 +157,7 @@ TEST(SiteBuilderTest, CareerRivalsAndLastGames) {
   MemoryWriter out;
   SiteOptions options;
   options.lastGames = 2;
-  SiteBuilder site(out, options, 3);
+  SiteBuilder site(out, options);
   for (int n = 1; n <= 3; ++n) {
     GameView g = Game(n, {Player(1, "^1Ann", 5), Player(2, "Bob", 3), Player(3, "Cid", 1)});
     g.kills = {{0, 1, 4}, {n, 0, 0}, {0, 0, 0}};

@@ -16,7 +16,7 @@ SELECT game_number, server, map, game_type, frag_limit, capture_limit, time_limi
   start_time, end_time, duration_minutes, is_team_game, is_tournament, is_ctf,
   is_one_flag_ctf, has_scores, has_chat, red_team_name, blue_team_name, red_score,
   blue_score, date, date_approximate, imported
-FROM games WHERE game_number <= ?1 ORDER BY game_number)sql";
+FROM games WHERE game_number BETWEEN ?2 AND ?1 ORDER BY game_number)sql";
 
 // A player's counters are JSON objects in his game_players row, keyed by the
 // mods row, the opponent's slot and the items row; the medals are a JSON
@@ -173,8 +173,8 @@ std::array<std::int32_t, 3>& CounterOf(std::vector<ForeignCount>& counts, std::i
 
 }  // namespace
 
-GameReader::GameReader(Store& store, std::uint32_t last)
-    : store_(store), last_(last), s_(std::make_unique<Statements>(store.db())) {
+GameReader::GameReader(Store& store, std::uint32_t last, std::uint32_t first)
+    : store_(store), last_(last), first_(first), s_(std::make_unique<Statements>(store.db())) {
   // The rows above the program's tables name what a log had and the tables
   // lack; they are few.
   Statement mods(store.db(), "SELECT mod, name FROM mods WHERE mod > ?1 ORDER BY mod");
@@ -188,15 +188,15 @@ GameReader::GameReader(Store& store, std::uint32_t last)
 GameReader::~GameReader() = default;
 
 std::uint32_t GameReader::Count() {
-  Statement count(store_.db(), "SELECT count(*) FROM games WHERE game_number <= ?1");
-  count.Bind(1, static_cast<std::int64_t>(last_));
+  Statement count(store_.db(), "SELECT count(*) FROM games WHERE game_number BETWEEN ?2 AND ?1");
+  count.Bind(1, static_cast<std::int64_t>(last_)).Bind(2, static_cast<std::int64_t>(first_));
   return count.Step() ? static_cast<std::uint32_t>(count.Int(0)) : 0;
 }
 
 bool GameReader::Next(StoredGame& out) {
   Statement& g = s_->games;
   if (!started_) {
-    g.Bind(1, static_cast<std::int64_t>(last_));
+    g.Bind(1, static_cast<std::int64_t>(last_)).Bind(2, static_cast<std::int64_t>(first_));
     started_ = true;
   }
   if (!g.Step()) return false;

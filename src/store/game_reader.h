@@ -43,8 +43,9 @@ struct StoredGame {
 
 class GameReader {
  public:
-  // Reads the games numbered 1 to `last` (those the games database counts).
-  GameReader(Store& store, std::uint32_t last);
+  // Reads the games numbered `first` to `last` (those the games database
+  // counts).
+  GameReader(Store& store, std::uint32_t last, std::uint32_t first = 1);
   ~GameReader();
   GameReader(const GameReader&) = delete;
   GameReader& operator=(const GameReader&) = delete;
@@ -58,6 +59,7 @@ class GameReader {
   struct Statements;
   Store& store_;
   std::uint32_t last_;
+  std::uint32_t first_;
   std::unique_ptr<Statements> s_;
   bool started_ = false;
   // The names of the rows above the program's tables, by row.

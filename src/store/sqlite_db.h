@@ -32,6 +32,8 @@ class Statement {
   Statement& Bind(int index, std::string_view text);
   Statement& Bind(int index, const std::optional<std::int64_t>& value);
   Statement& BindNull(int index);
+  // Bytes as a blob: no text encoding is assumed.
+  Statement& BindBlob(int index, std::string_view bytes);
 
   // Runs one step: true when a row is ready to read, false when done.
   bool Step();
@@ -45,6 +47,8 @@ class Statement {
   std::string Text(int column) const;
   // The column's text without a copy: valid until the next Step or Reset.
   std::string_view TextView(int column) const;
+  // The column's bytes, valid until the next Step or Reset.
+  std::string_view Bytes(int column) const;
   bool IsNull(int column) const;
 
  private:

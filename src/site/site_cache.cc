@@ -1,0 +1,85 @@
+#include "site/site_cache.h"
+
+namespace zrp::site {
+
+void MemorySiteCache::Start(bool fresh) {
+  if (!fresh) return;
+  header_.reset();
+  games_.clear();
+  players_.clear();
+  kills_.clear();
+  records_.clear();
+}
+
+void MemorySiteCache::PutPlayer(const CachedPlayer& player) {
+  CachedPlayer& kept = players_[player.id];
+  const CachedPlayer was = kept;
+  kept = player;
+  kept.nemesis = was.nemesis;
+  kept.victim = was.victim;
+  kept.nemesisKills = was.nemesisKills;
+  kept.victimKills = was.victimKills;
+}
+
+void MemorySiteCache::UpdateRivals(std::int64_t id) {
+  auto it = players_.find(id);
+  if (it == players_.end()) return;
+  CachedPlayer& p = it->second;
+  p.nemesis = p.victim = 0;
+  p.nemesisKills = p.victimKills = 0;
+  // In (killer, victim) order: the first of equal kills has the smaller number.
+  for (const auto& [pair, k] : kills_) {
+    if (pair.second == id && k > p.nemesisKills) {
+      p.nemesis = pair.first;
+      p.nemesisKills = k;
+    }
+    if (pair.first == id && k > p.victimKills) {
+      p.victim = pair.second;
+      p.victimKills = k;
+    }
+  }
+}
+
+void MemorySiteCache::UpdateAllRivals() {
+  for (auto& [id, player] : players_) UpdateRivals(id);
+}
+
+void MemorySiteCache::ForEachGame(const std::function<void(std::int64_t, std::string_view)>& each) {
+  for (auto it = games_.rbegin(); it != games_.rend(); ++it) each(it->first, it->second);
+}
+
+bool MemorySiteCache::GetPlayer(std::int64_t id, bool withDetail, CachedPlayer& player) {
+  auto it = players_.find(id);
+  if (it == players_.end()) return false;
+  player = it->second;
+  if (!withDetail) player.detail.clear();
+  return true;
+}
+
+void MemorySiteCache::ForEachPlayer(bool withDetail, const std::function<void(const CachedPlayer&)>& each) {
+  for (const auto& [id, player] : players_) {
+    if (withDetail) {
+      each(player);
+    } else {
+      CachedPlayer copy = player;
+      copy.detail.clear();
+      each(copy);
+    }
+  }
+}
+
+std::vector<std::int64_t> MemorySiteCache::PlayersNaming(std::int64_t id) {
+  std::vector<std::int64_t> ids;
+  for (const auto& [other, player] : players_) {
+    if (player.nemesis == id || player.victim == id) ids.push_back(other);
+  }
+  return ids;
+}
+
+std::optional<std::string> MemorySiteCache::Get(std::string_view name) {
+  auto it = records_.find(name);
+  if (it == records_.end()) return std::nullopt;
+  return it->second;
+}
+
+}  // namespace zrp::site

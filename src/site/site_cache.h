@@ -1,0 +1,108 @@
+// What the modern site's builder keeps between runs, so that a run that adds
+// a few games folds only those and remakes only the pages they change: each
+// game's row of the index, each player's totals (a small summary for the
+// players page and rankings, and his details for his career page), the maps
+// and the server's totals, and a header that says which games are folded
+// and from what. The builder's records are opaque bytes here; the store
+// keeps them in a file of their own (store/site_cache_db.h), the tests in
+// memory. Nothing in it is the only copy of anything: a cache that is
+// missing, damaged or of other settings is made again from the games.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace zrp::site {
+
+struct CacheHeader {
+  std::string key;            // the program and settings the pages were made with
+  std::int64_t lastGame = 0;  // games 1..lastGame are folded
+  std::string fingerprint;    // of game lastGame as the store held it
+};
+
+struct CachedPlayer {
+  std::int64_t id = 0;
+  std::string name;     // his name as shown now (for the careers that name him)
+  std::string summary;  // small: the players page and the rankings read it
+  std::string detail;   // his career's details
+  // The players his career names as nemesis and favourite victim (0 none)
+  // and their kills, as UpdateRivals worked them out last; PutPlayer leaves
+  // them as they are.
+  std::int64_t nemesis = 0, victim = 0;
+  int nemesisKills = 0, victimKills = 0;
+};
+
+class SiteCache {
+ public:
+  virtual ~SiteCache() = default;
+
+  // The header of the last committed state; none when there is none.
+  virtual std::optional<CacheHeader> Header() = 0;
+  // Starts changing the cache; `fresh` empties it first.
+  virtual void Start(bool fresh) = 0;
+  // Makes everything since Start the committed state, under `header`.
+  virtual void Commit(const CacheHeader& header) = 0;
+
+  virtual void PutGame(std::int64_t number, std::string_view row) = 0;
+  // Every game's row, newest first.
+  virtual void ForEachGame(const std::function<void(std::int64_t, std::string_view)>& each) = 0;
+
+  // False when the player is not kept; `withDetail` false leaves it empty.
+  virtual bool GetPlayer(std::int64_t id, bool withDetail, CachedPlayer& player) = 0;
+  virtual void PutPlayer(const CachedPlayer& player) = 0;
+  virtual std::int64_t PlayerCount() = 0;
+  // Every player in the order of their numbers; `withDetail` as above.
+  virtual void ForEachPlayer(bool withDetail, const std::function<void(const CachedPlayer&)>& each) = 0;
+  // The players whose careers name `id` as nemesis or victim.
+  virtual std::vector<std::int64_t> PlayersNaming(std::int64_t id) = 0;
+
+  // Who killed whom: adds `kills` to the kills of `killer` on `victim`.
+  virtual void AddKills(std::int64_t killer, std::int64_t victim, int kills) = 0;
+  // Works out player `id`'s nemesis (who killed him most) and favourite
+  // victim (whom he killed most) from the kills: the most kills, the
+  // smallest player number of those equal. UpdateAllRivals does it for
+  // every player.
+  virtual void UpdateRivals(std::int64_t id) = 0;
+  virtual void UpdateAllRivals() = 0;
+
+  // Small records by name (the maps, the totals).
+  virtual std::optional<std::string> Get(std::string_view name) = 0;
+  virtual void Put(std::string_view name, std::string_view bytes) = 0;
+};
+
+// A cache in memory, for tests and for a builder given none.
+class MemorySiteCache : public SiteCache {
+ public:
+  std::optional<CacheHeader> Header() override { return header_; }
+  void Start(bool fresh) override;
+  void Commit(const CacheHeader& header) override { header_ = header; }
+  void PutGame(std::int64_t number, std::string_view row) override { games_[number] = row; }
+  void ForEachGame(const std::function<void(std::int64_t, std::string_view)>& each) override;
+  bool GetPlayer(std::int64_t id, bool withDetail, CachedPlayer& player) override;
+  void PutPlayer(const CachedPlayer& player) override;
+  std::int64_t PlayerCount() override { return static_cast<std::int64_t>(players_.size()); }
+  void ForEachPlayer(bool withDetail, const std::function<void(const CachedPlayer&)>& each) override;
+  std::vector<std::int64_t> PlayersNaming(std::int64_t id) override;
+  void AddKills(std::int64_t killer, std::int64_t victim, int kills) override {
+    kills_[{killer, victim}] += kills;
+  }
+  void UpdateRivals(std::int64_t id) override;
+  void UpdateAllRivals() override;
+  std::optional<std::string> Get(std::string_view name) override;
+  void Put(std::string_view name, std::string_view bytes) override { records_[std::string(name)] = bytes; }
+
+ private:
+  std::optional<CacheHeader> header_;
+  std::map<std::int64_t, std::string> games_;
+  std::map<std::int64_t, CachedPlayer> players_;
+  std::map<std::pair<std::int64_t, std::int64_t>, int> kills_;  // (killer, victim)
+  std::map<std::string, std::string, std::less<>> records_;
+};
+
+}  // namespace zrp::site

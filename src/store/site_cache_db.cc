@@ -1,0 +1,251 @@
+#include "store/site_cache_db.h"
+
+#include "platform/run_stop.h"
+#include "store/sqlite_db.h"
+
+namespace zrp::store {
+
+namespace {
+
+// Raised with the schema's shape; a file of another version is made again.
+constexpr int kVersion = 3;
+
+constexpr const char* kSchema = R"sql(
+DROP TABLE IF EXISTS header;
+DROP TABLE IF EXISTS games;
+DROP TABLE IF EXISTS players;
+DROP TABLE IF EXISTS records;
+DROP TABLE IF EXISTS kills;
+DROP TABLE IF EXISTS details;
+CREATE TABLE header (id INTEGER PRIMARY KEY CHECK (id = 1), key BLOB NOT NULL,
+  last_game INTEGER NOT NULL, fingerprint BLOB NOT NULL);
+CREATE TABLE games (game_number INTEGER PRIMARY KEY, row BLOB NOT NULL);
+CREATE TABLE players (player_id INTEGER PRIMARY KEY, name BLOB NOT NULL,
+  nemesis INTEGER NOT NULL DEFAULT 0, nemesis_kills INTEGER NOT NULL DEFAULT 0,
+  victim INTEGER NOT NULL DEFAULT 0, victim_kills INTEGER NOT NULL DEFAULT 0,
+  summary BLOB NOT NULL);
+CREATE TABLE details (player_id INTEGER PRIMARY KEY, detail BLOB NOT NULL);
+CREATE INDEX players_nemesis ON players (nemesis);
+CREATE INDEX players_victim ON players (victim);
+CREATE TABLE kills (killer INTEGER NOT NULL, victim INTEGER NOT NULL, kills INTEGER NOT NULL,
+  PRIMARY KEY (killer, victim)) WITHOUT ROWID;
+CREATE INDEX kills_by_victim ON kills (victim, kills DESC, killer);
+CREATE TABLE records (name TEXT PRIMARY KEY, bytes BLOB NOT NULL);
+PRAGMA user_version = 3;
+)sql";
+
+// A player's nemesis and favourite victim: the most kills, then the
+// smallest player number.
+constexpr std::string_view kRivals = R"sql(
+UPDATE players SET
+  nemesis = coalesce((SELECT killer FROM kills WHERE victim = player_id ORDER BY kills DESC, killer LIMIT 1), 0),
+  nemesis_kills = coalesce((SELECT max(kills) FROM kills WHERE victim = player_id), 0),
+  victim = coalesce((SELECT k.victim FROM kills k WHERE k.killer = player_id ORDER BY kills DESC, k.victim LIMIT 1), 0),
+  victim_kills = coalesce((SELECT max(kills) FROM kills WHERE killer = player_id), 0))sql";
+
+template <typename F>
+auto Guarded(F&& f) -> decltype(f()) {
+  try {
+    return f();
+  } catch (const RunStop& stop) {
+    throw SiteCacheFault(stop.what());
+  }
+}
+
+}  // namespace
+
+struct SqliteSiteCache::Impl {
+  explicit Impl(const std::string& path) : db(path) {
+    db.Exec("PRAGMA journal_mode = TRUNCATE");
+    db.Exec("PRAGMA synchronous = OFF");
+    db.Exec("PRAGMA cache_size = -2048");
+  }
+
+  bool Current() {
+    Statement version(db, "PRAGMA user_version");
+    return version.Step() && version.Int(0) == kVersion;
+  }
+
+  // The statements, made once the schema is there.
+  void Prepare() {
+    if (putGame) return;
+    putGame = std::make_unique<Statement>(db, "INSERT OR REPLACE INTO games VALUES (?1, ?2)");
+    games = std::make_unique<Statement>(db, "SELECT game_number, row FROM games ORDER BY game_number DESC");
+    getPlayer = std::make_unique<Statement>(
+        db, "SELECT name, nemesis, nemesis_kills, victim, victim_kills, summary, CASE WHEN ?2 THEN "
+            "(SELECT detail FROM details d WHERE d.player_id = p.player_id) END FROM players p WHERE player_id = ?1");
+    putPlayer = std::make_unique<Statement>(
+        db, "INSERT INTO players (player_id, name, summary) VALUES (?1, ?2, ?3) "
+            "ON CONFLICT (player_id) DO UPDATE SET name = excluded.name, summary = excluded.summary");
+    putDetail = std::make_unique<Statement>(db, "INSERT OR REPLACE INTO details VALUES (?1, ?2)");
+    players = std::make_unique<Statement>(
+        db, "SELECT player_id, name, nemesis, nemesis_kills, victim, victim_kills, summary, "
+            "CASE WHEN ?1 THEN (SELECT detail FROM details d WHERE d.player_id = p.player_id) END "
+            "FROM players p ORDER BY player_id");
+    addKills = std::make_unique<Statement>(
+        db, "INSERT INTO kills VALUES (?1, ?2, ?3) ON CONFLICT (killer, victim) DO UPDATE SET "
+            "kills = kills + excluded.kills");
+    rivals = std::make_unique<Statement>(db, std::string(kRivals) + " WHERE player_id = ?1");
+    get = std::make_unique<Statement>(db, "SELECT bytes FROM records WHERE name = ?1");
+    put = std::make_unique<Statement>(db, "INSERT OR REPLACE INTO records VALUES (?1, ?2)");
+  }
+
+  SqliteDb db;
+  std::unique_ptr<Transaction> transaction;
+  std::unique_ptr<Statement> putGame, games, getPlayer, putPlayer, putDetail, players, addKills, rivals, get, put;
+};
+
+SqliteSiteCache::SqliteSiteCache(const std::string& path)
+    : impl_(Guarded([&] { return std::make_unique<Impl>(path); })) {}
+
+SqliteSiteCache::~SqliteSiteCache() = default;
+
+std::optional<site::CacheHeader> SqliteSiteCache::Header() {
+  return Guarded([&]() -> std::optional<site::CacheHeader> {
+    if (!impl_->Current()) return std::nullopt;
+    Statement header(impl_->db, "SELECT key, last_game, fingerprint FROM header WHERE id = 1");
+    if (!header.Step()) return std::nullopt;
+    site::CacheHeader h;
+    h.key = std::string(header.Bytes(0));
+    h.lastGame = header.Int(1);
+    h.fingerprint = std::string(header.Bytes(2));
+    return h;
+  });
+}
+
+void SqliteSiteCache::Start(bool fresh) {
+  Guarded([&] {
+    impl_->transaction = std::make_unique<Transaction>(impl_->db);
+    if (fresh || !impl_->Current()) impl_->db.Exec(kSchema);
+    impl_->Prepare();
+  });
+}
+
+void SqliteSiteCache::Commit(const site::CacheHeader& header) {
+  Guarded([&] {
+    Statement put(impl_->db, "INSERT OR REPLACE INTO header VALUES (1, ?1, ?2, ?3)");
+    put.BindBlob(1, header.key).Bind(2, header.lastGame).BindBlob(3, header.fingerprint).Run();
+    impl_->transaction->Commit();
+    impl_->transaction.reset();
+  });
+}
+
+void SqliteSiteCache::PutGame(std::int64_t number, std::string_view row) {
+  Guarded([&] { impl_->putGame->Bind(1, number).BindBlob(2, row).Run(); });
+}
+
+// The callbacks of the walks run outside the guard: what they throw (a page
+// that cannot be written) is theirs, not the cache's.
+void SqliteSiteCache::ForEachGame(const std::function<void(std::int64_t, std::string_view)>& each) {
+  Statement& s = *impl_->games;
+  while (Guarded([&] { return s.Step(); })) each(s.Int(0), s.Bytes(1));
+  s.Reset();
+}
+
+namespace {
+
+void Read(Statement& s, int from, site::CachedPlayer& player) {
+  player.name = std::string(s.Bytes(from));
+  player.nemesis = s.Int(from + 1);
+  player.nemesisKills = static_cast<int>(s.Int(from + 2));
+  player.victim = s.Int(from + 3);
+  player.victimKills = static_cast<int>(s.Int(from + 4));
+  player.summary = std::string(s.Bytes(from + 5));
+  player.detail = std::string(s.Bytes(from + 6));
+}
+
+}  // namespace
+
+bool SqliteSiteCache::GetPlayer(std::int64_t id, bool withDetail, site::CachedPlayer& player) {
+  Statement& s = *impl_->getPlayer;
+  return Guarded([&] {
+    s.Bind(1, id).Bind(2, std::int64_t{withDetail});
+    const bool found = s.Step();
+    if (found) {
+      player.id = id;
+      Read(s, 0, player);
+    }
+    s.Reset();
+    return found;
+  });
+}
+
+void SqliteSiteCache::PutPlayer(const site::CachedPlayer& p) {
+  Guarded([&] {
+    impl_->putPlayer->Bind(1, p.id).BindBlob(2, p.name).BindBlob(3, p.summary).Run();
+    impl_->putDetail->Bind(1, p.id).BindBlob(2, p.detail).Run();
+  });
+}
+
+void SqliteSiteCache::AddKills(std::int64_t killer, std::int64_t victim, int kills) {
+  Guarded([&] { impl_->addKills->Bind(1, killer).Bind(2, victim).Bind(3, std::int64_t{kills}).Run(); });
+}
+
+void SqliteSiteCache::UpdateRivals(std::int64_t id) {
+  Guarded([&] { impl_->rivals->Bind(1, id).Run(); });
+}
+
+void SqliteSiteCache::UpdateAllRivals() {
+  Guarded([&] { impl_->db.Exec(std::string(kRivals).c_str()); });
+}
+
+std::int64_t SqliteSiteCache::PlayerCount() {
+  return Guarded([&] {
+    Statement count(impl_->db, "SELECT count(*) FROM players");
+    return count.Step() ? count.Int(0) : 0;
+  });
+}
+
+void SqliteSiteCache::ForEachPlayer(bool withDetail,
+                                    const std::function<void(const site::CachedPlayer&)>& each) {
+  Statement& s = *impl_->players;
+  Guarded([&] { s.Bind(1, std::int64_t{withDetail}); });
+  site::CachedPlayer player;
+  while (Guarded([&] { return s.Step(); })) {
+    player.id = s.Int(0);
+    Read(s, 1, player);
+    each(player);
+  }
+  s.Reset();
+}
+
+std::vector<std::int64_t> SqliteSiteCache::PlayersNaming(std::int64_t id) {
+  return Guarded([&] {
+    Statement s(impl_->db, "SELECT player_id FROM players WHERE nemesis = ?1 UNION SELECT player_id FROM players "
+                           "WHERE victim = ?1");
+    s.Bind(1, id);
+    std::vector<std::int64_t> ids;
+    while (s.Step()) ids.push_back(s.Int(0));
+    return ids;
+  });
+}
+
+std::optional<std::string> SqliteSiteCache::Get(std::string_view name) {
+  Statement& s = *impl_->get;
+  return Guarded([&]() -> std::optional<std::string> {
+    s.Bind(1, name);
+    std::optional<std::string> bytes;
+    if (s.Step()) bytes = std::string(s.Bytes(0));
+    s.Reset();
+    return bytes;
+  });
+}
+
+void SqliteSiteCache::Put(std::string_view name, std::string_view bytes) {
+  Guarded([&] { impl_->put->Bind(1, name).BindBlob(2, bytes).Run(); });
+}
+
+std::string PlayerMerges(Store& store) {
+  Statement s(store.db(),
+              "SELECT player_id, merged_into FROM players WHERE merged_into IS NOT NULL ORDER BY player_id");
+  std::string merges;
+  while (s.Step()) {
+    merges += std::to_string(s.Int(0));
+    merges += '>';
+    merges += std::to_string(s.Int(1));
+    merges += ' ';
+  }
+  return merges;
+}
+
+}  // namespace zrp::store

@@ -1,0 +1,54 @@
+// The modern site's cache (site/site_cache.h) in an SQLite file of its own
+// ("DB/SITE.DB"). It is derived from the store and can always be made
+// again, so it goes without the store's durability: no fsync; a run killed
+// before its commit leaves the state of the run before. Any fault of the
+// file (damaged, of another version, unreadable) is thrown as a
+// SiteCacheFault, so that the caller can remove it and build afresh.
+#pragma once
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "site/site_cache.h"
+#include "store/store.h"
+
+namespace zrp::store {
+
+class SiteCacheFault : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class SqliteSiteCache : public site::SiteCache {
+ public:
+  // Opens (creating when missing) the file at the host path `path`.
+  explicit SqliteSiteCache(const std::string& path);
+  ~SqliteSiteCache() override;
+
+  std::optional<site::CacheHeader> Header() override;
+  void Start(bool fresh) override;
+  void Commit(const site::CacheHeader& header) override;
+  void PutGame(std::int64_t number, std::string_view row) override;
+  void ForEachGame(const std::function<void(std::int64_t, std::string_view)>& each) override;
+  bool GetPlayer(std::int64_t id, bool withDetail, site::CachedPlayer& player) override;
+  void PutPlayer(const site::CachedPlayer& player) override;
+  std::int64_t PlayerCount() override;
+  void ForEachPlayer(bool withDetail, const std::function<void(const site::CachedPlayer&)>& each) override;
+  std::vector<std::int64_t> PlayersNaming(std::int64_t id) override;
+  void AddKills(std::int64_t killer, std::int64_t victim, int kills) override;
+  void UpdateRivals(std::int64_t id) override;
+  void UpdateAllRivals() override;
+  std::optional<std::string> Get(std::string_view name) override;
+  void Put(std::string_view name, std::string_view bytes) override;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// The store's merges of players (what the aliases made of them), as bytes
+// that change whenever a merge does: the site's pages depend on them.
+std::string PlayerMerges(Store& store);
+
+}  // namespace zrp::store

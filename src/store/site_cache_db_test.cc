@@ -1,0 +1,139 @@
+#include "store/site_cache_db.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "test_support.h"
+
+namespace zrp::store {
+namespace {
+
+using site::CachedPlayer;
+using site::SiteCache;
+
+class SiteCacheTest : public testing::ScratchDir, public ::testing::WithParamInterface<bool> {
+ protected:
+  // The SQLite cache (true) or the one in memory (false): one contract.
+  std::unique_ptr<SiteCache> Open() {
+    if (GetParam()) return std::make_unique<SqliteSiteCache>((dir() / "SITE.DB").string());
+    return std::make_unique<site::MemorySiteCache>();
+  }
+};
+
+CachedPlayer Player(std::int64_t id, std::string name) {
+  CachedPlayer p;
+  p.id = id;
+  p.name = std::move(name);
+  p.summary = std::string("s\0", 2) + p.name;  // records are bytes, NULs included
+  p.detail = "detail of " + p.name;
+  return p;
+}
+
+TEST_P(SiteCacheTest, RecordsRivalsAndGames) {
+  auto cache = Open();
+  EXPECT_FALSE(cache->Header());
+  cache->Start(true);
+  for (std::int64_t n : {2, 1, 3}) cache->PutGame(n, "game " + std::to_string(n));
+  std::vector<std::int64_t> order;
+  cache->ForEachGame([&](std::int64_t n, std::string_view row) {
+    order.push_back(n);
+    EXPECT_EQ(row, "game " + std::to_string(n));
+  });
+  EXPECT_EQ(order, (std::vector<std::int64_t>{3, 2, 1}));
+
+  for (std::int64_t id : {1, 2, 3}) cache->PutPlayer(Player(id, "P" + std::to_string(id)));
+  // 2 and 3 kill 1 three times each (the smaller number is his nemesis);
+  // 1 kills 3 once, then twice more.
+  cache->AddKills(3, 1, 3);
+  cache->AddKills(2, 1, 1);
+  cache->AddKills(2, 1, 2);
+  cache->AddKills(1, 3, 1);
+  cache->AddKills(1, 3, 2);
+  cache->UpdateAllRivals();
+  CachedPlayer got;
+  ASSERT_TRUE(cache->GetPlayer(1, true, got));
+  EXPECT_EQ(got.summary, std::string("s\0P1", 4));
+  EXPECT_EQ(got.detail, "detail of P1");
+  EXPECT_EQ(got.nemesis, 2);
+  EXPECT_EQ(got.nemesisKills, 3);
+  EXPECT_EQ(got.victim, 3);
+  EXPECT_EQ(got.victimKills, 3);
+  ASSERT_TRUE(cache->GetPlayer(2, false, got));
+  EXPECT_EQ(got.detail, "");
+  EXPECT_EQ(got.nemesis, 0);
+  EXPECT_EQ(got.victim, 1);
+  EXPECT_FALSE(cache->GetPlayer(4, true, got));
+  EXPECT_EQ(cache->PlayersNaming(1), (std::vector<std::int64_t>{2, 3}));
+
+  // Saving a player again keeps his rivals until they are worked out again.
+  cache->PutPlayer(Player(1, "P1 again"));
+  ASSERT_TRUE(cache->GetPlayer(1, false, got));
+  EXPECT_EQ(got.name, "P1 again");
+  EXPECT_EQ(got.nemesis, 2);
+  cache->AddKills(3, 1, 1);
+  cache->UpdateRivals(1);
+  ASSERT_TRUE(cache->GetPlayer(1, false, got));
+  EXPECT_EQ(got.nemesis, 3);
+  EXPECT_EQ(got.nemesisKills, 4);
+  EXPECT_EQ(cache->PlayerCount(), 3);
+
+  cache->Put("maps", std::string("m\0aps", 5));
+  EXPECT_EQ(cache->Get("maps"), std::string("m\0aps", 5));
+  EXPECT_FALSE(cache->Get("totals"));
+  cache->Commit({"key", 3, "print"});
+  const auto header = cache->Header();
+  ASSERT_TRUE(header);
+  EXPECT_EQ(header->key, "key");
+  EXPECT_EQ(header->lastGame, 3);
+  EXPECT_EQ(header->fingerprint, "print");
+
+  cache->Start(true);
+  EXPECT_FALSE(cache->Header());
+  EXPECT_EQ(cache->PlayerCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Both, SiteCacheTest, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "Sqlite" : "Memory"); });
+
+// A run that stops before its commit leaves the state of the run before; a
+// file that is no cache is a fault that the caller can remove.
+TEST(SqliteSiteCacheTest, UncommittedWorkIsLostAndAForeignFileIsAFault) {
+  const std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                     ("zrp-site-cache-" + std::to_string(::getpid()) + ".db");
+  std::filesystem::remove(path);
+  {
+    SqliteSiteCache cache(path.string());
+    cache.Start(true);
+    cache.PutGame(1, "one");
+    cache.Commit({"key", 1, "a"});
+    cache.Start(false);
+    cache.PutGame(2, "two");
+    cache.PutPlayer(Player(7, "P7"));
+  }
+  {
+    SqliteSiteCache cache(path.string());
+    const auto header = cache.Header();
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->lastGame, 1);
+    cache.Start(false);
+    int games = 0;
+    cache.ForEachGame([&](std::int64_t, std::string_view) { ++games; });
+    EXPECT_EQ(games, 1);
+    EXPECT_EQ(cache.PlayerCount(), 0);
+  }
+  std::filesystem::remove(path);
+  testing::WriteHostFile(path, std::string(4096, 'x'));
+  EXPECT_THROW(
+      {
+        SqliteSiteCache cache(path.string());
+        (void)cache.Header();
+      },
+      SiteCacheFault);
+  std::filesystem::remove(path);
+}
+
+}  // namespace
+}  // namespace zrp::store

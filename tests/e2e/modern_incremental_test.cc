@@ -1,0 +1,224 @@
+// The modern site made run by run, against the site that a full build from
+// the same store makes from scratch. Games come a few at a time from a real
+// log (free-for-all, CTF, tournament, bots), with a name taking new colours,
+// a run without a new game, level shots added, a game's folder deleted, a
+// change of the aliases, a --rebuild and a cache damaged or deleted. After each run the two LOGS trees must be the
+// same byte for byte, file for file; a run of one game writes only its own
+// pages, its players' careers and the pages that list every game or player.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e/program_runner.h"
+#include "fault_file_system.h"
+#include "platform/build.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/dos_file_system.h"
+#include "platform/posix_file_system.h"
+#include "run/arguments.h"
+#include "run/program.h"
+#include "test_support.h"
+
+namespace zrp {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::FaultFileSystem;
+using testing::FileOp;
+using testing::ReadHostFile;
+using testing::WriteHostFile;
+
+// The log's games, each with the lines before it up to the previous one.
+std::vector<std::string> Games(const std::string& log) {
+  std::vector<std::size_t> starts{0};
+  for (std::size_t at = log.find("InitGame:"); at != std::string::npos; at = log.find("InitGame:", at + 1)) {
+    const std::size_t line = log.rfind('\n', at);
+    if (line != std::string::npos && line + 1 > starts.back()) starts.push_back(line + 1);
+  }
+  starts.push_back(log.size());
+  std::vector<std::string> games;
+  for (std::size_t k = 0; k + 1 < starts.size(); ++k) games.push_back(log.substr(starts[k], starts[k + 1] - starts[k]));
+  return games;
+}
+
+std::string Upper(std::string_view path) {
+  std::string key;
+  for (char c : path) key += c == '\\' ? '/' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  while (key.starts_with("./")) key.erase(0, 2);
+  return key;
+}
+
+struct Outcome {
+  int code = 0;
+  std::string output;
+  std::set<std::string> written;  // below LOGS, upper case
+};
+
+Outcome RunHere(const Flavor& flavor, bool rebuild) {
+  PosixFileSystem host;
+  std::unique_ptr<DosFileSystem> dos = flavor.dos ? std::make_unique<DosFileSystem>(host) : nullptr;
+  FaultFileSystem watch(dos ? static_cast<FileSystem&>(*dos) : host);
+  std::ostringstream out;
+  Console console(out);
+  FixedClock clock(LocalTime{2002, 12, 5, 14, 7});
+  Arguments arguments;
+  arguments.rebuild = rebuild;
+  Outcome outcome;
+  outcome.code = RunMain(Platform{flavor, watch, console, clock}, arguments);
+  outcome.output = out.str();
+  for (const auto& record : watch.journal()) {
+    const std::string key = Upper(record.path);
+    const bool writes = record.op == FileOp::kCreate || record.op == FileOp::kWrite || record.op == FileOp::kTruncate;
+    if (writes && !record.failed && key.starts_with("LOGS/") && key.find("LOGS/CHATLOG.") == std::string::npos) {
+      outcome.written.insert(key);
+    }
+  }
+  return outcome;
+}
+
+std::map<std::string, std::string> Site(const fs::path& dir) {
+  std::map<std::string, std::string> files;
+  for (const std::string& file : testing::ListTree(dir / "LOGS")) files[file] = ReadHostFile(dir / "LOGS" / file);
+  return files;
+}
+
+class ModernIncremental : public testing::ScratchDir, public ::testing::WithParamInterface<const Flavor*> {
+ protected:
+  const Flavor& flavor() const { return *GetParam(); }
+
+  void SetUp() override {
+    ScratchDir::SetUp();
+    const fs::path log = testing::RealLogsDir() / "q111-win-ffa-ctf-tourney.log";
+    if (!fs::exists(log)) GTEST_SKIP() << "no real logs at " << testing::RealLogsDir();
+    games_ = Games(ReadHostFile(log));
+    fs::create_directories(dir() / "site" / "LOGS");
+    fs::create_directories(dir() / "site" / "DB");
+    fs::create_directories(dir() / "site" / "DATA" / "LEVELSHOTS");
+    std::string config;
+    for (const char* line : {"LOGFILE=GAMES.LOG", "LOCALDATABASE=TRUE", "SQLDATABASE=TRUE", "SITESTYLE=MODERN",
+                             "PROCESSCHATLOGS=TRUE", "LINKLEVELSHOTS=TRUE", "LOGACTION=KILL", "RANKMINGAMES=1"}) {
+      config += line;
+      config += flavor().lineEnd;
+    }
+    WriteHostFile(dir() / "site" / "zrp.cfg", config);
+  }
+
+  // Runs in the site folder with the next `count` games as the log (none:
+  // no log), then checks the site against a full build of a copy of it.
+  Outcome Run(const std::string& name, int count, bool rebuild = false,
+              const std::function<std::string(std::string)>& edit = nullptr) {
+    const fs::path site = dir() / "site";
+    if (count > 0) {
+      std::string text;
+      for (int k = 0; k < count && next_ < games_.size(); ++k) text += games_[next_++];
+      if (edit) text = edit(text);
+      WriteHostFile(site / "GAMES.LOG", text);
+    }
+    fs::current_path(site);
+    Outcome outcome = RunHere(flavor(), rebuild);
+    fs::current_path(dir());
+    EXPECT_EQ(outcome.code, 0) << name << ": " << outcome.output;
+
+    // The same store, its site made from scratch: only the chat pages (the
+    // store keeps no chat) are kept.
+    const fs::path ref = dir() / "ref";
+    fs::remove_all(ref);
+    fs::copy(site, ref, fs::copy_options::recursive);
+    fs::remove(ref / "DB" / "SITE.DB");
+    fs::remove(ref / "DB" / "PAGES.MAN");
+    for (const std::string& file : testing::ListTree(ref / "LOGS")) {
+      if (!file.ends_with("CHATLOG.HTM")) fs::remove(ref / "LOGS" / file);
+    }
+    fs::current_path(ref);
+    const Outcome full = RunHere(flavor(), false);
+    fs::current_path(dir());
+    EXPECT_EQ(full.code, 0) << name << ": " << full.output;
+    const auto built = Site(site), scratch = Site(ref);
+    for (const auto& [path, bytes] : scratch) {
+      auto it = built.find(path);
+      if (it == built.end()) {
+        ADD_FAILURE() << name << ": " << path << " is missing";
+      } else if (it->second != bytes) {
+        ADD_FAILURE() << name << ": " << path << " differs";
+      }
+    }
+    for (const auto& [path, bytes] : built) {
+      if (!scratch.contains(path)) ADD_FAILURE() << name << ": " << path << " is left over";
+    }
+    return outcome;
+  }
+
+  std::vector<std::string> games_;
+  // From the first stretch of the log with many players and kills.
+  std::size_t next_ = 17;
+};
+
+// The pages a run may write besides the new games' folders and careers.
+bool ListsEverything(const std::string& key) {
+  static const std::set<std::string> pages = {"LOGS/PLAYERS.HTM", "LOGS/RANKINGS.HTM", "LOGS/MAPS.HTM",
+                                              "LOGS/OVERALL.HTM"};
+  return pages.contains(key) || (key.starts_with("LOGS/INDEX") && key.ends_with(".HTM"));
+}
+
+TEST_P(ModernIncremental, EveryRunLeavesTheSiteOfAFullBuild) {
+  ASSERT_GE(games_.size(), 32u);
+  Run("three games", 3);
+  Run("one game", 1);
+  Run("two games", 2);
+  Outcome none = Run("no new game", 0);
+  EXPECT_TRUE(none.written.empty()) << *none.written.begin();
+
+  // One game: its folder, its players' careers and the lists, nothing else.
+  Outcome one = Run("one more game", 1);
+  std::set<std::string> folders;
+  int careers = 0;
+  for (const std::string& key : one.written) {
+    if (ListsEverything(key)) continue;
+    if (key.starts_with("LOGS/PLAYERS/P")) {
+      ++careers;
+    } else {
+      folders.insert(key.substr(0, key.find('/', 5)));
+    }
+  }
+  EXPECT_LE(folders.size(), 1u) << *folders.begin();
+  EXPECT_LE(careers, 16);
+
+  // A player shown with new colours: the careers that name him follow.
+  Run("a name in new colours", 3, false, [](std::string text) {
+    for (std::size_t at = text.find("n\\Doom\\"); at != std::string::npos; at = text.find("n\\Doom\\", at)) {
+      text.replace(at, 7, "n\\^1Do^2om\\");
+    }
+    return text;
+  });
+  // Level shots that came, and a game's folder deleted by hand: the pages
+  // of the games concerned are made again.
+  for (const char* map : {"Q3DM1", "Q3DM10", "Q3DM11", "Q3DM12", "Q3DM19", "Q3TOURNEY1", "Q3CTF4"}) {
+    WriteHostFile(dir() / "site" / "DATA" / "LEVELSHOTS" / (std::string(map) + ".JPG"), "shot");
+  }
+  fs::remove_all(dir() / "site" / "LOGS" / "00000002.LOG");
+  Outcome remade = Run("level shots and a folder gone", 0);
+  EXPECT_TRUE(remade.written.contains("LOGS/00000002.LOG/GLOBALS.HTM"));
+  WriteHostFile(dir() / "site" / "DB" / "ALIASES.TXT", "Hunter\\Sarge\n");
+  Run("an aliases change", 1);
+  Run("a rebuild", 0, true);
+  WriteHostFile(dir() / "site" / "DB" / "SITE.DB", "not a database at all, but long enough to look at");
+  Run("a damaged cache", 1);
+  fs::remove(dir() / "site" / "DB" / "SITE.DB");
+  Run("no cache", 0);
+  Run("the rest", 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, ModernIncremental, ::testing::ValuesIn(testing::kBothFlavors),
+                         [](const auto& info) { return std::string(info.param->dos ? "Dos" : "Linux"); });
+
+}  // namespace
+}  // namespace zrp
