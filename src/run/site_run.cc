@@ -411,7 +411,8 @@ constexpr std::string_view kCacheName = "SITE.DB";
 std::string SiteKey(const RunContext& ctx, const site::SiteOptions& options, store::Store& store) {
   Digest key;
   key.Add(std::to_string(SettingsKey(ctx)));
-  key.Add(std::to_string(options.gamesPerPage) + " " + std::to_string(options.minimumGames) + " " +
+  key.Add(std::to_string(options.gamesPerPage) + " " + std::to_string(options.playersPerPage) + " " +
+          std::to_string(options.minimumGames) + " " +
           (options.rankBots ? "bots" : "no bots") + " " + std::to_string(options.lastGames) + " " +
           std::to_string(options.ratingPoints) + " " + std::to_string(options.trendGames));
   key.Add(store::PlayerMerges(store));

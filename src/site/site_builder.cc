@@ -333,6 +333,7 @@ void SiteBuilder::Save(Player& pl) {
   CachedPlayer cached;
   cached.id = pl.summary.key.id;
   cached.name = pl.summary.name;
+  cached.frags = pl.summary.frags;
   Encoder summary;
   Put(summary, pl.summary, trend);
   cached.summary = std::move(summary.bytes());
@@ -592,14 +593,18 @@ void SiteBuilder::Finish() {
   // The players page and the rankings, one after the other: the rankings
   // keep only the rows they list.
   {
+    const IndexPaging list{static_cast<std::size_t>(cache_.PlayerCount()), options_.playersPerPage};
     std::vector<PlayerSummary> summaries;
-    summaries.reserve(static_cast<std::size_t>(cache_.PlayerCount()));
     double trend = 0;
-    cache_.ForEachPlayer(false, [&](const CachedPlayer& p) {
-      Decoder d(p.summary);
-      Get(d, summaries.emplace_back(), trend);
-    });
-    out_.Write(kPlayersPage, BuildPlayersPage(summaries));
+    for (std::size_t page = 1; page <= list.Pages(); ++page) {
+      summaries.clear();
+      cache_.ForEachListedPlayer(static_cast<std::int64_t>(list.First(page)),
+                                 static_cast<std::int64_t>(list.Count(page)), [&](const CachedPlayer& p) {
+                                   Decoder d(p.summary);
+                                   Get(d, summaries.emplace_back(), trend);
+                                 });
+      out_.Write(PlayersPageName(page), BuildPlayersPage(summaries, list, page));
+    }
   }
   std::vector<RankingRow> rankings;
   cache_.ForEachPlayer(false, [&](const CachedPlayer& p) {

@@ -38,6 +38,7 @@ class SiteWriter {
 
 struct SiteOptions {
   std::size_t gamesPerPage = 100;
+  std::size_t playersPerPage = 100;  // the players list
   int minimumGames = 10;   // to be listed in the rankings
   bool rankBots = false;   // bots are rated and listed too
   std::size_t lastGames = 20;      // per career page
