@@ -594,16 +594,30 @@ void SiteBuilder::Finish() {
   // keep only the rows they list.
   {
     const IndexPaging list{static_cast<std::size_t>(cache_.PlayerCount()), options_.playersPerPage};
+    // A page is made only when what it shows changed (its rows and its
+    // place among the pages), or its file is gone.
     std::vector<PlayerSummary> summaries;
     double trend = 0;
     for (std::size_t page = 1; page <= list.Pages(); ++page) {
       summaries.clear();
+      std::uint64_t digest = 14695981039346656037ull;  // FNV-1a over the rows
+      auto add = [&](std::string_view bytes) {
+        for (unsigned char c : bytes) digest = (digest ^ c) * 1099511628211ull;
+        digest = (digest ^ 0xFFu) * 1099511628211ull;
+      };
+      add(std::to_string(page) + " " + std::to_string(list.Pages()) + " " + std::to_string(list.games));
       cache_.ForEachListedPlayer(static_cast<std::int64_t>(list.First(page)),
                                  static_cast<std::int64_t>(list.Count(page)), [&](const CachedPlayer& p) {
+                                   add(p.summary);
                                    Decoder d(p.summary);
                                    Get(d, summaries.emplace_back(), trend);
                                  });
-      out_.Write(PlayersPageName(page), BuildPlayersPage(summaries, list, page));
+      const std::string name = PlayersPageName(page);
+      const std::string record = "players list " + std::to_string(page);
+      const std::string shown = std::to_string(digest);
+      if (!fresh_ && cache_.Get(record) == shown && out_.Has(name)) continue;
+      out_.Write(name, BuildPlayersPage(summaries, list, page));
+      cache_.Put(record, shown);
     }
   }
   std::vector<RankingRow> rankings;

@@ -34,6 +34,12 @@ class SiteWriter {
  public:
   virtual ~SiteWriter() = default;
   virtual void Write(std::string_view path, std::string_view bytes) = 0;
+  // Whether a page of that path is there already (a writer that cannot
+  // tell says no, and every page is made).
+  virtual bool Has(std::string_view path) {
+    (void)path;
+    return false;
+  }
 };
 
 struct SiteOptions {
