@@ -159,6 +159,17 @@ void Read(Statement& s, int from, site::CachedPlayer& player) {
   player.detail = std::string(s.Bytes(from + 6));
 }
 
+// Each player a bound statement of the players finds (id, then as Read).
+void EachPlayer(Statement& s, const std::function<void(const site::CachedPlayer&)>& each) {
+  site::CachedPlayer player;
+  while (Guarded([&] { return s.Step(); })) {
+    player.id = s.Int(0);
+    Read(s, 1, player);
+    each(player);
+  }
+  s.Reset();
+}
+
 }  // namespace
 
 bool SqliteSiteCache::GetPlayer(std::int64_t id, bool withDetail, site::CachedPlayer& player) {
@@ -205,26 +216,14 @@ void SqliteSiteCache::ForEachPlayer(bool withDetail,
                                     const std::function<void(const site::CachedPlayer&)>& each) {
   Statement& s = *impl_->players;
   Guarded([&] { s.Bind(1, std::int64_t{withDetail}); });
-  site::CachedPlayer player;
-  while (Guarded([&] { return s.Step(); })) {
-    player.id = s.Int(0);
-    Read(s, 1, player);
-    each(player);
-  }
-  s.Reset();
+  EachPlayer(s, each);
 }
 
 void SqliteSiteCache::ForEachListedPlayer(std::int64_t first, std::int64_t count,
                                           const std::function<void(const site::CachedPlayer&)>& each) {
   Statement& s = *impl_->listed;
   Guarded([&] { s.Bind(1, first).Bind(2, count); });
-  site::CachedPlayer player;
-  while (Guarded([&] { return s.Step(); })) {
-    player.id = s.Int(0);
-    Read(s, 1, player);
-    each(player);
-  }
-  s.Reset();
+  EachPlayer(s, each);
 }
 
 std::vector<std::int64_t> SqliteSiteCache::PlayersNaming(std::int64_t id) {
