@@ -81,6 +81,11 @@ class FileSiteWriter : public site::SiteWriter {
     if (wake) work_.notify_one();
   }
 
+  bool Has(std::string_view path) override {
+    std::lock_guard<std::mutex> files(fileSystem_);
+    return ctx_.fs.Exists(ctx_.SitePath(Below(path, false)));
+  }
+
   // Waits for every page to be written; stops the run with the first error.
   void Finish() {
     Stop();
@@ -146,21 +151,27 @@ class FileSiteWriter : public site::SiteWriter {
   void WriteNow(std::string_view path, std::string_view bytes, bool shared = false) {
     std::unique_lock<std::mutex> files(fileSystem_, std::defer_lock);
     if (shared) files.lock();
+    page_.Create(ctx_.fs, ctx_.SitePath(Below(path, true)));
+    if (shared && !page_.updating()) files.unlock();
+    page_.Write(bytes);
+    page_.Close();
+  }
+
+  // The page's path below LOGS with this system's separators; `make`: its
+  // folders are made on the way (the writing thread's, or under the lock).
+  std::string Below(std::string_view path, bool make) {
     std::string tail = "LOGS";
     std::size_t from = 0;
     for (std::size_t slash = path.find('/'); slash != std::string_view::npos;
          slash = path.find('/', from)) {
       tail += ctx_.sep();
       tail.append(path.substr(from, slash - from));
-      if (made_.insert(tail).second) (void)ctx_.fs.MakeDir(ctx_.SitePath(tail));
+      if (make && made_.insert(tail).second) (void)ctx_.fs.MakeDir(ctx_.SitePath(tail));
       from = slash + 1;
     }
     tail += ctx_.sep();
     tail.append(path.substr(from));
-    page_.Create(ctx_.fs, ctx_.SitePath(tail));
-    if (shared && !page_.updating()) files.unlock();
-    page_.Write(bytes);
-    page_.Close();
+    return tail;
   }
 
   RunContext& ctx_;
@@ -411,7 +422,8 @@ constexpr std::string_view kCacheName = "SITE.DB";
 std::string SiteKey(const RunContext& ctx, const site::SiteOptions& options, store::Store& store) {
   Digest key;
   key.Add(std::to_string(SettingsKey(ctx)));
-  key.Add(std::to_string(options.gamesPerPage) + " " + std::to_string(options.minimumGames) + " " +
+  key.Add(std::to_string(options.gamesPerPage) + " " + std::to_string(options.playersPerPage) + " " +
+          std::to_string(options.minimumGames) + " " +
           (options.rankBots ? "bots" : "no bots") + " " + std::to_string(options.lastGames) + " " +
           std::to_string(options.ratingPoints) + " " + std::to_string(options.trendGames));
   key.Add(store::PlayerMerges(store));

@@ -1,5 +1,7 @@
 #include "site/page_frame.h"
 
+#include <cstdio>
+
 #include "site/html_text.h"
 
 namespace zrp::site {
@@ -182,22 +184,50 @@ std::string IndexPageName(std::size_t page) {
   return "INDEX" + std::to_string(page) + ".HTM";
 }
 
-void AppendPager(std::string& out, const IndexPaging& paging, std::size_t page) {
+namespace {
+
+void AppendPagerWith(std::string& out, const IndexPaging& paging, std::size_t page,
+                     std::string (*name)(std::size_t), std::string_view back, std::string_view on) {
   const std::size_t pages = paging.Pages();
   if (pages <= 1) return;
   out += "<nav class=\"pager\" aria-label=\"Pages\">";
   if (page > 1) {
-    out += "<a href=\"" + IndexPageName(page - 1) + "\" rel=\"prev\">\xE2\x80\xB9 Newer</a>";
+    out += "<a href=\"" + name(page - 1) + "\" rel=\"prev\">\xE2\x80\xB9 ";
+    out += back;
+    out += "</a>";
   } else {
-    out += "<span class=\"off\">\xE2\x80\xB9 Newer</span>";
+    out += "<span class=\"off\">\xE2\x80\xB9 ";
+    out += back;
+    out += "</span>";
   }
   out += "<span>Page " + std::to_string(page) + " of " + std::to_string(pages) + "</span>";
   if (page < pages) {
-    out += "<a href=\"" + IndexPageName(page + 1) + "\" rel=\"next\">Older \xE2\x80\xBA</a>";
+    out += "<a href=\"" + name(page + 1) + "\" rel=\"next\">";
+    out += on;
+    out += " \xE2\x80\xBA</a>";
   } else {
-    out += "<span class=\"off\">Older \xE2\x80\xBA</span>";
+    out += "<span class=\"off\">";
+    out += on;
+    out += " \xE2\x80\xBA</span>";
   }
   out += "</nav>\n";
+}
+
+}  // namespace
+
+void AppendPager(std::string& out, const IndexPaging& paging, std::size_t page) {
+  AppendPagerWith(out, paging, page, IndexPageName, "Newer", "Older");
+}
+
+std::string PlayersPageName(std::size_t page) {
+  if (page <= 1) return std::string(kPlayersPage);
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "PL%06zu.HTM", page);
+  return buffer;
+}
+
+void AppendPlayersPager(std::string& out, const IndexPaging& paging, std::size_t page) {
+  AppendPagerWith(out, paging, page, PlayersPageName, "Previous", "Next");
 }
 
 }  // namespace zrp::site

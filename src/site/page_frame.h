@@ -67,4 +67,11 @@ std::string IndexPageName(std::size_t page);
 // "Newer" and "Older" links (and the page count) for page `page`.
 void AppendPager(std::string& out, const IndexPaging& paging, std::size_t page);
 
+// The players list, paged as the index: page 1 is PLAYERS.HTM, page n > 1
+// is PLnnnnnn.HTM (six digits, so the names stay 8.3), all below LOGS.
+std::string PlayersPageName(std::size_t page);
+// "Previous" and "Next" links (and the page count) for page `page` of the
+// players list.
+void AppendPlayersPager(std::string& out, const IndexPaging& paging, std::size_t page);
+
 }  // namespace zrp::site

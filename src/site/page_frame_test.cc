@@ -80,6 +80,9 @@ TEST(SitePageFrameTest, PagingAtTheEdges) {
   EXPECT_EQ(IndexPaging{}.PageOf(100), 2u);
   EXPECT_EQ(IndexPageName(1), "INDEX.HTM");
   EXPECT_EQ(IndexPageName(2), "INDEX2.HTM");
+  EXPECT_EQ(PlayersPageName(1), "PLAYERS.HTM");
+  EXPECT_EQ(PlayersPageName(2), "PL000002.HTM");
+  EXPECT_EQ(PlayersPageName(999999), "PL999999.HTM");  // 99,999,900 players, still 8.3
 }
 
 TEST(SitePageFrameTest, PagerLinks) {

@@ -497,13 +497,16 @@ std::string BuildChatPage(const GameView& game) {
   return out;
 }
 
-std::string BuildPlayersPage(std::span<const PlayerSummary> players) {
+std::string BuildPlayersPage(std::span<const PlayerSummary> players, const IndexPaging& paging,
+                             std::size_t page) {
   std::string out;
-  BeginPage(out, {"Players", "", Section::kPlayers, {{"Players", ""}}});
+  BeginPage(out, {page <= 1 ? "Players" : "Players, page " + Num(static_cast<long long>(page)), "",
+                  Section::kPlayers, {{"Players", ""}}});
   out += "<h1>Players</h1>\n";
   if (players.empty()) {
     return EmptyPage(out, "No player yet.");
   }
+  AppendPlayersPager(out, paging, page);
   std::vector<const PlayerSummary*> sorted;
   for (const PlayerSummary& p : players) sorted.push_back(&p);
   std::stable_sort(sorted.begin(), sorted.end(), [](const PlayerSummary* a, const PlayerSummary* b) {
@@ -526,6 +529,7 @@ std::string BuildPlayersPage(std::span<const PlayerSummary> players) {
   }
   TableEnd(out);
   EndScrollBox(out);
+  AppendPlayersPager(out, paging, page);
   EndPage(out);
   return out;
 }

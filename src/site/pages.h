@@ -24,7 +24,10 @@ std::string BuildGamePage(const GameView& game);
 std::string BuildGamePlayerPage(const GameView& game, std::size_t index);
 // The game's CHATLOG.HTM.
 std::string BuildChatPage(const GameView& game);
-std::string BuildPlayersPage(std::span<const PlayerSummary> players);
+// One page of the players list: `players` are the page's rows, in the list's
+// order (frags descending, then player number).
+std::string BuildPlayersPage(std::span<const PlayerSummary> players, const IndexPaging& paging = {},
+                             std::size_t page = 1);
 std::string BuildCareerPage(const CareerView& career);
 // `rows` in any order: players with at least `minimumGames` games are listed
 // by mu - 3 sigma, best first; bots only when `withBots`.

@@ -333,6 +333,7 @@ void SiteBuilder::Save(Player& pl) {
   CachedPlayer cached;
   cached.id = pl.summary.key.id;
   cached.name = pl.summary.name;
+  cached.frags = pl.summary.frags;
   Encoder summary;
   Put(summary, pl.summary, trend);
   cached.summary = std::move(summary.bytes());
@@ -592,14 +593,42 @@ void SiteBuilder::Finish() {
   // The players page and the rankings, one after the other: the rankings
   // keep only the rows they list.
   {
+    const IndexPaging list{static_cast<std::size_t>(cache_.PlayerCount()), options_.playersPerPage};
+    // One pass over the list's order, a page of rows at a time. A page is
+    // made only when what it shows changed (its rows and its place among the
+    // pages), or its file is gone.
     std::vector<PlayerSummary> summaries;
-    summaries.reserve(static_cast<std::size_t>(cache_.PlayerCount()));
     double trend = 0;
-    cache_.ForEachPlayer(false, [&](const CachedPlayer& p) {
+    std::size_t page = 1;
+    std::uint64_t digest = 0;
+    auto add = [&](std::string_view bytes) {  // FNV-1a
+      for (unsigned char c : bytes) digest = (digest ^ c) * 1099511628211ull;
+      digest = (digest ^ 0xFFu) * 1099511628211ull;
+    };
+    auto begin = [&] {
+      summaries.clear();
+      digest = 14695981039346656037ull;
+      add(std::to_string(page) + " " + std::to_string(list.Pages()) + " " + std::to_string(list.games));
+    };
+    auto end = [&] {
+      const std::string name = PlayersPageName(page);
+      const std::string record = "players list " + std::to_string(page);
+      const std::string shown = std::to_string(digest);
+      if (fresh_ || cache_.Get(record) != shown || !out_.Has(name)) {
+        out_.Write(name, BuildPlayersPage(summaries, list, page));
+        cache_.Put(record, shown);
+      }
+      ++page;
+      begin();
+    };
+    begin();
+    cache_.ForEachListedPlayer(0, static_cast<std::int64_t>(list.games), [&](const CachedPlayer& p) {
+      add(p.summary);
       Decoder d(p.summary);
       Get(d, summaries.emplace_back(), trend);
+      if (summaries.size() == list.Count(page)) end();
     });
-    out_.Write(kPlayersPage, BuildPlayersPage(summaries));
+    if (list.games == 0) end();
   }
   std::vector<RankingRow> rankings;
   cache_.ForEachPlayer(false, [&](const CachedPlayer& p) {

@@ -34,10 +34,17 @@ class SiteWriter {
  public:
   virtual ~SiteWriter() = default;
   virtual void Write(std::string_view path, std::string_view bytes) = 0;
+  // Whether a page of that path is there already (a writer that cannot
+  // tell says no, and every page is made).
+  virtual bool Has(std::string_view path) {
+    (void)path;
+    return false;
+  }
 };
 
 struct SiteOptions {
   std::size_t gamesPerPage = 100;
+  std::size_t playersPerPage = 100;  // the players list
   int minimumGames = 10;   // to be listed in the rankings
   bool rankBots = false;   // bots are rated and listed too
   std::size_t lastGames = 20;      // per career page

@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 
+#include "site/page_frame.h"
 #include "site/record_view.h"
 
 namespace zrp::site {
@@ -75,6 +76,50 @@ TEST(SiteBuilderTest, IndexPagesNewestFirstAcrossPages) {
   EXPECT_LT(rankings.find("P0000001"), rankings.find("P0000002"));
   EXPECT_TRUE(Has(out.files["PLAYERS/P0000001.HTM"], "<li>Wins<b>250</b></li>"));
   EXPECT_TRUE(Has(out.files["MAPS.HTM"], "<td>q3dm17</td><td class=\"n\">125</td>"));
+}
+
+TEST(SiteBuilderTest, PlayersListPagedAtTheEdges) {
+  // Players 1..n, player i with i frags: the list runs n, n-1, ..., 1.
+  struct Case {
+    int players;
+    std::size_t pages;
+  };
+  for (const Case c : {Case{0, 1}, Case{1, 1}, Case{3, 1}, Case{4, 2}, Case{7, 3}}) {
+    MemoryWriter out;
+    SiteOptions options;
+    options.playersPerPage = 3;
+    SiteBuilder site(out, options);
+    if (c.players > 0) {
+      std::vector<GamePlayer> players;
+      for (int i = 1; i <= c.players; ++i) players.push_back(Player(i, "N" + std::to_string(i), i));
+      site.AddGame(Game(1, std::move(players)));
+    }
+    site.Finish();
+    const std::string& first = out.files["PLAYERS.HTM"];
+    EXPECT_EQ(Has(first, "No player yet."), c.players == 0) << c.players;
+    EXPECT_EQ(Has(first, "pager"), c.pages > 1) << c.players;
+    EXPECT_FALSE(out.files.count("PL000001.HTM")) << c.players;
+    for (std::size_t page = 2; page <= c.pages; ++page) {
+      const std::string name = PlayersPageName(page);
+      ASSERT_TRUE(out.files.count(name)) << c.players << " " << name;
+      const std::string& text = out.files[name];
+      EXPECT_TRUE(Has(text, "Page " + std::to_string(page) + " of " + std::to_string(c.pages)));
+      EXPECT_TRUE(Has(text, page == 2 ? "href=\"PLAYERS.HTM\" rel=\"prev\"" : "rel=\"prev\""));
+      EXPECT_EQ(Has(text, "rel=\"next\""), page < c.pages);
+      // The page's first row follows the previous page's last.
+      const int top = c.players - static_cast<int>((page - 1) * 3);
+      char career[32];
+      std::snprintf(career, sizeof career, "PLAYERS/P%07d.HTM", top);
+      EXPECT_TRUE(Has(text, career)) << name;
+      std::snprintf(career, sizeof career, "PLAYERS/P%07d.HTM", top + 1);
+      EXPECT_FALSE(Has(text, career)) << name;
+    }
+    EXPECT_FALSE(out.files.count(PlayersPageName(c.pages + 1))) << c.players;
+    if (c.pages > 1) {
+      EXPECT_TRUE(Has(first, "<a href=\"PL000002.HTM\" rel=\"next\">Next \xE2\x80\xBA</a>"));
+      EXPECT_TRUE(Has(first, "<span class=\"off\">\xE2\x80\xB9 Previous</span>"));
+    }
+  }
 }
 
 TEST(SiteBuilderTest, NoGamesStillMakesASite) {

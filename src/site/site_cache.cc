@@ -1,5 +1,7 @@
 #include "site/site_cache.h"
 
+#include <algorithm>
+
 namespace zrp::site {
 
 void MemorySiteCache::Start(bool fresh) {
@@ -65,6 +67,21 @@ void MemorySiteCache::ForEachPlayer(bool withDetail, const std::function<void(co
       copy.detail.clear();
       each(copy);
     }
+  }
+}
+
+void MemorySiteCache::ForEachListedPlayer(std::int64_t first, std::int64_t count,
+                                          const std::function<void(const CachedPlayer&)>& each) {
+  std::vector<const CachedPlayer*> order;
+  for (const auto& [id, player] : players_) order.push_back(&player);
+  std::stable_sort(order.begin(), order.end(), [](const CachedPlayer* a, const CachedPlayer* b) {
+    return a->frags != b->frags ? a->frags > b->frags : a->id < b->id;
+  });
+  for (std::int64_t i = std::max<std::int64_t>(first, 0);
+       i < first + count && i < static_cast<std::int64_t>(order.size()); ++i) {
+    CachedPlayer copy = *order[static_cast<std::size_t>(i)];
+    copy.detail.clear();
+    each(copy);
   }
 }
 

@@ -36,6 +36,7 @@ struct CachedPlayer {
   // them as they are.
   std::int64_t nemesis = 0, victim = 0;
   int nemesisKills = 0, victimKills = 0;
+  std::int64_t frags = 0;  // the players list's order: frags descending, then id
 };
 
 class SiteCache {
@@ -61,6 +62,10 @@ class SiteCache {
   virtual void ForEachPlayer(bool withDetail, const std::function<void(const CachedPlayer&)>& each) = 0;
   // The players whose careers name `id` as nemesis or victim.
   virtual std::vector<std::int64_t> PlayersNaming(std::int64_t id) = 0;
+  // The players at positions [first, first + count) of the players list's
+  // order (frags descending, then id), without their details.
+  virtual void ForEachListedPlayer(std::int64_t first, std::int64_t count,
+                                   const std::function<void(const CachedPlayer&)>& each) = 0;
 
   // Who killed whom: adds `kills` to the kills of `killer` on `victim`.
   virtual void AddKills(std::int64_t killer, std::int64_t victim, int kills) = 0;
@@ -89,6 +94,8 @@ class MemorySiteCache : public SiteCache {
   std::int64_t PlayerCount() override { return static_cast<std::int64_t>(players_.size()); }
   void ForEachPlayer(bool withDetail, const std::function<void(const CachedPlayer&)>& each) override;
   std::vector<std::int64_t> PlayersNaming(std::int64_t id) override;
+  void ForEachListedPlayer(std::int64_t first, std::int64_t count,
+                           const std::function<void(const CachedPlayer&)>& each) override;
   void AddKills(std::int64_t killer, std::int64_t victim, int kills) override {
     kills_[{killer, victim}] += kills;
   }

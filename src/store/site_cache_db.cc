@@ -8,7 +8,7 @@ namespace zrp::store {
 namespace {
 
 // Raised with the schema's shape; a file of another version is made again.
-constexpr int kVersion = 3;
+constexpr int kVersion = 4;
 
 constexpr const char* kSchema = R"sql(
 DROP TABLE IF EXISTS header;
@@ -23,7 +23,8 @@ CREATE TABLE games (game_number INTEGER PRIMARY KEY, row BLOB NOT NULL);
 CREATE TABLE players (player_id INTEGER PRIMARY KEY, name BLOB NOT NULL,
   nemesis INTEGER NOT NULL DEFAULT 0, nemesis_kills INTEGER NOT NULL DEFAULT 0,
   victim INTEGER NOT NULL DEFAULT 0, victim_kills INTEGER NOT NULL DEFAULT 0,
-  summary BLOB NOT NULL);
+  summary BLOB NOT NULL, frags INTEGER NOT NULL DEFAULT 0);
+CREATE INDEX players_listed ON players (frags DESC, player_id);
 CREATE TABLE details (player_id INTEGER PRIMARY KEY, detail BLOB NOT NULL);
 CREATE INDEX players_nemesis ON players (nemesis);
 CREATE INDEX players_victim ON players (victim);
@@ -31,7 +32,7 @@ CREATE TABLE kills (killer INTEGER NOT NULL, victim INTEGER NOT NULL, kills INTE
   PRIMARY KEY (killer, victim)) WITHOUT ROWID;
 CREATE INDEX kills_by_victim ON kills (victim, kills DESC, killer);
 CREATE TABLE records (name TEXT PRIMARY KEY, bytes BLOB NOT NULL);
-PRAGMA user_version = 3;
+PRAGMA user_version = 4;
 )sql";
 
 // A player's nemesis and favourite victim: the most kills, then the
@@ -75,13 +76,17 @@ struct SqliteSiteCache::Impl {
         db, "SELECT name, nemesis, nemesis_kills, victim, victim_kills, summary, CASE WHEN ?2 THEN "
             "(SELECT detail FROM details d WHERE d.player_id = p.player_id) END FROM players p WHERE player_id = ?1");
     putPlayer = std::make_unique<Statement>(
-        db, "INSERT INTO players (player_id, name, summary) VALUES (?1, ?2, ?3) "
-            "ON CONFLICT (player_id) DO UPDATE SET name = excluded.name, summary = excluded.summary");
+        db, "INSERT INTO players (player_id, name, summary, frags) VALUES (?1, ?2, ?3, ?4) "
+            "ON CONFLICT (player_id) DO UPDATE SET name = excluded.name, summary = excluded.summary, "
+            "frags = excluded.frags");
     putDetail = std::make_unique<Statement>(db, "INSERT OR REPLACE INTO details VALUES (?1, ?2)");
     players = std::make_unique<Statement>(
         db, "SELECT player_id, name, nemesis, nemesis_kills, victim, victim_kills, summary, "
             "CASE WHEN ?1 THEN (SELECT detail FROM details d WHERE d.player_id = p.player_id) END "
             "FROM players p ORDER BY player_id");
+    listed = std::make_unique<Statement>(
+        db, "SELECT player_id, name, nemesis, nemesis_kills, victim, victim_kills, summary, NULL "
+            "FROM players ORDER BY frags DESC, player_id LIMIT ?2 OFFSET ?1");
     addKills = std::make_unique<Statement>(
         db, "INSERT INTO kills VALUES (?1, ?2, ?3) ON CONFLICT (killer, victim) DO UPDATE SET "
             "kills = kills + excluded.kills");
@@ -92,7 +97,7 @@ struct SqliteSiteCache::Impl {
 
   SqliteDb db;
   std::unique_ptr<Transaction> transaction;
-  std::unique_ptr<Statement> putGame, games, getPlayer, putPlayer, putDetail, players, addKills, rivals, get, put;
+  std::unique_ptr<Statement> putGame, games, getPlayer, putPlayer, putDetail, players, listed, addKills, rivals, get, put;
 };
 
 SqliteSiteCache::SqliteSiteCache(const std::string& path)
@@ -154,6 +159,17 @@ void Read(Statement& s, int from, site::CachedPlayer& player) {
   player.detail = std::string(s.Bytes(from + 6));
 }
 
+// Each player a bound statement of the players finds (id, then as Read).
+void EachPlayer(Statement& s, const std::function<void(const site::CachedPlayer&)>& each) {
+  site::CachedPlayer player;
+  while (Guarded([&] { return s.Step(); })) {
+    player.id = s.Int(0);
+    Read(s, 1, player);
+    each(player);
+  }
+  s.Reset();
+}
+
 }  // namespace
 
 bool SqliteSiteCache::GetPlayer(std::int64_t id, bool withDetail, site::CachedPlayer& player) {
@@ -172,7 +188,7 @@ bool SqliteSiteCache::GetPlayer(std::int64_t id, bool withDetail, site::CachedPl
 
 void SqliteSiteCache::PutPlayer(const site::CachedPlayer& p) {
   Guarded([&] {
-    impl_->putPlayer->Bind(1, p.id).BindBlob(2, p.name).BindBlob(3, p.summary).Run();
+    impl_->putPlayer->Bind(1, p.id).BindBlob(2, p.name).BindBlob(3, p.summary).Bind(4, p.frags).Run();
     impl_->putDetail->Bind(1, p.id).BindBlob(2, p.detail).Run();
   });
 }
@@ -200,13 +216,14 @@ void SqliteSiteCache::ForEachPlayer(bool withDetail,
                                     const std::function<void(const site::CachedPlayer&)>& each) {
   Statement& s = *impl_->players;
   Guarded([&] { s.Bind(1, std::int64_t{withDetail}); });
-  site::CachedPlayer player;
-  while (Guarded([&] { return s.Step(); })) {
-    player.id = s.Int(0);
-    Read(s, 1, player);
-    each(player);
-  }
-  s.Reset();
+  EachPlayer(s, each);
+}
+
+void SqliteSiteCache::ForEachListedPlayer(std::int64_t first, std::int64_t count,
+                                          const std::function<void(const site::CachedPlayer&)>& each) {
+  Statement& s = *impl_->listed;
+  Guarded([&] { s.Bind(1, first).Bind(2, count); });
+  EachPlayer(s, each);
 }
 
 std::vector<std::int64_t> SqliteSiteCache::PlayersNaming(std::int64_t id) {

@@ -36,6 +36,8 @@ class SqliteSiteCache : public site::SiteCache {
   std::int64_t PlayerCount() override;
   void ForEachPlayer(bool withDetail, const std::function<void(const site::CachedPlayer&)>& each) override;
   std::vector<std::int64_t> PlayersNaming(std::int64_t id) override;
+  void ForEachListedPlayer(std::int64_t first, std::int64_t count,
+                           const std::function<void(const site::CachedPlayer&)>& each) override;
   void AddKills(std::int64_t killer, std::int64_t victim, int kills) override;
   void UpdateRivals(std::int64_t id) override;
   void UpdateAllRivals() override;

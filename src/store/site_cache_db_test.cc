@@ -95,6 +95,35 @@ TEST_P(SiteCacheTest, RecordsRivalsAndGames) {
   EXPECT_EQ(cache->PlayerCount(), 0);
 }
 
+TEST_P(SiteCacheTest, ListedPlayersByFragsThenNumberAPageAtATime) {
+  auto cache = Open();
+  cache->Start(true);
+  const std::vector<std::pair<std::int64_t, std::int64_t>> players{{4, 10}, {1, 5}, {3, 10}, {2, 7}, {5, -1}};
+  for (const auto& [id, frags] : players) {
+    CachedPlayer p = Player(id, "P" + std::to_string(id));
+    p.frags = frags;
+    cache->PutPlayer(p);
+  }
+  // Saving again moves him in the order.
+  CachedPlayer again = Player(1, "P1");
+  again.frags = 8;
+  cache->PutPlayer(again);
+  auto listed = [&](std::int64_t first, std::int64_t count) {
+    std::vector<std::int64_t> ids;
+    cache->ForEachListedPlayer(first, count, [&](const CachedPlayer& p) {
+      ids.push_back(p.id);
+      EXPECT_EQ(p.detail, "");
+      EXPECT_EQ(p.summary, std::string("s\0", 2) + p.name);
+    });
+    return ids;
+  };
+  EXPECT_EQ(listed(0, 100), (std::vector<std::int64_t>{3, 4, 1, 2, 5}));
+  EXPECT_EQ(listed(0, 2), (std::vector<std::int64_t>{3, 4}));
+  EXPECT_EQ(listed(2, 2), (std::vector<std::int64_t>{1, 2}));
+  EXPECT_EQ(listed(4, 2), (std::vector<std::int64_t>{5}));
+  EXPECT_EQ(listed(5, 2), (std::vector<std::int64_t>{}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Both, SiteCacheTest, ::testing::Bool(),
                          [](const auto& info) { return std::string(info.param ? "Sqlite" : "Memory"); });
 

@@ -205,8 +205,11 @@ TEST_P(ModernIncremental, EveryRunLeavesTheSiteOfAFullBuild) {
     WriteHostFile(dir() / "site" / "DATA" / "LEVELSHOTS" / (std::string(map) + ".JPG"), "shot");
   }
   fs::remove_all(dir() / "site" / "LOGS" / "00000002.LOG");
+  // The players list's page is made again only because its file is gone.
+  fs::remove(dir() / "site" / "LOGS" / "PLAYERS.HTM");
   Outcome remade = Run("level shots and a folder gone", 0);
   EXPECT_TRUE(remade.written.contains("LOGS/00000002.LOG/GLOBALS.HTM"));
+  EXPECT_TRUE(remade.written.contains("LOGS/PLAYERS.HTM"));
   WriteHostFile(dir() / "site" / "DB" / "ALIASES.TXT", "Hunter\\Sarge\n");
   Run("an aliases change", 1);
   Run("a rebuild", 0, true);
