@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/program_runner.h"
 #include "fault_file_system.h"
 #include "platform/build.h"
 #include "platform/clock.h"
@@ -70,36 +71,12 @@ std::string Config(const Flavor& flavor, const Options& options) {
 
 std::map<std::string, std::string> Tree() { return testing::WorkingTree(); }
 
-// A program spelling as a key of Tree(): no "./", "/" for "\", capitals
-// (the DOS build names its files in any case; the host files are capitals).
-std::string Key(std::string_view path) {
-  std::string key;
-  for (char c : path) key += c == '\\' ? '/' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  while (key.starts_with("./")) key.erase(0, 2);
-  return key;
-}
+// A program spelling as a key of Tree().
+std::string Key(std::string_view path) { return testing::TreeKey(path); }
 
-struct Outcome {
-  int code = 0;
-  std::string output;
-  std::vector<FaultFileSystem::Record> journal;
-};
+using Outcome = testing::InProcessOutcome;
 
-Outcome RunHere(const Flavor& flavor, bool rebuild) {
-  PosixFileSystem host;
-  std::unique_ptr<DosFileSystem> dos = flavor.dos ? std::make_unique<DosFileSystem>(host) : nullptr;
-  FaultFileSystem watch(dos ? static_cast<FileSystem&>(*dos) : host);
-  std::ostringstream out;
-  Console console(out);
-  FixedClock clock(LocalTime{2002, 12, 5, 14, 7});
-  Outcome outcome;
-  Arguments arguments;
-  arguments.rebuild = rebuild;
-  outcome.code = RunMain(Platform{flavor, watch, console, clock}, arguments);
-  outcome.output = out.str();
-  outcome.journal = watch.journal();
-  return outcome;
-}
+Outcome RunHere(const Flavor& flavor, bool rebuild) { return testing::RunInProcess(flavor, rebuild); }
 
 class IncrementalSite : public testing::ScratchDir,
                         public ::testing::WithParamInterface<const Flavor*> {

@@ -50,12 +50,7 @@ std::vector<std::string> Games(const std::string& log) {
   return games;
 }
 
-std::string Upper(std::string_view path) {
-  std::string key;
-  for (char c : path) key += c == '\\' ? '/' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  while (key.starts_with("./")) key.erase(0, 2);
-  return key;
-}
+std::string Upper(std::string_view path) { return testing::TreeKey(path); }
 
 struct Outcome {
   int code = 0;
@@ -64,18 +59,11 @@ struct Outcome {
 };
 
 Outcome RunHere(const Flavor& flavor, bool rebuild) {
-  PosixFileSystem host;
-  std::unique_ptr<DosFileSystem> dos = flavor.dos ? std::make_unique<DosFileSystem>(host) : nullptr;
-  FaultFileSystem watch(dos ? static_cast<FileSystem&>(*dos) : host);
-  std::ostringstream out;
-  Console console(out);
-  FixedClock clock(LocalTime{2002, 12, 5, 14, 7});
-  Arguments arguments;
-  arguments.rebuild = rebuild;
+  const testing::InProcessOutcome run = testing::RunInProcess(flavor, rebuild);
   Outcome outcome;
-  outcome.code = RunMain(Platform{flavor, watch, console, clock}, arguments);
-  outcome.output = out.str();
-  for (const auto& record : watch.journal()) {
+  outcome.code = run.code;
+  outcome.output = run.output;
+  for (const auto& record : run.journal) {
     const std::string key = Upper(record.path);
     const bool writes = record.op == FileOp::kCreate || record.op == FileOp::kWrite || record.op == FileOp::kTruncate;
     if (writes && !record.failed && key.starts_with("LOGS/") && key.find("LOGS/CHATLOG.") == std::string::npos) {

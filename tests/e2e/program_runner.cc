@@ -4,9 +4,19 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <sstream>
+
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/dos_file_system.h"
+#include "platform/posix_file_system.h"
+#include "run/arguments.h"
+#include "run/program.h"
 
 namespace zrp::testing {
 
@@ -74,6 +84,29 @@ std::vector<std::string> ListTree(const std::filesystem::path& root) {
   }
   std::sort(files.begin(), files.end());
   return files;
+}
+
+InProcessOutcome RunInProcess(const Flavor& flavor, bool rebuild) {
+  PosixFileSystem host;
+  std::unique_ptr<DosFileSystem> dos = flavor.dos ? std::make_unique<DosFileSystem>(host) : nullptr;
+  FaultFileSystem watch(dos ? static_cast<FileSystem&>(*dos) : host);
+  std::ostringstream out;
+  Console console(out);
+  FixedClock clock(LocalTime{2002, 12, 5, 14, 7});
+  Arguments arguments;
+  arguments.rebuild = rebuild;
+  InProcessOutcome outcome;
+  outcome.code = RunMain(Platform{flavor, watch, console, clock}, arguments);
+  outcome.output = out.str();
+  outcome.journal = watch.journal();
+  return outcome;
+}
+
+std::string TreeKey(std::string_view path) {
+  std::string key;
+  for (char c : path) key += c == '\\' ? '/' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  while (key.starts_with("./")) key.erase(0, 2);
+  return key;
 }
 
 }  // namespace zrp::testing

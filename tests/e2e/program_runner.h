@@ -6,6 +6,9 @@
 #include <string_view>
 #include <vector>
 
+#include "fault_file_system.h"
+#include "platform/build.h"
+
 namespace zrp::testing {
 
 // True when the program under test is zrp.exe, run under Wine by a wrapper
@@ -35,5 +38,20 @@ ProgramResult RunProgram(const std::filesystem::path& dir,
 
 // Every regular file under `root`, as paths relative to it, sorted.
 std::vector<std::string> ListTree(const std::filesystem::path& root);
+
+// The program run in this process in the current directory, on the host's
+// files through `flavor`'s file system, watched: its exit code, standard
+// output and every file operation it made. `rebuild` as with --rebuild.
+struct InProcessOutcome {
+  int code = 0;
+  std::string output;
+  std::vector<FaultFileSystem::Record> journal;
+};
+InProcessOutcome RunInProcess(const Flavor& flavor, bool rebuild);
+
+// A path as the program spells it, as a key of WorkingTree(): no "./", "/"
+// for "\", capitals (the DOS build names its files in any case; the host
+// files are capitals).
+std::string TreeKey(std::string_view path);
 
 }  // namespace zrp::testing
