@@ -270,20 +270,72 @@ std::string FingerprintOf(store::Store& store, std::uint32_t number) {
   return reader.Next(game) ? Fingerprint(game) : std::string();
 }
 
+// The names in LOGS as the site is begun, in capitals (the DOS build's names
+// are any case). One listing serves the whole run: a stat of every game's
+// folder or page would cost a call or more a game.
+// The game folders (eight digits and ".LOG") are kept as their numbers.
+class LogsListing {
+ public:
+  explicit LogsListing(RunContext& ctx) {
+    std::vector<std::string> names;
+    listed_ = ctx.fs.List(ctx.SitePath("LOGS"), &names) == 0;
+    for (std::string& name : names) {
+      for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      if (const std::optional<std::uint32_t> n = GameNumber(name)) {
+        games_.push_back(*n);
+      } else {
+        others_.insert(std::move(name));
+      }
+    }
+    std::sort(games_.begin(), games_.end());
+    games_.erase(std::unique(games_.begin(), games_.end()), games_.end());
+  }
+
+  // True when LOGS holds `name` (any case), or could not be listed.
+  bool Has(std::string_view name) const {
+    if (!listed_) return true;
+    std::string capitals(name);
+    for (char& c : capitals) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (const std::optional<std::uint32_t> n = GameNumber(capitals)) {
+      return std::binary_search(games_.begin(), games_.end(), *n);
+    }
+    return others_.contains(capitals);
+  }
+  // True when the folder of every game 1 to `last` is there.
+  bool HasGamesUpTo(std::int64_t last) const {
+    if (!listed_ || last <= 0) return true;
+    const auto begin = std::lower_bound(games_.begin(), games_.end(), 1u);
+    const auto end = std::upper_bound(begin, games_.end(), static_cast<std::uint64_t>(last),
+                                      [](std::uint64_t a, std::uint32_t b) { return a < b; });
+    return end - begin == last;
+  }
+
+ private:
+  static std::optional<std::uint32_t> GameNumber(std::string_view name) {
+    if (name.size() != 12 || name.substr(8) != ".LOG") return std::nullopt;
+    std::uint32_t n = 0;
+    for (char c : name.substr(0, 8)) {
+      if (c < '0' || c > '9') return std::nullopt;
+      n = n * 10 + static_cast<std::uint32_t>(c - '0');
+    }
+    return n;
+  }
+
+  bool listed_ = false;
+  std::vector<std::uint32_t> games_;  // sorted
+  std::unordered_set<std::string> others_;
+};
+
 // What each game's folder holds, laid over the games of `inner`: the chat
 // file a game of this run left in LOGS goes to its folder (as on the classic
 // site) and is linked, and the level shot when LINKLEVELSHOTS asks for it.
 class GameFolders : public site::GameSource {
  public:
-  GameFolders(RunContext& ctx, site::GameSource& inner, FileSiteWriter& writer)
-      : ctx_(ctx), inner_(inner), writer_(writer), count_(inner.Count()) {
+  // A game folder that `logs` does not hold is made empty by the writer, and
+  // a chat file that it does not hold needs no move.
+  GameFolders(RunContext& ctx, site::GameSource& inner, FileSiteWriter& writer, const LogsListing& logs)
+      : ctx_(ctx), inner_(inner), writer_(writer), logs_(logs), count_(inner.Count()) {
     ctx_.gameNumber = 0;
-    // What LOGS holds as the site is begun, by name in capitals (the DOS
-    // build's names are any case): a game folder that is not there is made
-    // empty by the writer, and a chat file that is not there needs no move.
-    std::vector<std::string> names;
-    listed_ = ctx_.fs.List(ctx_.SitePath("LOGS"), &names) == 0;
-    for (std::string& name : names) inLogs_.insert(Capitals(name));
   }
   std::size_t Count() override { return count_; }
   bool Next(site::GameView& view) override {
@@ -293,9 +345,8 @@ class GameFolders : public site::GameSource {
     std::string dir = "LOGS";
     dir += ctx_.sep();
     dir += view.summary.dir;
-    const bool existed = !listed_ || inLogs_.count(Capitals(view.summary.dir)) != 0;
-    const bool chatFile =
-        view.hasChatLog && (!listed_ || inLogs_.count("CHATLOG." + std::to_string(ctx_.gameNumber)) != 0);
+    const bool existed = logs_.Has(view.summary.dir);
+    const bool chatFile = view.hasChatLog && logs_.Has("CHATLOG." + std::to_string(ctx_.gameNumber));
     // Stored chat makes the modern chat page (over the moved classic one);
     // a game stored without it keeps the classic page, if it has one.
     view.chatPage = !view.chat.empty();
@@ -324,20 +375,11 @@ class GameFolders : public site::GameSource {
   const std::map<std::string, std::string>& shots() const { return levelShots_; }
 
  private:
-  static std::string Capitals(std::string_view name) {
-    std::string out(name);
-    for (char& c : out) {
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return out;
-  }
-
   RunContext& ctx_;
   site::GameSource& inner_;
   FileSiteWriter& writer_;
+  const LogsListing& logs_;
   std::map<std::string, std::string> levelShots_;  // by map name: the picture's address, or empty
-  std::set<std::string> inLogs_;
-  bool listed_ = false;
   const std::size_t count_;  // counted once: the store counts by a query
   unsigned long done_ = 0;
 };
@@ -379,13 +421,13 @@ void WriteShots(site::SiteCache& cache, const std::map<std::string, std::string>
   cache.Put(kShotsRecord, bytes);
 }
 
-// The games folded before whose pages must be made again: those of a map
-// whose level shot came or went, and those whose folder is gone (deleted by
-// hand). Their pages are made from the store again; what is folded of them
-// stays. One listing of LOGS tells the folders (a stat of every game's page
-// would cost three calls a game).
+// The games folded before (1 to `folded`) whose pages must be made again:
+// those of a map whose level shot came or went, and those whose folder is
+// gone (deleted by hand). Their pages are made from the store again; what is
+// folded of them stays.
 std::vector<std::uint32_t> GamesToRemake(RunContext& ctx, site::SiteCache& cache,
-                                         const std::map<std::string, std::string>& shots) {
+                                         const std::map<std::string, std::string>& shots,
+                                         const LogsListing& logs, std::int64_t folded) {
   std::set<std::string> changed;
   if (ctx.settings.LINKLEVELSHOTS) {
     for (const auto& [map, was] : shots) {
@@ -394,20 +436,11 @@ std::vector<std::uint32_t> GamesToRemake(RunContext& ctx, site::SiteCache& cache
       if (now != was) changed.insert(map);
     }
   }
-  std::vector<std::string> names;
-  std::unordered_set<std::string> folders;
-  // A LOGS that cannot be listed tells of no folder gone.
-  const bool listed = ctx.fs.List(ctx.SitePath("LOGS"), &names) == 0;
-  if (listed) {
-    // The DOS build may list the folders in another case.
-    for (std::string& name : names) {
-      for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-      folders.insert(std::move(name));
-    }
-  }
+  // The usual run, told by the listing alone: every folder is there.
+  if (changed.empty() && logs.HasGamesUpTo(folded)) return {};
   std::vector<std::uint32_t> games;
   site::ForEachCachedGame(cache, [&](const site::GameSummary& game) {
-    if (changed.contains(game.map) || (listed && !folders.contains(game.dir))) {
+    if (changed.contains(game.map) || !logs.Has(game.dir)) {
       games.push_back(static_cast<std::uint32_t>(game.number));
     }
   });
@@ -451,21 +484,27 @@ void BuildInto(RunContext& ctx, const site::SiteOptions& options, site::SiteCach
   store::Store& store = ctx.store->store();
   site::SiteBuilder builder(writer, options, cache, fresh);
   std::map<std::string, std::string> shots;
+  std::optional<LogsListing> listing;
+  {
+    std::lock_guard<std::mutex> files(writer.FileSystemLock());
+    listing.emplace(ctx);
+  }
+  const LogsListing& logs = *listing;
   if (!fresh) {
     shots = ReadShots(cache);
     std::vector<std::uint32_t> remake;
     {
       std::lock_guard<std::mutex> files(writer.FileSystemLock());
-      remake = GamesToRemake(ctx, cache, shots);
+      remake = GamesToRemake(ctx, cache, shots, logs, static_cast<std::int64_t>(first) - 1);
     }
     StoredGamesByNumber some(store, remake);
-    GameFolders folders(ctx, some, writer);
+    GameFolders folders(ctx, some, writer, logs);
     site::GameView view;
     while (folders.Next(view)) site::WriteGamePages(writer, view);
     for (const auto& [map, shot] : folders.shots()) shots[map] = shot;
   }
   StoreGameSource games(store, last, first);
-  GameFolders source(ctx, games, writer);
+  GameFolders source(ctx, games, writer, logs);
   site::GameView view;
   bool any = false;
   while (source.Next(view)) {

@@ -201,9 +201,32 @@ std::vector<std::size_t> ScoreboardOrder(const GameView& game) {
   return order;
 }
 
+void AppendIndexRow(std::string& out, const GameSummary& s) {
+  out += "<tr>";
+  out += "<td class=\"n\"><a href=\"";
+  AppendEscaped(out, s.dir);
+  out += "/GLOBALS.HTM\">" + Num(s.number) + "</a></td>";
+  Cell(out, s.started.empty() ? "<span class=\"muted\">-</span>" : Escaped(s.started));
+  Cell(out, [&] { std::string c; AppendColoured(c, s.server); return c; }());
+  Cell(out, Escaped(s.map));
+  Cell(out, Escaped(s.gameType));
+  NumCell(out, Clock(s.durationSeconds));
+  NumCell(out, Num(s.players));
+  out += "<td>";
+  AppendResult(out, s);
+  out += "</td></tr>\n";
+}
+
 std::string BuildIndexPage(std::span<const GameSummary> games, const IndexPaging& paging,
                            std::size_t page) {
+  std::string rows;
+  for (const GameSummary& s : games) AppendIndexRow(rows, s);
+  return BuildIndexPageOfRows(rows, paging, page);
+}
+
+std::string BuildIndexPageOfRows(std::string_view rows, const IndexPaging& paging, std::size_t page) {
   std::string out;
+  out.reserve(rows.size() + 4096);
   PageHead head{page <= 1 ? "Games" : "Games, page " + Num(static_cast<long long>(page)), "",
                 Section::kGames, {}};
   BeginPage(out, head);
@@ -216,21 +239,7 @@ std::string BuildIndexPage(std::span<const GameSummary> games, const IndexPaging
   AppendPager(out, paging, page);
   BeginScrollBox(out, "Games");
   TableHead(out, {"#Game", "Date", "Server", "Map", "Type", "#Length", "#Players", "Winner"});
-  for (const GameSummary& s : games) {
-    out += "<tr>";
-    out += "<td class=\"n\"><a href=\"";
-    AppendEscaped(out, s.dir);
-    out += "/GLOBALS.HTM\">" + Num(s.number) + "</a></td>";
-    Cell(out, s.started.empty() ? "<span class=\"muted\">-</span>" : Escaped(s.started));
-    Cell(out, [&] { std::string c; AppendColoured(c, s.server); return c; }());
-    Cell(out, Escaped(s.map));
-    Cell(out, Escaped(s.gameType));
-    NumCell(out, Clock(s.durationSeconds));
-    NumCell(out, Num(s.players));
-    out += "<td>";
-    AppendResult(out, s);
-    out += "</td></tr>\n";
-  }
+  out += rows;
   TableEnd(out);
   EndScrollBox(out);
   AppendPager(out, paging, page);

@@ -48,11 +48,15 @@ void SetTeamScoresOfPlayers(GameView& view) {
   }
 }
 
+std::string GameFolderName(std::int64_t number) {
+  return std::string(ZeroPadded(static_cast<unsigned long long>(number), 8).view()) + ".LOG";
+}
+
 GameView ViewOfRecord(const GameRecord& game, std::int64_t number) {
   GameView view;
   GameSummary& s = view.summary;
   s.number = number;
-  s.dir = std::string(ZeroPadded(static_cast<unsigned long long>(number), 8).view()) + ".LOG";
+  s.dir = GameFolderName(number);
   s.server = std::string(game.serverName.view());
   s.map = std::string(game.mapName.view());
   // The stored game type is escaped for the classic pages already.

@@ -17,6 +17,9 @@ namespace zrp::site {
 // capture the flag, its frags otherwise.
 GameView ViewOfRecord(const GameRecord& game, std::int64_t number);
 
+// The folder of game `number` below LOGS: its number in eight digits, ".LOG".
+std::string GameFolderName(std::int64_t number);
+
 // Adds `w` to the row of its weapon in `into`, or as a new row.
 void AddWeapon(std::vector<WeaponCount>& into, const WeaponCount& w);
 

@@ -77,6 +77,15 @@ class Decoder {
     at_ += take;
     return text;
   }
+  // The same text as a view of the bytes.
+  std::string_view View() {
+    const auto n = static_cast<std::uint64_t>(Int());
+    const std::size_t left = bytes_.size() - at_;
+    const std::size_t take = n < left ? static_cast<std::size_t>(n) : left;
+    const std::string_view text = bytes_.substr(at_, take);
+    at_ += take;
+    return text;
+  }
   // A count of entries still to come, no more than the bytes left can hold.
   std::size_t Count() {
     const auto n = static_cast<std::uint64_t>(Int());
@@ -334,6 +343,7 @@ void SiteBuilder::Save(Player& pl) {
   cached.id = pl.summary.key.id;
   cached.name = pl.summary.name;
   cached.frags = pl.summary.frags;
+  cached.ranked = Ranked(pl.summary);
   Encoder summary;
   Put(summary, pl.summary, trend);
   cached.summary = std::move(summary.bytes());
@@ -347,6 +357,10 @@ void SiteBuilder::Save(Player& pl) {
     cache_.AddKills(cached.id, victim, kills);
   }
   pl.killed.clear();
+}
+
+bool SiteBuilder::Ranked(const PlayerSummary& s) const {
+  return s.rated && s.games >= options_.minimumGames && (!s.bot || options_.rankBots);
 }
 
 void SiteBuilder::SaveAll() {
@@ -410,7 +424,11 @@ void SiteBuilder::AddGame(const GameView& game) {
   if (players_.size() >= kWorkingPlayers || ++gamesSinceSave_ > kGamesPerSave) SaveAll();
 
   {
+    // The game's row of the index as a page shows it, then its summary.
+    std::string html;
+    AppendIndexRow(html, game.summary);
     Encoder row;
+    row.Text(html);
     Put(row, game.summary);
     cache_.PutGame(game.summary.number, row.bytes());
   }
@@ -575,70 +593,30 @@ void SiteBuilder::Finish() {
 
   // The index, newest first, one page of rows at a time.
   const IndexPaging paging{static_cast<std::size_t>(totals_.games), options_.gamesPerPage};
-  std::vector<GameSummary> rows;
-  std::size_t page = 1;
+  std::string rows;
+  std::size_t page = 1, onPage = 0;
   cache_.ForEachGame([&](std::int64_t, std::string_view bytes) {
     Decoder d(bytes);
-    Get(d, rows.emplace_back());
-    if (rows.size() == paging.Count(page)) {
-      out_.Write(IndexPageName(page), BuildIndexPage(rows, paging, page));
+    rows += d.View();
+    if (++onPage == paging.Count(page)) {
+      out_.Write(IndexPageName(page), BuildIndexPageOfRows(rows, paging, page));
       rows.clear();
+      onPage = 0;
       ++page;
     }
   });
   if (totals_.games == 0) {
-    out_.Write(IndexPageName(1), BuildIndexPage({}, paging, 1));
+    out_.Write(IndexPageName(1), BuildIndexPageOfRows({}, paging, 1));
   }
 
   // The players page and the rankings, one after the other: the rankings
   // keep only the rows they list.
-  {
-    const IndexPaging list{static_cast<std::size_t>(cache_.PlayerCount()), options_.playersPerPage};
-    // One pass over the list's order, a page of rows at a time. A page is
-    // made only when what it shows changed (its rows and its place among the
-    // pages), or its file is gone.
-    std::vector<PlayerSummary> summaries;
-    double trend = 0;
-    std::size_t page = 1;
-    std::uint64_t digest = 0;
-    auto add = [&](std::string_view bytes) {  // FNV-1a
-      for (unsigned char c : bytes) digest = (digest ^ c) * 1099511628211ull;
-      digest = (digest ^ 0xFFu) * 1099511628211ull;
-    };
-    auto begin = [&] {
-      summaries.clear();
-      digest = 14695981039346656037ull;
-      add(std::to_string(page) + " " + std::to_string(list.Pages()) + " " + std::to_string(list.games));
-    };
-    auto end = [&] {
-      const std::string name = PlayersPageName(page);
-      const std::string record = "players list " + std::to_string(page);
-      const std::string shown = std::to_string(digest);
-      if (fresh_ || cache_.Get(record) != shown || !out_.Has(name)) {
-        out_.Write(name, BuildPlayersPage(summaries, list, page));
-        cache_.Put(record, shown);
-      }
-      ++page;
-      begin();
-    };
-    begin();
-    cache_.ForEachListedPlayer(0, static_cast<std::int64_t>(list.games), [&](const CachedPlayer& p) {
-      add(p.summary);
-      Decoder d(p.summary);
-      Get(d, summaries.emplace_back(), trend);
-      if (summaries.size() == list.Count(page)) end();
-    });
-    if (list.games == 0) end();
-  }
+  WritePlayersList();
   std::vector<RankingRow> rankings;
-  cache_.ForEachPlayer(false, [&](const CachedPlayer& p) {
-    RankingRow row;
+  cache_.ForEachRankedPlayer([&](const CachedPlayer& p) {
+    RankingRow& row = rankings.emplace_back();
     Decoder d(p.summary);
     Get(d, row.player, row.trend);
-    const PlayerSummary& s = row.player;
-    if (s.rated && s.games >= options_.minimumGames && (!s.bot || options_.rankBots)) {
-      rankings.push_back(std::move(row));
-    }
   });
   out_.Write(kRankingsPage, BuildRankingsPage(rankings, options_.minimumGames, options_.rankBots));
 
@@ -663,10 +641,80 @@ void SiteBuilder::Finish() {
   out_.Write(kIconName, Icon());
 }
 
+void SiteBuilder::WritePlayersList() {
+  const IndexPaging list{static_cast<std::size_t>(cache_.PlayerCount()), options_.playersPerPage};
+  // The pages due: those whose digest (their place among the pages and their
+  // rows' digests) is not the one they were made with, and those whose file
+  // is gone; every page after a fresh build. One walk of the digests alone
+  // (the cache's index of the list) finds them.
+  std::vector<std::size_t> due;
+  {
+    std::size_t page = 1, onPage = 0;
+    std::uint64_t digest = 0;
+    auto begin = [&] {
+      onPage = 0;
+      digest = SummaryDigest(std::to_string(page) + " " + std::to_string(list.Pages()) + " " +
+                             std::to_string(list.games));
+    };
+    auto end = [&] {
+      const std::string record = "players list " + std::to_string(page);
+      const std::string shown = std::to_string(digest);
+      if (fresh_ || cache_.Get(record) != shown || !out_.Has(PlayersPageName(page))) {
+        due.push_back(page);
+        cache_.Put(record, shown);
+      }
+      ++page;
+      begin();
+    };
+    begin();
+    cache_.ForEachListedDigest([&](std::uint64_t shown) {
+      digest = (digest ^ shown) * 1099511628211ull;
+      if (++onPage == list.Count(page)) end();
+    });
+    if (list.games == 0) end();
+  }
+
+  // Their rows: a few pages are read alone, more in one walk of the list.
+  constexpr std::size_t kPagesReadAlone = 16;
+  std::vector<PlayerSummary> rows;
+  auto add = [&](const CachedPlayer& p) {
+    double trend = 0;
+    Decoder d(p.summary);
+    Get(d, rows.emplace_back(), trend);
+  };
+  auto make = [&](std::size_t page) {
+    out_.Write(PlayersPageName(page), BuildPlayersPage(rows, list, page));
+    rows.clear();
+  };
+  if (due.size() <= kPagesReadAlone) {
+    for (std::size_t page : due) {
+      cache_.ForEachListedPlayer(static_cast<std::int64_t>(list.First(page)),
+                                 static_cast<std::int64_t>(list.Count(page)), add);
+      make(page);
+    }
+    return;
+  }
+  std::size_t page = 1, onPage = 0;
+  auto next = due.begin();
+  cache_.ForEachListedPlayer(0, static_cast<std::int64_t>(list.games), [&](const CachedPlayer& p) {
+    const bool wanted = next != due.end() && *next == page;
+    if (wanted) add(p);
+    if (++onPage == list.Count(page)) {
+      if (wanted) {
+        make(page);
+        ++next;
+      }
+      ++page;
+      onPage = 0;
+    }
+  });
+}
+
 void ForEachCachedGame(SiteCache& cache, const std::function<void(const GameSummary&)>& each) {
   GameSummary game;
   cache.ForEachGame([&](std::int64_t, std::string_view bytes) {
     Decoder d(bytes);
+    d.View();  // its row of the index
     Get(d, game);
     each(game);
   });

@@ -118,6 +118,10 @@ class SiteBuilder {
   struct Map;
   Player& Load(const GamePlayer& p);
   void Save(Player& player);
+  // The pages of the players list that changed.
+  void WritePlayersList();
+  // Whether the rankings page lists him.
+  bool Ranked(const PlayerSummary& player) const;
   void SaveAll();
   void WriteCareer(const CachedPlayer& cached);
   void LoadMapsAndTotals();

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <string>
 
 #include "site/page_frame.h"
 #include "site/record_view.h"
+#include "site/site_cache.h"
 
 namespace zrp::site {
 namespace {
@@ -19,9 +21,12 @@ class MemoryWriter : public SiteWriter {
  public:
   void Write(std::string_view path, std::string_view bytes) override {
     files[std::string(path)] = std::string(bytes);
+    written.insert(std::string(path));
     ++writes;
   }
+  bool Has(std::string_view path) override { return files.count(std::string(path)) != 0; }
   std::map<std::string, std::string> files;
+  std::set<std::string> written;  // since it was last cleared
   int writes = 0;
 };
 
@@ -40,9 +45,7 @@ GamePlayer Player(std::int64_t id, std::string name, int score, int team = 0) {
 GameView Game(std::int64_t number, std::vector<GamePlayer> players) {
   GameView g;
   g.summary.number = number;
-  char dir[16];
-  std::snprintf(dir, sizeof dir, "%08lld.LOG", static_cast<long long>(number));
-  g.summary.dir = dir;
+  g.summary.dir = GameFolderName(number);
   g.summary.map = number % 2 ? "q3dm17" : "q3dm6";
   g.summary.players = static_cast<int>(players.size());
   g.hasScores = true;
@@ -120,6 +123,65 @@ TEST(SiteBuilderTest, PlayersListPagedAtTheEdges) {
       EXPECT_TRUE(Has(first, "<span class=\"off\">\xE2\x80\xB9 Previous</span>"));
     }
   }
+}
+
+// Runs that fold a few games each into a kept cache leave the pages of a
+// full build: the index (from the rows the cache keeps), the players list
+// (pages found by their digests, read alone or, when many are due, in one
+// walk) and the rankings (players who cross the minimum on the way).
+TEST(SiteBuilderTest, RunsOfNewGamesLeaveTheSiteOfAFullBuild) {
+  SiteOptions options;
+  options.gamesPerPage = 2;
+  options.playersPerPage = 2;
+  options.minimumGames = 2;
+  std::vector<GameView> games;
+  // Game 1: players 1..40, player i with i frags: 20 pages of the list.
+  std::vector<GamePlayer> everyone;
+  for (int i = 1; i <= 40; ++i) everyone.push_back(Player(i, "N" + std::to_string(i), i));
+  games.push_back(Game(1, everyone));
+  struct Run {
+    std::vector<GamePlayer> players;
+    std::size_t listPagesAtMost;  // the list pages such a run may make
+  };
+  const std::vector<Run> runs = {
+      {{Player(5, "N5", 100)}, 20},                      // 5 to the top: most pages shift
+      {{Player(20, "N20", 1), Player(3, "N3", 0)}, 2},   // 20 passes 21; 3 plays, unmoved
+      {{Player(41, "New", 0)}, 21},                      // one more page: every page changes
+      {{Player(7, "^1Seven", 0)}, 1},                    // a new name on his row only
+  };
+  MemorySiteCache cache;
+  MemoryWriter site;
+  {
+    SiteBuilder first(site, options, cache, true);
+    first.AddGame(games[0]);
+    first.Finish();
+  }
+  for (const Run& run : runs) {
+    games.push_back(Game(static_cast<std::int64_t>(games.size()) + 1, run.players));
+    site.written.clear();
+    {
+      SiteBuilder next(site, options, cache, false);
+      next.AddGame(games.back());
+      next.Finish();
+    }
+    MemoryWriter whole;
+    SiteBuilder full(whole, options);
+    for (const GameView& g : games) full.AddGame(g);
+    full.Finish();
+    const std::string after = "after game " + std::to_string(games.size());
+    for (const auto& [path, bytes] : whole.files) {
+      ASSERT_TRUE(site.files.count(path)) << after << ": " << path;
+      EXPECT_EQ(site.files[path], bytes) << after << ": " << path;
+    }
+    std::size_t listPages = 0;
+    for (const std::string& path : site.written) listPages += path == "PLAYERS.HTM" || path.starts_with("PL0");
+    EXPECT_LE(listPages, run.listPagesAtMost) << after;
+    EXPECT_GE(listPages, 1u) << after;
+  }
+  // Players 5, 20 and 3 played twice: ranked, and only they.
+  const std::string& rankings = site.files["RANKINGS.HTM"];
+  for (const char* career : {"P0000005.HTM", "P0000020.HTM", "P0000003.HTM"}) EXPECT_TRUE(Has(rankings, career));
+  EXPECT_FALSE(Has(rankings, "P0000001.HTM"));
 }
 
 TEST(SiteBuilderTest, NoGamesStillMakesASite) {

@@ -4,6 +4,12 @@
 
 namespace zrp::site {
 
+std::uint64_t SummaryDigest(std::string_view summary) {
+  std::uint64_t digest = 14695981039346656037ull;
+  for (unsigned char c : summary) digest = (digest ^ c) * 1099511628211ull;
+  return digest;
+}
+
 void MemorySiteCache::Start(bool fresh) {
   if (!fresh) return;
   header_.reset();
@@ -17,6 +23,7 @@ void MemorySiteCache::PutPlayer(const CachedPlayer& player) {
   CachedPlayer& kept = players_[player.id];
   const CachedPlayer was = kept;
   kept = player;
+  kept.shown = SummaryDigest(player.summary);
   kept.nemesis = was.nemesis;
   kept.victim = was.victim;
   kept.nemesisKills = was.nemesisKills;
@@ -70,18 +77,45 @@ void MemorySiteCache::ForEachPlayer(bool withDetail, const std::function<void(co
   }
 }
 
-void MemorySiteCache::ForEachListedPlayer(std::int64_t first, std::int64_t count,
-                                          const std::function<void(const CachedPlayer&)>& each) {
+namespace {
+
+// A player as the list and the rankings read him: his id, name and summary.
+CachedPlayer Short(const CachedPlayer& player) {
+  CachedPlayer copy;
+  copy.id = player.id;
+  copy.name = player.name;
+  copy.summary = player.summary;
+  copy.shown = player.shown;
+  return copy;
+}
+
+}  // namespace
+
+std::vector<const CachedPlayer*> MemorySiteCache::ListOrder() const {
   std::vector<const CachedPlayer*> order;
   for (const auto& [id, player] : players_) order.push_back(&player);
   std::stable_sort(order.begin(), order.end(), [](const CachedPlayer* a, const CachedPlayer* b) {
     return a->frags != b->frags ? a->frags > b->frags : a->id < b->id;
   });
+  return order;
+}
+
+void MemorySiteCache::ForEachListedDigest(const std::function<void(std::uint64_t)>& each) {
+  for (const CachedPlayer* p : ListOrder()) each(p->shown);
+}
+
+void MemorySiteCache::ForEachListedPlayer(std::int64_t first, std::int64_t count,
+                                          const std::function<void(const CachedPlayer&)>& each) {
+  const std::vector<const CachedPlayer*> order = ListOrder();
   for (std::int64_t i = std::max<std::int64_t>(first, 0);
        i < first + count && i < static_cast<std::int64_t>(order.size()); ++i) {
-    CachedPlayer copy = *order[static_cast<std::size_t>(i)];
-    copy.detail.clear();
-    each(copy);
+    each(Short(*order[static_cast<std::size_t>(i)]));
+  }
+}
+
+void MemorySiteCache::ForEachRankedPlayer(const std::function<void(const CachedPlayer&)>& each) {
+  for (const auto& [id, player] : players_) {
+    if (player.ranked) each(Short(player));
   }
 }
 

@@ -37,7 +37,15 @@ struct CachedPlayer {
   std::int64_t nemesis = 0, victim = 0;
   int nemesisKills = 0, victimKills = 0;
   std::int64_t frags = 0;  // the players list's order: frags descending, then id
+  bool ranked = false;     // listed on the rankings page
+  // SummaryDigest(summary), as the walks of the list and the rankings read
+  // it back; PutPlayer works it out itself.
+  std::uint64_t shown = 0;
 };
+
+// A digest of a player's summary (FNV-1a): what a page listing him shows of
+// him changed when it changed.
+std::uint64_t SummaryDigest(std::string_view summary);
 
 class SiteCache {
  public:
@@ -63,9 +71,13 @@ class SiteCache {
   // The players whose careers name `id` as nemesis or victim.
   virtual std::vector<std::int64_t> PlayersNaming(std::int64_t id) = 0;
   // The players at positions [first, first + count) of the players list's
-  // order (frags descending, then id), without their details.
+  // order (frags descending, then id): their ids, names and summaries alone.
   virtual void ForEachListedPlayer(std::int64_t first, std::int64_t count,
                                    const std::function<void(const CachedPlayer&)>& each) = 0;
+  // The digests of the players' summaries (`shown`) in the list's order.
+  virtual void ForEachListedDigest(const std::function<void(std::uint64_t)>& each) = 0;
+  // The players put as ranked, in the order of their numbers, as the list's.
+  virtual void ForEachRankedPlayer(const std::function<void(const CachedPlayer&)>& each) = 0;
 
   // Who killed whom: adds `kills` to the kills of `killer` on `victim`.
   virtual void AddKills(std::int64_t killer, std::int64_t victim, int kills) = 0;
@@ -96,6 +108,8 @@ class MemorySiteCache : public SiteCache {
   std::vector<std::int64_t> PlayersNaming(std::int64_t id) override;
   void ForEachListedPlayer(std::int64_t first, std::int64_t count,
                            const std::function<void(const CachedPlayer&)>& each) override;
+  void ForEachListedDigest(const std::function<void(std::uint64_t)>& each) override;
+  void ForEachRankedPlayer(const std::function<void(const CachedPlayer&)>& each) override;
   void AddKills(std::int64_t killer, std::int64_t victim, int kills) override {
     kills_[{killer, victim}] += kills;
   }
@@ -105,6 +119,8 @@ class MemorySiteCache : public SiteCache {
   void Put(std::string_view name, std::string_view bytes) override { records_[std::string(name)] = bytes; }
 
  private:
+  std::vector<const CachedPlayer*> ListOrder() const;
+
   std::optional<CacheHeader> header_;
   std::map<std::int64_t, std::string> games_;
   std::map<std::int64_t, CachedPlayer> players_;

@@ -8,7 +8,7 @@ namespace zrp::store {
 namespace {
 
 // Raised with the schema's shape; a file of another version is made again.
-constexpr int kVersion = 4;
+constexpr int kVersion = 5;
 
 constexpr const char* kSchema = R"sql(
 DROP TABLE IF EXISTS header;
@@ -23,8 +23,12 @@ CREATE TABLE games (game_number INTEGER PRIMARY KEY, row BLOB NOT NULL);
 CREATE TABLE players (player_id INTEGER PRIMARY KEY, name BLOB NOT NULL,
   nemesis INTEGER NOT NULL DEFAULT 0, nemesis_kills INTEGER NOT NULL DEFAULT 0,
   victim INTEGER NOT NULL DEFAULT 0, victim_kills INTEGER NOT NULL DEFAULT 0,
-  summary BLOB NOT NULL, frags INTEGER NOT NULL DEFAULT 0);
-CREATE INDEX players_listed ON players (frags DESC, player_id);
+  summary BLOB NOT NULL, frags INTEGER NOT NULL DEFAULT 0, ranked INTEGER NOT NULL DEFAULT 0,
+  shown INTEGER NOT NULL DEFAULT 0);
+-- The list's order and its digests, and the rankings' rows, read from these
+-- alone, without a look into the table for each row.
+CREATE INDEX players_listed ON players (frags DESC, player_id, shown);
+CREATE INDEX players_ranked ON players (player_id, name, summary, shown) WHERE ranked;
 CREATE TABLE details (player_id INTEGER PRIMARY KEY, detail BLOB NOT NULL);
 CREATE INDEX players_nemesis ON players (nemesis);
 CREATE INDEX players_victim ON players (victim);
@@ -32,7 +36,7 @@ CREATE TABLE kills (killer INTEGER NOT NULL, victim INTEGER NOT NULL, kills INTE
   PRIMARY KEY (killer, victim)) WITHOUT ROWID;
 CREATE INDEX kills_by_victim ON kills (victim, kills DESC, killer);
 CREATE TABLE records (name TEXT PRIMARY KEY, bytes BLOB NOT NULL);
-PRAGMA user_version = 4;
+PRAGMA user_version = 5;
 )sql";
 
 // A player's nemesis and favourite victim: the most kills, then the
@@ -76,17 +80,19 @@ struct SqliteSiteCache::Impl {
         db, "SELECT name, nemesis, nemesis_kills, victim, victim_kills, summary, CASE WHEN ?2 THEN "
             "(SELECT detail FROM details d WHERE d.player_id = p.player_id) END FROM players p WHERE player_id = ?1");
     putPlayer = std::make_unique<Statement>(
-        db, "INSERT INTO players (player_id, name, summary, frags) VALUES (?1, ?2, ?3, ?4) "
+        db, "INSERT INTO players (player_id, name, summary, frags, ranked, shown) VALUES (?1, ?2, ?3, ?4, ?5, ?6) "
             "ON CONFLICT (player_id) DO UPDATE SET name = excluded.name, summary = excluded.summary, "
-            "frags = excluded.frags");
+            "frags = excluded.frags, ranked = excluded.ranked, shown = excluded.shown");
     putDetail = std::make_unique<Statement>(db, "INSERT OR REPLACE INTO details VALUES (?1, ?2)");
     players = std::make_unique<Statement>(
         db, "SELECT player_id, name, nemesis, nemesis_kills, victim, victim_kills, summary, "
             "CASE WHEN ?1 THEN (SELECT detail FROM details d WHERE d.player_id = p.player_id) END "
             "FROM players p ORDER BY player_id");
-    listed = std::make_unique<Statement>(
-        db, "SELECT player_id, name, nemesis, nemesis_kills, victim, victim_kills, summary, NULL "
-            "FROM players ORDER BY frags DESC, player_id LIMIT ?2 OFFSET ?1");
+    listed = std::make_unique<Statement>(db, "SELECT player_id, name, summary, shown FROM players "
+                                             "ORDER BY frags DESC, player_id LIMIT ?2 OFFSET ?1");
+    digests = std::make_unique<Statement>(db, "SELECT shown FROM players ORDER BY frags DESC, player_id");
+    ranked = std::make_unique<Statement>(db, "SELECT player_id, name, summary, shown FROM players WHERE ranked "
+                                             "ORDER BY player_id");
     addKills = std::make_unique<Statement>(
         db, "INSERT INTO kills VALUES (?1, ?2, ?3) ON CONFLICT (killer, victim) DO UPDATE SET "
             "kills = kills + excluded.kills");
@@ -97,7 +103,9 @@ struct SqliteSiteCache::Impl {
 
   SqliteDb db;
   std::unique_ptr<Transaction> transaction;
-  std::unique_ptr<Statement> putGame, games, getPlayer, putPlayer, putDetail, players, listed, addKills, rivals, get, put;
+  std::unique_ptr<Statement> putGame, games, getPlayer, putPlayer, putDetail, players, listed, digests, ranked,
+      addKills,
+      rivals, get, put;
 };
 
 SqliteSiteCache::SqliteSiteCache(const std::string& path)
@@ -170,6 +178,19 @@ void EachPlayer(Statement& s, const std::function<void(const site::CachedPlayer&
   s.Reset();
 }
 
+// Each player of a bound statement of ids, names, summaries and their digests alone.
+void EachShortPlayer(Statement& s, const std::function<void(const site::CachedPlayer&)>& each) {
+  site::CachedPlayer player;
+  while (Guarded([&] { return s.Step(); })) {
+    player.id = s.Int(0);
+    player.name = s.Bytes(1);
+    player.summary = s.Bytes(2);
+    player.shown = static_cast<std::uint64_t>(s.Int(3));
+    each(player);
+  }
+  s.Reset();
+}
+
 }  // namespace
 
 bool SqliteSiteCache::GetPlayer(std::int64_t id, bool withDetail, site::CachedPlayer& player) {
@@ -188,7 +209,9 @@ bool SqliteSiteCache::GetPlayer(std::int64_t id, bool withDetail, site::CachedPl
 
 void SqliteSiteCache::PutPlayer(const site::CachedPlayer& p) {
   Guarded([&] {
-    impl_->putPlayer->Bind(1, p.id).BindBlob(2, p.name).BindBlob(3, p.summary).Bind(4, p.frags).Run();
+    impl_->putPlayer->Bind(1, p.id).BindBlob(2, p.name).BindBlob(3, p.summary).Bind(4, p.frags)
+        .Bind(5, std::int64_t{p.ranked}).Bind(6, static_cast<std::int64_t>(site::SummaryDigest(p.summary)))
+        .Run();
     impl_->putDetail->Bind(1, p.id).BindBlob(2, p.detail).Run();
   });
 }
@@ -223,7 +246,17 @@ void SqliteSiteCache::ForEachListedPlayer(std::int64_t first, std::int64_t count
                                           const std::function<void(const site::CachedPlayer&)>& each) {
   Statement& s = *impl_->listed;
   Guarded([&] { s.Bind(1, first).Bind(2, count); });
-  EachPlayer(s, each);
+  EachShortPlayer(s, each);
+}
+
+void SqliteSiteCache::ForEachListedDigest(const std::function<void(std::uint64_t)>& each) {
+  Statement& s = *impl_->digests;
+  while (Guarded([&] { return s.Step(); })) each(static_cast<std::uint64_t>(s.Int(0)));
+  s.Reset();
+}
+
+void SqliteSiteCache::ForEachRankedPlayer(const std::function<void(const site::CachedPlayer&)>& each) {
+  EachShortPlayer(*impl_->ranked, each);
 }
 
 std::vector<std::int64_t> SqliteSiteCache::PlayersNaming(std::int64_t id) {

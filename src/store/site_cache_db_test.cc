@@ -102,22 +102,41 @@ TEST_P(SiteCacheTest, ListedPlayersByFragsThenNumberAPageAtATime) {
   for (const auto& [id, frags] : players) {
     CachedPlayer p = Player(id, "P" + std::to_string(id));
     p.frags = frags;
+    p.ranked = id % 2 == 0;
     cache->PutPlayer(p);
   }
-  // Saving again moves him in the order.
+  // Saving again moves him in the order, changes his digest and ranks him.
   CachedPlayer again = Player(1, "P1");
   again.frags = 8;
+  again.summary += " again";
+  again.ranked = true;
   cache->PutPlayer(again);
   auto listed = [&](std::int64_t first, std::int64_t count) {
     std::vector<std::int64_t> ids;
     cache->ForEachListedPlayer(first, count, [&](const CachedPlayer& p) {
       ids.push_back(p.id);
       EXPECT_EQ(p.detail, "");
-      EXPECT_EQ(p.summary, std::string("s\0", 2) + p.name);
+      EXPECT_TRUE(p.summary.starts_with(std::string("s\0", 2) + p.name));
+      EXPECT_EQ(p.shown, site::SummaryDigest(p.summary));
     });
     return ids;
   };
   EXPECT_EQ(listed(0, 100), (std::vector<std::int64_t>{3, 4, 1, 2, 5}));
+  // The digests alone, in the same order.
+  std::vector<std::uint64_t> digests;
+  cache->ForEachListedDigest([&](std::uint64_t d) { digests.push_back(d); });
+  std::vector<std::uint64_t> want;
+  for (std::int64_t id : {3, 4, 1, 2, 5}) {
+    want.push_back(site::SummaryDigest(id == 1 ? again.summary : Player(id, "P" + std::to_string(id)).summary));
+  }
+  EXPECT_EQ(digests, want);
+  std::vector<std::int64_t> ranked;
+  cache->ForEachRankedPlayer([&](const CachedPlayer& p) {
+    ranked.push_back(p.id);
+    EXPECT_EQ(p.detail, "");
+    EXPECT_TRUE(p.summary.starts_with(std::string("s\0", 2) + p.name));
+  });
+  EXPECT_EQ(ranked, (std::vector<std::int64_t>{1, 2, 4}));
   EXPECT_EQ(listed(0, 2), (std::vector<std::int64_t>{3, 4}));
   EXPECT_EQ(listed(2, 2), (std::vector<std::int64_t>{1, 2}));
   EXPECT_EQ(listed(4, 2), (std::vector<std::int64_t>{5}));
