@@ -86,6 +86,12 @@ class FileSiteWriter : public site::SiteWriter {
     return ctx_.fs.Exists(ctx_.SitePath(Below(path, false)));
   }
 
+  // Only for a page that is not written in this run.
+  void Remove(std::string_view path) override {
+    std::lock_guard<std::mutex> files(fileSystem_);
+    (void)ctx_.fs.Remove(ctx_.SitePath(Below(path, false)));
+  }
+
   // Waits for every page to be written; stops the run with the first error.
   void Finish() {
     Stop();

@@ -608,6 +608,7 @@ void SiteBuilder::Finish() {
   if (totals_.games == 0) {
     out_.Write(IndexPageName(1), BuildIndexPageOfRows({}, paging, 1));
   }
+  RemovePagesFrom(IndexPageName, paging.Pages() + 1);
 
   // The players page and the rankings, one after the other: the rankings
   // keep only the rows they list.
@@ -641,8 +642,13 @@ void SiteBuilder::Finish() {
   out_.Write(kIconName, Icon());
 }
 
+void SiteBuilder::RemovePagesFrom(std::string (*name)(std::size_t), std::size_t from) {
+  for (std::size_t page = from; out_.Has(name(page)); ++page) out_.Remove(name(page));
+}
+
 void SiteBuilder::WritePlayersList() {
   const IndexPaging list{static_cast<std::size_t>(cache_.PlayerCount()), options_.playersPerPage};
+  RemovePagesFrom(PlayersPageName, list.Pages() + 1);
   // The pages due: those whose digest (their place among the pages and their
   // rows' digests) is not the one they were made with, and those whose file
   // is gone; every page after a fresh build. One walk of the digests alone

@@ -40,6 +40,8 @@ class SiteWriter {
     (void)path;
     return false;
   }
+  // Removes the page of that path, if there (a writer that cannot leaves it).
+  virtual void Remove(std::string_view path) { (void)path; }
 };
 
 struct SiteOptions {
@@ -120,6 +122,9 @@ class SiteBuilder {
   void Save(Player& player);
   // The pages of the players list that changed.
   void WritePlayersList();
+  // Removes the pages of a paged list from page `from` on, as long as they
+  // are there: what a longer list left.
+  void RemovePagesFrom(std::string (*name)(std::size_t), std::size_t from);
   // Whether the rankings page lists him.
   bool Ranked(const PlayerSummary& player) const;
   void SaveAll();

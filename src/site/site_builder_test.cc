@@ -25,6 +25,7 @@ class MemoryWriter : public SiteWriter {
     ++writes;
   }
   bool Has(std::string_view path) override { return files.count(std::string(path)) != 0; }
+  void Remove(std::string_view path) override { files.erase(std::string(path)); }
   std::map<std::string, std::string> files;
   std::set<std::string> written;  // since it was last cleared
   int writes = 0;
@@ -182,6 +183,28 @@ TEST(SiteBuilderTest, RunsOfNewGamesLeaveTheSiteOfAFullBuild) {
   const std::string& rankings = site.files["RANKINGS.HTM"];
   for (const char* career : {"P0000005.HTM", "P0000020.HTM", "P0000003.HTM"}) EXPECT_TRUE(Has(rankings, career));
   EXPECT_FALSE(Has(rankings, "P0000001.HTM"));
+}
+
+// A site made over that of a longer list (a store that holds fewer games,
+// players merged by an alias) loses the pages beyond its last.
+TEST(SiteBuilderTest, PagesBeyondTheLastAreRemoved) {
+  SiteOptions options;
+  options.gamesPerPage = 2;
+  options.playersPerPage = 2;
+  MemoryWriter out;
+  for (const char* left : {"INDEX3.HTM", "INDEX4.HTM", "INDEX6.HTM", "PL000002.HTM", "PL000003.HTM"}) {
+    out.files[left] = "left over";
+  }
+  SiteBuilder site(out, options);
+  for (int n = 1; n <= 3; ++n) site.AddGame(Game(n, {Player(1, "A", 1)}));
+  site.Finish();
+  EXPECT_TRUE(out.files.count("INDEX2.HTM"));
+  EXPECT_FALSE(out.files.count("INDEX3.HTM"));
+  EXPECT_FALSE(out.files.count("INDEX4.HTM"));
+  EXPECT_TRUE(out.files.count("INDEX6.HTM"));  // after a gap: not looked for
+  EXPECT_TRUE(out.files.count("PLAYERS.HTM"));
+  EXPECT_FALSE(out.files.count("PL000002.HTM"));
+  EXPECT_FALSE(out.files.count("PL000003.HTM"));
 }
 
 TEST(SiteBuilderTest, NoGamesStillMakesASite) {

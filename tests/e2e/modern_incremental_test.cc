@@ -2,9 +2,10 @@
 // the same store makes from scratch. Games come a few at a time from a real
 // log (free-for-all, CTF, tournament, bots), with a name taking new colours,
 // a run without a new game, level shots added, a game's folder deleted, a
-// change of the aliases, a --rebuild and a cache damaged or deleted. After each run the two LOGS trees must be the
-// same byte for byte, file for file; a run of one game writes only its own
-// pages, its players' careers and the pages that list every game or player.
+// change of the aliases (over pages of longer lists), a --rebuild and a cache
+// damaged or deleted. After each run the two LOGS trees must be the same byte
+// for byte, file for file; a run of one game writes only its own pages, its
+// players' careers and the pages that list every game or player.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -198,8 +199,16 @@ TEST_P(ModernIncremental, EveryRunLeavesTheSiteOfAFullBuild) {
   Outcome remade = Run("level shots and a folder gone", 0);
   EXPECT_TRUE(remade.written.contains("LOGS/00000002.LOG/GLOBALS.HTM"));
   EXPECT_TRUE(remade.written.contains("LOGS/PLAYERS.HTM"));
+  // Pages of longer lists than these (the store held more games, an alias
+  // merged players): gone after the next run.
+  for (const char* page : {"INDEX2.HTM", "INDEX3.HTM", "PL000002.HTM"}) {
+    WriteHostFile(dir() / "site" / "LOGS" / page, "left over");
+  }
   WriteHostFile(dir() / "site" / "DB" / "ALIASES.TXT", "Hunter\\Sarge\n");
   Run("an aliases change", 1);
+  for (const char* page : {"INDEX2.HTM", "INDEX3.HTM", "PL000002.HTM"}) {
+    EXPECT_FALSE(fs::exists(dir() / "site" / "LOGS" / page)) << page;
+  }
   Run("a rebuild", 0, true);
   WriteHostFile(dir() / "site" / "DB" / "SITE.DB", "not a database at all, but long enough to look at");
   Run("a damaged cache", 1);
