@@ -277,9 +277,9 @@ std::string FingerprintOf(store::Store& store, std::uint32_t number) {
 }
 
 // The names in LOGS as the site is begun, in capitals (the DOS build's names
-// are any case). One listing serves the whole run: a stat of every game's
-// folder or page would cost a call or more a game.
-// The game folders (eight digits and ".LOG") are kept as their numbers.
+// are any case), the game folders (eight digits and ".LOG") as their numbers.
+// One listing serves the whole run: a stat of every game's folder or page
+// would cost a call or more a game.
 class LogsListing {
  public:
   explicit LogsListing(RunContext& ctx) {
@@ -490,12 +490,10 @@ void BuildInto(RunContext& ctx, const site::SiteOptions& options, site::SiteCach
   store::Store& store = ctx.store->store();
   site::SiteBuilder builder(writer, options, cache, fresh);
   std::map<std::string, std::string> shots;
-  std::optional<LogsListing> listing;
-  {
+  const LogsListing logs = [&] {
     std::lock_guard<std::mutex> files(writer.FileSystemLock());
-    listing.emplace(ctx);
-  }
-  const LogsListing& logs = *listing;
+    return LogsListing(ctx);
+  }();
   if (!fresh) {
     shots = ReadShots(cache);
     std::vector<std::uint32_t> remake;

@@ -76,7 +76,8 @@ class SiteCache {
                                    const std::function<void(const CachedPlayer&)>& each) = 0;
   // The digests of the players' summaries (`shown`) in the list's order.
   virtual void ForEachListedDigest(const std::function<void(std::uint64_t)>& each) = 0;
-  // The players put as ranked, in the order of their numbers, as the list's.
+  // The players put as ranked, in the order of their numbers, with what
+  // ForEachListedPlayer gives of them.
   virtual void ForEachRankedPlayer(const std::function<void(const CachedPlayer&)>& each) = 0;
 
   // Who killed whom: adds `kills` to the kills of `killer` on `victim`.

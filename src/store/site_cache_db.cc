@@ -104,8 +104,7 @@ struct SqliteSiteCache::Impl {
   SqliteDb db;
   std::unique_ptr<Transaction> transaction;
   std::unique_ptr<Statement> putGame, games, getPlayer, putPlayer, putDetail, players, listed, digests, ranked,
-      addKills,
-      rivals, get, put;
+      addKills, rivals, get, put;
 };
 
 SqliteSiteCache::SqliteSiteCache(const std::string& path)
