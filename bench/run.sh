@@ -23,8 +23,9 @@
 #      under Wine: its ratio to the DOS build is recorded, not a target;
 #   8. the modern site (SITESTYLE=MODERN) built whole from the store of the
 #      games of run 4 into an empty LOGS, and its ratio to 4e;
-#   9. a run of one new game over that site (the files of LOGS it opened for
-#      writing, as in 6) and its ratio to 8; 9b. the same with no new log.
+#   9. a run of one new game over that site, once its pages are on the disk
+#      (the files of LOGS it opened for writing, as in 6) and its ratio to 8;
+#      9b. the same with no new log.
 # Times are medians of --repeat runs with a warm page cache.
 #
 #   bench/run.sh [--games N] [--regen-games N] [--small-size SIZE] [--repeat R]
@@ -447,6 +448,10 @@ bench_modern() {
     local cfg=$d/run8/zrp.cfg
     site "$d/cfg" modernagain; cp "$d/cfg/zrp.cfg" "$cfg"; wipe "$d/cfg"
     link_log "$one_log" "$d/run8"
+    # The pages of row 8 go to the disk first (untimed): the first fsync of
+    # run 9 would wait for them, and a run some time after a full build does
+    # not.
+    sync
     run_program "$linux_bin" "$d/run8" "$set-9"
     t9+=("$run_s"); r9+=("$run_rss_kb")
     rm -f "$d/run8/GAMES.LOG"; : >"$d/run8/GAMES.LOG"

@@ -680,40 +680,51 @@ void SiteBuilder::WritePlayersList() {
     if (list.games == 0) end();
   }
 
-  // Their rows: a few pages are read alone, more in one walk of the list.
-  constexpr std::size_t kPagesReadAlone = 16;
+  // Their rows, a stretch of due pages at a time (a new player moves every
+  // page below his place down by a row): each stretch is read from its first
+  // row to its last. When the stretches are many, one read runs from the
+  // first page due to the last, past the rows of the pages between.
   std::vector<PlayerSummary> rows;
-  auto add = [&](const CachedPlayer& p) {
-    double trend = 0;
-    Decoder d(p.summary);
-    Get(d, rows.emplace_back(), trend);
-  };
   auto make = [&](std::size_t page) {
     out_.Write(PlayersPageName(page), BuildPlayersPage(rows, list, page));
     rows.clear();
   };
-  if (due.size() <= kPagesReadAlone) {
-    for (std::size_t page : due) {
-      cache_.ForEachListedPlayer(static_cast<std::int64_t>(list.First(page)),
-                                 static_cast<std::int64_t>(list.Count(page)), add);
-      make(page);
-    }
+  if (list.games == 0) {
+    if (!due.empty()) make(1);
     return;
   }
-  std::size_t page = 1, onPage = 0;
-  auto next = due.begin();
-  cache_.ForEachListedPlayer(0, static_cast<std::int64_t>(list.games), [&](const CachedPlayer& p) {
-    const bool wanted = next != due.end() && *next == page;
-    if (wanted) add(p);
-    if (++onPage == list.Count(page)) {
-      if (wanted) {
-        make(page);
-        ++next;
-      }
-      ++page;
-      onPage = 0;
+  constexpr std::size_t kStretches = 16;
+  std::vector<std::pair<std::size_t, std::size_t>> stretches;  // first and last page
+  for (std::size_t page : due) {
+    if (!stretches.empty() && stretches.back().second + 1 == page) {
+      stretches.back().second = page;
+    } else {
+      stretches.emplace_back(page, page);
     }
-  });
+  }
+  if (stretches.size() > kStretches) stretches = {{due.front(), due.back()}};
+  auto next = due.begin();
+  for (const auto& [first, last] : stretches) {
+    std::size_t page = first, onPage = 0;
+    const std::size_t from = list.First(first), to = list.First(last) + list.Count(last);
+    cache_.ForEachListedPlayer(static_cast<std::int64_t>(from), static_cast<std::int64_t>(to - from),
+                               [&](const CachedPlayer& p) {
+      const bool wanted = next != due.end() && *next == page;
+      if (wanted) {
+        double trend = 0;
+        Decoder d(p.summary);
+        Get(d, rows.emplace_back(), trend);
+      }
+      if (++onPage == list.Count(page)) {
+        if (wanted) {
+          make(page);
+          ++next;
+        }
+        ++page;
+        onPage = 0;
+      }
+    });
+  }
 }
 
 void ForEachCachedGame(SiteCache& cache, const std::function<void(const GameSummary&)>& each) {

@@ -128,26 +128,32 @@ TEST(SiteBuilderTest, PlayersListPagedAtTheEdges) {
 
 // Runs that fold a few games each into a kept cache leave the pages of a
 // full build: the index (from the rows the cache keeps), the players list
-// (pages found by their digests, read alone or, when many are due, in one
-// walk) and the rankings (players who cross the minimum on the way).
+// (pages found by their digests and read a stretch at a time, or in one read
+// past the pages between when the stretches are many) and the rankings
+// (players who cross the minimum on the way).
 TEST(SiteBuilderTest, RunsOfNewGamesLeaveTheSiteOfAFullBuild) {
   SiteOptions options;
   options.gamesPerPage = 2;
   options.playersPerPage = 2;
   options.minimumGames = 2;
   std::vector<GameView> games;
-  // Game 1: players 1..40, player i with i frags: 20 pages of the list.
+  // Game 1: players 1..80, player i with i frags: 40 pages of the list.
   std::vector<GamePlayer> everyone;
-  for (int i = 1; i <= 40; ++i) everyone.push_back(Player(i, "N" + std::to_string(i), i));
+  for (int i = 1; i <= 80; ++i) everyone.push_back(Player(i, "N" + std::to_string(i), i));
   games.push_back(Game(1, everyone));
   struct Run {
     std::vector<GamePlayer> players;
     std::size_t listPagesAtMost;  // the list pages such a run may make
   };
+  // After the first run player i > 5 is at place 82 - i: players 80, 76, ..., 8
+  // are on every other page from the first to the 37th.
+  std::vector<GamePlayer> everyOtherPage;
+  for (int i = 80; i >= 8; i -= 4) everyOtherPage.push_back(Player(i, "N" + std::to_string(i), 0));
   const std::vector<Run> runs = {
-      {{Player(5, "N5", 100)}, 20},                      // 5 to the top: most pages shift
-      {{Player(20, "N20", 1), Player(3, "N3", 0)}, 2},   // 20 passes 21; 3 plays, unmoved
-      {{Player(41, "New", 0)}, 21},                      // one more page: every page changes
+      {{Player(5, "N5", 100)}, 40},                      // 5 to the top: the pages above him shift
+      {everyOtherPage, everyOtherPage.size()},           // 19 pages apart, each played on
+      {{Player(20, "N20", 1), Player(3, "N3", 0)}, 3},   // 20 passes 21; 3 plays, unmoved
+      {{Player(81, "New", 0)}, 41},                      // one more page: every page changes
       {{Player(7, "^1Seven", 0)}, 1},                    // a new name on his row only
   };
   MemorySiteCache cache;
