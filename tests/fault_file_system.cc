@@ -80,6 +80,7 @@ long FaultFileSystem::Count(FileOps ops) const {
 }
 
 int FaultFileSystem::Tick(FileOp op, std::string_view path) {
+  std::lock_guard<std::mutex> lock(tick_);
   ++counts_[static_cast<std::size_t>(op)];
   int error = 0;
   if (freeze_.armed && !freeze_.frozen && FileOps::Changing().Has(op)) {

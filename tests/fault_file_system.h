@@ -24,6 +24,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -129,7 +130,8 @@ class FaultFileSystem : public FileSystem {
   std::string_view FileKind(std::string_view path) override { return target_.FileKind(path); }
 
   // Counts one operation; returns the errno to fail it with, or 0. Used by
-  // the files this object opens.
+  // the files this object opens, from any thread (the modern site's pages
+  // are written on a thread of their own while the run looks at files).
   int Tick(FileOp op, std::string_view path);
 
  private:
@@ -154,6 +156,7 @@ class FaultFileSystem : public FileSystem {
   long failures_ = 0;
   Plan plan_;
   std::vector<Record> journal_;
+  std::mutex tick_;  // guards what Tick changes
 };
 
 }  // namespace zrp::testing
