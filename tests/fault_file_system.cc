@@ -79,7 +79,14 @@ long FaultFileSystem::Count(FileOps ops) const {
   return total;
 }
 
+std::unique_ptr<FileSystem> FaultFileSystem::ForAnotherThread() {
+  std::unique_ptr<FileSystem> target = target_.ForAnotherThread();
+  if (!target) return nullptr;
+  return std::make_unique<FaultFileSystem>(std::move(target), counter_ ? *counter_ : *this);
+}
+
 int FaultFileSystem::Tick(FileOp op, std::string_view path) {
+  if (counter_) return counter_->Tick(op, path);
   std::lock_guard<std::mutex> lock(tick_);
   ++counts_[static_cast<std::size_t>(op)];
   int error = 0;

@@ -82,6 +82,10 @@ class FaultFileSystem : public FileSystem {
  public:
   // `target` must outlive this object and the files it opens.
   explicit FaultFileSystem(FileSystem& target) : target_(target) {}
+  // One for another thread over `target`, whose operations are counted,
+  // failed and recorded by `counter` (which must outlive it).
+  FaultFileSystem(std::unique_ptr<FileSystem> target, FaultFileSystem& counter)
+      : owned_(std::move(target)), target_(*owned_), counter_(&counter) {}
 
   // Makes the `nth` (from 1, nth >= 1) operation of a kind in `ops` that follows this
   // call fail with `error`; with `andAfter`, every later one of those kinds
@@ -128,6 +132,8 @@ class FaultFileSystem : public FileSystem {
   void RefuseLinksBelow(std::string_view root) override { target_.RefuseLinksBelow(root); }
   bool IsLink(std::string_view path) override { return target_.IsLink(path); }
   std::string_view FileKind(std::string_view path) override { return target_.FileKind(path); }
+  // Over the target's own for another thread, counted here.
+  std::unique_ptr<FileSystem> ForAnotherThread() override;
 
   // Counts one operation; returns the errno to fail it with, or 0. Used by
   // the files this object opens, from any thread (the modern site's pages
@@ -150,7 +156,9 @@ class FaultFileSystem : public FileSystem {
     bool frozen = false;
   };
 
+  std::unique_ptr<FileSystem> owned_;  // the target of one for another thread
   FileSystem& target_;
+  FaultFileSystem* counter_ = nullptr;  // counts this one's operations, when set
   Freeze freeze_;
   std::array<long, kFileOpCount> counts_{};
   long failures_ = 0;

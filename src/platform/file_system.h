@@ -128,6 +128,11 @@ class FileSystem {
   // What `path` is when it is neither a regular file nor missing, for
   // messages: "a FIFO", "a socket", "a device", "a directory"; else empty.
   virtual std::string_view FileKind(std::string_view /*path*/) { return {}; }
+  // A file system of the same files, with the same refusals, for another
+  // thread to use beside this one: what an object keeps (folder handles,
+  // names it learnt) is not shared between threads. None when this one
+  // cannot be had so (its users then take turns with this object).
+  virtual std::unique_ptr<FileSystem> ForAnotherThread() { return nullptr; }
 };
 
 // The error of an open that found something other than a regular file or a

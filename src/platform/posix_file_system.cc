@@ -262,6 +262,12 @@ void PosixFileSystem::ForgetFolders() {
   folder_.clear();
 }
 
+std::unique_ptr<FileSystem> PosixFileSystem::ForAnotherThread() {
+  auto other = std::make_unique<PosixFileSystem>();
+  other->root_ = root_;  // its own handles, opened at first use
+  return other;
+}
+
 void PosixFileSystem::RefuseLinksBelow(std::string_view root) {
   ForgetFolders();
   root_ = Plain(Host(root));

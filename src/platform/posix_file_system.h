@@ -30,6 +30,7 @@ class PosixFileSystem : public FileSystem {
   void RefuseLinksBelow(std::string_view root) override;
   bool IsLink(std::string_view path) override;
   std::string_view FileKind(std::string_view path) override;
+  std::unique_ptr<FileSystem> ForAnotherThread() override;
 
   // Opens the host path `host` and reports errors under `shown`, the
   // program's spelling of it. Used by the DOS path layer.

@@ -34,25 +34,44 @@ namespace zrp {
 namespace {
 
 // Pages below LOGS in the output directory, with the build's separator;
-// missing folders are made on the way. The files are made on a thread of
+// missing folders are made on the way. The files are made on threads of
 // their own: making them is most of the site's time, and the next pages are
-// made meanwhile. Pages are written in the order given; at most kInFlight
-// bytes wait. The file system is used by one thread at a time: whoever else
-// uses it while the site is written holds the lock of FileSystemLock().
-// An error of the writing thread stops the run at the next Write or at
-// Finish; what was written before it stays, as it would without the thread.
+// made meanwhile. There are a few such threads when the file system gives
+// each one of its own (the host's does), else one. A path always goes to the
+// same thread, so the pages of a path are written in the order given; at
+// most kInFlight bytes wait. The run's file system is used by one thread at a
+// time: whoever else uses it while the site is written holds the lock of
+// FileSystemLock(). An error of a writing thread stops the run at the next
+// Write or at Finish; what was written before it stays, as it would without
+// the threads.
 class FileSiteWriter : public site::SiteWriter {
  public:
   static constexpr std::size_t kInFlight = 8 << 20;
+  static constexpr unsigned kMostThreads = 3;
 
   // Writes a page only when its bytes change, as the classic site's writer
   // does (unless the run rebuilds).
-  explicit FileSiteWriter(RunContext& ctx) : ctx_(ctx), page_(ctx.flavor.lineEnd) {
-    page_.SetUpdating(ctx.page.updating());
+  explicit FileSiteWriter(RunContext& ctx) : ctx_(ctx) {
+    // Beside the thread that makes the pages; one on a machine of two cores.
+    const unsigned cores = std::thread::hardware_concurrency();
+    const unsigned wanted = cores > 2 ? std::min(cores - 1, kMostThreads) : 1;
+    workers_.push_back(std::make_unique<Worker>(ctx, &ctx.fs));
+    while (workers_.size() < wanted) {
+      std::unique_ptr<FileSystem> own = ctx.fs.ForAnotherThread();
+      if (!own) break;
+      workers_.push_back(std::make_unique<Worker>(ctx, own.get()));
+      workers_.back()->own = std::move(own);
+    }
     try {
-      thread_ = std::thread([this] { Work(); });
+      for (auto& worker : workers_) {
+        Worker* w = worker.get();
+        w->thread = std::thread([this, w] { Work(*w); });
+      }
     } catch (const std::system_error&) {
-      // No thread to be had: the pages are written as they come.
+      // No threads to be had: the pages are written as they come.
+      Stop();
+      workers_.resize(1);
+      done_ = false;
     }
   }
   // Writes what is still queued (after an error elsewhere: what the run
@@ -60,36 +79,37 @@ class FileSiteWriter : public site::SiteWriter {
   ~FileSiteWriter() override { Stop(); }
 
   void Write(std::string_view path, std::string_view bytes) override {
-    if (!thread_.joinable()) {
-      WriteNow(path, bytes);
+    Worker& w = *workers_[workers_.size() == 1 ? 0 : std::hash<std::string_view>{}(path) % workers_.size()];
+    if (!w.thread.joinable()) {
+      WriteNow(w, path, bytes, false);
       return;
     }
     Page page{std::string(path), std::string(bytes)};
     std::unique_lock<std::mutex> lock(mutex_);
     if (waiting_ >= kInFlight) {
-      // Full: on until the writer has taken all but a half.
+      // Full: on until the writers have taken all but a half.
       full_ = true;
       space_.wait(lock, [&] { return !full_ || error_; });
     }
     if (error_) std::rethrow_exception(error_);
     waiting_ += page.bytes.size();
-    queue_.push_back(std::move(page));
-    // The writer is woken only when it has nothing left to write.
-    const bool wake = idle_;
-    idle_ = false;
+    w.queue.push_back(std::move(page));
+    // A writer is woken only when it has nothing left to write.
+    const bool wake = w.idle;
+    w.idle = false;
     lock.unlock();
-    if (wake) work_.notify_one();
+    if (wake) w.work.notify_one();
   }
 
   bool Has(std::string_view path) override {
     std::lock_guard<std::mutex> files(fileSystem_);
-    return ctx_.fs.Exists(ctx_.SitePath(Below(path, false)));
+    return ctx_.fs.Exists(ctx_.SitePath(Below(nullptr, path)));
   }
 
   // Only for a page that is not written in this run.
   void Remove(std::string_view path) override {
     std::lock_guard<std::mutex> files(fileSystem_);
-    (void)ctx_.fs.Remove(ctx_.SitePath(Below(path, false)));
+    (void)ctx_.fs.Remove(ctx_.SitePath(Below(nullptr, path)));
   }
 
   // Waits for every page to be written; stops the run with the first error.
@@ -104,41 +124,61 @@ class FileSiteWriter : public site::SiteWriter {
   struct Page {
     std::string path, bytes;
   };
+  // A writing thread, its pages and what it writes them with. Only the
+  // first uses the run's file system; the others have their own.
+  struct Worker {
+    Worker(RunContext& ctx, FileSystem* files) : fs(files), page(ctx.flavor.lineEnd) {
+      page.SetUpdating(ctx.page.updating());
+    }
+    FileSystem* fs;
+    std::unique_ptr<FileSystem> own;  // fs, when it is its own
+    TextWriter page;
+    std::set<std::string> made;  // folders made or found
+    std::deque<Page> queue;      // guarded by mutex_, as is idle
+    bool idle = false;           // waits for pages
+    std::condition_variable work;
+    std::thread thread;  // last: it starts when the rest is made
+  };
 
   void Stop() {
-    if (!thread_.joinable()) return;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       done_ = true;
     }
-    work_.notify_one();
-    thread_.join();
+    for (auto& w : workers_) w->work.notify_one();
+    for (auto& w : workers_) {
+      if (w->thread.joinable()) w->thread.join();
+    }
   }
 
-  void Work() {
+  void Work(Worker& w) {
     std::deque<Page> pages;
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-      if (queue_.empty()) {
+      if (error_) return;
+      if (w.queue.empty()) {
         if (done_) return;
-        idle_ = true;
-        work_.wait(lock, [&] { return !queue_.empty() || done_; });
+        w.idle = true;
+        w.work.wait(lock, [&] { return !w.queue.empty() || done_ || error_; });
         continue;
       }
       // All that waits, taken at once.
-      pages.swap(queue_);
+      pages.swap(w.queue);
       lock.unlock();
       std::size_t written = 0;
       try {
         for (Page& page : pages) {
-          WriteNow(page.path, page.bytes, true);
+          WriteNow(w, page.path, page.bytes, true);
           written += page.bytes.size();
           page = Page();
         }
       } catch (...) {
         lock.lock();
-        error_ = std::current_exception();
-        queue_.clear();
+        if (!error_) error_ = std::current_exception();
+        for (auto& other : workers_) {
+          other->queue.clear();
+          other->work.notify_one();
+        }
         space_.notify_all();
         return;
       }
@@ -147,32 +187,34 @@ class FileSiteWriter : public site::SiteWriter {
       waiting_ -= written;
       if (full_ && waiting_ < kInFlight / 2) {
         full_ = false;
-        space_.notify_one();
+        space_.notify_all();
       }
     }
   }
 
-  // `shared`: others use the file system meanwhile. An updating writer uses
-  // it while it writes (it reads the old file); else only to make the file.
-  void WriteNow(std::string_view path, std::string_view bytes, bool shared = false) {
+  // `threaded`: written by w's thread while others use the run's file
+  // system. An updating writer uses it while it writes (it reads the old
+  // file); else only to make the file. A file system of its own is w's alone.
+  void WriteNow(Worker& w, std::string_view path, std::string_view bytes, bool threaded) {
+    const bool shared = threaded && !w.own;
     std::unique_lock<std::mutex> files(fileSystem_, std::defer_lock);
     if (shared) files.lock();
-    page_.Create(ctx_.fs, ctx_.SitePath(Below(path, true)));
-    if (shared && !page_.updating()) files.unlock();
-    page_.Write(bytes);
-    page_.Close();
+    w.page.Create(*w.fs, ctx_.SitePath(Below(&w, path)));
+    if (shared && !w.page.updating()) files.unlock();
+    w.page.Write(bytes);
+    w.page.Close();
   }
 
-  // The page's path below LOGS with this system's separators; `make`: its
-  // folders are made on the way (the writing thread's, or under the lock).
-  std::string Below(std::string_view path, bool make) {
+  // The page's path below LOGS with this system's separators; with a
+  // writer, its folders are made on the way (by that writer).
+  std::string Below(Worker* w, std::string_view path) {
     std::string tail = "LOGS";
     std::size_t from = 0;
     for (std::size_t slash = path.find('/'); slash != std::string_view::npos;
          slash = path.find('/', from)) {
       tail += ctx_.sep();
       tail.append(path.substr(from, slash - from));
-      if (make && made_.insert(tail).second) (void)ctx_.fs.MakeDir(ctx_.SitePath(tail));
+      if (w && w->made.insert(tail).second) (void)w->fs->MakeDir(ctx_.SitePath(tail));
       from = slash + 1;
     }
     tail += ctx_.sep();
@@ -181,18 +223,14 @@ class FileSiteWriter : public site::SiteWriter {
   }
 
   RunContext& ctx_;
-  TextWriter page_;
-  std::set<std::string> made_;  // folders made or found (the writing thread's)
   std::mutex fileSystem_;
-  std::mutex mutex_;  // guards what follows
-  std::condition_variable work_, space_;
-  std::deque<Page> queue_;
+  std::mutex mutex_;  // guards what follows and the writers' queues
+  std::condition_variable space_;
   std::size_t waiting_ = 0;  // bytes queued and not written yet
   bool full_ = false;  // Write waits for space
-  bool idle_ = false;  // Work waits for pages
   bool done_ = false;
   std::exception_ptr error_;
-  std::thread thread_;  // last: it starts when the rest is made
+  std::vector<std::unique_ptr<Worker>> workers_;  // last: their threads start when the rest is made
 };
 
 // The games of the store, in game order, as far as the games database

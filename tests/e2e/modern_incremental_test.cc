@@ -217,6 +217,31 @@ TEST_P(ModernIncremental, EveryRunLeavesTheSiteOfAFullBuild) {
   Run("the rest", 3);
 }
 
+// A page that cannot be made stops the run with an error, whichever of the
+// writing threads meets it, and the cache stays as it was: once the page can
+// be made, the next run leaves the site of a full build.
+TEST_P(ModernIncremental, APageThatCannotBeMadeStopsTheRunAndTheNextRunMendsTheSite) {
+  Run("three games", 3);
+  const fs::path logs = dir() / "site" / "LOGS";
+  int folders = 0;
+  for (const auto& entry : fs::directory_iterator(logs)) folders += entry.path().extension() == ".LOG";
+  // Folders in the way of the next game's pages.
+  char next[16];
+  std::snprintf(next, sizeof next, "%08d.LOG", folders + 1);
+  for (const char* page : {"GLOBALS.HTM", "0D.HTM", "1D.HTM", "2D.HTM"}) fs::create_directories(logs / next / page);
+  std::string text;
+  for (int k = 0; k < 2; ++k) text += games_[next_++];
+  WriteHostFile(dir() / "site" / "GAMES.LOG", text);
+  fs::current_path(dir() / "site");
+  const testing::InProcessOutcome failed = testing::RunInProcess(flavor(), false);
+  fs::current_path(dir());
+  EXPECT_NE(failed.code, 0) << failed.output;
+  EXPECT_NE(failed.output.find(next), std::string::npos) << failed.output;  // names the page
+  for (const char* page : {"GLOBALS.HTM", "0D.HTM", "1D.HTM", "2D.HTM"}) fs::remove(logs / next / page);
+  Run("after the failure", 0);
+  Run("one more game", 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Builds, ModernIncremental, ::testing::ValuesIn(testing::kBothFlavors),
                          [](const auto& info) { return std::string(info.param->dos ? "Dos" : "Linux"); });
 
