@@ -1,6 +1,8 @@
 #include "run/site_run.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <cctype>
 #include <condition_variable>
 #include <deque>
@@ -42,8 +44,8 @@ namespace {
 // most kInFlight bytes wait. The run's file system is used by one thread at a
 // time: whoever else uses it while the site is written holds the lock of
 // FileSystemLock(). An error of a writing thread stops the run at the next
-// Write or at Finish; what was written before it stays, as it would without
-// the threads.
+// Write or at Finish; the pages given before the one that failed are still
+// written, those after it are not, as without the threads.
 class FileSiteWriter : public site::SiteWriter {
  public:
   static constexpr std::size_t kInFlight = 8 << 20;
@@ -84,7 +86,7 @@ class FileSiteWriter : public site::SiteWriter {
       WriteNow(w, path, bytes, false);
       return;
     }
-    Page page{std::string(path), std::string(bytes)};
+    Page page{std::string(path), std::string(bytes), 0};
     std::unique_lock<std::mutex> lock(mutex_);
     if (waiting_ >= kInFlight) {
       // Full: on until the writers have taken all but a half.
@@ -93,6 +95,7 @@ class FileSiteWriter : public site::SiteWriter {
     }
     if (error_) std::rethrow_exception(error_);
     waiting_ += page.bytes.size();
+    page.order = given_++;
     w.queue.push_back(std::move(page));
     // A writer is woken only when it has nothing left to write.
     const bool wake = w.idle;
@@ -123,6 +126,7 @@ class FileSiteWriter : public site::SiteWriter {
  private:
   struct Page {
     std::string path, bytes;
+    std::uint64_t order;  // of the Write calls
   };
   // A writing thread, its pages and what it writes them with. Only the
   // first uses the run's file system; the others have their own.
@@ -151,36 +155,38 @@ class FileSiteWriter : public site::SiteWriter {
     }
   }
 
+  // After an error every writer still writes the pages given before the one
+  // that failed, and drops the others.
   void Work(Worker& w) {
     std::deque<Page> pages;
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-      if (error_) return;
       if (w.queue.empty()) {
         if (done_) return;
         w.idle = true;
-        w.work.wait(lock, [&] { return !w.queue.empty() || done_ || error_; });
+        w.work.wait(lock, [&] { return !w.queue.empty() || done_; });
         continue;
       }
       // All that waits, taken at once.
       pages.swap(w.queue);
       lock.unlock();
       std::size_t written = 0;
-      try {
-        for (Page& page : pages) {
+      for (Page& page : pages) {
+        written += page.bytes.size();
+        if (page.order > failedAt_.load()) continue;
+        try {
           WriteNow(w, page.path, page.bytes, true);
-          written += page.bytes.size();
-          page = Page();
+        } catch (...) {
+          lock.lock();
+          // The error of the first page given that failed is the run's.
+          if (page.order < failedAt_.load()) {
+            failedAt_.store(page.order);
+            error_ = std::current_exception();
+          }
+          space_.notify_all();
+          lock.unlock();
         }
-      } catch (...) {
-        lock.lock();
-        if (!error_) error_ = std::current_exception();
-        for (auto& other : workers_) {
-          other->queue.clear();
-          other->work.notify_one();
-        }
-        space_.notify_all();
-        return;
+        page = Page();
       }
       pages.clear();
       lock.lock();
@@ -229,6 +235,8 @@ class FileSiteWriter : public site::SiteWriter {
   std::size_t waiting_ = 0;  // bytes queued and not written yet
   bool full_ = false;  // Write waits for space
   bool done_ = false;
+  std::uint64_t given_ = 0;  // pages given so far
+  std::atomic<std::uint64_t> failedAt_{UINT64_MAX};  // the first page given that failed (set under mutex_)
   std::exception_ptr error_;
   std::vector<std::unique_ptr<Worker>> workers_;  // last: their threads start when the rest is made
 };
