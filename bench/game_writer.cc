@@ -125,7 +125,9 @@ class GameWriter::Game {
     layout_ = rng_.Below(2);
   }
 
-  bool TeamGame() const { return kind_ == Kind::kTeam || kind_ == Kind::kCtf || kind_ == Kind::kOneFlag; }
+  bool TeamGame() const {
+    return kind_ == Kind::kTeam || kind_ == Kind::kCtf || kind_ == Kind::kOneFlag;
+  }
   bool FlagGame() const { return kind_ == Kind::kCtf || kind_ == Kind::kOneFlag; }
 
   void Key(std::string_view key, std::string_view value) {
@@ -545,8 +547,10 @@ class GameWriter::Game {
 
   void WriteEnd() {
     std::string_view reason = "Exit: Timelimit hit.";
-    if (FlagGame() && rng_.Chance(0.4)) reason = "Exit: Capturelimit hit.";
-    else if (fragLimit_ != 0 && rng_.Chance(0.5)) reason = "Exit: Fraglimit hit.";
+    if (FlagGame() && rng_.Chance(0.4))
+      reason = "Exit: Capturelimit hit.";
+    else if (fragLimit_ != 0 && rng_.Chance(0.5))
+      reason = "Exit: Fraglimit hit.";
     out_.Line(t_, reason);
     if (FlagGame()) {
       out_.Stamp(t_);

@@ -22,8 +22,9 @@ class LogOut {
   void Stamp(int seconds) {
     int minutes = seconds / 60;  // below 1000: the generator keeps its clocks there
     int secs = seconds % 60;
-    char text[7] = {' ', ' ', ' ', ':', static_cast<char>('0' + secs / 10),
-                    static_cast<char>('0' + secs % 10), ' '};
+    char text[7] = {
+        ' ', ' ', ' ', ':', static_cast<char>('0' + secs / 10), static_cast<char>('0' + secs % 10),
+        ' '};
     int i = 2;
     do {
       text[i--] = static_cast<char>('0' + minutes % 10);
@@ -44,8 +45,8 @@ class LogOut {
     char text[24];
     char* end = text + sizeof text;
     char* p = end;
-    unsigned long v = value < 0 ? 0UL - static_cast<unsigned long>(value)
-                                : static_cast<unsigned long>(value);
+    unsigned long v =
+        value < 0 ? 0UL - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
     do {
       *--p = static_cast<char>('0' + v % 10);
       v /= 10;

@@ -34,12 +34,13 @@ namespace zrp::bench {
 namespace {
 
 [[noreturn]] void Usage(int code) {
-  std::fprintf(code == 0 ? stdout : stderr,
-               "usage: zrp-loggen [--games N | --size BYTES[K|M|G]] [--seed S] [-o FILE]\n"
-               "  --games N   number of games (default 100)\n"
-               "  --size B    write whole games until the log holds B bytes (K, M, G: powers of 1024)\n"
-               "  --seed S    seed of the random choices (default 1)\n"
-               "  -o FILE     output file (default: standard output)\n");
+  std::fprintf(
+      code == 0 ? stdout : stderr,
+      "usage: zrp-loggen [--games N | --size BYTES[K|M|G]] [--seed S] [-o FILE]\n"
+      "  --games N   number of games (default 100)\n"
+      "  --size B    write whole games until the log holds B bytes (K, M, G: powers of 1024)\n"
+      "  --seed S    seed of the random choices (default 1)\n"
+      "  -o FILE     output file (default: standard output)\n");
   std::exit(code);
 }
 
@@ -50,9 +51,12 @@ bool ParseCount(const char* text, std::uint64_t& value, bool allowSuffix) {
   if (errno != 0 || end == text) return false;
   if (allowSuffix && *end != '\0') {
     switch (*end) {
-      case 'K': case 'k': v <<= 10; break;
-      case 'M': case 'm': v <<= 20; break;
-      case 'G': case 'g': v <<= 30; break;
+      case 'K':
+      case 'k': v <<= 10; break;
+      case 'M':
+      case 'm': v <<= 20; break;
+      case 'G':
+      case 'g': v <<= 30; break;
       default: return false;
     }
     ++end;

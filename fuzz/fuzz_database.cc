@@ -28,7 +28,8 @@ void MakeGame(zrp::RunContext& ctx) {
   zrp::ParserEnv env{ctx.console, skips, nullptr};
   zrp::ParseInitGame(ctx.game, ctx.gameNumber,
                      {"  0:00 InitGame: \\g_gametype\\0\\mapname\\q3dm17\\sv_hostname\\x", 0});
-  zrp::ParseUserinfo(ctx.game, env, {"  0:01 ClientUserinfoChanged: 0 n\\A\\t\\0\\model\\sarge", 1});
+  zrp::ParseUserinfo(ctx.game, env,
+                     {"  0:01 ClientUserinfoChanged: 0 n\\A\\t\\0\\model\\sarge", 1});
   zrp::ParseClientBegin(ctx.game, {"  0:01 ClientBegin: 0", 1});
   ctx.game.endTime = 60;
   ctx.game.durationMinutes = 1;

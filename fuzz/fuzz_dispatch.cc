@@ -59,8 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       ResetGame(ctx.game);
       try {
         if (!startsGame) {
-          ParseInitGame(ctx.game, ctx.gameNumber,
-                        LineView{"  0:00 InitGame: \\g_gametype\\4\\mapname\\q3ctf1\\sv_hostname\\x", 0});
+          ParseInitGame(
+              ctx.game, ctx.gameNumber,
+              LineView{"  0:00 InitGame: \\g_gametype\\4\\mapname\\q3ctf1\\sv_hostname\\x", 0});
         }
         ReadLines(ctx, lines);
         if (database) CommitGamesDatabase(ctx);

@@ -48,7 +48,8 @@ std::string NormalisedLog(std::string_view input) {
 }
 
 void Replace(std::string& text, std::string_view from, std::string_view to) {
-  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+  for (std::size_t at = text.find(from); at != std::string::npos;
+       at = text.find(from, at + to.size())) {
     text.replace(at, from.size(), to);
   }
 }
@@ -89,7 +90,8 @@ Outcome RunBoth(const Flavor& flavor, const fs::path& dir, const std::string& lo
     for (char& c : console) {
       if (c == '\\') c = '/';
     }
-    outcome.console += Normalised(console) + "--- exit " + std::to_string(outcome.codes[run]) + "\n";
+    outcome.console +=
+        Normalised(console) + "--- exit " + std::to_string(outcome.codes[run]) + "\n";
   }
   for (const auto& entry : fs::recursive_directory_iterator(".")) {
     if (!entry.is_regular_file()) continue;
@@ -105,8 +107,10 @@ Outcome RunBoth(const Flavor& flavor, const fs::path& dir, const std::string& lo
   return outcome;
 }
 
-[[noreturn]] void Differ(const char* what, const std::string& dosText, const std::string& linuxText) {
-  std::fprintf(stderr, "fuzz_program: the builds differ in %s\n--- DOS rules:\n%s\n--- Linux rules:\n%s\n",
+[[noreturn]] void Differ(const char* what, const std::string& dosText,
+                         const std::string& linuxText) {
+  std::fprintf(stderr,
+               "fuzz_program: the builds differ in %s\n--- DOS rules:\n%s\n--- Linux rules:\n%s\n",
                what, dosText.c_str(), linuxText.c_str());
   std::abort();
 }
@@ -115,13 +119,15 @@ Outcome RunBoth(const Flavor& flavor, const fs::path& dir, const std::string& lo
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   zrp::fuzz::ScratchScope scratch;
-  const std::string log = NormalisedLog(std::string_view(reinterpret_cast<const char*>(data), size));
+  const std::string log =
+      NormalisedLog(std::string_view(reinterpret_cast<const char*>(data), size));
   const fs::path base = fs::current_path();
   const Outcome dosRun = RunBoth(Flavor::Dos(), base / "dos", log);
   fs::current_path(base);
   const Outcome linuxRun = RunBoth(Flavor::Linux(), base / "linux", log);
   fs::current_path(base);
-  if (dosRun.console != linuxRun.console) Differ("the console and exit codes", dosRun.console, linuxRun.console);
+  if (dosRun.console != linuxRun.console)
+    Differ("the console and exit codes", dosRun.console, linuxRun.console);
   for (const auto& [name, bytes] : dosRun.files) {
     auto other = linuxRun.files.find(name);
     if (other == linuxRun.files.end()) Differ("the files", name + " (only here)", "");

@@ -23,11 +23,10 @@
 namespace zrp::fuzz {
 
 // The working directory of one input: a scratch directory of this process
-// (made on first use below $ZRP_FUZZ_SCRATCH, else /dev/shm; removed at exit) holding the folders LOGS
-// and DB and nothing else. The fuzzer's own working directory comes back when
-// the scope ends: libFuzzer reads its corpus and writes its artifacts by
-// relative paths. A crash leaves the process in the scratch directory: give
-// the fuzzer an absolute -artifact_prefix.
+// (made on first use below $ZRP_FUZZ_SCRATCH, else /dev/shm; removed at exit) holding the folders
+// LOGS and DB and nothing else. The fuzzer's own working directory comes back when the scope ends:
+// libFuzzer reads its corpus and writes its artifacts by relative paths. A crash leaves the process
+// in the scratch directory: give the fuzzer an absolute -artifact_prefix.
 class ScratchScope {
  public:
   ScratchScope();

@@ -49,7 +49,7 @@ enum class FileOp {
   kExists,
   kList,
   kSyncDir,
-  kStat,    // FileSystem::Stat and File::Stamp
+  kStat,  // FileSystem::Stat and File::Stamp
 };
 inline constexpr std::size_t kFileOpCount = 16;
 
@@ -63,8 +63,8 @@ class FileOps {
   static constexpr FileOps All() { return FromBits((1u << kFileOpCount) - 1); }
   // The operations that change what is on disk.
   static constexpr FileOps Changing() {
-    return {FileOp::kCreate, FileOp::kWrite,  FileOp::kTruncate, FileOp::kSync,
-            FileOp::kClose,  FileOp::kMakeDir, FileOp::kRemove,  FileOp::kRename};
+    return {FileOp::kCreate, FileOp::kWrite,   FileOp::kTruncate, FileOp::kSync,
+            FileOp::kClose,  FileOp::kMakeDir, FileOp::kRemove,   FileOp::kRename};
   }
   constexpr bool Has(FileOp op) const { return (bits_ & Bit(op)) != 0; }
 

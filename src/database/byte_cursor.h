@@ -22,7 +22,8 @@ class ByteWriter {
   explicit ByteWriter(std::span<std::uint8_t> out) : out_(out) {}
 
   void Expect(std::size_t offset) const {
-    if (position_ != offset) throw RunStop::InternalError("Games database layout: field out of place.");
+    if (position_ != offset)
+      throw RunStop::InternalError("Games database layout: field out of place.");
   }
   void U8(std::uint8_t value) { *Take(1) = value; }
   void Bool(bool value) { U8(value ? 1 : 0); }
@@ -67,7 +68,8 @@ class ByteReader {
   explicit ByteReader(std::span<const std::uint8_t> in) : in_(in) {}
 
   void Expect(std::size_t offset) const {
-    if (position_ != offset) throw RunStop::InternalError("Games database layout: field out of place.");
+    if (position_ != offset)
+      throw RunStop::InternalError("Games database layout: field out of place.");
   }
   std::uint8_t U8() { return *Take(1); }
   // Any byte but 0 reads as true.

@@ -25,7 +25,8 @@ class RowSource {
   explicit RowSource(RunContext& ctx) : ctx_(ctx) {
     if (!ctx.settings.LOCALDATABASE) return;
     file_ = OpenOrStop(ctx.fs, kControlFile, OpenMode::kRead);
-    reader_ = std::make_unique<LineReader>(*file_, ctx.flavor.dos ? LineRules::kDos : LineRules::kLinux);
+    reader_ =
+        std::make_unique<LineReader>(*file_, ctx.flavor.dos ? LineRules::kDos : LineRules::kLinux);
   }
 
   // Row n's server and map names. A control file that ends early, or a game

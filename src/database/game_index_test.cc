@@ -31,7 +31,8 @@ std::string WithLineEnds(const std::string& lines, const Flavor& flavor) {
 
 std::string PageHead(const Flavor& flavor) {
   return std::string(
-             "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-8859-1\">\n"
+             "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; "
+             "charset=iso-8859-1\">\n"
              "<link REL=\"stylesheet\" HREF=\"../DATA/DEFAULTS.DAT\" TYPE=\"text/css\">\n"
              "<title>Q3A Quick Tallix by Mortvane - nJoy/it</title>\n"
              "</head><body background=\"\" class=bck><center>\n"
@@ -54,7 +55,8 @@ const std::string kTableEnd = "</table>\n</center></body></html>\n";
 // third game has no names.
 const std::string kRows =
     "<tr><td class=i>001</td><td class=i>\n"
-    "<a href=\"00000001.LOG/GLOBALS.HTM\" class=\"b\">&gt; Arena &lt;</a></td><td class=i>q3&lt;dm17</td></tr>\n"
+    "<a href=\"00000001.LOG/GLOBALS.HTM\" class=\"b\">&gt; Arena &lt;</a></td><td "
+    "class=i>q3&lt;dm17</td></tr>\n"
     "<tr><td class=i>002</td><td class=i>\n"
     "<a href=\"00000002.LOG/GLOBALS.HTM\" class=\"b\">&gt; My &lt;b&gt;Server&amp &lt;</a></td>"
     "<td class=i>ctf1</td></tr>\n"
@@ -68,7 +70,8 @@ GameListEntry Entry(std::string_view server, std::string_view map) {
   return entry;
 }
 
-class GameIndexTest : public testing::ScratchDir, public ::testing::WithParamInterface<const Flavor*> {
+class GameIndexTest : public testing::ScratchDir,
+                      public ::testing::WithParamInterface<const Flavor*> {
  protected:
   void SetUp() override {
     ScratchDir::SetUp();
@@ -82,7 +85,7 @@ class GameIndexTest : public testing::ScratchDir, public ::testing::WithParamInt
 };
 
 INSTANTIATE_TEST_SUITE_P(BothBuilds, GameIndexTest, ::testing::ValuesIn(testing::kBothFlavors),
-                         [](const auto& info) { return info.param->dos ? "Dos" : "Linux"; });
+                         [](const auto& p) { return p.param->dos ? "Dos" : "Linux"; });
 
 TEST_P(GameIndexTest, ListsThisRunsGamesFromTheGameList) {
   TestPlatform platform(flavor());
@@ -91,7 +94,8 @@ TEST_P(GameIndexTest, ListsThisRunsGamesFromTheGameList) {
   ctx.game.gameList.Set(2, Entry("My <b>Server&amp", "ctf1"));
   ctx.gameNumber = 3;  // the third game's entry was never filled
   WriteGameIndex(ctx);
-  EXPECT_EQ(Page(), WithLineEnds(PageHead(flavor()) + kDocsLine + kTableStart + kRows + kTableEnd, flavor()));
+  EXPECT_EQ(Page(), WithLineEnds(PageHead(flavor()) + kDocsLine + kTableStart + kRows + kTableEnd,
+                                 flavor()));
   EXPECT_EQ(platform.output(), "Building game index...\n");
 }
 
@@ -114,7 +118,8 @@ TEST_P(GameIndexTest, WithoutGamesTheTableIsEmpty) {
   RunContext ctx(platform.platform());
   ctx.settings.LOCALDATABASE = true;
   WriteGameIndex(ctx);
-  EXPECT_EQ(Page(), WithLineEnds(PageHead(flavor()) + kDocsLine + kTableStart + kTableEnd, flavor()));
+  EXPECT_EQ(Page(),
+            WithLineEnds(PageHead(flavor()) + kDocsLine + kTableStart + kTableEnd, flavor()));
 }
 
 TEST_P(GameIndexTest, AMissingControlFileStopsTheRun) {
@@ -139,8 +144,8 @@ TEST_P(GameIndexTest, RowNumbersKeepThreeDigitsAndTheListGrowsPast256) {
   const std::string page = Page();
   const std::string end(flavor().lineEnd);
   auto row = [&](const char* number, const char* dir, const char* server, const char* map) {
-    return std::string("<tr><td class=i>") + number + "</td><td class=i>" + end + "<a href=\"" + dir +
-           "/GLOBALS.HTM\" class=\"b\">&gt; " + server + " &lt;</a></td><td class=i>" + map +
+    return std::string("<tr><td class=i>") + number + "</td><td class=i>" + end + "<a href=\"" +
+           dir + "/GLOBALS.HTM\" class=\"b\">&gt; " + server + " &lt;</a></td><td class=i>" + map +
            "</td></tr>" + end;
   };
   EXPECT_NE(page.find(row("042", "00000042.LOG", "", "")), std::string::npos);

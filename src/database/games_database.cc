@@ -182,8 +182,8 @@ void AppendGame(RunContext& ctx) {
   std::size_t at = kGameHeaderSize;
   for (int slot = kFirstSlot; slot <= kLastSlot; ++slot) {
     if (ctx.game.players[slot].inUse == 0) continue;
-    EncodePlayerRecord(ctx.game.players[slot],
-                       std::span<std::uint8_t, kPlayerRecordSize>(block.data() + at, kPlayerRecordSize));
+    EncodePlayerRecord(ctx.game.players[slot], std::span<std::uint8_t, kPlayerRecordSize>(
+                                                   block.data() + at, kPlayerRecordSize));
     at += kPlayerRecordSize;
   }
   db.file->Seek(db.endOffset);

@@ -46,7 +46,8 @@ std::string Header(std::uint16_t magic, std::uint16_t count) {
 std::string Block(unsigned players, char fill = 0) {
   std::string block(GameBlockSize(players), fill);
   block[0] = static_cast<char>(players);
-  for (unsigned i = 0; i < players; ++i) block[kGameHeaderSize + i * kPlayerRecordSize] = static_cast<char>(i);
+  for (unsigned i = 0; i < players; ++i)
+    block[kGameHeaderSize + i * kPlayerRecordSize] = static_cast<char>(i);
   return block;
 }
 
@@ -89,7 +90,7 @@ class GamesDatabaseTest : public testing::ScratchDir,
 };
 
 INSTANTIATE_TEST_SUITE_P(BothBuilds, GamesDatabaseTest, ::testing::ValuesIn(testing::kBothFlavors),
-                         [](const auto& info) { return info.param->dos ? "Dos" : "Linux"; });
+                         [](const auto& p) { return p.param->dos ? "Dos" : "Linux"; });
 
 TEST_P(GamesDatabaseTest, ProbeReadsTheHeaderOrLeavesItZero) {
   {
@@ -181,7 +182,8 @@ TEST_P(GamesDatabaseTest, GamesRoundTripThroughTheFile) {
   EXPECT_EQ(g.players[30].inUse, 0);
   EXPECT_EQ(g.players[kWorldSlot].killsByMod[1], 0);
   LoadStoredGame(back, *file, 2);
-  for (int slot = kFirstSlot; slot <= kLastSlot; ++slot) EXPECT_EQ(back.game.players[slot].inUse, 0);
+  for (int slot = kFirstSlot; slot <= kLastSlot; ++slot)
+    EXPECT_EQ(back.game.players[slot].inUse, 0);
   EXPECT_EQ(back.game.serverName, "");
 }
 
@@ -257,7 +259,8 @@ TEST_P(GamesDatabaseTest, AWrongMagicStopsTheAppendAndKeepsTheFile) {
 TEST_P(GamesDatabaseTest, AFullDatabaseTakesNoMoreGames) {
   const std::string content = Header(210, 65535);
   WriteHostFile("DB/GAMES.QDB", content);
-  const std::vector<std::string> full{"", "Internal error:", "Games database is full (65535 games)."};
+  const std::vector<std::string> full{"",
+                                      "Internal error:", "Games database is full (65535 games)."};
   TestPlatform platform(flavor());
   RunContext ctx(platform.platform());
   MakeGame(ctx.game, "x");
@@ -309,9 +312,9 @@ TEST_P(GamesDatabaseTest, ADamagedBlockStopsTheLoad) {
     RunContext ctx(platform.platform());
     std::unique_ptr<File> file = OpenGamesDatabase(ctx);
     EXPECT_EQ(StopLines([&] { LoadStoredGame(ctx, *file, c.position); }),
-              (std::vector<std::string>{"", "Internal error:",
-                                        "Games database is damaged: game " +
-                                            std::to_string(c.position) + "."}));
+              (std::vector<std::string>{
+                  "", "Internal error:",
+                  "Games database is damaged: game " + std::to_string(c.position) + "."}));
   }
 }
 
@@ -358,7 +361,8 @@ TEST_P(GamesDatabaseTest, TheCountIsWrittenOnceAfterTheBlocksReachTheDisk) {
   EXPECT_EQ(std::count(ops.begin(), ops.end(), FileOp::kWrite), 3);
   EXPECT_EQ(std::count(ops.begin(), ops.end(), FileOp::kSync), 2);
   EXPECT_EQ(std::vector<FileOp>(ops.end() - 5, ops.end()),
-            (std::vector<FileOp>{FileOp::kSync, FileOp::kSeek, FileOp::kWrite, FileOp::kSync, FileOp::kClose}));
+            (std::vector<FileOp>{FileOp::kSync, FileOp::kSeek, FileOp::kWrite, FileOp::kSync,
+                                 FileOp::kClose}));
   EXPECT_EQ(HostFile().substr(0, 4), Header(210, 2));
 }
 

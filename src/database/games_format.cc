@@ -35,7 +35,8 @@ FileHeader DecodeFileHeader(std::span<const std::uint8_t, kFileHeaderSize> in) {
   return header;
 }
 
-void EncodePlayerRecord(const PlayerRecord& record, std::span<std::uint8_t, kPlayerRecordSize> out) {
+void EncodePlayerRecord(const PlayerRecord& record,
+                        std::span<std::uint8_t, kPlayerRecordSize> out) {
   namespace L = player_layout;
   ByteWriter w(out);
   w.Expect(L::kSlotNumber);

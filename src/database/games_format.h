@@ -102,13 +102,15 @@ inline constexpr std::size_t kLimitCapacity = 3;
 inline constexpr std::size_t kFragLimit = 7, kFragLimitSize = 1 + kLimitCapacity;
 inline constexpr std::size_t kCaptureLimit = 11, kCaptureLimitSize = 1 + kLimitCapacity;
 inline constexpr std::size_t kTimeLimit = 15, kTimeLimitSize = 1 + kLimitCapacity;
-inline constexpr std::size_t kGameType = 19, kGameTypeCapacity = 40, kGameTypeSize = 1 + kGameTypeCapacity;
+inline constexpr std::size_t kGameType = 19, kGameTypeCapacity = 40,
+                             kGameTypeSize = 1 + kGameTypeCapacity;
 inline constexpr std::size_t kServerName = 60, kServerNameCapacity = 40,
                              kServerNameSize = 1 + kServerNameCapacity;
 inline constexpr std::size_t kTeamNameCapacity = 25;
 inline constexpr std::size_t kRedTeam = 101, kRedTeamSize = 1 + kTeamNameCapacity;
 inline constexpr std::size_t kBlueTeam = 127, kBlueTeamSize = 1 + kTeamNameCapacity;
-inline constexpr std::size_t kMapName = 153, kMapNameCapacity = 15, kMapNameSize = 1 + kMapNameCapacity;
+inline constexpr std::size_t kMapName = 153, kMapNameCapacity = 15,
+                             kMapNameSize = 1 + kMapNameCapacity;
 // Once the game's directory name (string[12]); always written as zeros.
 inline constexpr std::size_t kReserved = 169, kReservedSize = 13;
 inline constexpr std::size_t kHasChatLog = 182;
@@ -134,7 +136,8 @@ static_assert(kBlueTeam + kBlueTeamSize == kMapName);
 static_assert(kMapName + kMapNameSize == kReserved);
 static_assert(kReserved + kReservedSize == kHasChatLog);
 static_assert(kHasChatLog + kFlagSize == kIsCTF && kIsCTF + kFlagSize == kIsOneFlagCTF);
-static_assert(kIsOneFlagCTF + kFlagSize == kIsTournament && kIsTournament + kFlagSize == kHasScores);
+static_assert(kIsOneFlagCTF + kFlagSize == kIsTournament &&
+              kIsTournament + kFlagSize == kHasScores);
 static_assert(kHasScores + kFlagSize == kIsTeamGame && kIsTeamGame + kFlagSize == kSize);
 }  // namespace header_layout
 

@@ -39,7 +39,8 @@ PlayerRecord SamplePlayer() {
     r.tournamentGames[slot] = static_cast<std::uint16_t>(3000 + slot);
     r.tournamentWins[slot] = static_cast<std::uint16_t>(4000 + slot);
   }
-  for (int item = 1; item <= kItemCount; ++item) r.itemPickups[item] = static_cast<std::uint16_t>(500 + item);
+  for (int item = 1; item <= kItemCount; ++item)
+    r.itemPickups[item] = static_cast<std::uint16_t>(500 + item);
   r.beginTime = 0x1234;
   r.leaveTime = 0xFEDC;
   r.team = 2;
@@ -125,7 +126,8 @@ TEST(PlayerRecordFormat, ReadsALengthAboveTheCapacityAsTheCapacity) {
   PlayerBytes b;
   EncodePlayerRecord(SamplePlayer(), b);
   b[P::kName] = 255;
-  for (std::size_t i = 1; i < P::kNameSize; ++i) b[P::kName + i] = static_cast<std::uint8_t>('a' + i - 1);
+  for (std::size_t i = 1; i < P::kNameSize; ++i)
+    b[P::kName + i] = static_cast<std::uint8_t>('a' + i - 1);
   b[P::kModel] = 16;
   PlayerRecord back;
   DecodePlayerRecord(b, back);
@@ -177,7 +179,8 @@ TEST(GameHeaderFormat, CutsTheGamesTextsToTheirFields) {
   EXPECT_EQ(StringAt(p, H::kBlueTeam), "Blue");
   EXPECT_EQ(StringAt(p, H::kMapName), "q3dm17-but-much");
   for (std::size_t i = 0; i < H::kReservedSize; ++i) EXPECT_EQ(p[H::kReserved + i], 0) << i;
-  for (std::size_t i = H::kTimeLimit; i < H::kTimeLimit + H::kTimeLimitSize; ++i) EXPECT_EQ(p[i], 0);
+  for (std::size_t i = H::kTimeLimit; i < H::kTimeLimit + H::kTimeLimitSize; ++i)
+    EXPECT_EQ(p[i], 0);
   EXPECT_EQ(p[H::kHasChatLog], 1);
   EXPECT_EQ(p[H::kIsCTF], 0);
   EXPECT_EQ(p[H::kIsOneFlagCTF], 1);

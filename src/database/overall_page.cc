@@ -58,7 +58,11 @@ Totals AddUpDatabase(RunContext& ctx, const OverallStart* start) {
 void WriteTotals(TextWriter& page, const Totals& t) {
   page.Line("<table border=0 cellpadding=1>");
   page.Line("<tr><td class=r>TOTAL KILLS</td><td class=r>TOTAL SUICIDES</td></tr>");
-  page.Write("<tr><td class=w>").Num(t.kills).Write("</td><td class=w>").Num(t.suicides).Line("</td></tr>");
+  page.Write("<tr><td class=w>")
+      .Num(t.kills)
+      .Write("</td><td class=w>")
+      .Num(t.suicides)
+      .Line("</td></tr>");
   page.Line("</table>");
   page.Line("<p>");
   page.Line("CTF Summary:<br>");

@@ -39,14 +39,15 @@ std::string TotalsText(const Expected& e) {
   std::string s = kHead;
   s += "<table border=0 cellpadding=1>\n";
   s += "<tr><td class=r>TOTAL KILLS</td><td class=r>TOTAL SUICIDES</td></tr>\n";
-  s += "<tr><td class=w>" + std::to_string(e.kills) + "</td><td class=w>" + std::to_string(e.suicides) +
-       "</td></tr>\n";
+  s += "<tr><td class=w>" + std::to_string(e.kills) + "</td><td class=w>" +
+       std::to_string(e.suicides) + "</td></tr>\n";
   s += "</table>\n<p>\nCTF Summary:<br>\n<table border=0 cellpadding=1>\n";
   s += "<tr><td class=r>Takes</td><td class=r>Captures</td><td class=r>Saves</td></tr>\n";
-  s += "<tr><td class=w>" + std::to_string(e.takes) + "</td><td class=w>" + std::to_string(e.captures) +
-       "</td><td class=w>" + std::to_string(e.saves) + "</td></tr>\n";
+  s += "<tr><td class=w>" + std::to_string(e.takes) + "</td><td class=w>" +
+       std::to_string(e.captures) + "</td><td class=w>" + std::to_string(e.saves) + "</td></tr>\n";
   s += "</table><p>\nTotal Items picked up:<br>\n<table border=0 cellpadding=1>\n";
-  s += "<tr><td class=r>Item type</td><td class=r>Picks</td><td class=r>Item type</td><td class=r>Picks</td>"
+  s += "<tr><td class=r>Item type</td><td class=r>Picks</td><td class=r>Item type</td><td "
+       "class=r>Picks</td>"
        "<td class=r>Item type</td><td class=r>Picks</td></tr>\n";
   s += "<tr>\n";
   for (int k = 1; k <= kItemCount; ++k) {
@@ -55,9 +56,11 @@ std::string TotalsText(const Expected& e) {
     if (k % 3 == 0) s += "</tr><tr>\n";
   }
   s += "</tr></table> <p>\n<p>\nTotal Medals collected:<br>\n";
-  const char* icons[] = {"", "IC_CTF.JPG", "IC_EFF.JPG", "IC_BFG.JPG", "IC_GAU.JPG", "IC_RAIL.JPG", "IC_GOD.JPG"};
+  const char* icons[] = {"",           "IC_CTF.JPG",  "IC_EFF.JPG", "IC_BFG.JPG",
+                         "IC_GAU.JPG", "IC_RAIL.JPG", "IC_GOD.JPG"};
   for (int k = 1; k <= kMedalCount; ++k) {
-    s += std::string("<IMG src=\"../DATA/") + icons[k] + "\">" + std::to_string(e.medals[k]) + "<br>\n";
+    s += std::string("<IMG src=\"../DATA/") + icons[k] + "\">" + std::to_string(e.medals[k]) +
+         "<br>\n";
   }
   s += "<p>\n" + kFoot;
   return s;
@@ -108,7 +111,7 @@ TEST_P(OverallPageTest, TotalsAddUpEveryStoredPlayer) {
   ResetGame(g);
   g.isCTF = true;
   PlayerRecord& d = Player(1, "D", 60, 1000);  // never died: the GOD medal
-  d.killsByMod[14] = 7;                       // all by rail gun
+  d.killsByMod[14] = 7;                        // all by rail gun
   d.flagTakes = 3;
   d.flagCaptures = 2;
   d.flagSaves = 1;

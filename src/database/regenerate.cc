@@ -327,14 +327,15 @@ void RecordPages(const std::vector<WrittenFile>& journal, ManifestEntry* entry) 
   entry->pages.clear();
   for (const WrittenFile& file : journal) {
     std::size_t cut = file.path.find_last_of("/\\");
-    std::string_view name = std::string_view(file.path).substr(cut == std::string::npos ? 0 : cut + 1);
+    std::string_view name =
+        std::string_view(file.path).substr(cut == std::string::npos ? 0 : cut + 1);
     ManifestPage page;
     page.stamp = file.stamp;
     page.stamp.inode = 0;
     if (name == "GLOBALS.HTM") {
       page.slot = kSummarySlot;
-    } else if (name.size() >= 6 && name.size() <= 7 && name.ends_with("D.HTM") &&
-               name[0] >= '0' && name[0] <= '9' &&
+    } else if (name.size() >= 6 && name.size() <= 7 && name.ends_with("D.HTM") && name[0] >= '0' &&
+               name[0] <= '9' &&
                (name.size() == 6 || (name[1] >= '0' && name[1] <= '9' && name[0] != '0'))) {
       page.slot = static_cast<std::uint8_t>(
           name.size() == 6 ? name[0] - '0' : (name[0] - '0') * 10 + (name[1] - '0'));
@@ -401,7 +402,7 @@ void RegenerateFromDatabase(RunContext& ctx) {
   std::vector<WrittenFile> journal;
   ManifestEntry entry;
   std::uint64_t offset = file_layout::kFirstBlock;  // where game k's block begins
-  bool inPlace = true;                               // the file stands at `offset`
+  bool inPlace = true;                              // the file stands at `offset`
   for (std::uint32_t k = 1; k <= count; ++k) {
     const ManifestEntry* old = record.Old(k);
     if (old && record.Trusted(k) && record.Clean(*old, k)) {

@@ -17,7 +17,8 @@ using testing::ReadHostFile;
 using testing::TestPlatform;
 using testing::WriteHostFile;
 
-class RegenerateTest : public testing::ScratchDir, public ::testing::WithParamInterface<const Flavor*> {
+class RegenerateTest : public testing::ScratchDir,
+                       public ::testing::WithParamInterface<const Flavor*> {
  protected:
   void SetUp() override {
     ScratchDir::SetUp();
@@ -48,7 +49,7 @@ class RegenerateTest : public testing::ScratchDir, public ::testing::WithParamIn
 };
 
 INSTANTIATE_TEST_SUITE_P(BothBuilds, RegenerateTest, ::testing::ValuesIn(testing::kBothFlavors),
-                         [](const auto& info) { return info.param->dos ? "Dos" : "Linux"; });
+                         [](const auto& p) { return p.param->dos ? "Dos" : "Linux"; });
 
 TEST_P(RegenerateTest, AMissingDatabaseIsCreatedAndGivesAnEmptySite) {
   TestPlatform platform(flavor());
@@ -61,9 +62,10 @@ TEST_P(RegenerateTest, AMissingDatabaseIsCreatedAndGivesAnEmptySite) {
             "Building game index...\n"
             "Building overall game statistics...\n");
   EXPECT_EQ(ReadHostFile("DB/GAMES.QDB"), std::string("\xD2\x00\x00\x00", 4));
-  EXPECT_NE(ReadHostFile("LOGS/INDEX.HTM").find("<table border=0 cellpadding=1>" +
-                                                 std::string(flavor().lineEnd) + "</table>"),
-            std::string::npos);
+  EXPECT_NE(
+      ReadHostFile("LOGS/INDEX.HTM")
+          .find("<table border=0 cellpadding=1>" + std::string(flavor().lineEnd) + "</table>"),
+      std::string::npos);
   EXPECT_NE(ReadHostFile("LOGS/OVERALL.HTM").find("TOTAL SUICIDES"), std::string::npos);
   EXPECT_FALSE(ControlFileLeft());
   EXPECT_EQ(ctx.gameNumber, 0);
@@ -83,15 +85,21 @@ TEST_P(RegenerateTest, EveryStoredGameGetsItsPagesUnderItsPosition) {
       EXPECT_TRUE(std::filesystem::exists(std::string(dir) + "/GLOBALS.HTM")) << dir;
       EXPECT_TRUE(std::filesystem::exists(std::string(dir) + "/7D.HTM")) << dir;
     }
-    EXPECT_NE(ReadHostFile("LOGS/00000002.LOG/GLOBALS.HTM").find("second &lt;2&gt;"), std::string::npos);
+    EXPECT_NE(ReadHostFile("LOGS/00000002.LOG/GLOBALS.HTM").find("second &lt;2&gt;"),
+              std::string::npos);
     const std::string index = ReadHostFile("LOGS/INDEX.HTM");
-    std::size_t one = index.find("00000001.LOG/GLOBALS.HTM\" class=\"b\">&gt; first &lt;</a></td><td class=i>map-first<");
-    std::size_t two = index.find("00000002.LOG/GLOBALS.HTM\" class=\"b\">&gt; second &lt;2&gt; &lt;</a>");
-    std::size_t three = index.find("00000003.LOG/GLOBALS.HTM\" class=\"b\">&gt; third &lt;</a></td><td class=i>map-third<");
-    EXPECT_TRUE(one != std::string::npos && one < two && two < three && three != std::string::npos) << index;
+    std::size_t one = index.find(
+        "00000001.LOG/GLOBALS.HTM\" class=\"b\">&gt; first &lt;</a></td><td class=i>map-first<");
+    std::size_t two =
+        index.find("00000002.LOG/GLOBALS.HTM\" class=\"b\">&gt; second &lt;2&gt; &lt;</a>");
+    std::size_t three = index.find(
+        "00000003.LOG/GLOBALS.HTM\" class=\"b\">&gt; third &lt;</a></td><td class=i>map-third<");
+    EXPECT_TRUE(one != std::string::npos && one < two && two < three && three != std::string::npos)
+        << index;
     EXPECT_FALSE(ControlFileLeft());
     // A second run on the same database writes the same site (the stamp's clock is fixed).
-    std::string site = index + ReadHostFile("LOGS/OVERALL.HTM") + ReadHostFile("LOGS/00000003.LOG/GLOBALS.HTM");
+    std::string site =
+        index + ReadHostFile("LOGS/OVERALL.HTM") + ReadHostFile("LOGS/00000003.LOG/GLOBALS.HTM");
     if (run == 1) {
       firstRun = site;
     } else {

@@ -1,8 +1,8 @@
 #include "dialect/dialect_reader.h"
 
 #include <algorithm>
-#include <initializer_list>
 #include <cstring>
+#include <initializer_list>
 
 #include "model/tables.h"
 #include "platform/text.h"
@@ -37,7 +37,8 @@ constexpr WordEntry kWords[] = {
 };
 
 bool Starts(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && std::memcmp(text.data(), prefix.data(), prefix.size()) == 0;
+  return text.size() >= prefix.size() &&
+         std::memcmp(text.data(), prefix.data(), prefix.size()) == 0;
 }
 
 // The word of an event text. Most lines are told by their first byte before
@@ -72,7 +73,9 @@ bool ReadsTime(EventWord word) {
 // The parsers read at most this much of every line but the game start.
 constexpr std::size_t kTextLimit = 255;
 
-std::string_view Cut(std::string_view text) { return text.substr(0, std::min(text.size(), kTextLimit)); }
+std::string_view Cut(std::string_view text) {
+  return text.substr(0, std::min(text.size(), kTextLimit));
+}
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -239,7 +242,7 @@ void DialectReader::FeedPart(std::string_view line, std::int32_t lineNumber) {
     LogEvent end;
     // A warm-up that no end line closed is still no game.
     end.word = rules_ == GameRules::kOsp && sawWarmup_ && !sawGameStart_ ? EventWord::kDropWarmup
-                                                                          : EventWord::kEndGame;
+                                                                         : EventWord::kEndGame;
     end.seconds = lastSeconds_;
     end.lineNumber = lineNumber;
     end.line = event.line;
@@ -288,8 +291,7 @@ void DialectReader::FeedPart(std::string_view line, std::int32_t lineNumber) {
       }
       break;
     }
-    default:
-      break;
+    default: break;
   }
   Push(event);
 }
@@ -324,7 +326,6 @@ void DialectReader::StartGame(const Stamp& stamp, std::string_view text) {
     hintedUrbanTerror_ = foreignHint_ = true;
   }
   if (rules == GameRules::kDefrag && !hintedDefrag_) hintedDefrag_ = foreignHint_ = true;
-
 }
 
 std::uint16_t DialectReader::GameSeconds(const Stamp& stamp) {
@@ -434,7 +435,8 @@ void ReadExtras(const LogEvent& event, LogExtras& extras) {
       ReadServerTime(text.substr(std::min<std::size_t>(text.size(), 11)), event.lineNumber, extras);
       break;
     case EventWord::kWeaponStats:
-      ReadWeaponStats(text.substr(std::min<std::size_t>(text.size(), 13)), event.lineNumber, extras);
+      ReadWeaponStats(text.substr(std::min<std::size_t>(text.size(), 13)), event.lineNumber,
+                      extras);
       break;
     case EventWord::kKill: {
       std::size_t by = text.rfind(" by ");
@@ -450,14 +452,14 @@ void ReadExtras(const LogEvent& event, LogExtras& extras) {
       if (blank == std::string_view::npos) break;
       ForeignItem item;
       std::string_view name = rest.substr(blank + 1);
-      if (!ReadInt(rest.substr(0, blank), &item.client) || name.empty() || FindItem(name) != 0) break;
+      if (!ReadInt(rest.substr(0, blank), &item.client) || name.empty() || FindItem(name) != 0)
+        break;
       item.item = name;
       item.lineNumber = event.lineNumber;
       extras.OnForeignItem(item);
       break;
     }
-    default:
-      break;
+    default: break;
   }
 }
 

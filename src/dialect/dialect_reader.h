@@ -20,9 +20,9 @@ namespace zrp {
 
 // The rules that the current game is read by (every dialect but kBaseq3).
 enum class GameRules : std::uint8_t {
-  kClassic,    // baseq3 and its kin: M:SS stamps, no warm-up rules
-  kOsp,        // OSP, CPMA, e+: warm-ups, Game_Start, kill tails
-  kOpenArena,  // OpenArena: the Unix time prefix, Team Arena means
+  kClassic,      // baseq3 and its kin: M:SS stamps, no warm-up rules
+  kOsp,          // OSP, CPMA, e+: warm-ups, Game_Start, kill tails
+  kOpenArena,    // OpenArena: the Unix time prefix, Team Arena means
   kUrbanTerror,  // a foreign game: read with care, its own rules not read
   kDefrag,       // likewise
 };
@@ -70,7 +70,7 @@ class DialectReader {
   // The game being read.
   GameRules rules_ = GameRules::kClassic;
   bool hasBase_ = false;
-  std::int64_t baseTenths_ = 0;   // the stamp that the game's clock counts from
+  std::int64_t baseTenths_ = 0;    // the stamp that the game's clock counts from
   std::uint16_t lastSeconds_ = 0;  // the time of the game's last stamped line
   bool sawWarmup_ = false;
   bool sawGameStart_ = false;

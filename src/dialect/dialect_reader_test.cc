@@ -91,7 +91,7 @@ TEST_F(ReaderTest, ClassicReadingIsTheLineAsReadWithItsFixedColumns) {
 TEST_F(ReaderTest, EachGamesClockStartsAtItsStartLineAndIsHeldAt65535) {
   EXPECT_EQ(Feed("1000:00 InitGame: \\g_gametype\\0").back().seconds, 0);
   EXPECT_EQ(One("1001:30 ClientBegin: 1").seconds, 90);
-  EXPECT_EQ(One("ClientBegin: 2").seconds, 0);  // no stamp: unknown
+  EXPECT_EQ(One("ClientBegin: 2").seconds, 0);         // no stamp: unknown
   EXPECT_EQ(One("999:00 ClientBegin: 3").seconds, 0);  // before the start line
   EXPECT_EQ(One("2200:00 ShutdownGame:").seconds, 65535);
   // A clock that runs on across maps gives each game its own length.
@@ -111,7 +111,8 @@ TEST_F(ReaderTest, KillTailsAreCutAfterTheMeansOfDeath) {
        "Kill: 0 1 7: ric killed Keel by MOD_ROCKET_SPLASH"},
       {"66.6 Kill: 1 5 3: BOLEK killed n0npax by MOD_MACHINEGUN 1",
        "Kill: 1 5 3: BOLEK killed n0npax by MOD_MACHINEGUN"},
-      {"66.6 Kill: 1 5 3: a by b killed c by MOD_SHOTGUN", "Kill: 1 5 3: a by b killed c by MOD_SHOTGUN"},
+      {"66.6 Kill: 1 5 3: a by b killed c by MOD_SHOTGUN",
+       "Kill: 1 5 3: a by b killed c by MOD_SHOTGUN"},
       {"66.6 Kill: 1 5 3: no means", "Kill: 1 5 3: no means"},
   };
   for (const auto& c : cases) EXPECT_EQ(One(c.line).text, c.text) << c.line;
@@ -153,8 +154,8 @@ TEST_F(ReaderTest, ACutLineIsSplitAtItsSecondStamp) {
   Feed("  0:00 InitGame: \\gamename\\baseq3");
   struct Case {
     const char* line;
-    const char* cut;          // the text of the cut part
-    EventWord after;          // the last event of the rest
+    const char* cut;  // the text of the cut part
+    EventWord after;  // the last event of the rest
   } cases[] = {
       {"  0:53 Item:   0:00 ------------------------------", "Item:", EventWord::kNone},
       {"  3:34 Kill: 1 2 7: Da  0:00 ------", "Kill: 1 2 7: Da", EventWord::kNone},
@@ -171,8 +172,9 @@ TEST_F(ReaderTest, ACutLineIsSplitAtItsSecondStamp) {
     EXPECT_EQ(events.back().word, c.after) << c.line;
   }
   // Dashes and start words in the text of a line are no cut.
-  for (const char* line : {"  1:00 say: A: ------ yes", "  1:00 say: A: 5 ------", "  1:00 say: A: 1:2 ------",
-                           "  1:00 say: A: InitGame: x", "  0:00 ------------------------------"}) {
+  for (const char* line :
+       {"  1:00 say: A: ------ yes", "  1:00 say: A: 5 ------", "  1:00 say: A: 1:2 ------",
+        "  1:00 say: A: InitGame: x", "  0:00 ------------------------------"}) {
     EXPECT_NE(One(line).word, EventWord::kCutLine) << line;
   }
 }
@@ -239,7 +241,8 @@ TEST_F(ReaderTest, ExtrasAreTheDatesTheAccuracyAndTheKillsOfForeignMeans) {
   EXPECT_EQ(osp.source, DateSource::kServerTime);
   EXPECT_EQ(osp.year * 10000 + osp.month * 100 + osp.day, 20170621);
   EXPECT_EQ(osp.hour * 10000 + osp.minute * 100 + osp.second, 112856);
-  EXPECT_EQ(extras.dates[1].year * 10000 + extras.dates[1].month * 100 + extras.dates[1].day, 20250225);
+  EXPECT_EQ(extras.dates[1].year * 10000 + extras.dates[1].month * 100 + extras.dates[1].day,
+            20250225);
   const LogDate& epoch = extras.dates[2];  // 1337165097 is 2012-05-16 10:44:57 UTC
   EXPECT_EQ(epoch.source, DateSource::kEpochPrefix);
   EXPECT_EQ(epoch.year * 10000 + epoch.month * 100 + epoch.day, 20120516);
@@ -248,8 +251,9 @@ TEST_F(ReaderTest, ExtrasAreTheDatesTheAccuracyAndTheKillsOfForeignMeans) {
   EXPECT_EQ(extras.dates[3].hour, 12);
   EXPECT_EQ(extras.dates[3].lineNumber, 4);
 
-  feed("961.9 Weapon_Stats: 1 MachineGun:1235:270:0:0 R.Launcher:76:19:13:7 Given:6005 Recvd:6279 "
-       "Armor:210 Health:210");
+  feed(
+      "961.9 Weapon_Stats: 1 MachineGun:1235:270:0:0 R.Launcher:76:19:13:7 Given:6005 Recvd:6279 "
+      "Armor:210 Health:210");
   feed("  1:13 Weapon_Stats: 6 Given:0 Recvd:5 Armor:0 Health:0");
   ASSERT_EQ(extras.stats.size(), 2u);
   const WeaponStats& row = extras.stats[0];

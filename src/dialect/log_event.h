@@ -19,26 +19,26 @@ enum class LogDialect : std::uint8_t { kBaseq3, kOsp, kCpma, kOpenArena, kAuto }
 // second what a dialect adds; the third what the dialect layer makes up
 // itself at a game's boundaries.
 enum class EventWord : std::uint8_t {
-  kNone,          // nothing the run reads (also: past the last line)
-  kInitGame,      // "InitGame: "
-  kUserinfo,      // "ClientUserinfoChanged: "
-  kClientBegin,   // "ClientBegin: "
+  kNone,              // nothing the run reads (also: past the last line)
+  kInitGame,          // "InitGame: "
+  kUserinfo,          // "ClientUserinfoChanged: "
+  kClientBegin,       // "ClientBegin: "
   kClientDisconnect,  // "ClientDisconnect: "
-  kKill,          // "Kill: "
-  kScore,         // "score: "
-  kShutdownGame,  // "ShutdownGame:"
-  kWarmup,        // "Warmup:"
-  kItem,          // "Item: "
-  kSay,           // "say: "
-  kSayTeam,       // "sayteam: "
+  kKill,              // "Kill: "
+  kScore,             // "score: "
+  kShutdownGame,      // "ShutdownGame:"
+  kWarmup,            // "Warmup:"
+  kItem,              // "Item: "
+  kSay,               // "say: "
+  kSayTeam,           // "sayteam: "
   // Dialects only.
-  kGameStart,     // "Game_Start:" (OSP, CPMA): the game proper starts here
-  kServerTime,    // "ServerTime:" (OSP, e+): the wall-clock date
-  kWeaponStats,   // "Weapon_Stats:" (OSP, e+): accuracy per weapon
+  kGameStart,    // "Game_Start:" (OSP, CPMA): the game proper starts here
+  kServerTime,   // "ServerTime:" (OSP, e+): the wall-clock date
+  kWeaponStats,  // "Weapon_Stats:" (OSP, e+): accuracy per weapon
   // Made by the dialect layer.
-  kCutLine,       // the cut first part of a line that holds a second stamp
-  kEndGame,       // the open game ends here (its start line came without an end)
-  kDropWarmup,    // the map was a warm-up only: no game
+  kCutLine,     // the cut first part of a line that holds a second stamp
+  kEndGame,     // the open game ends here (its start line came without an end)
+  kDropWarmup,  // the map was a warm-up only: no game
 };
 
 // One event of the log.

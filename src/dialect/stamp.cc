@@ -98,7 +98,8 @@ std::size_t StampEndingAt(std::string_view text, std::size_t end, std::size_t fl
   bool epoch = text[end] == '|';
   if (!epoch && text[end] != ' ') return std::string_view::npos;
   std::size_t s = end;
-  while (s > floor && (IsDigit(text[s - 1]) || (!epoch && (text[s - 1] == ':' || text[s - 1] == '.')))) {
+  while (s > floor &&
+         (IsDigit(text[s - 1]) || (!epoch && (text[s - 1] == ':' || text[s - 1] == '.')))) {
     --s;
   }
   if (s == end || !IsDigit(text[s])) return std::string_view::npos;

@@ -10,17 +10,22 @@ namespace {
 class GameFragmentTest : public ParserTest {};
 
 TEST_F(GameFragmentTest, CaptureTheFlagGame) {
-  ParseInitGame(ctx.game, ctx.gameNumber, At("  0:00 InitGame: \\sv_hostname\\Flags\\g_gametype\\4\\capturelimit\\3"
-                     "\\fraglimit\\0\\mapname\\q3ctf2\\"));
-  ParseUserinfo(ctx.game, env, At("  0:01 ClientUserinfoChanged: 0 n\\Red One\\t\\1\\model\\sarge/default\\"));
-  ParseUserinfo(ctx.game, env, At("  0:01 ClientUserinfoChanged: 1 n\\Blue One\\t\\2\\model\\visor/default\\"));
-  ParseUserinfo(ctx.game, env, At("  0:01 ClientUserinfoChanged: 2 n\\Blue Two\\t\\2\\model\\visor/default\\"));
+  ParseInitGame(ctx.game, ctx.gameNumber,
+                At("  0:00 InitGame: \\sv_hostname\\Flags\\g_gametype\\4\\capturelimit\\3"
+                   "\\fraglimit\\0\\mapname\\q3ctf2\\"));
+  ParseUserinfo(ctx.game, env,
+                At("  0:01 ClientUserinfoChanged: 0 n\\Red One\\t\\1\\model\\sarge/default\\"));
+  ParseUserinfo(ctx.game, env,
+                At("  0:01 ClientUserinfoChanged: 1 n\\Blue One\\t\\2\\model\\visor/default\\"));
+  ParseUserinfo(ctx.game, env,
+                At("  0:01 ClientUserinfoChanged: 2 n\\Blue Two\\t\\2\\model\\visor/default\\"));
   ParseClientBegin(ctx.game, At("  0:02 ClientBegin: 0"));
   ParseClientBegin(ctx.game, At("  0:02 ClientBegin: 1"));
   ParseClientBegin(ctx.game, At("  0:02 ClientBegin: 2"));
   ParseItem(ctx.game, env, At("  1:00 Item: 0 team_CTF_blueflag"));  // red takes blue's flag
-  ParseKill(ctx.game, env, At("  1:10 Kill: 1 0 10: Blue One killed Red One by MOD_SHOTGUN"));  // drops it
-  ParseItem(ctx.game, env, At("  1:20 Item: 1 team_CTF_blueflag"));  // blue returns it
+  ParseKill(ctx.game, env,
+            At("  1:10 Kill: 1 0 10: Blue One killed Red One by MOD_SHOTGUN"));  // drops it
+  ParseItem(ctx.game, env, At("  1:20 Item: 1 team_CTF_blueflag"));              // blue returns it
   ParseItem(ctx.game, env, At("  2:00 Item: 2 team_CTF_redflag"));   // blue takes red's flag
   ParseItem(ctx.game, env, At("  2:30 Item: 2 team_CTF_blueflag"));  // and captures
   ParseClientDisconnect(ctx.game, At("  9:00 ClientDisconnect: 0"));
@@ -50,9 +55,12 @@ TEST_F(GameFragmentTest, CaptureTheFlagGame) {
 }
 
 TEST_F(GameFragmentTest, TournamentGoesOnOverItsShutdownLine) {
-  ParseInitGame(ctx.game, ctx.gameNumber, At("  0:00 InitGame: \\g_gametype\\1\\fraglimit\\10\\mapname\\q3tourney2\\"));
-  ParseUserinfo(ctx.game, env, At("  0:01 ClientUserinfoChanged: 0 n\\A\\t\\0\\model\\ranger/default"));
-  ParseUserinfo(ctx.game, env, At("  0:01 ClientUserinfoChanged: 1 n\\B\\t\\0\\model\\ranger/default"));
+  ParseInitGame(ctx.game, ctx.gameNumber,
+                At("  0:00 InitGame: \\g_gametype\\1\\fraglimit\\10\\mapname\\q3tourney2\\"));
+  ParseUserinfo(ctx.game, env,
+                At("  0:01 ClientUserinfoChanged: 0 n\\A\\t\\0\\model\\ranger/default"));
+  ParseUserinfo(ctx.game, env,
+                At("  0:01 ClientUserinfoChanged: 1 n\\B\\t\\0\\model\\ranger/default"));
   ParseKill(ctx.game, env, At("  1:00 Kill: 0 1 7: A killed B by MOD_ROCKET"));
   ParseInitGame(ctx.game, ctx.gameNumber, At("  5:00 ShutdownGame:"));
   EXPECT_TRUE(ctx.game.isTournament);

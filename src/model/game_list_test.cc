@@ -17,7 +17,7 @@ GameListEntry Entry(std::string_view server, std::string_view map) {
 TEST(GameListTest, EntriesGrowRewriteAndStayCompact) {
   GameList list;
   list.Set(1, Entry("Arena", "q3dm17"));
-  list.Set(1, Entry("Arena 2", "q3dm6"));  // the game start seen again
+  list.Set(1, Entry("Arena 2", "q3dm6"));                          // the game start seen again
   list.Set(4, Entry(std::string(60, 's'), std::string(20, 'm')));  // cut to 50 and 15
   ASSERT_EQ(list.size(), 4u);
   EXPECT_EQ(list[0].serverName, "Arena 2");

@@ -13,9 +13,9 @@ TEST(ClassicSeconds, MinutesAndSecondsInTheirColumns) {
       {"  2:05 Kill: 1 2 3", 125},
       {"  0:00 InitGame: ", 0},
       {"999:59 x", 59999},
-      {" 12:3x ", 720},       // a field that does not convert counts as 0
+      {" 12:3x ", 720},  // a field that does not convert counts as 0
       {"abc:07 ", 7},
-      {"  1:-9 ", 51},        // the sum is checked, not the seconds
+      {"  1:-9 ", 51},                  // the sum is checked, not the seconds
       {"1101:28ClientBegin: 0", 6600},  // four-digit minutes: ":2" is no number
       {"", 0},
   };
@@ -26,16 +26,17 @@ class InitGameTest : public ParserTest {};
 
 TEST_F(InitGameTest, NegativeMinutesOverflow) {
   EXPECT_TRUE(OverflowStop([] { ClassicSeconds(" -1:00 InitGame: "); }));
-  EXPECT_TRUE(OverflowStop([&] { ParseInitGame(ctx.game, ctx.gameNumber, At(" -1:00 InitGame: \\g_gametype\\0")); }));
+  EXPECT_TRUE(OverflowStop(
+      [&] { ParseInitGame(ctx.game, ctx.gameNumber, At(" -1:00 InitGame: \\g_gametype\\0")); }));
 }
 
 TEST_F(InitGameTest, ReadsEveryKeyOfAServerLine) {
   ctx.gameNumber = 2;
   ParseInitGame(ctx.game, ctx.gameNumber,
                 At(" 12:34 InitGame: \\sv_floodProtect\\1\\sv_hostname\\Code Miner Server"
-                "\\g_gametype\\4\\fraglimit\\20\\timelimit\\15\\g_redTeam\\Stroggs"
-                "\\g_blueTeam\\Pagans\\capturelimit\\8\\version\\ioq3 1.36\\mapname\\q3ctf1"
-                "\\gamename\\baseq3"));
+                   "\\g_gametype\\4\\fraglimit\\20\\timelimit\\15\\g_redTeam\\Stroggs"
+                   "\\g_blueTeam\\Pagans\\capturelimit\\8\\version\\ioq3 1.36\\mapname\\q3ctf1"
+                   "\\gamename\\baseq3"));
   const GameRecord& g = ctx.game;
   EXPECT_EQ(g.gameType, "Capture the Flag");
   EXPECT_TRUE(g.isCTF);
@@ -72,7 +73,8 @@ TEST_F(InitGameTest, GameTypesSetTheirFlags) {
   };
   for (const auto& c : cases) {
     ResetGame(ctx.game);
-    ParseInitGame(ctx.game, ctx.gameNumber, At(std::string("  0:00 InitGame: \\g_gametype\\") + c.digit + "\\mapname\\m\\"));
+    ParseInitGame(ctx.game, ctx.gameNumber,
+                  At(std::string("  0:00 InitGame: \\g_gametype\\") + c.digit + "\\mapname\\m\\"));
     const GameRecord& g = ctx.game;
     EXPECT_EQ(g.gameType, c.name) << c.digit;
     EXPECT_EQ(g.isTournament, c.tournament) << c.digit;
@@ -84,10 +86,12 @@ TEST_F(InitGameTest, GameTypesSetTheirFlags) {
 }
 
 TEST_F(InitGameTest, LaterStartLineKeepsFlagsAndCountsButOverwritesTexts) {
-  ParseInitGame(ctx.game, ctx.gameNumber, At("  0:00 InitGame: \\g_gametype\\5\\capturelimit\\3\\mapname\\a\\"));
+  ParseInitGame(ctx.game, ctx.gameNumber,
+                At("  0:00 InitGame: \\g_gametype\\5\\capturelimit\\3\\mapname\\a\\"));
   slot(4).inUse = 1;
   slot(4).killsByMod[12] = 7;
-  ParseInitGame(ctx.game, ctx.gameNumber, At("  3:00 InitGame: \\g_gametype\\0\\capturelimit\\5\\mapname\\b\\"));
+  ParseInitGame(ctx.game, ctx.gameNumber,
+                At("  3:00 InitGame: \\g_gametype\\0\\capturelimit\\5\\mapname\\b\\"));
   EXPECT_EQ(ctx.game.gameType, "FFA / Deathmatch");
   EXPECT_TRUE(ctx.game.isCTF);
   EXPECT_TRUE(ctx.game.isOneFlagCTF);
@@ -100,18 +104,21 @@ TEST_F(InitGameTest, LaterStartLineKeepsFlagsAndCountsButOverwritesTexts) {
 }
 
 TEST_F(InitGameTest, LimitsAreNotSetWhenAbsentOrZero) {
-  ParseInitGame(ctx.game, ctx.gameNumber, At("  0:00 InitGame: \\timelimit\\0\\capturelimit\\8\\g_gametype\\0\\"));
+  ParseInitGame(ctx.game, ctx.gameNumber,
+                At("  0:00 InitGame: \\timelimit\\0\\capturelimit\\8\\g_gametype\\0\\"));
   EXPECT_EQ(ctx.game.fragLimit, "n/a");
   EXPECT_EQ(ctx.game.timeLimit, "n/a");
   EXPECT_EQ(ctx.game.captureLimit, "n/a");  // no capture the flag game
-  ParseInitGame(ctx.game, ctx.gameNumber, At("  0:00 InitGame: \\fraglimit\\00\\timelimit\\1000\\g_gametype\\4\\"));
+  ParseInitGame(ctx.game, ctx.gameNumber,
+                At("  0:00 InitGame: \\fraglimit\\00\\timelimit\\1000\\g_gametype\\4\\"));
   EXPECT_EQ(ctx.game.fragLimit, "00");
   EXPECT_EQ(ctx.game.timeLimit, "1000");
   EXPECT_EQ(ctx.game.captureLimit, "n/a");  // key absent
   // A value without a backslash in its window is empty, not "n/a".
   ParseInitGame(ctx.game, ctx.gameNumber, At("  0:00 InitGame: \\g_gametype\\0\\fraglimit\\20"));
   EXPECT_EQ(ctx.game.fragLimit, "");
-  ParseInitGame(ctx.game, ctx.gameNumber, At("  0:00 InitGame: \\g_gametype\\0\\fraglimit\\12345678901\\"));
+  ParseInitGame(ctx.game, ctx.gameNumber,
+                At("  0:00 InitGame: \\g_gametype\\0\\fraglimit\\12345678901\\"));
   EXPECT_EQ(ctx.game.fragLimit, "");
 }
 
@@ -119,13 +126,16 @@ TEST_F(InitGameTest, ValuesThatEndTheLine) {
   // The host name is ended by the appended backslash, the map name is not.
   ParseInitGame(ctx.game, ctx.gameNumber, At("  0:00 InitGame: \\g_gametype\\0\\mapname\\q3dm17"));
   EXPECT_EQ(ctx.game.mapName, "");
-  ParseInitGame(ctx.game, ctx.gameNumber, At("  0:00 InitGame: \\g_gametype\\0\\sv_hostname\\My Server"));
+  ParseInitGame(ctx.game, ctx.gameNumber,
+                At("  0:00 InitGame: \\g_gametype\\0\\sv_hostname\\My Server"));
   EXPECT_EQ(ctx.game.serverName, "My Server");
   // 255 characters after the key without a backslash: no room for one.
   std::string name(255, 'h');
-  ParseInitGame(ctx.game, ctx.gameNumber, At("  0:00 InitGame: \\sv_hostname\\" + name + "\\mapname\\m\\"));
+  ParseInitGame(ctx.game, ctx.gameNumber,
+                At("  0:00 InitGame: \\sv_hostname\\" + name + "\\mapname\\m\\"));
   EXPECT_EQ(ctx.game.serverName, "");
-  ParseInitGame(ctx.game, ctx.gameNumber, At("  0:00 InitGame: \\sv_hostname\\" + name.substr(1) + "\\mapname\\m\\"));
+  ParseInitGame(ctx.game, ctx.gameNumber,
+                At("  0:00 InitGame: \\sv_hostname\\" + name.substr(1) + "\\mapname\\m\\"));
   EXPECT_EQ(ctx.game.serverName, name.substr(1));
   EXPECT_EQ(ctx.game.gameList[0].serverName, name.substr(0, 50));
 }
@@ -147,14 +157,16 @@ TEST_F(InitGameTest, KeysBeyondTheFirst255CharactersOfALongLine) {
 
 TEST_F(InitGameTest, AbsentTeamKeysLeaveTheNames) {
   ctx.game.teamNames[1] = "Red Team";
-  ParseInitGame(ctx.game, ctx.gameNumber, At("  0:00 InitGame: \\g_gametype\\3\\g_blueTeam\\Blues\\"));
+  ParseInitGame(ctx.game, ctx.gameNumber,
+                At("  0:00 InitGame: \\g_gametype\\3\\g_blueTeam\\Blues\\"));
   EXPECT_EQ(ctx.game.teamNames[1], "Red Team");
   EXPECT_EQ(ctx.game.teamNames[2], "Blues");
 }
 
 TEST_F(InitGameTest, KeylessShutdownLineOfATournament) {
-  ParseInitGame(ctx.game, ctx.gameNumber, At("  0:00 InitGame: \\g_gametype\\1\\sv_hostname\\srv\\mapname\\m1\\"
-                     "g_redTeam\\R\\fraglimit\\10\\timelimit\\5\\"));
+  ParseInitGame(ctx.game, ctx.gameNumber,
+                At("  0:00 InitGame: \\g_gametype\\1\\sv_hostname\\srv\\mapname\\m1\\"
+                   "g_redTeam\\R\\fraglimit\\10\\timelimit\\5\\"));
   ParseInitGame(ctx.game, ctx.gameNumber, At(" 10:37 ShutdownGame:"));
   const GameRecord& g = ctx.game;
   EXPECT_EQ(g.gameType, "&lt;UNKNOWN MATCH&gt;");  // the 12th character, "d"

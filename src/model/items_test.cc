@@ -92,7 +92,7 @@ TEST_F(ItemTest, UnknownItemsAreSkipped) {
   ctx.game.lineNumber = 30;
   GameRecord before = ctx.game;
   Item("3 weapon_machinegun");
-  Item("3 item_quad ");  // the class name ends the line
+  Item("3 item_quad ");          // the class name ends the line
   Item("99 weapon_machinegun");  // reported before the number is looked at
   EXPECT_TRUE(SameSlots(ctx.game, before));
   EXPECT_EQ(console(),

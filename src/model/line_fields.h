@@ -20,8 +20,7 @@ inline long long ValueStart(std::string_view line, std::string_view key) {
 }
 
 // The `width` characters after the first `key` (fewer at the end of the line).
-inline std::string_view WindowAfter(std::string_view line, std::string_view key,
-                                    long long width) {
+inline std::string_view WindowAfter(std::string_view line, std::string_view key, long long width) {
   return Copy(line, ValueStart(line, key), width);
 }
 

@@ -41,9 +41,7 @@ void AwardMedals(GameRecord& game) {
   }
 
   // A BFG medal holder takes part in nothing after it.
-  auto eligible = [&](int s) {
-    return players[s].inUse != 0 && players[s].medals[kMedalBfg] == 0;
-  };
+  auto eligible = [&](int s) { return players[s].inUse != 0 && players[s].medals[kMedalBfg] == 0; };
 
   std::int32_t best = 0;
   for (int s = kFirstSlot; s <= kLastSlot; ++s) {

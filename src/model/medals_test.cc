@@ -115,11 +115,10 @@ TEST_F(MedalTest, GodNeedsMoreThanFiveMinutesAndCompany) {
     int begin, leave, others;
     bool medal;
   } cases[] = {
-      {1, 360, 1, false},   // 359 seconds: 5 whole minutes
-      {1, 361, 1, true},
-      {1, 3000, 0, false},  // alone in the game
-      {0, 3000, 1, false},  // never began: no time played
-      {400, 300, 1, false}, // left before the last begin
+      {1, 360, 1, false},                         // 359 seconds: 5 whole minutes
+      {1, 361, 1, true},    {1, 3000, 0, false},  // alone in the game
+      {0, 3000, 1, false},                        // never began: no time played
+      {400, 300, 1, false},                       // left before the last begin
   };
   for (const auto& c : cases) {
     ResetGame(game);

@@ -47,7 +47,8 @@ TEST_F(PlayerTimesTest, ClientsOutsideTheSlotsTouchNothing) {
 
 TEST_F(PlayerTimesTest, NegativeStampOverflows) {
   EXPECT_TRUE(OverflowStop([&] { ParseClientBegin(ctx.game, At(" -1:00 ClientBegin: 2")); }));
-  EXPECT_TRUE(OverflowStop([&] { ParseClientDisconnect(ctx.game, At("  0:-5 ClientDisconnect: 2")); }));
+  EXPECT_TRUE(
+      OverflowStop([&] { ParseClientDisconnect(ctx.game, At("  0:-5 ClientDisconnect: 2")); }));
   EXPECT_EQ(slot(2).inUse, 0);
 }
 

@@ -51,12 +51,13 @@ bool Starts(std::string_view text, std::string_view marker) {
 // lines read, and a read past the last one gives an empty line.
 class VectorLog : public LineSource {
  public:
-  VectorLog(GameRecord& game, const std::vector<std::string>& lines)
-      : game_(game), lines_(lines) {}
+  VectorLog(GameRecord& game, const std::vector<std::string>& lines) : game_(game), lines_(lines) {}
   // The whole line last read (a game start line is longer than current()).
   std::string_view WholeLine() const { return Line(game_.lineNumber); }
   // The line last read, as the parsers read it (its first 255 bytes).
-  std::string_view current() const { return WholeLine().substr(0, std::min<std::size_t>(WholeLine().size(), 255)); }
+  std::string_view current() const {
+    return WholeLine().substr(0, std::min<std::size_t>(WholeLine().size(), 255));
+  }
   LineView ReadNextLine() override {
     ++game_.lineNumber;
     return At(current());
@@ -66,7 +67,7 @@ class VectorLog : public LineSource {
   std::string_view Line(int number) const {
     std::size_t index = static_cast<std::size_t>(number);
     return index >= 1 && index <= lines_.size() ? std::string_view(lines_[index - 1])
-                                                 : std::string_view();
+                                                : std::string_view();
   }
   GameRecord& game_;
   const std::vector<std::string>& lines_;
@@ -77,9 +78,9 @@ struct GameSummary {
   std::string gameType;
   std::string mapName;
   std::string serverName;
-  int players = 0;       // slots in use
-  int teamPlayers = 0;   // of them, on team 1 or 2
-  int kills = 0;         // kills of other players, all slots
+  int players = 0;      // slots in use
+  int teamPlayers = 0;  // of them, on team 1 or 2
+  int kills = 0;        // kills of other players, all slots
   int captures = 0;
   int medals = 0;
 };
@@ -117,7 +118,8 @@ class RealLogsTest : public ParserTest {
       if (Starts(event(), "InitGame: ")) {
         ParseInitGame(ctx.game, ctx.gameNumber, At(log.WholeLine().substr(0, 16 * 1024)));
       }
-      if (Starts(event(), "ClientUserinfoChanged: ")) ParseUserinfo(ctx.game, env, At(log.current()));
+      if (Starts(event(), "ClientUserinfoChanged: "))
+        ParseUserinfo(ctx.game, env, At(log.current()));
       if (Starts(event(), "ClientBegin: ")) ParseClientBegin(ctx.game, At(log.current()));
       if (Starts(event(), "ClientDisconnect: ")) ParseClientDisconnect(ctx.game, At(log.current()));
       if (Starts(event(), "Kill: ")) ParseKill(ctx.game, env, At(log.current()));
@@ -205,9 +207,9 @@ TEST_F(RealLogsTest, CurrentServerWithCaptureTheFlag) {
   Run("ioq3-codeminer-ffa-ctf.log");
   EXPECT_EQ(ConsoleKinds(), Kinds{});
   // One game has no end line; "\g_gametype\= 0" is no type of the table.
-  EXPECT_EQ(GamesByType(), (Kinds{{"FFA / Deathmatch", 9},
-                                  {"Capture the Flag", 7},
-                                  {"&lt;UNKNOWN MATCH&gt;", 4}}));
+  EXPECT_EQ(
+      GamesByType(),
+      (Kinds{{"FFA / Deathmatch", 9}, {"Capture the Flag", 7}, {"&lt;UNKNOWN MATCH&gt;", 4}}));
   int captures = 0;
   int teamPlayers = 0;
   for (const auto& game : games) {

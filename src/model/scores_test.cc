@@ -48,8 +48,7 @@ TEST_F(ScoresTest, FieldsThatStopTheRun) {
     const char* line;
     const char* message;
   } cases[] = {
-      {" 1:00 score: 1234567890  ping: 5  client: 1 A",
-       "Invalid score parsed: ParseQ3TA_Scores()"},
+      {" 1:00 score: 1234567890  ping: 5  client: 1 A", "Invalid score parsed: ParseQ3TA_Scores()"},
       {" 1:00 score: 40000  ping: 5  client: 1 A", "Invalid score parsed: ParseQ3TA_Scores(40000)"},
       {" 1:00 score: 4  ping: 5  client: x1 A", "Invalid client parsed: ParseQ3TA_Scores(x1)"},
       {" 1:00 score: 4  ping: 5  client: 1", "Invalid client parsed: ParseQ3TA_Scores()"},

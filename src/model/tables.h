@@ -7,10 +7,10 @@
 
 namespace zrp {
 
-inline constexpr int kModCount = 24;       // ModTable rows 1..24
-inline constexpr int kFirstKillMod = 8;    // rows 1..7 count no killer
-inline constexpr int kItemCount = 48;      // ItemTable rows 1..48
-inline constexpr int kMedalCount = 6;      // MedalTable rows 1..6
+inline constexpr int kModCount = 24;     // ModTable rows 1..24
+inline constexpr int kFirstKillMod = 8;  // rows 1..7 count no killer
+inline constexpr int kItemCount = 48;    // ItemTable rows 1..48
+inline constexpr int kMedalCount = 6;    // MedalTable rows 1..6
 
 // Means of death with a meaning of their own to the medal rules.
 inline constexpr int kModGauntlet = 8;
@@ -32,20 +32,20 @@ inline constexpr int kMedalRail = 5;
 inline constexpr int kMedalGod = 6;
 
 struct ModEntry {
-  std::string_view identifier;  // "MOD_ROCKET"
-  std::string_view displayName; // "Rocket launcher"
+  std::string_view identifier;   // "MOD_ROCKET"
+  std::string_view displayName;  // "Rocket launcher"
 };
 struct ItemEntry {
-  std::string_view className;   // "weapon_shotgun"
-  std::string_view displayName; // "Shotgun"
+  std::string_view className;    // "weapon_shotgun"
+  std::string_view displayName;  // "Shotgun"
 };
 
 // Row `index` (1-based) of each table.
 const ModEntry& ModTable(int index);
 const ItemEntry& ItemTable(int index);
-std::string_view MedalIcon(int index);   // "IC_CTF.JPG"
-std::string_view TeamLabel(int team);    // 0 "n/a", 1 "red", 2 "blue"
-std::string_view MonthName(int month);   // 1 "Jan" .. 12 "Dec"
+std::string_view MedalIcon(int index);  // "IC_CTF.JPG"
+std::string_view TeamLabel(int team);   // 0 "n/a", 1 "red", 2 "blue"
+std::string_view MonthName(int month);  // 1 "Jan" .. 12 "Dec"
 
 // The row of an identifier or class name (exact, with case), 0 when the table
 // does not hold it. Neither is a linear scan of the table.
@@ -54,7 +54,7 @@ int FindItem(std::string_view className);
 
 // A game type digit of the game start line.
 struct GameTypeEntry {
-  std::string_view name;   // display name; the unknown type is stored escaped
+  std::string_view name;  // display name; the unknown type is stored escaped
   bool isTournament = false;
   bool isTeamGame = false;
   bool isCTF = false;

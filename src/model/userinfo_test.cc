@@ -31,14 +31,14 @@ TEST_F(UserinfoTest, TeamFromTheTeamKeyOrTheSkin) {
       {"0 n\\A\\t\\0\\model\\visor/Red\\c1\\4", 1, "visor"},
       {"0 n\\A\\t\\0\\model\\visor/default\\c1\\4", 0, "visor"},
       {"0 n\\A\\t\\1\\model\\visor/default\\c1\\4", 1, "visor"},
-      {"0 n\\A\\t\\2\\model\\visor/red\\c1\\4", 2, "visor"},      // the key wins
-      {"0 n\\A\\t\\3\\model\\visor/blue\\c1\\4", 2, "visor"},     // "3": the skin decides
+      {"0 n\\A\\t\\2\\model\\visor/red\\c1\\4", 2, "visor"},   // the key wins
+      {"0 n\\A\\t\\3\\model\\visor/blue\\c1\\4", 2, "visor"},  // "3": the skin decides
       {"0 n\\A\\t\\11\\model\\visor/default\\c1\\4", 0, "visor"},
-      {"0 n\\A\\model\\visor\\t\\2", 2, ""},                        // value ends the line
-      {"0 n\\A\\T\\2\\model\\visor/default\\", 0, "visor"},         // key matched with its case
+      {"0 n\\A\\model\\visor\\t\\2", 2, ""},                 // value ends the line
+      {"0 n\\A\\T\\2\\model\\visor/default\\", 0, "visor"},  // key matched with its case
       // No "/": the model is empty and the skin is the model name itself.
       {"0 n\\A\\model\\blue\\hmodel\\x", 2, ""},
-      {"0 n\\A\\model\\red", 0, ""},                                 // the skin ends the line
+      {"0 n\\A\\model\\red", 0, ""},  // the skin ends the line
       // The first "/" lies in a later pair.
       {"0 n\\A\\model\\sarge\\hmodel\\sarge/red\\c1", 1, "sarge\\hmodel\\sa"},
   };

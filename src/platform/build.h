@@ -15,8 +15,8 @@ inline constexpr bool kDosBuild = ZRP_DOS_BUILD != 0;
 // that the tests of either build can exercise either; the program itself only
 // ever uses Flavor::Native().
 struct Flavor {
-  bool dos;                  // DOS rules: CR LF files, "\" paths, log conversion, upper-cased config
-  char separator;            // path separator the program writes
+  bool dos;        // DOS rules: CR LF files, "\" paths, log conversion, upper-cased config
+  char separator;  // path separator the program writes
   std::string_view version;  // version text of the console and the index page
   std::string_view lineEnd;  // line end of the text files the program writes
 

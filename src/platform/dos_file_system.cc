@@ -296,7 +296,8 @@ void DosFileSystem::StatMany(std::span<const std::string> paths, std::span<FileS
   for (const std::string& path : paths) hosts.push_back(AsSpelled(path));
   host_.StatMany(hosts, stamps, errors);
   for (std::size_t i = 0; i < paths.size(); ++i) {
-    if (errors[i] != 0 || hosts[i].empty()) errors[i] = host_.Stat(Resolve(paths[i], false), &stamps[i]);
+    if (errors[i] != 0 || hosts[i].empty())
+      errors[i] = host_.Stat(Resolve(paths[i], false), &stamps[i]);
   }
 }
 

@@ -72,15 +72,15 @@ TEST_F(DosFileSystemTest, ResolvesEachPartToAnEntryEqualIgnoringTheCaseOfAtoZ) {
     bool forCreate;
     const char* host;
   } cases[] = {
-      {"abc", false, "./abc"},    // the exact spelling first
+      {"abc", false, "./abc"},  // the exact spelling first
       {"Abc", false, "./Abc"},
-      {"aBC", false, "./ABC"},    // then the all-capitals one
-      {"MIX", false, "./Mix"},    // then the first in byte order
+      {"aBC", false, "./ABC"},  // then the all-capitals one
+      {"MIX", false, "./Mix"},  // then the first in byte order
       {"mix", true, "./Mix"},
       {"CAF\xc3\x89", false, "./CAF\xc3\x89"},  // only a-z fold
       {"CAF\xc3\x89", true, "./CAF\xc3\x89"},
       {"LOGS\\INDEX.HTM", false, "./logs/index.htm"},
-      {"logs/INDEX.htm", false, "./logs/index.htm"},      // "/" splits too
+      {"logs/INDEX.htm", false, "./logs/index.htm"},       // "/" splits too
       {"LOGS\\\\INDEX.HTM\\", false, "./logs/index.htm"},  // empty parts skipped
       {".\\LOGS\\..\\Logs\\index.htm", false, "././logs/../logs/index.htm"},
       {"logs\\new.htm", false, "./logs/new.htm"},  // missing, as given
@@ -263,8 +263,9 @@ TEST_F(DosFileSystemTest, StampsUnderAnySpellingAndManyAtOnce) {
   EXPECT_EQ(fs_.Stat("LOGS\\GAME\\NONE.HTM", &stamp), ENOENT);
   EXPECT_EQ(fs_.Stat("NOWHERE\\PAGE.HTM", &stamp), ENOENT);
 
-  std::vector<std::string> paths = {"LOGS\\GAME\\PAGE.HTM", "logs\\game\\OTHER.HTM",
-                                    "LOGS\\GAME\\NONE.HTM", "LOGS", "", "LOGS\\GAME\\.."};
+  std::vector<std::string> paths = {
+      "LOGS\\GAME\\PAGE.HTM", "logs\\game\\OTHER.HTM", "LOGS\\GAME\\NONE.HTM", "LOGS", "",
+      "LOGS\\GAME\\.."};
   std::vector<FileStamp> stamps(paths.size());
   std::vector<int> errors(paths.size());
   fs_.StatMany(paths, stamps, errors);

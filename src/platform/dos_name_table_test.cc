@@ -37,9 +37,18 @@ TEST(DosNameTableTest, FindsTheExactThenTheCapitalThenTheFirstInByteOrder) {
     const char* part;
     const char* found;
   } cases[] = {
-      {"abc", "abc"}, {"Abc", "Abc"}, {"aBC", "ABC"}, {"MIX", "Mix"}, {"mix", "Mix"},
-      {"miX", "miX"}, {"CAF\xc3\xa9", "caf\xc3\xa9"}, {"CAF\xc3\x89", ""},  // only a-z fold
-      {"X", "x"},     {"ab", ""},       {"abcd", ""},   {"", ""},
+      {"abc", "abc"},
+      {"Abc", "Abc"},
+      {"aBC", "ABC"},
+      {"MIX", "Mix"},
+      {"mix", "Mix"},
+      {"miX", "miX"},
+      {"CAF\xc3\xa9", "caf\xc3\xa9"},
+      {"CAF\xc3\x89", ""},  // only a-z fold
+      {"X", "x"},
+      {"ab", ""},
+      {"abcd", ""},
+      {"", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(table.Find(c.part), c.found) << c.part;
 

@@ -82,27 +82,51 @@ TEST(LineReader, SplitsByEitherBuildsRulesOnEveryBufferBoundary) {
       {kDos, "\n", {{"\n", false}}},
       {kDos, "a\r\n\nb\r", {{"a", true}, {"\nb", true}}},  // only one LF joins the CR
       // A byte 26 ends the file only when nothing but 26, CR and LF follows it.
-      {kDos, "ab\x1a" "cd\r", {{"ab\x1a" "cd", true}}},
-      {kDos, "ab\r\x1a" "cd\r", {{"ab", true}, {"\x1a" "cd", true}}},
+      {kDos,
+       "ab\x1a"
+       "cd\r",
+       {{"ab\x1a"
+         "cd",
+         true}}},
+      {kDos,
+       "ab\r\x1a"
+       "cd\r",
+       {{"ab", true},
+        {"\x1a"
+         "cd",
+         true}}},
       {kDos, "ab\r\n\x1a", {{"ab", true}}},
       {kDos, "ab\r\n\x1a\r\n\x1a\x1a", {{"ab", true}}},
       {kDos, "ab\x1a\r\n", {{"ab", false}}},
       {kDos, "a\r\n\r\x1a\n", {{"a", true}, {"", true}}},
-      {kDos, "\x1a" "ab\r", {{"\x1a" "ab", true}}},
+      {kDos,
+       "\x1a"
+       "ab\r",
+       {{"\x1a"
+         "ab",
+         true}}},
       {kDos, "a\r\x1a\x1a\r\nb\r\x1a", {{"a", true}, {"\x1a\x1a", true}, {"b", true}}},
       {kDos, "\x1a", {}},
       {kDos, "a\rb", {{"a", true}, {"b", false}}},
       {kLinux, "", {}},
-      {kLinux, "a\r\nb\x1a" "c\n\nd", {{"a\r", true}, {"b\x1a" "c", true}, {"", true}, {"d", false}}},
+      {kLinux,
+       "a\r\nb\x1a"
+       "c\n\nd",
+       {{"a\r", true},
+        {"b\x1a"
+         "c",
+         true},
+        {"", true},
+        {"d", false}}},
       {kLinux, "a\rb\r", {{"a\rb\r", false}}},
       {kLinux, "\n", {{"", true}}},
   };
   for (const Case& c : cases) {
-    for (std::size_t chunk : {std::size_t{1}, std::size_t{2}, std::size_t{3}, LineReader::kBufferSize}) {
+    for (std::size_t chunk :
+         {std::size_t{1}, std::size_t{2}, std::size_t{3}, LineReader::kBufferSize}) {
       StringFile file(c.input, chunk);
-      EXPECT_EQ(ReadAll(file, c.rules), c.lines)
-          << ::testing::PrintToString(c.input) << " chunk " << chunk
-          << (c.rules == kDos ? " dos" : " linux");
+      EXPECT_EQ(ReadAll(file, c.rules), c.lines) << ::testing::PrintToString(c.input) << " chunk "
+                                                 << chunk << (c.rules == kDos ? " dos" : " linux");
     }
   }
 }

@@ -90,7 +90,9 @@ RunLock::~RunLock() {
 // reports on standard error, not a signal that kills it half way.
 void PrepareConsole() { ::signal(SIGPIPE, SIG_IGN); }
 
-bool ToLocalTime(std::time_t when, std::tm* parts) { return ::localtime_r(&when, parts) != nullptr; }
+bool ToLocalTime(std::time_t when, std::tm* parts) {
+  return ::localtime_r(&when, parts) != nullptr;
+}
 
 bool ErrorIsTerminal() { return ::isatty(2) != 0; }
 

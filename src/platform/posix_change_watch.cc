@@ -40,8 +40,8 @@ ChangeWatch::ChangeWatch(const std::string& path) : state_(std::make_unique<Stat
   int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   if (fd < 0) return;
   // The folder: a write to the log, and a log created, renamed or replaced.
-  const std::uint32_t events = IN_MODIFY | IN_CLOSE_WRITE | IN_CREATE | IN_DELETE |
-                               IN_MOVED_FROM | IN_MOVED_TO | IN_ATTRIB;
+  const std::uint32_t events =
+      IN_MODIFY | IN_CLOSE_WRITE | IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ATTRIB;
   if (::inotify_add_watch(fd, folder.c_str(), events) < 0) {
     ::close(fd);
     return;

@@ -194,11 +194,13 @@ class PosixFileSystem::Place {
     confined_ = true;
     std::size_t slash = rest.rfind('/');
     name_ = std::string(slash == std::string_view::npos ? rest : rest.substr(slash + 1));
-    std::string_view folder = slash == std::string_view::npos ? std::string_view() : rest.substr(0, slash);
+    std::string_view folder =
+        slash == std::string_view::npos ? std::string_view() : rest.substr(0, slash);
 
     if (fs.rootFd_ < 0) {
       // The root itself may be a link that an admin made.
-      fs.rootFd_ = NoEintr([&] { return ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+      fs.rootFd_ =
+          NoEintr([&] { return ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
       if (fs.rootFd_ < 0) {
         error_ = errno;
         return;
@@ -340,7 +342,8 @@ int PosixFileSystem::RenameNoReplace(std::string_view from, std::string_view to)
   if (source.error() != 0) return source.error();
   Place target(*this, to);
   if (target.error() != 0) return target.error();
-  if (::renameat2(source.dir(), source.name(), target.dir(), target.name(), RENAME_NOREPLACE) == 0) {
+  if (::renameat2(source.dir(), source.name(), target.dir(), target.name(), RENAME_NOREPLACE) ==
+      0) {
     return 0;
   }
   if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return errno;
@@ -361,16 +364,14 @@ int PosixFileSystem::RenameNoReplace(std::string_view from, std::string_view to)
 bool PosixFileSystem::Exists(std::string_view path) {
   Place place(*this, path);
   struct stat st;
-  return place.error() == 0 &&
-         ::fstatat(place.dir(), place.name(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+  return place.error() == 0 && ::fstatat(place.dir(), place.name(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 bool PosixFileSystem::IsLink(std::string_view path) {
   Place place(*this, path);
   struct stat st;
   return place.error() == 0 &&
-         ::fstatat(place.dir(), place.name(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-         S_ISLNK(st.st_mode);
+         ::fstatat(place.dir(), place.name(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
 }
 
 std::string_view PosixFileSystem::FileKind(std::string_view path) {
@@ -445,7 +446,8 @@ void PosixFileSystem::StatMany(std::span<const std::string> paths, std::span<Fil
   for (std::size_t i = 0; i < n; ++i) {
     std::string_view path = paths[i];
     std::size_t slash = path.rfind('/');
-    std::string_view folder = slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
+    std::string_view folder =
+        slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
     errors[i] = -1;  // not looked up yet
     if (haveLast && folder == lastFolder && slash != std::string_view::npos &&
         slash + 1 < path.size()) {
@@ -479,7 +481,9 @@ void PosixFileSystem::StatMany(std::span<const std::string> paths, std::span<Fil
     for (std::size_t i = from; i < to; ++i) {
       if (errors[i] != -1) continue;
       struct stat st;
-      errors[i] = ::fstatat(targets[i].dir, targets[i].name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
+      errors[i] = ::fstatat(targets[i].dir, targets[i].name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0
+                      ? 0
+                      : errno;
       if (errors[i] == 0) stamps[i] = StampOf(st);
     }
   };
@@ -489,7 +493,8 @@ void PosixFileSystem::StatMany(std::span<const std::string> paths, std::span<Fil
       for (int fd : fds) ::close(fd);
     }
   } closeCopies{copies};
-  unsigned threads = std::min<unsigned>(std::max(1u, std::thread::hardware_concurrency()), kMaxThreads);
+  unsigned threads =
+      std::min<unsigned>(std::max(1u, std::thread::hardware_concurrency()), kMaxThreads);
   threads = static_cast<unsigned>(std::min<std::size_t>(threads, n / kPerThread));
   if (threads <= 1) {
     slice(0, n);

@@ -47,8 +47,8 @@ class PosixFileSystem : public FileSystem {
   // Closes the folder handles kept for the root and the last folder.
   void ForgetFolders();
 
-  std::string root_;  // see RefuseLinksBelow; empty: none
-  int rootFd_ = -1;   // the root, opened at first use
+  std::string root_;    // see RefuseLinksBelow; empty: none
+  int rootFd_ = -1;     // the root, opened at first use
   std::string folder_;  // the folder below the root used last, and its handle
   int folderFd_ = -1;
 };

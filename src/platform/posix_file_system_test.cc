@@ -140,7 +140,7 @@ TEST_F(PosixFileSystemTest, StampsOfOneAndOfManyAgree) {
   WriteHostFile("outside/x", "x");
   ASSERT_EQ(::symlink("../../outside", "site/LOGS/G1"), 0);
   fs_.RefuseLinksBelow("site/LOGS");
-  std::vector<std::string> below = {"site/LOGS/G0/a", "site/LOGS/G0/b", "site/LOGS/G1/x",
+  std::vector<std::string> below = {"site/LOGS/G0/a",    "site/LOGS/G0/b", "site/LOGS/G1/x",
                                     "site/LOGS/G0/none", "site/LOGS/G0/a", "f1"};
   std::vector<int> wanted = {0, 0, ELOOP, ENOENT, 0, 0};
   stamps.assign(below.size(), FileStamp());
@@ -209,10 +209,11 @@ TEST_F(PosixFileSystemTest, NoLinkIsFollowedBelowTheRoot) {
 
   // The message names the path and what is wrong with it.
   RunStop stop = StopOf([&] { OpenOrStop(fs_, "site/LOGS/G1/v", OpenMode::kCreate); });
-  EXPECT_EQ(stop.lines(),
-            (std::vector<std::string>{
-                "Runtime error 40: create site/LOGS/G1/v",
-                "site/LOGS/G1/v goes through a symbolic link below LOGS, which is never followed"}));
+  EXPECT_EQ(
+      stop.lines(),
+      (std::vector<std::string>{
+          "Runtime error 40: create site/LOGS/G1/v",
+          "site/LOGS/G1/v goes through a symbolic link below LOGS, which is never followed"}));
 }
 
 // A FIFO, a socket or a device never opens (and never blocks the open); the
@@ -230,8 +231,8 @@ TEST_F(PosixFileSystemTest, OnlyRegularFilesOpen) {
   EXPECT_EQ(fs_.FileKind("/dev/null"), "a device");
   EXPECT_EQ(fs_.FileKind("missing"), "");
   RunStop stop = StopOf([&] { OpenOrStop(fs_, "fifo", OpenMode::kRead); });
-  EXPECT_EQ(stop.lines(),
-            (std::vector<std::string>{"Runtime error 6: open fifo", "fifo is a FIFO, not a regular file"}));
+  EXPECT_EQ(stop.lines(), (std::vector<std::string>{"Runtime error 6: open fifo",
+                                                    "fifo is a FIFO, not a regular file"}));
   EXPECT_EQ(stop.exit_code(), 6);
 }
 
@@ -256,12 +257,16 @@ TEST(RunStopTest, MessagesAndExitCodes) {
     int exit;
   } cases[] = {
       {RunStop::ConfigError("Values TRUE and FALSE allowed!", 3),
-       {"Config error, line 3:", "Values TRUE and FALSE allowed!"}, 78},
+       {"Config error, line 3:", "Values TRUE and FALSE allowed!"},
+       78},
       {RunStop::InternalError("Nothing to do..."), {"", "Internal error:", "Nothing to do..."}, 1},
-      {RunStop::InternalError(std::string(300, 'm')), {"", "Internal error:", std::string(255, 'm')}, 1},
+      {RunStop::InternalError(std::string(300, 'm')),
+       {"", "Internal error:", std::string(255, 'm')},
+       1},
       {RunStop::FileError(2, "open", "GAMES.LOG"), {"Runtime error 2: open GAMES.LOG"}, 2},
       {RunStop::FileError(13, "rename", "D:\\SERVER\\GAMES.LOG"),
-       {"Runtime error 13: rename D:\\SERVER\\GAMES.LOG"}, 13},
+       {"Runtime error 13: rename D:\\SERVER\\GAMES.LOG"},
+       13},
       {RunStop::ShortRead("DB\\GAMES.QDB"), {"Runtime error 5: read DB\\GAMES.QDB"}, 5},
       {RunStop::Overflow(), {"Runtime error 215"}, 215},
   };

@@ -14,10 +14,10 @@ namespace zrp {
 class RunStop : public std::exception {
  public:
   // Exit codes.
-  static constexpr int kConfigExit = 78;      // EX_CONFIG
+  static constexpr int kConfigExit = 78;  // EX_CONFIG
   static constexpr int kInternalExit = 1;
   static constexpr int kOverflowExit = 215;
-  static constexpr int kShortReadErrno = 5;   // EIO
+  static constexpr int kShortReadErrno = 5;  // EIO
 
   // "Config error, line " + line + ":" and the message; exit code 78.
   static RunStop ConfigError(std::string_view message, unsigned line);

@@ -131,7 +131,9 @@ ShortString<N> UpperCase(std::string_view text) {
   }
   return result;
 }
-inline char UpperAZ(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+inline char UpperAZ(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 // True when `a` and `b` are equal with only the letters a-z matched regardless of case.
 bool EqualsIgnoreCaseAZ(std::string_view a, std::string_view b);

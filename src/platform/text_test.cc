@@ -41,12 +41,24 @@ TEST(TextRules, IntegerConversion) {
     bool ok;
     int value;
   } cases[] = {
-      {"12", true, 12},          {"  -7", true, -7},     {"+3", true, 3},
-      {"$A", true, 10},          {"$ff", true, 255},     {"", false, 0},
-      {" ", false, 0},           {"12 ", false, 0},      {"1a", false, 0},
-      {"-", false, 0},           {"$", false, 0},        {"-$A", false, 0},
-      {"+$A", false, 0},         {"$FFFFFFFF", false, 0}, {"2147483647", true, 2147483647},
-      {"-2147483648", true, -2147483647 - 1}, {"2147483648", false, 0}, {"\t1", false, 0},
+      {"12", true, 12},
+      {"  -7", true, -7},
+      {"+3", true, 3},
+      {"$A", true, 10},
+      {"$ff", true, 255},
+      {"", false, 0},
+      {" ", false, 0},
+      {"12 ", false, 0},
+      {"1a", false, 0},
+      {"-", false, 0},
+      {"$", false, 0},
+      {"-$A", false, 0},
+      {"+$A", false, 0},
+      {"$FFFFFFFF", false, 0},
+      {"2147483647", true, 2147483647},
+      {"-2147483648", true, -2147483647 - 1},
+      {"2147483648", false, 0},
+      {"\t1", false, 0},
   };
   for (const auto& c : cases) {
     std::int32_t v = 99;

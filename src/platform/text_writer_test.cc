@@ -37,7 +37,7 @@ TEST_F(TextWriterTest, BuffersUntilFullAndKeepsTheOrderOfLargePieces) {
   TextWriter out("\n");
   out.Create(fs_, "big.htm");
   out.Line("first");
-  EXPECT_EQ(ReadHostFile("big.htm"), "");  // still in the buffer
+  EXPECT_EQ(ReadHostFile("big.htm"), "");               // still in the buffer
   std::string huge(TextWriter::kBufferSize + 10, 'h');  // larger than the buffer
   std::string expected = "first\n";
   for (int i = 0; i < 3; ++i) {
@@ -151,8 +151,9 @@ TEST_F(TextWriterTest, AnUpdatingWriterWritesOnlyWhatChanges) {
 
     EXPECT_EQ(ReadHostFile("page.htm"), c.now);
     EXPECT_EQ(counted.Count(testing::FileOp::kCreate), 0) << "replaced, not updated";
-    EXPECT_EQ(counted.Count(testing::FileOps{testing::FileOp::kWrite, testing::FileOp::kTruncate}) > 0,
-              c.opensForWriting);
+    EXPECT_EQ(
+        counted.Count(testing::FileOps{testing::FileOp::kWrite, testing::FileOp::kTruncate}) > 0,
+        c.opensForWriting);
     struct stat after;
     ASSERT_EQ(::stat("page.htm", &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino);
@@ -177,7 +178,8 @@ TEST_F(TextWriterTest, AnUpdatingWriterWritesFromTheFirstChangedByte) {
   TextWriter out("\n");
   out.SetUpdating(true);
   out.Create(counted, "page.htm");
-  for (std::size_t i = 0; i < now.size(); i += 1000) out.Write(std::string_view(now).substr(i, 1000));
+  for (std::size_t i = 0; i < now.size(); i += 1000)
+    out.Write(std::string_view(now).substr(i, 1000));
   out.Close();
   EXPECT_EQ(ReadHostFile("page.htm"), now);
   // The buffers before the change are only compared: the writes are the

@@ -52,10 +52,14 @@ bool IsWindowsPart(std::string_view part) {
     unsigned char u = static_cast<unsigned char>(c);
     if (u < 32) return false;
     switch (c) {
-      case '<': case '>': case ':': case '"': case '|': case '?': case '*':
-        return false;
-      default:
-        break;
+      case '<':
+      case '>':
+      case ':':
+      case '"':
+      case '|':
+      case '?':
+      case '*': return false;
+      default: break;
     }
   }
   return !IsDeviceName(part);

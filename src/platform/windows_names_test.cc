@@ -29,14 +29,46 @@ TEST(WindowsNames, BytesBecomeWideCharactersAndBack) {
 
 TEST(WindowsNames, PathsThatNoWindowsFileCanHave) {
   const char* const good[] = {
-      "GAMES.LOG", "logs\\index.htm", ".\\X", "..\\LOGS\\", "C:\\SERVER\\GAMES.LOG", "C:GAMES.LOG",
-      "\\\\HOST\\SHARE\\GAMES.LOG", "CONSOLE.LOG", "NULL", "COM10", "LPT", "A.B.C", "",
-      "OLDLOGS.ZRP\\GAMES.001", "x/y/z",
+      "GAMES.LOG",
+      "logs\\index.htm",
+      ".\\X",
+      "..\\LOGS\\",
+      "C:\\SERVER\\GAMES.LOG",
+      "C:GAMES.LOG",
+      "\\\\HOST\\SHARE\\GAMES.LOG",
+      "CONSOLE.LOG",
+      "NULL",
+      "COM10",
+      "LPT",
+      "A.B.C",
+      "",
+      "OLDLOGS.ZRP\\GAMES.001",
+      "x/y/z",
   };
   const char* const bad[] = {
-      "NUL", "nul", "CON.LOG", "LOGS\\AUX\\INDEX.HTM", "Prn.txt", "COM1", "lpt9.log",
-      "NUL .LOG", "CONOUT$", "GAMES.LOG.", "GAMES.LOG ", "LOGS.\\INDEX.HTM", "LOGS \\X",
-      "A<B", "A>B", "A\"B", "A|B", "A?B", "A*B", "A\x01" "B", "X\\C:\\Y", "AB:C",
+      "NUL",
+      "nul",
+      "CON.LOG",
+      "LOGS\\AUX\\INDEX.HTM",
+      "Prn.txt",
+      "COM1",
+      "lpt9.log",
+      "NUL .LOG",
+      "CONOUT$",
+      "GAMES.LOG.",
+      "GAMES.LOG ",
+      "LOGS.\\INDEX.HTM",
+      "LOGS \\X",
+      "A<B",
+      "A>B",
+      "A\"B",
+      "A|B",
+      "A?B",
+      "A*B",
+      "A\x01"
+      "B",
+      "X\\C:\\Y",
+      "AB:C",
   };
   for (const char* path : good) EXPECT_TRUE(IsWindowsPath(path)) << path;
   for (const char* path : bad) EXPECT_FALSE(IsWindowsPath(path)) << path;

@@ -28,7 +28,8 @@ void WriteChatLine(RunContext& ctx, std::string_view line) {
   if (!ctx.game.hasChatLog) {
     ctx.chatPath = ChatFilePath(ctx, ChatNumber(ctx));
     chat.Create(ctx.fs, ctx.chatPath);
-    chat.Line("<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-8859-1\">");
+    chat.Line(
+        "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-8859-1\">");
     chat.Line("<link REL=\"stylesheet\" HREF=\"../../DATA/DEFAULTS.DAT\" TYPE=\"text/css\">");
     chat.Line("<title>Q3A Fragnote - CHAT log file</title>");
     chat.Line("</head><body background=\"\" class=bck><center>");

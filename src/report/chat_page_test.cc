@@ -24,15 +24,18 @@ TEST_P(ChatPageTest, FirstLineWritesTheHeadAndEveryLineItsRow) {
   WriteChatLine(ctx(), tooLong);
   CloseChatPage(ctx());
   EXPECT_FALSE(ctx().chat.IsOpen());
-  EXPECT_EQ(ReadHostFile("LOGS/CHATLOG.3"),
-            InLineEnds(R"html(<html><head><meta http-equiv="Content-Type" content="text/html; charset=iso-8859-1">
+  EXPECT_EQ(
+      ReadHostFile("LOGS/CHATLOG.3"),
+      InLineEnds(
+          R"html(<html><head><meta http-equiv="Content-Type" content="text/html; charset=iso-8859-1">
 <link REL="stylesheet" HREF="../../DATA/DEFAULTS.DAT" TYPE="text/css">
 <title>Q3A Fragnote - CHAT log file</title>
 </head><body background="" class=bck><center>
 <img src="../../DATA/ZRPLOGO.JPG">
 <p><table border=0 cellpadding=1>
 <tr><td class=r> 12:03 say: Ann: &lt;b&gt;hi&lt;/b&gt; & m&auml;h</td></tr>
-<tr><td class=r>)html" + std::string(255, 'z') + R"html(</td></tr>
+<tr><td class=r>)html" +
+          std::string(255, 'z') + R"html(</td></tr>
 </table></center></body></html>
 )html"));
 }
@@ -51,7 +54,8 @@ TEST_P(ChatPageTest, NumberIsTheNumberTheGamesPagesWillGet) {
     ctx().settings.LOCALDATABASE = c.database;
     ctx().database.count = c.storedGames;
     ctx().gameNumber = c.gameNumber;
-    EXPECT_EQ(ChatNumber(ctx()), c.chatNumber) << c.database << " " << c.storedGames << " " << c.gameNumber;
+    EXPECT_EQ(ChatNumber(ctx()), c.chatNumber)
+        << c.database << " " << c.storedGames << " " << c.gameNumber;
   }
   EXPECT_EQ(ChatFilePath(ctx(), 13), SitePath("LOGS/CHATLOG.13"));
 }
@@ -87,7 +91,8 @@ TEST_P(ChatPageTest, DiscardErasesOnlyTheCurrentGamesChatFile) {
   EXPECT_TRUE(std::filesystem::exists("LOGS/CHATLOG.1"));
 }
 
-INSTANTIATE_TEST_SUITE_P(BothBuilds, ChatPageTest, ::testing::ValuesIn(testing::kBothFlavors), FlavorName);
+INSTANTIATE_TEST_SUITE_P(BothBuilds, ChatPageTest, ::testing::ValuesIn(testing::kBothFlavors),
+                         FlavorName);
 
 }  // namespace
 }  // namespace zrp

@@ -20,7 +20,8 @@ Text EscapeHtml(std::string_view text) {
 
 void WritePageHead(RunContext& ctx, std::string_view title, std::string_view styleSheet) {
   TextWriter& page = ctx.page;
-  page.Line("<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-8859-1\">");
+  page.Line(
+      "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-8859-1\">");
   page.Write("<link REL=\"stylesheet\" HREF=\"").Write(styleSheet).Line("\" TYPE=\"text/css\">");
   page.Write("<title>").Write(title).Line("</title>");
   page.Line("</head><body background=\"\" class=bck><center>");

@@ -1,7 +1,7 @@
 #include "report/player_pages.h"
 
-#include <cstdint>
 #include <charconv>
+#include <cstdint>
 
 #include "model/tables.h"
 #include "platform/checked.h"
@@ -14,11 +14,11 @@ namespace {
 // Counters of one player, as the page reads them: the sums wrap at their
 // width, as the counters do.
 struct Tallies {
-  std::int16_t kills = 0;      // K
-  std::int16_t deaths = 0;     // D
-  std::int16_t suicides = 0;   // S
-  std::uint16_t pickups = 0;   // I
-  bool medal = false;          // M
+  std::int16_t kills = 0;     // K
+  std::int16_t deaths = 0;    // D
+  std::int16_t suicides = 0;  // S
+  std::uint16_t pickups = 0;  // I
+  bool medal = false;         // M
 };
 
 Tallies Tally(const PlayerRecord& p) {
@@ -28,7 +28,8 @@ Tallies Tally(const PlayerRecord& p) {
     t.deaths = static_cast<std::int16_t>(t.deaths + p.deathsByMod[k]);
     t.suicides = static_cast<std::int16_t>(t.suicides + p.suicidesByMod[k]);
   }
-  for (int k = 1; k <= kItemCount; ++k) t.pickups = static_cast<std::uint16_t>(t.pickups + p.itemPickups[k]);
+  for (int k = 1; k <= kItemCount; ++k)
+    t.pickups = static_cast<std::uint16_t>(t.pickups + p.itemPickups[k]);
   for (int k = 1; k <= kMedalCount; ++k) t.medal = t.medal || p.medals[k] == 1;
   return t;
 }
@@ -105,7 +106,8 @@ void WriteEnemies(TextWriter& page, const GameRecord& game, int slot) {
   page.Line("<td class=\"r\">Enemy</td><td class=\"r\">Kills</td><td class=\"r\">Deaths</td></tr>");
   TwoColumnRows rows(page);
   for (int j = kFirstSlot; j <= kLastSlot; ++j) {
-    if (j == slot || Checked<std::uint16_t>(p.killsByPlayer[j] + p.deathsByPlayer[j]) == 0) continue;
+    if (j == slot || Checked<std::uint16_t>(p.killsByPlayer[j] + p.deathsByPlayer[j]) == 0)
+      continue;
     rows.BeginCell();
     page.Write("<td class=w>").Write(EscapeHtml(game.players[j].name));
     page.Write("</td><td class=w>").Num(p.killsByPlayer[j]);
@@ -156,8 +158,14 @@ void WriteTournamentRecord(TextWriter& page, const PlayerRecord& p, int slot) {
     wins = static_cast<std::uint16_t>(wins + p.tournamentWins[j]);
   }
   page.Line("<table border=1>");
-  page.Write("<tr><td class=r> Tournament games </td>").Write("<td class=w>").Num(games).Line("</td></tr>");
-  page.Write("<tr><td class=r> Tournaments WON </td>").Write("<td class=w>").Num(wins).Line("</td></tr>");
+  page.Write("<tr><td class=r> Tournament games </td>")
+      .Write("<td class=w>")
+      .Num(games)
+      .Line("</td></tr>");
+  page.Write("<tr><td class=r> Tournaments WON </td>")
+      .Write("<td class=w>")
+      .Num(wins)
+      .Line("</td></tr>");
   page.Line("</table><p>");
 }
 
@@ -186,7 +194,10 @@ void WritePlayerPage(RunContext& ctx, std::string_view prefix, int slot) {
   if (p.team > 2) p.team = 0;
   page.Write("<table border=0> <tr><td class=r>Model/Team:</td><td class=w>");
   // The model is the player's own text, like his name.
-  page.Write(EscapeHtml(p.model)).Write("/").Write(TeamLabel(p.team)).Line("</td></tr></table><br>");
+  page.Write(EscapeHtml(p.model))
+      .Write("/")
+      .Write(TeamLabel(p.team))
+      .Line("</td></tr></table><br>");
 
   if (t.kills > 0) WriteMostKills(page, p, t.kills);
   if (weaponEvents > 0) WriteWeaponEvents(page, p);

@@ -34,7 +34,8 @@ class PlayerPagesTest : public testing::PageTest {
   static std::string Head(std::string_view name) {
     return PageHead("Individual stats for [" + std::string(name) + "]  --- by mortvane") +
            "<img src=\"../../DATA/ZRPLOGO.JPG\">\n"
-           "<p><p>Individual Tallix for: " + std::string(name) + "<br>\n";
+           "<p><p>Individual Tallix for: " +
+           std::string(name) + "<br>\n";
   }
 };
 
@@ -74,7 +75,11 @@ TEST_P(PlayerPagesTest, DeathmatchPages) {
 
   WritePages();
 
-  EXPECT_EQ(Page(0), InLineEnds(Head("Ann&lt;b&gt;") + R"html(<table border=0> <tr><td class=r>Model/Team:</td><td class=w>sarge/&lt;red&gt;/n/a</td></tr></table><br>
+  EXPECT_EQ(
+      Page(0),
+      InLineEnds(
+          Head("Ann&lt;b&gt;") +
+          R"html(<table border=0> <tr><td class=r>Model/Team:</td><td class=w>sarge/&lt;red&gt;/n/a</td></tr></table><br>
 Most kills with a Weapon: Rocket launcher (40.00%)<p>
 <table border=0 cellpadding=1>
 <tr> <td class=i>Player Weapon events</td></tr></table>
@@ -110,11 +115,19 @@ EARNED MEDALS IN THIS GAME:<br>
 </center></body></html>
 )html"));
 
-  EXPECT_EQ(Page(2), InLineEnds(Head("Bo") + R"html(<table border=0> <tr><td class=r>Model/Team:</td><td class=w>visor/blue</td></tr></table><br>
+  EXPECT_EQ(
+      Page(2),
+      InLineEnds(
+          Head("Bo") +
+          R"html(<table border=0> <tr><td class=r>Model/Team:</td><td class=w>visor/blue</td></tr></table><br>
 </center></body></html>
 )html"));
 
-  EXPECT_EQ(Page(5), InLineEnds(Head("Gone") + R"html(<table border=0> <tr><td class=r>Model/Team:</td><td class=w>/n/a</td></tr></table><br>
+  EXPECT_EQ(
+      Page(5),
+      InLineEnds(
+          Head("Gone") +
+          R"html(<table border=0> <tr><td class=r>Model/Team:</td><td class=w>/n/a</td></tr></table><br>
 Most kills with a Weapon: Shotgun (100.00%)<p>
 <table border=0 cellpadding=1>
 <tr> <td class=i>Player Weapon events</td></tr></table>
@@ -129,7 +142,11 @@ Most kills with a Weapon: Shotgun (100.00%)<p>
 </center></body></html>
 )html"));
 
-  EXPECT_EQ(Page(7), InLineEnds(Head("Di") + R"html(<table border=0> <tr><td class=r>Model/Team:</td><td class=w>/n/a</td></tr></table><br>
+  EXPECT_EQ(
+      Page(7),
+      InLineEnds(
+          Head("Di") +
+          R"html(<table border=0> <tr><td class=r>Model/Team:</td><td class=w>/n/a</td></tr></table><br>
 <table border=0 cellpadding=1>
 <tr> <td class=i>Player Weapon events</td></tr></table>
 <table border=0 cellpadding=1>
@@ -147,7 +164,7 @@ TEST_P(PlayerPagesTest, CaptureTheFlagPages) {
   ctx().game.isCTF = true;
   PlayerRecord& red = Player(1, "Red", 10, 900);
   red.model = "doom";
-  red.team = 3;  // a foreign database's byte: shown and kept as no team
+  red.team = 3;                       // a foreign database's byte: shown and kept as no team
   red.itemPickups[kItemRedFlag] = 1;  // the only pickup is not listed
   red.flagTakes = 1;
   red.flagCaptures = 1;
@@ -158,7 +175,11 @@ TEST_P(PlayerPagesTest, CaptureTheFlagPages) {
 
   WritePages();
 
-  EXPECT_EQ(Page(1), InLineEnds(Head("Red") + R"html(<table border=0> <tr><td class=r>Model/Team:</td><td class=w>doom/n/a</td></tr></table><br>
+  EXPECT_EQ(
+      Page(1),
+      InLineEnds(
+          Head("Red") +
+          R"html(<table border=0> <tr><td class=r>Model/Team:</td><td class=w>doom/n/a</td></tr></table><br>
 <table border=0 cellpadding=1>
 <tr> <td class=i>Player item pickups by type:</td></tr></table>
 <table border=0 cellpadding=1>
@@ -173,7 +194,11 @@ TEST_P(PlayerPagesTest, CaptureTheFlagPages) {
 </center></body></html>
 )html"));
   EXPECT_EQ(ctx().game.players[1].team, 0);
-  EXPECT_EQ(Page(2), InLineEnds(Head("Blu") + R"html(<table border=0> <tr><td class=r>Model/Team:</td><td class=w>/blue</td></tr></table><br>
+  EXPECT_EQ(
+      Page(2),
+      InLineEnds(
+          Head("Blu") +
+          R"html(<table border=0> <tr><td class=r>Model/Team:</td><td class=w>/blue</td></tr></table><br>
 </center></body></html>
 )html"));
 }
@@ -183,7 +208,7 @@ TEST_P(PlayerPagesTest, TournamentPages) {
   PlayerRecord& ann = Player(0, "Ann", 10, 900);
   ann.model = "sarge";
   ann.tournamentGames[1] = 2;
-  ann.tournamentGames[0] = 5;           // her own slot and the world do not count
+  ann.tournamentGames[0] = 5;  // her own slot and the world do not count
   ann.tournamentGames[kWorldSlot] = 7;
   ann.tournamentWins[1] = 1;
   ann.tournamentWins[0] = 3;
@@ -204,10 +229,12 @@ TEST_P(PlayerPagesTest, TournamentPages) {
     return text;
   };
   EXPECT_EQ(Page(0), InLineEnds(Head("Ann") +
-                                "<table border=0> <tr><td class=r>Model/Team:</td><td class=w>sarge/n/a</td></tr></table><br>\n" +
+                                "<table border=0> <tr><td class=r>Model/Team:</td><td "
+                                "class=w>sarge/n/a</td></tr></table><br>\n" +
                                 record("2", "1")));
   EXPECT_EQ(Page(1), InLineEnds(Head("Bob") +
-                                "<table border=0> <tr><td class=r>Model/Team:</td><td class=w>/n/a</td></tr></table><br>\n" +
+                                "<table border=0> <tr><td class=r>Model/Team:</td><td "
+                                "class=w>/n/a</td></tr></table><br>\n" +
                                 record("0", "0")));
 }
 
@@ -228,7 +255,8 @@ TEST_P(PlayerPagesTest, ShareOfTheWeaponWithMostKills) {
     PlayerRecord& p = Player(0, "p", 1, 2);
     for (auto [mod, count] : c.kills) p.killsByMod[mod] = count;
     WritePages();
-    EXPECT_NE(Page(0).find(InLineEnds(std::string("<br>\n") + c.line + "\n")), std::string::npos) << Page(0);
+    EXPECT_NE(Page(0).find(InLineEnds(std::string("<br>\n") + c.line + "\n")), std::string::npos)
+        << Page(0);
   }
 }
 
@@ -239,17 +267,44 @@ TEST_P(PlayerPagesTest, CheckedSumsStopTheRunAndCountersWrap) {
     bool overflows;
   };
   const Case cases[] = {
-      {"weapon events", [](PlayerRecord& p) { p.killsByMod[8] = 20000; p.deathsByMod[9] = 20000; }, true},
+      {"weapon events",
+       [](PlayerRecord& p) {
+         p.killsByMod[8] = 20000;
+         p.deathsByMod[9] = 20000;
+       },
+       true},
       {"weapon row",
-       [](PlayerRecord& p) { p.killsByMod[8] = 20000; p.deathsByMod[8] = 20000; p.deathsByMod[9] = -30000; },
+       [](PlayerRecord& p) {
+         p.killsByMod[8] = 20000;
+         p.deathsByMod[8] = 20000;
+         p.deathsByMod[9] = -30000;
+       },
        true},
       {"enemy row",
-       [](PlayerRecord& p) { p.killsByMod[8] = 1; p.killsByPlayer[1] = 40000; p.deathsByPlayer[1] = 40000; },
+       [](PlayerRecord& p) {
+         p.killsByMod[8] = 1;
+         p.killsByPlayer[1] = 40000;
+         p.deathsByPlayer[1] = 40000;
+       },
        true},
-      {"kills wrap", [](PlayerRecord& p) { p.killsByMod[8] = 30000; p.killsByMod[9] = 30000; }, false},
-      {"pickups wrap", [](PlayerRecord& p) { p.itemPickups[1] = 65535; p.itemPickups[2] = 1; }, false},
+      {"kills wrap",
+       [](PlayerRecord& p) {
+         p.killsByMod[8] = 30000;
+         p.killsByMod[9] = 30000;
+       },
+       false},
+      {"pickups wrap",
+       [](PlayerRecord& p) {
+         p.itemPickups[1] = 65535;
+         p.itemPickups[2] = 1;
+       },
+       false},
       {"enemy row of a player without kills",
-       [](PlayerRecord& p) { p.killsByPlayer[1] = 40000; p.deathsByPlayer[1] = 40000; }, false},
+       [](PlayerRecord& p) {
+         p.killsByPlayer[1] = 40000;
+         p.deathsByPlayer[1] = 40000;
+       },
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -139,7 +139,8 @@ void WritePlayerTable(RunContext& ctx) {
   const GameRecord& game = ctx.game;
   TextWriter& page = ctx.page;
   page.Line("<p><table border=0 cellpadding=1>");
-  page.Write("<tr><td class=r></td> <td class=r>Frags</td><td class=r>Kills</td><td class=r>Deaths</td>");
+  page.Write(
+      "<tr><td class=r></td> <td class=r>Frags</td><td class=r>Kills</td><td class=r>Deaths</td>");
   page.Line("<td class=r>Suicides</td><td class=r>Time</td>");
   if (game.hasScores) page.Line("<td class=r>Score</td><td class=r>Ping</td>");
   if (game.isCTF || game.isTeamGame) {
@@ -185,7 +186,8 @@ void MoveChatFile(RunContext& ctx) {
   Dec number(ctx.gameNumber);
   std::string source = ChatFilePath(ctx, ctx.gameNumber);
   if (!FileExists(ctx, source)) return;
-  std::string target = SitePathOf(ctx, {ctx.flavor.dos ? "logs" : "LOGS", ctx.game.gameDirName, "CHATLOG.HTM"});
+  std::string target =
+      SitePathOf(ctx, {ctx.flavor.dos ? "logs" : "LOGS", ctx.game.gameDirName, "CHATLOG.HTM"});
   std::string moveSource = source;
   if (ctx.flavor.dos) {
     // The DOS build names the moved file in lower case; its path layer finds
@@ -350,7 +352,8 @@ void MoveTextFile(RunContext& ctx, std::string_view source, std::string_view tar
   while (reader.Next(line, &terminated)) out.Line(line);
   out.Close();
   in->Close();
-  if (int error = ctx.fs.Remove(source); error != 0) throw RunStop::FileError(error, "erase", source);
+  if (int error = ctx.fs.Remove(source); error != 0)
+    throw RunStop::FileError(error, "erase", source);
 }
 
 }  // namespace zrp

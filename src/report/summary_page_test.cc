@@ -54,9 +54,9 @@ TEST_P(SummaryPageTest, DeathmatchGame) {
   bork.killsByMod[9] = 1;
   bork.suicidesByMod[7] = 3;
   bork.deathsByMod[12] = 5;
-  Player(5, "Cy", 0, 500);     // never began
-  Player(7, "Di", 200, 150);   // left before he began
-  Player(9, "Ed", 1, 3600);    // 59 minutes 59 seconds
+  Player(5, "Cy", 0, 500);         // never began
+  Player(7, "Di", 200, 150);       // left before he began
+  Player(9, "Ed", 1, 3600);        // 59 minutes 59 seconds
   game.players[3].name = "Ghost";  // not in use
   game.players[3].killsByMod[8] = 1;
 
@@ -66,9 +66,11 @@ TEST_P(SummaryPageTest, DeathmatchGame) {
   EXPECT_EQ(ctx().gameNumber, 10);
   EXPECT_FALSE(ctx().page.IsOpen());
   const char* row = "<tr><td class=w><a href=\"";
-  EXPECT_EQ(ReadHostFile("LOGS/00000010.LOG/GLOBALS.HTM"),
-            InLineEnds(PageHead("Q3A Fragnote: [Frag &lt;Hut&gt;] --- by Mortvane") +
-                       R"html(<img src="../../DATA/ZRPLOGO.JPG">
+  EXPECT_EQ(
+      ReadHostFile("LOGS/00000010.LOG/GLOBALS.HTM"),
+      InLineEnds(
+          PageHead("Q3A Fragnote: [Frag &lt;Hut&gt;] --- by Mortvane") +
+          R"html(<img src="../../DATA/ZRPLOGO.JPG">
 <br>
 <p>
 <table border=1 cellpadding=1>
@@ -81,15 +83,20 @@ TEST_P(SummaryPageTest, DeathmatchGame) {
 <p><table border=0 cellpadding=1>
 <tr><td class=r></td> <td class=r>Frags</td><td class=r>Kills</td><td class=r>Deaths</td><td class=r>Suicides</td><td class=r>Time</td>
 </tr>
-)html" + row + R"html(0D.HTM" class="b">Ann&lt;b&gt;</a></td><td class=w>8</td><td class=w>10</td><td class=w>4</td><td class=w>2</td><td class=w>59sec</td>
+)html" + row +
+          R"html(0D.HTM" class="b">Ann&lt;b&gt;</a></td><td class=w>8</td><td class=w>10</td><td class=w>4</td><td class=w>2</td><td class=w>59sec</td>
 </tr>
-)html" + row + R"html(2D.HTM" class="b">Bo&ouml;rk</a></td><td class=w>-2</td><td class=w>1</td><td class=w>5</td><td class=w>3</td><td class=w>1min</td>
+)html" + row +
+          R"html(2D.HTM" class="b">Bo&ouml;rk</a></td><td class=w>-2</td><td class=w>1</td><td class=w>5</td><td class=w>3</td><td class=w>1min</td>
 </tr>
-)html" + row + R"html(5D.HTM" class="b">Cy</a></td><td class=w>0</td><td class=w>0</td><td class=w>0</td><td class=w>0</td><td class=w>n/a</td>
+)html" + row +
+          R"html(5D.HTM" class="b">Cy</a></td><td class=w>0</td><td class=w>0</td><td class=w>0</td><td class=w>0</td><td class=w>n/a</td>
 </tr>
-)html" + row + R"html(7D.HTM" class="b">Di</a></td><td class=w>0</td><td class=w>0</td><td class=w>0</td><td class=w>0</td><td class=w>n/a</td>
+)html" + row +
+          R"html(7D.HTM" class="b">Di</a></td><td class=w>0</td><td class=w>0</td><td class=w>0</td><td class=w>0</td><td class=w>n/a</td>
 </tr>
-)html" + row + R"html(9D.HTM" class="b">Ed</a></td><td class=w>0</td><td class=w>0</td><td class=w>0</td><td class=w>0</td><td class=w>59min</td>
+)html" + row +
+          R"html(9D.HTM" class="b">Ed</a></td><td class=w>0</td><td class=w>0</td><td class=w>0</td><td class=w>0</td><td class=w>59min</td>
 </tr>
 </tr></table>
 <p>TOTAL game duration: 14 minutes.<p>
@@ -208,15 +215,18 @@ Winner team: red<br>
 )html"));
 
   // The chat file now lives in the game's directory, its long row whole.
-  EXPECT_EQ(ReadHostFile("LOGS/00000001.LOG/CHATLOG.HTM"),
-            InLineEnds(R"html(<html><head><meta http-equiv="Content-Type" content="text/html; charset=iso-8859-1">
+  EXPECT_EQ(
+      ReadHostFile("LOGS/00000001.LOG/CHATLOG.HTM"),
+      InLineEnds(
+          R"html(<html><head><meta http-equiv="Content-Type" content="text/html; charset=iso-8859-1">
 <link REL="stylesheet" HREF="../../DATA/DEFAULTS.DAT" TYPE="text/css">
 <title>Q3A Fragnote - CHAT log file</title>
 </head><body background="" class=bck><center>
 <img src="../../DATA/ZRPLOGO.JPG">
 <p><table border=0 cellpadding=1>
 <tr><td class=r>  1:00 say: Ann: &lt;hi&gt;</td></tr>
-<tr><td class=r>)html" + longLine + R"html(</td></tr>
+<tr><td class=r>)html" +
+          longLine + R"html(</td></tr>
 </table></center></body></html>
 )html"));
   EXPECT_FALSE(std::filesystem::exists("LOGS/CHATLOG.1"));
@@ -274,8 +284,11 @@ TEST_P(SummaryPageTest, WinnerIsDecidedByFlagCaptures) {
     const char* winnerLine;  // null: none
   };
   const Case cases[] = {
-      {0, 0, nullptr}, {2, 2, "Winner team: red<br>"}, {3, 1, "Winner team: red<br>"},
-      {1, 3, "Winner team: blue<br>"}, {0, 1, "Winner team: blue<br>"},
+      {0, 0, nullptr},
+      {2, 2, "Winner team: red<br>"},
+      {3, 1, "Winner team: red<br>"},
+      {1, 3, "Winner team: blue<br>"},
+      {0, 1, "Winner team: blue<br>"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.red << ":" << c.blue);
@@ -286,7 +299,8 @@ TEST_P(SummaryPageTest, WinnerIsDecidedByFlagCaptures) {
     Player(1, "b").team = 2;
     ctx().game.players[1].flagCaptures = c.blue;
     WriteSummary();
-    std::string page = ReadHostFile("LOGS/" + std::string(ctx().game.gameDirName.view()) + "/GLOBALS.HTM");
+    std::string page =
+        ReadHostFile("LOGS/" + std::string(ctx().game.gameDirName.view()) + "/GLOBALS.HTM");
     std::string expected = InLineEnds("global game statistics:\n");
     if (c.winnerLine) expected += InLineEnds(std::string(c.winnerLine) + "\n");
     expected += "<br><table";
@@ -301,12 +315,43 @@ TEST_P(SummaryPageTest, CheckedSumsOfThePlayerRowStopTheRun) {
     bool overflows;
   };
   const Case cases[] = {
-      {"kills", [](PlayerRecord& p) { p.killsByMod[8] = 30000; p.killsByMod[9] = 30000; }, true},
-      {"suicides", [](PlayerRecord& p) { p.suicidesByMod[1] = -30000; p.suicidesByMod[2] = -30000; }, true},
-      {"deaths", [](PlayerRecord& p) { p.deathsByMod[8] = 30000; p.deathsByMod[24] = 30000; }, true},
-      {"deaths 1..7 left out", [](PlayerRecord& p) { p.deathsByMod[1] = 30000; p.deathsByMod[8] = 30000; }, false},
-      {"frags", [](PlayerRecord& p) { p.killsByMod[8] = 30000; p.suicidesByMod[1] = -30000; }, true},
-      {"partial sum back in range", [](PlayerRecord& p) { p.killsByMod[8] = 32767; p.killsByMod[9] = -1; p.killsByMod[10] = 1; }, false},
+      {"kills",
+       [](PlayerRecord& p) {
+         p.killsByMod[8] = 30000;
+         p.killsByMod[9] = 30000;
+       },
+       true},
+      {"suicides",
+       [](PlayerRecord& p) {
+         p.suicidesByMod[1] = -30000;
+         p.suicidesByMod[2] = -30000;
+       },
+       true},
+      {"deaths",
+       [](PlayerRecord& p) {
+         p.deathsByMod[8] = 30000;
+         p.deathsByMod[24] = 30000;
+       },
+       true},
+      {"deaths 1..7 left out",
+       [](PlayerRecord& p) {
+         p.deathsByMod[1] = 30000;
+         p.deathsByMod[8] = 30000;
+       },
+       false},
+      {"frags",
+       [](PlayerRecord& p) {
+         p.killsByMod[8] = 30000;
+         p.suicidesByMod[1] = -30000;
+       },
+       true},
+      {"partial sum back in range",
+       [](PlayerRecord& p) {
+         p.killsByMod[8] = 32767;
+         p.killsByMod[9] = -1;
+         p.killsByMod[10] = 1;
+       },
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -335,7 +380,8 @@ TEST_P(SummaryPageTest, FindLevelShotLooksOnlyInTheLevelShotDirectory) {
   EXPECT_EQ(FindLevelShot(ctx(), "q3dm17"), "Q3DM17.JPG");
   EXPECT_EQ(FindLevelShot(ctx(), "Q3dm17"), "Q3DM17.JPG");
   EXPECT_EQ(FindLevelShot(ctx(), "q3dm1"), "");
-  const std::string_view maps[] = {"../Q3DM17", "sub/q3dm17", "SUB\\Q3DM17", "..", std::string_view("Q3DM17\0x", 8)};
+  const std::string_view maps[] = {"../Q3DM17", "sub/q3dm17", "SUB\\Q3DM17", "..",
+                                   std::string_view("Q3DM17\0x", 8)};
   for (std::string_view map : maps) {
     SCOPED_TRACE(map);
     EXPECT_EQ(FindLevelShot(ctx(), map), "");

@@ -13,7 +13,8 @@ CommitRecord Sample() {
   record.countBefore = 65534;
   record.countAfter = 65535;
   record.before.present = true;
-  record.before.log = LogIdentity{{true, 0x0102030405060708ull, 42}, 100, 90, 0xFEDCBA9876543210ull};
+  record.before.log =
+      LogIdentity{{true, 0x0102030405060708ull, 42}, 100, 90, 0xFEDCBA9876543210ull};
   record.before.lineNumber = 7;
   record.after = record.before;
   record.after.log.position = 100;

@@ -60,9 +60,8 @@ struct DialectName {
   LogDialect dialect;
 };
 constexpr DialectName kDialects[] = {
-    {"BASEQ3", LogDialect::kBaseq3}, {"OSP", LogDialect::kOsp},
-    {"CPMA", LogDialect::kCpma},     {"OPENARENA", LogDialect::kOpenArena},
-    {"AUTO", LogDialect::kAuto},
+    {"BASEQ3", LogDialect::kBaseq3},       {"OSP", LogDialect::kOsp},   {"CPMA", LogDialect::kCpma},
+    {"OPENARENA", LogDialect::kOpenArena}, {"AUTO", LogDialect::kAuto},
 };
 
 // A boolean moves one way only: `change` is the value that leaves the default.

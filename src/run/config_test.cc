@@ -174,7 +174,8 @@ TEST_F(ConfigTest, DosBuildUpperCasesLinesAndReadsCrLf) {
 }
 
 TEST_F(ConfigTest, LinuxBuildTakesACarriageReturnAsPartOfTheValue) {
-  EXPECT_EQ(Error("LOCALDATABASE=TRUE\r\n"), "Config error, line 1:\nValues TRUE and FALSE allowed!\n");
+  EXPECT_EQ(Error("LOCALDATABASE=TRUE\r\n"),
+            "Config error, line 1:\nValues TRUE and FALSE allowed!\n");
   EXPECT_EQ(Error("localdatabase=TRUE\n"),
             "Config error, line 1:\nCan't parse this line. Check for errors!\n");
 }
@@ -182,9 +183,11 @@ TEST_F(ConfigTest, LinuxBuildTakesACarriageReturnAsPartOfTheValue) {
 TEST_F(ConfigTest, ErrorsNameTheirLine) {
   EXPECT_EQ(Error("; one\n\nLOGZEROTIMES=TRUE \n"),
             "Config error, line 3:\nValues TRUE and FALSE allowed!\n");
-  EXPECT_EQ(Error("LOGACTION=move\n"), "Config error, line 1:\nValues MOVE, KILL or NONE allowed!\n");
+  EXPECT_EQ(Error("LOGACTION=move\n"),
+            "Config error, line 1:\nValues MOVE, KILL or NONE allowed!\n");
   EXPECT_EQ(Error("   \n"), "Config error, line 1:\nCan't parse this line. Check for errors!\n");
-  EXPECT_EQ(Error(" ; comment\n"), "Config error, line 1:\nCan't parse this line. Check for errors!\n");
+  EXPECT_EQ(Error(" ; comment\n"),
+            "Config error, line 1:\nCan't parse this line. Check for errors!\n");
   // Settings before the faulty line are taken and echoed; nothing after it is read.
   EXPECT_EQ(Error("LINKDOCS=FALSE\nBAD\nLOCALDATABASE=TRUE\n"),
             "Config error, line 2:\nCan't parse this line. Check for errors!\n");
@@ -203,9 +206,10 @@ TEST_F(ConfigTest, SiteStyleAndRankings) {
   EXPECT_EQ(settings().SITESTYLE, "CLASSIC");
   EXPECT_EQ(settings().RANKMINGAMES, 10);
   EXPECT_FALSE(settings().RANKBOTS);
-  EXPECT_EQ(Read("LOCALDATABASE=TRUE\nSQLDATABASE=TRUE\nSITESTYLE=MODERN\nRANKMINGAMES=3\n"
-                 "RANKBOTS=TRUE\n"),
-            "LocalDatabase=TRUE\nSQLDatabase=TRUE\nSiteStyle=MODERN\nRankMinGames=3\nRankBots=TRUE\n");
+  EXPECT_EQ(
+      Read("LOCALDATABASE=TRUE\nSQLDATABASE=TRUE\nSITESTYLE=MODERN\nRANKMINGAMES=3\n"
+           "RANKBOTS=TRUE\n"),
+      "LocalDatabase=TRUE\nSQLDatabase=TRUE\nSiteStyle=MODERN\nRankMinGames=3\nRankBots=TRUE\n");
   EXPECT_EQ(settings().SITESTYLE, "MODERN");
   EXPECT_EQ(settings().RANKMINGAMES, 3);
   EXPECT_TRUE(settings().RANKBOTS);
@@ -214,12 +218,13 @@ TEST_F(ConfigTest, SiteStyleAndRankings) {
   EXPECT_EQ(Read("sitestyle=modern\r\nlocaldatabase=true\r\nsqldatabase=true\r\n", Flavor::Dos()),
             "SiteStyle=MODERN\nLocalDatabase=TRUE\nSQLDatabase=TRUE\n");
 
-  EXPECT_EQ(Error("SITESTYLE=modern\n"), "Config error, line 1:\nValues CLASSIC and MODERN allowed!\n");
+  EXPECT_EQ(Error("SITESTYLE=modern\n"),
+            "Config error, line 1:\nValues CLASSIC and MODERN allowed!\n");
   EXPECT_EQ(Error("SITESTYLE=\n"), "Config error, line 1:\nValues CLASSIC and MODERN allowed!\n");
   EXPECT_EQ(Error(";\nSITESTYLE=MODERN\nLOCALDATABASE=TRUE\n"),
             "Config error, line 2:\nSITESTYLE=MODERN needs SQLDATABASE=TRUE!\n");
-  for (const char* bad : {"RANKMINGAMES=-1\n", "RANKMINGAMES=65536\n", "RANKMINGAMES=ten\n",
-                          "RANKMINGAMES=\n"}) {
+  for (const char* bad :
+       {"RANKMINGAMES=-1\n", "RANKMINGAMES=65536\n", "RANKMINGAMES=ten\n", "RANKMINGAMES=\n"}) {
     EXPECT_EQ(Error(bad), "Config error, line 1:\nValues 0 to 65535 allowed!\n") << bad;
   }
 }
@@ -300,17 +305,23 @@ TEST_F(ConfigTest, LogDialectNamesOneOfFiveReadings) {
   struct Case {
     const char* value;
     LogDialect dialect;
-  } cases[] = {{"BASEQ3", LogDialect::kBaseq3}, {"OSP", LogDialect::kOsp}, {"CPMA", LogDialect::kCpma},
-               {"OPENARENA", LogDialect::kOpenArena}, {"AUTO", LogDialect::kAuto}};
+  } cases[] = {{"BASEQ3", LogDialect::kBaseq3},
+               {"OSP", LogDialect::kOsp},
+               {"CPMA", LogDialect::kCpma},
+               {"OPENARENA", LogDialect::kOpenArena},
+               {"AUTO", LogDialect::kAuto}};
   for (const auto& c : cases) {
-    EXPECT_EQ(Read(std::string("LOGDIALECT=") + c.value + "\n"), std::string("LogDialect=") + c.value + "\n");
+    EXPECT_EQ(Read(std::string("LOGDIALECT=") + c.value + "\n"),
+              std::string("LogDialect=") + c.value + "\n");
     EXPECT_EQ(settings().LOGDIALECT, c.dialect) << c.value;
   }
   // The DOS build reads the line in capitals.
   Read("logdialect=auto\r\n", Flavor::Dos());
   EXPECT_EQ(settings().LOGDIALECT, LogDialect::kAuto);
-  for (const char* bad : {"LOGDIALECT=auto\n", "LOGDIALECT=\n", "LOGDIALECT=OSP \n", "LOGDIALECT=Q3UT4\n"}) {
-    EXPECT_EQ(Error(bad), "Config error, line 1:\nValues BASEQ3, OSP, CPMA, OPENARENA or AUTO allowed!\n")
+  for (const char* bad :
+       {"LOGDIALECT=auto\n", "LOGDIALECT=\n", "LOGDIALECT=OSP \n", "LOGDIALECT=Q3UT4\n"}) {
+    EXPECT_EQ(Error(bad),
+              "Config error, line 1:\nValues BASEQ3, OSP, CPMA, OPENARENA or AUTO allowed!\n")
         << bad;
   }
 }

@@ -91,7 +91,7 @@ struct RunContext {
 
   // A path of the site: the output directory followed by `tail`, which is
   // written with the build's separator ("LOGS\\INDEX.HTM").
-  std::string SitePath(std::string_view tail) const;   // HTMLOUTPUT + tail
+  std::string SitePath(std::string_view tail) const;  // HTMLOUTPUT + tail
   char sep() const { return flavor.separator; }
 };
 

@@ -185,11 +185,12 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
 std::unique_ptr<File> FindRotated(RunContext& ctx, const LogIdentity& known, std::string* found) {
   std::string_view logPath = ctx.settings.LOGFILE.view();
   const std::string folder = FolderOf(logPath, ctx.flavor);
-  const std::size_t cut = logPath.size() - std::min(logPath.size(), [&] {
-    std::size_t slash =
-        ctx.flavor.dos ? logPath.find_last_of("\\/") : logPath.find_last_of('/');
-    return slash == std::string_view::npos ? logPath.size() : logPath.size() - slash - 1;
-  }());
+  const std::size_t cut =
+      logPath.size() - std::min(logPath.size(), [&] {
+        std::size_t slash =
+            ctx.flavor.dos ? logPath.find_last_of("\\/") : logPath.find_last_of('/');
+        return slash == std::string_view::npos ? logPath.size() : logPath.size() - slash - 1;
+      }());
   const std::string_view base = logPath.substr(cut);
   std::vector<std::string> names;
   if (ctx.fs.List(folder, &names) != 0) return nullptr;
@@ -257,8 +258,7 @@ void FollowRun(RunContext& ctx) {
       resume = rotated != nullptr;
     }
     if (rotated) {
-      ctx.console.Line("The log has been rotated: the rest of " + rotatedName +
-                       " is read first.");
+      ctx.console.Line("The log has been rotated: the rest of " + rotatedName + " is read first.");
     } else if (!resume) {
       ctx.console.Line(
           "The log is not the one of the stored position: it is read from its first byte.");
@@ -298,7 +298,8 @@ void FollowRun(RunContext& ctx) {
     ReadFollowedLog(ctx, *copy, points);
     stop = points.saved;
     copy->Close();
-    if (int error = ctx.fs.Remove(kWorkingCopy)) throw RunStop::FileError(error, "erase", kWorkingCopy);
+    if (int error = ctx.fs.Remove(kWorkingCopy))
+      throw RunStop::FileError(error, "erase", kWorkingCopy);
   } else {
     ctx.console.Write("opening log... ");
     ctx.console.Line("done");
@@ -306,7 +307,8 @@ void FollowRun(RunContext& ctx) {
     // The chain begins at the stored position of the log; the rest of a
     // rotated log comes first, and its games' ranges are in another file.
     if (ctx.store) {
-      ctx.store->SetByteBase(rotated ? std::nullopt : std::optional<std::uint64_t>(start.log.position));
+      ctx.store->SetByteBase(rotated ? std::nullopt
+                                     : std::optional<std::uint64_t>(start.log.position));
     }
     ReadFollowedLog(ctx, chain, points);
     stop = points.saved;

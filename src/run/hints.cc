@@ -66,7 +66,8 @@ bool AddLogHints(RunContext& ctx, std::vector<std::string>& hints, int exitCode)
       !ctx.fs.Exists(s.LOGFILE.view())) {
     if (notes.configMissing) {
       hints.push_back("hint: this folder has no zrp.cfg and no " + log + ": " +
-                      std::string(kSetupAdvice) + ", set LOGFILE in its zrp.cfg, and run zrp there");
+                      std::string(kSetupAdvice) +
+                      ", set LOGFILE in its zrp.cfg, and run zrp there");
     } else {
       hints.push_back("hint: zrp.cfg has no LOGFILE line and there is no " + log +
                       " here: add LOGFILE=/path/to/games.log to zrp.cfg");
@@ -85,16 +86,17 @@ bool AddLogHints(RunContext& ctx, std::vector<std::string>& hints, int exitCode)
       (notes.startLines > 1 || notes.droppedShort > 0 || tenths || epoch)) {
     std::string hint = "hint: the log has " + std::to_string(notes.startLines) +
                        (notes.startLines == 1 ? " game start line" : " game start lines") +
-                       " but no game was kept (" +
-                       std::to_string(notes.droppedShort) +
+                       " but no game was kept (" + std::to_string(notes.droppedShort) +
                        " dropped as shorter than one minute, which LOGZEROTIMES=TRUE keeps)";
     if (tenths && s.LOGDIALECT == LogDialect::kBaseq3) {
-      hint += "; its time stamps look like OSP's (seconds.tenths, as in \"1012.4 InitGame:\"), "
-              "which LOGDIALECT=AUTO reads";
+      hint +=
+          "; its time stamps look like OSP's (seconds.tenths, as in \"1012.4 InitGame:\"), "
+          "which LOGDIALECT=AUTO reads";
     }
     if (epoch && s.LOGDIALECT == LogDialect::kBaseq3) {
-      hint += "; its lines begin with a Unix time (as in \"1337165097|InitGame:\"), which "
-              "LOGDIALECT=AUTO reads";
+      hint +=
+          "; its lines begin with a Unix time (as in \"1337165097|InitGame:\"), which "
+          "LOGDIALECT=AUTO reads";
     }
     hints.push_back(std::move(hint));
   }
@@ -119,8 +121,8 @@ void AddFolderHints(RunContext& ctx, std::vector<std::string>& hints, int exitCo
   if (exitCode != ENOENT) return;
   const std::string logs = ctx.SitePath("LOGS");
   if (!ctx.fs.Exists(logs)) {
-    hints.push_back("hint: the folder " + Shown(logs) + " is missing (the pages go there): make it, or " +
-                    std::string(kSetupAdvice));
+    hints.push_back("hint: the folder " + Shown(logs) +
+                    " is missing (the pages go there): make it, or " + std::string(kSetupAdvice));
   }
   if (ctx.settings.LOCALDATABASE && !ctx.fs.Exists("DB")) {
     hints.push_back("hint: the folder DB is missing (the games database goes there): make it, or " +
@@ -141,7 +143,9 @@ void AddSiteFolderWarning(RunContext& ctx, std::vector<std::string>& hints) {
   const bool log = (LogInWorkingFolder(ctx) && ctx.fs.Exists(ctx.settings.LOGFILE.view())) ||
                    ctx.fs.Exists("OLDLOGS.ZRP");
   if (!database && !log) return;
-  std::string what = database && log ? "the database and the log" : database ? "the database" : "the log";
+  std::string what = database && log ? "the database and the log"
+                     : database      ? "the database"
+                                     : "the log";
   hints.push_back("warning: the site folder also holds " + what +
                   "; a web server pointed at it publishes " + (database && log ? "them" : "it"));
 }
@@ -158,7 +162,9 @@ void CountGameStarts(RunContext& ctx, File& log) {
     std::size_t i = 0;
     while (i < text.size() && text[i] == ' ') ++i;
     std::size_t digits = i;
-    while (i < text.size() && ((text[i] >= '0' && text[i] <= '9') || text[i] == ':' || text[i] == '.')) ++i;
+    while (i < text.size() &&
+           ((text[i] >= '0' && text[i] <= '9') || text[i] == ':' || text[i] == '.'))
+      ++i;
     // "1337165097|InitGame: ...": a Unix time in front of the line.
     bool epoch = i > digits && i < text.size() && text[i] == '|';
     if (epoch) ++i;

@@ -18,18 +18,18 @@ class File;
 
 // What the run noted for its hints.
 struct RunNotes {
-  bool configMissing = false;   // no zrp.cfg in the working folder
-  bool configRead = false;      // zrp.cfg was read to its end (or was missing)
-  unsigned configCrLine = 0;    // Linux build: first setting line ending in a CR
-  bool logFileLine = false;     // zrp.cfg has a LOGFILE line
-  bool logNamesNoFile = false;  // ... naming a file that could not be opened
-  bool logOpened = false;       // the log (or its working copy) was opened
-  bool logRead = false;         // the whole log was read
-  std::uint32_t startLines = 0;     // game start lines (CountGameStarts)
-  std::uint32_t ospStartLines = 0;  // ... with a seconds.tenths time stamp
+  bool configMissing = false;         // no zrp.cfg in the working folder
+  bool configRead = false;            // zrp.cfg was read to its end (or was missing)
+  unsigned configCrLine = 0;          // Linux build: first setting line ending in a CR
+  bool logFileLine = false;           // zrp.cfg has a LOGFILE line
+  bool logNamesNoFile = false;        // ... naming a file that could not be opened
+  bool logOpened = false;             // the log (or its working copy) was opened
+  bool logRead = false;               // the whole log was read
+  std::uint32_t startLines = 0;       // game start lines (CountGameStarts)
+  std::uint32_t ospStartLines = 0;    // ... with a seconds.tenths time stamp
   std::uint32_t epochStartLines = 0;  // ... after a Unix time and "|"
-  std::uint32_t droppedShort = 0;   // games dropped as shorter than a minute
-  std::uint32_t keptGames = 0;      // games written or stored
+  std::uint32_t droppedShort = 0;     // games dropped as shorter than a minute
+  std::uint32_t keptGames = 0;        // games written or stored
   // The first start line of a foreign game (every dialect but BASEQ3).
   std::int32_t urbanTerrorLine = 0;
   std::int32_t defragLine = 0;

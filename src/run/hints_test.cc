@@ -57,8 +57,7 @@ constexpr std::string_view kGameInProgressLog =
     "  0:03 ClientBegin: 0\n"
     "  2:10 Item: 0 weapon_rocketlauncher\n";
 
-constexpr std::string_view kSetup =
-    "make a working folder with zrp-setup (man zrp-setup)";
+constexpr std::string_view kSetup = "make a working folder with zrp-setup (man zrp-setup)";
 
 struct Case {
   const char* name;
@@ -76,84 +75,145 @@ const char* const kHead = "VERSION: ZRP_2.12beta_linux-i386\nReading Config...\n
 std::vector<Case> Cases() {
   const std::string head = kHead;
   return {
-      {"no zrp.cfg and no log", {}, "", {}, nullptr, 2,
+      {"no zrp.cfg and no log",
+       {},
+       "",
+       {},
+       nullptr,
+       2,
        head + "opening log... \nRuntime error 2: open GAMES.LOG\n",
        {"hint: this folder has no zrp.cfg and no GAMES.LOG: " + std::string(kSetup) +
         ", set LOGFILE in its zrp.cfg, and run zrp there"}},
-      {"zrp.cfg without LOGFILE and no log", {}, "", {}, "LOGACTION=NONE\n", 2,
+      {"zrp.cfg without LOGFILE and no log",
+       {},
+       "",
+       {},
+       "LOGACTION=NONE\n",
+       2,
        head + "LogAction=NONE\nopening log... \nRuntime error 2: open GAMES.LOG\n",
        {"hint: zrp.cfg has no LOGFILE line and there is no GAMES.LOG here: add "
         "LOGFILE=/path/to/games.log to zrp.cfg"}},
-      {"no LOGS folder", {}, "GAMES.LOG", {}, nullptr, 2,
+      {"no LOGS folder",
+       {},
+       "GAMES.LOG",
+       {},
+       nullptr,
+       2,
        head + "opening log... done\nRuntime error 2: create ./LOGS/00000001.LOG\n",
        {"hint: the folder ./LOGS is missing (the pages go there): make it, or " +
             std::string(kSetup),
         "warning: the site folder also holds the log; a web server pointed at it publishes it"}},
-      {"no DB folder (WARNEXITCODE keeps a failure's code)", {"www/LOGS"}, "GAMES.LOG", {},
-       "LOCALDATABASE=TRUE\nHTMLOUTPUT=www/\nWARNEXITCODE=TRUE\n", 2,
+      {"no DB folder (WARNEXITCODE keeps a failure's code)",
+       {"www/LOGS"},
+       "GAMES.LOG",
+       {},
+       "LOCALDATABASE=TRUE\nHTMLOUTPUT=www/\nWARNEXITCODE=TRUE\n",
+       2,
        head + "LocalDatabase=TRUE\nHTMLOUTPUT=www/\nWARNEXITCODE=TRUE\nopening log... done\n"
               "Creating Game Database....\nRuntime error 2: create DB/GAMES.QDB\n",
        {"hint: the folder DB is missing (the games database goes there): make it, or " +
         std::string(kSetup)}},
-      {"CR LF zrp.cfg, a switch", {"www/LOGS"}, "GAMES.LOG", {},
-       "HTMLOUTPUT=www/\nLOCALDATABASE=TRUE\r\n", 78,
+      {"CR LF zrp.cfg, a switch",
+       {"www/LOGS"},
+       "GAMES.LOG",
+       {},
+       "HTMLOUTPUT=www/\nLOCALDATABASE=TRUE\r\n",
+       78,
        head + "HTMLOUTPUT=www/\nConfig error, line 2:\nValues TRUE and FALSE allowed!\n",
        {"hint: line 2 of zrp.cfg ends in a CR (the file was saved with CR LF line ends), which "
         "becomes part of its value: convert the file with sed -i 's/\\r$//' zrp.cfg"}},
-      {"CR LF zrp.cfg, a file name", {"www/LOGS"}, "games.log", {},
-       "HTMLOUTPUT=www/\r\nLOGFILE=games.log\r\n", 1,
+      {"CR LF zrp.cfg, a file name",
+       {"www/LOGS"},
+       "games.log",
+       {},
+       "HTMLOUTPUT=www/\r\nLOGFILE=games.log\r\n",
+       1,
        head + "HTMLOUTPUT=www/\r/\nNo logfile found.\nLogFile=games.log\r\n\nInternal error:\n"
               "Nothing to do...\n",
        {"hint: line 1 of zrp.cfg ends in a CR (the file was saved with CR LF line ends), which "
         "becomes part of its value: convert the file with sed -i 's/\\r$//' zrp.cfg"}},
-      {"LOGFILE names no file, database on", {"www/LOGS", "DB"}, "", {},
-       "LOGFILE=incoming.log\nLOCALDATABASE=TRUE\nHTMLOUTPUT=www/\nWARNEXITCODE=TRUE\n", kHintExit,
+      {"LOGFILE names no file, database on",
+       {"www/LOGS", "DB"},
+       "",
+       {},
+       "LOGFILE=incoming.log\nLOCALDATABASE=TRUE\nHTMLOUTPUT=www/\nWARNEXITCODE=TRUE\n",
+       kHintExit,
        head + "No logfile found.\nLogFile=incoming.log\nLocalDatabase=TRUE\nHTMLOUTPUT=www/\n"
               "WARNEXITCODE=TRUE\nWriting STATS from GDB...\nCreating Game Database....\n"
               "Building game index...\nBuilding overall game statistics...\nfinished.\n",
        {"hint: LOGFILE=incoming.log names no file, so no games were read: only the site was "
         "rebuilt"}},
-      {"seconds.tenths stamps", {"www/LOGS"}, "GAMES.LOG", kTenthsLog, "HTMLOUTPUT=www/\n", 0,
+      {"seconds.tenths stamps",
+       {"www/LOGS"},
+       "GAMES.LOG",
+       kTenthsLog,
+       "HTMLOUTPUT=www/\n",
+       0,
        head + "HTMLOUTPUT=www/\nopening log... done\nLogFile parsed...\nBuilding game index...\n"
               "Building overall game statistics...\ncreating processed logs directory...\n"
               "finished.\n",
        {"hint: the log has 2 game start lines but no game was kept (0 dropped as shorter than "
         "one minute, which LOGZEROTIMES=TRUE keeps); its time stamps look like OSP's "
         "(seconds.tenths, as in \"1012.4 InitGame:\"), which LOGDIALECT=AUTO reads"}},
-      {"a Unix time prefix", {"www/LOGS"}, "GAMES.LOG", kEpochLog, "HTMLOUTPUT=www/\n", 0,
+      {"a Unix time prefix",
+       {"www/LOGS"},
+       "GAMES.LOG",
+       kEpochLog,
+       "HTMLOUTPUT=www/\n",
+       0,
        head + "HTMLOUTPUT=www/\nopening log... done\nLogFile parsed...\nBuilding game index...\n"
               "Building overall game statistics...\ncreating processed logs directory...\n"
               "finished.\n",
        {"hint: the log has 2 game start lines but no game was kept (0 dropped as shorter than "
         "one minute, which LOGZEROTIMES=TRUE keeps); its lines begin with a Unix time (as in "
         "\"1337165097|InitGame:\"), which LOGDIALECT=AUTO reads"}},
-      {"seconds.tenths stamps with LOGDIALECT=AUTO: its game is read, no hint", {"www/LOGS"},
-       "GAMES.LOG", kTenthsLog, "HTMLOUTPUT=www/\nLOGDIALECT=AUTO\n", 0,
+      {"seconds.tenths stamps with LOGDIALECT=AUTO: its game is read, no hint",
+       {"www/LOGS"},
+       "GAMES.LOG",
+       kTenthsLog,
+       "HTMLOUTPUT=www/\nLOGDIALECT=AUTO\n",
+       0,
        head + "HTMLOUTPUT=www/\nLogDialect=AUTO\nopening log... done\nLogFile parsed...\n"
               "Building game index...\nBuilding overall game statistics...\n"
               "creating processed logs directory...\nfinished.\n",
        {}},
-      {"only games shorter than a minute", {"www/LOGS"}, "GAMES.LOG", kShortGamesLog,
-       "HTMLOUTPUT=www/\nWARNEXITCODE=TRUE\n", kHintExit,
+      {"only games shorter than a minute",
+       {"www/LOGS"},
+       "GAMES.LOG",
+       kShortGamesLog,
+       "HTMLOUTPUT=www/\nWARNEXITCODE=TRUE\n",
+       kHintExit,
        head + "HTMLOUTPUT=www/\nWARNEXITCODE=TRUE\nopening log... done\nLogFile parsed...\n"
               "Building game index...\nBuilding overall game statistics...\n"
               "creating processed logs directory...\nfinished.\n",
        {"hint: the log has 2 game start lines but no game was kept (2 dropped as shorter than "
         "one minute, which LOGZEROTIMES=TRUE keeps)"}},
-      {"one game still being played: no hint", {"www/LOGS"}, "GAMES.LOG", kGameInProgressLog,
-       "HTMLOUTPUT=www/\nLOGACTION=NONE\n", 0,
+      {"one game still being played: no hint",
+       {"www/LOGS"},
+       "GAMES.LOG",
+       kGameInProgressLog,
+       "HTMLOUTPUT=www/\nLOGACTION=NONE\n",
+       0,
        head + "HTMLOUTPUT=www/\nLogAction=NONE\nopening log... done\nLogFile parsed...\n"
               "Building game index...\nBuilding overall game statistics...\nfinished.\n",
        {}},
-      {"LOGACTION=NONE with the database", {"www/LOGS", "DB"}, "GAMES.LOG", {},
-       "HTMLOUTPUT=www/\nLOCALDATABASE=TRUE\nLOGACTION=NONE\n", 0,
+      {"LOGACTION=NONE with the database",
+       {"www/LOGS", "DB"},
+       "GAMES.LOG",
+       {},
+       "HTMLOUTPUT=www/\nLOCALDATABASE=TRUE\nLOGACTION=NONE\n",
+       0,
        head + "HTMLOUTPUT=www/\nLocalDatabase=TRUE\nLogAction=NONE\nopening log... done\n"
               "Creating Game Database....\nLogFile parsed...\nWriting STATS from GDB...\n"
               "Building game index...\nBuilding overall game statistics...\nfinished.\n",
        {"hint: LOGACTION=NONE with LOCALDATABASE=TRUE stores the same games again on every run: "
         "use MOVE or KILL, or FOLLOWLOG to leave the log in place"}},
-      {"site folder holds the database and the log", {"LOGS", "DB"}, "GAMES.LOG", {},
-       "LOCALDATABASE=TRUE\nLOGACTION=NONE\n", 0,
+      {"site folder holds the database and the log",
+       {"LOGS", "DB"},
+       "GAMES.LOG",
+       {},
+       "LOCALDATABASE=TRUE\nLOGACTION=NONE\n",
+       0,
        head + "LocalDatabase=TRUE\nLogAction=NONE\nopening log... done\n"
               "Creating Game Database....\nLogFile parsed...\nWriting STATS from GDB...\n"
               "Building game index...\nBuilding overall game statistics...\nfinished.\n",
@@ -161,15 +221,23 @@ std::vector<Case> Cases() {
         "use MOVE or KILL, or FOLLOWLOG to leave the log in place",
         "warning: the site folder also holds the database and the log; a web server pointed at "
         "it publishes them"}},
-      {"site folder holds the database", {"LOGS", "DB"}, "GAMES.LOG", {},
-       "LOCALDATABASE=TRUE\nLOGACTION=KILL\n", 0,
+      {"site folder holds the database",
+       {"LOGS", "DB"},
+       "GAMES.LOG",
+       {},
+       "LOCALDATABASE=TRUE\nLOGACTION=KILL\n",
+       0,
        head + "LocalDatabase=TRUE\nLogAction=KILL\nopening log... done\n"
               "Creating Game Database....\nLogFile parsed...\nWriting STATS from GDB...\n"
               "Building game index...\nBuilding overall game statistics...\nfinished.\n",
        {"warning: the site folder also holds the database; a web server pointed at it "
         "publishes it"}},
-      {"a working folder as zrp-setup makes it: no hint", {"www/LOGS", "DB"}, "incoming.log", {},
-       "LOGFILE=incoming.log\nHTMLOUTPUT=www/\nLOCALDATABASE=TRUE\nWARNEXITCODE=TRUE\n", 0,
+      {"a working folder as zrp-setup makes it: no hint",
+       {"www/LOGS", "DB"},
+       "incoming.log",
+       {},
+       "LOGFILE=incoming.log\nHTMLOUTPUT=www/\nLOCALDATABASE=TRUE\nWARNEXITCODE=TRUE\n",
+       0,
        head + "LogFile=incoming.log\nHTMLOUTPUT=www/\nLocalDatabase=TRUE\nWARNEXITCODE=TRUE\n"
               "opening log... done\nCreating Game Database....\nLogFile parsed...\n"
               "creating processed logs directory...\nWriting STATS from GDB...\n"
@@ -206,7 +274,8 @@ class HintsTest : public ScratchDir {
     fs::create_directories(work);
     for (const std::string& sub : c.dirs) fs::create_directories(work / sub);
     if (*c.logName) {
-      WriteHostFile(work / c.logName, c.log.empty() ? ReadHostFile(kExampleLog) : std::string(c.log));
+      WriteHostFile(work / c.logName,
+                    c.log.empty() ? ReadHostFile(kExampleLog) : std::string(c.log));
     }
     if (c.config) {
       std::string config = c.config;

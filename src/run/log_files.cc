@@ -58,8 +58,7 @@ struct LogName {
 };
 
 LogName SplitLogName(std::string_view path, const Flavor& flavor) {
-  std::size_t slash =
-      flavor.dos ? path.find_last_of("\\/") : path.find_last_of('/');
+  std::size_t slash = flavor.dos ? path.find_last_of("\\/") : path.find_last_of('/');
   std::size_t nameStart = slash == std::string_view::npos ? 0 : slash + 1;
   std::string_view rest = path.substr(nameStart);
   std::size_t dot = rest.rfind('.');
@@ -130,8 +129,8 @@ void ConvertLogPart(RunContext& ctx, File& in, std::uint64_t limit, std::string_
   std::unique_ptr<char[]> block(new char[kReadBlock]);
   std::uint64_t left = limit;
   for (;;) {
-    std::size_t got = in.Read(block.get(), left < kReadBlock ? static_cast<std::size_t>(left)
-                                                            : kReadBlock);
+    std::size_t got =
+        in.Read(block.get(), left < kReadBlock ? static_cast<std::size_t>(left) : kReadBlock);
     if (got == 0) break;
     left -= got;
     const char* p = block.get();
@@ -168,7 +167,8 @@ LogDisposal PrepareLogDisposal(RunContext& ctx) {
                        ArchiveName(archiveDir, ctx.sep(), parts.name, number), number};
   }
   ctx.console.Line("WARNING: Can't move log! (too many logfiles??? max=999)");
-  ctx.console.Line("         -> last try: " + ArchiveName(archiveDir, '\\', parts.name, kLastArchive));
+  ctx.console.Line("         -> last try: " +
+                   ArchiveName(archiveDir, '\\', parts.name, kLastArchive));
   return LogDisposal{LogDisposal::Action::kKeep, {}, 0, true};
 }
 
@@ -178,8 +178,7 @@ void CompleteLogDisposal(RunContext& ctx, const LogDisposal& disposal) {
   // after the run must not bring the log back.
   const std::string logDir = FolderOf(log, ctx.flavor);
   switch (disposal.action) {
-    case LogDisposal::Action::kKeep:
-      return;
+    case LogDisposal::Action::kKeep: return;
     case LogDisposal::Action::kErase:
       if (int error = ctx.fs.Remove(log)) throw RunStop::FileError(error, "erase", log);
       ctx.fs.SyncDir(logDir);

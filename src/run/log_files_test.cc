@@ -255,7 +255,8 @@ TEST_P(LogFilesTest, MoveWarnsAndKeepsTheLogWhenAllNumbersAreTaken) {
   DisposeLog(ctx_);
   EXPECT_EQ(platform_.output(),
             "WARNING: Can't move log! (too many logfiles??? max=999)\n"
-            "         -> last try: " + Native("srv/OLDLOGS.ZRP") + "\\games.999\n");
+            "         -> last try: " +
+                Native("srv/OLDLOGS.ZRP") + "\\games.999\n");
   EXPECT_EQ(ReadHostFile("srv/games.log"), "stays");
 }
 
@@ -329,7 +330,7 @@ TEST_P(LogFilesTest, AnArchiveFolderThatCannotBeMadeIsReported) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothBuilds, LogFilesTest, ::testing::ValuesIn(testing::kBothFlavors),
-                         [](const auto& info) { return info.param->dos ? "Dos" : "Linux"; });
+                         [](const auto& p) { return p.param->dos ? "Dos" : "Linux"; });
 
 }  // namespace
 }  // namespace zrp

@@ -30,10 +30,10 @@ LogIdentity IdentifyLog(File& file, std::uint64_t position);
 
 // How `file` compares with `known`.
 enum class LogMatch {
-  kSame,       // the same file, with the bytes before the position unchanged
-               // (it may have grown behind it)
-  kChanged,    // the same file, but cut below the position or rewritten before it
-  kOther,      // another file (or one whose identity the platform cannot tell)
+  kSame,     // the same file, with the bytes before the position unchanged
+             // (it may have grown behind it)
+  kChanged,  // the same file, but cut below the position or rewritten before it
+  kOther,    // another file (or one whose identity the platform cannot tell)
 };
 
 // Compares `file` with `known`. Reads the window before known.position.

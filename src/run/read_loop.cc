@@ -95,8 +95,10 @@ class LogLines : public RawLines {
                           ctx_.database.appendedGames});
   }
 
-  void Count() { ctx_.game.lineNumber = static_cast<std::int32_t>(
-                     static_cast<std::uint32_t>(ctx_.game.lineNumber) + 1u); }
+  void Count() {
+    ctx_.game.lineNumber =
+        static_cast<std::int32_t>(static_cast<std::uint32_t>(ctx_.game.lineNumber) + 1u);
+  }
 
   RunContext& ctx_;
   LineReader reader_;
@@ -182,21 +184,17 @@ void DispatchEvent(RunContext& ctx, LogEvents& events, const LogEvent& first) {
       Guarded(events, env, game, [&] { ParseInitGame(game, ctx.gameNumber, ViewOf(*at)); });
       if (events.reader().TakeForeignHint()) {
         // Its hint (once per kind of foreign game) comes after the run.
-        std::int32_t& first = events.reader().rules() == GameRules::kUrbanTerror
-                                  ? ctx.notes.urbanTerrorLine
-                                  : ctx.notes.defragLine;
-        if (first == 0) first = at->lineNumber;
+        std::int32_t& hintLine = events.reader().rules() == GameRules::kUrbanTerror
+                                     ? ctx.notes.urbanTerrorLine
+                                     : ctx.notes.defragLine;
+        if (hintLine == 0) hintLine = at->lineNumber;
       }
       return;
     case EventWord::kUserinfo:
       Guarded(events, env, game, [&] { ParseUserinfo(game, env, ViewOf(*at)); });
       return;
-    case EventWord::kClientBegin:
-      ParseClientBegin(game, ViewOf(*at));
-      return;
-    case EventWord::kClientDisconnect:
-      ParseClientDisconnect(game, ViewOf(*at));
-      return;
+    case EventWord::kClientBegin: ParseClientBegin(game, ViewOf(*at)); return;
+    case EventWord::kClientDisconnect: ParseClientDisconnect(game, ViewOf(*at)); return;
     case EventWord::kKill:
       Guarded(events, env, game, [&] { ParseKill(game, env, ViewOf(*at)); });
       return;
@@ -223,8 +221,7 @@ void DispatchEvent(RunContext& ctx, LogEvents& events, const LogEvent& first) {
       }
       // The classic reading tests the later rows only.
       break;
-    default:
-      break;
+    default: break;
   }
 
   switch (at->word) {
@@ -268,8 +265,7 @@ void DispatchEvent(RunContext& ctx, LogEvents& events, const LogEvent& first) {
       SkipLine(game, env, message);
       return;
     }
-    default:
-      return;
+    default: return;
   }
 }
 
@@ -286,7 +282,8 @@ void ReadLines(RunContext& ctx, RawLines& lines) {
 
 void ReadLog(RunContext& ctx, File& log) {
   // The DOS build reads a working copy, whose offsets are not the log's.
-  if (ctx.store) ctx.store->SetByteBase(ctx.flavor.dos ? std::nullopt : std::optional<std::uint64_t>(0));
+  if (ctx.store)
+    ctx.store->SetByteBase(ctx.flavor.dos ? std::nullopt : std::optional<std::uint64_t>(0));
   LogLines lines(ctx, log);
   ReadLines(ctx, lines);
 }

@@ -24,9 +24,9 @@ TEST(EventStart, SkipsBlanksAStampAndOneBlank) {
       {" 20:37  ShutdownGame:", " ShutdownGame:"},  // at most one blank goes with the stamp
       {"Kill: 1 2", "Kill: 1 2"},
       {"   Warmup:", "Warmup:"},
-      {"\t0:00 Kill:", "\t0:00 Kill:"},             // a tab is no blank
-      {"1012.4 Kill: 1 2", ".4 Kill: 1 2"},         // seconds and tenths are no stamp
-      {":00 Kill:", ":00 Kill:"},                   // a stamp begins with a digit
+      {"\t0:00 Kill:", "\t0:00 Kill:"},      // a tab is no blank
+      {"1012.4 Kill: 1 2", ".4 Kill: 1 2"},  // seconds and tenths are no stamp
+      {":00 Kill:", ":00 Kill:"},            // a stamp begins with a digit
       {"", ""},
       {"   ", ""},
   };
@@ -65,7 +65,8 @@ class ReadLogTest : public ScratchDir {
   std::unique_ptr<RunContext> ctx_;
 };
 
-constexpr std::string_view kStart = "  0:00 InitGame: \\g_gametype\\0\\mapname\\q3dm1\\sv_hostname\\x";
+constexpr std::string_view kStart =
+    "  0:00 InitGame: \\g_gametype\\0\\mapname\\q3dm1\\sv_hostname\\x";
 
 TEST_F(ReadLogTest, EveryCompleteLineIsDispatchedButNotAnUnendedPiece) {
   for (const Flavor* flavor : testing::kBothFlavors) {
@@ -81,10 +82,11 @@ TEST_F(ReadLogTest, EveryCompleteLineIsDispatchedButNotAnUnendedPiece) {
 }
 
 TEST_F(ReadLogTest, EventsAreMatchedAtTheStartOfTheEventTextOnly) {
-  std::string log = std::string(kStart) + "\n" +
-                    "  0:01 ClientUserinfoChanged: 2 n\\Kill: 2 2 7: x killed x by MOD_LAVA\\t\\0\n" +
-                    "  0:02 say: Kill: 1 2 3: a killed b by MOD_ROCKET ShutdownGame:\n" +
-                    "  0:03 Item: 2 item_quad\n";
+  std::string log =
+      std::string(kStart) + "\n" +
+      "  0:01 ClientUserinfoChanged: 2 n\\Kill: 2 2 7: x killed x by MOD_LAVA\\t\\0\n" +
+      "  0:02 say: Kill: 1 2 3: a killed b by MOD_ROCKET ShutdownGame:\n" +
+      "  0:03 Item: 2 item_quad\n";
   RunContext& ctx = Read(Flavor::Linux(), log);
   EXPECT_EQ(ctx.game.players[2].name, "Kill: 2 2 7: x kille");
   EXPECT_EQ(ctx.game.players[2].suicidesByMod[6], 0);
@@ -99,7 +101,8 @@ TEST_F(ReadLogTest, DosPiecesAfterA255ByteLineAreItsContinuation) {
   std::string chat = "  0:05 say: x: ";
   chat += std::string(255 - chat.size(), 'a');
   std::string log = std::string(kStart) + "\r\n" + chat + "\r\n" +
-                    "  0:06 Kill: 1 2 6: a killed b by MOD_ROCKET\r\n" + "  0:07 ClientBegin: 4\r\n";
+                    "  0:06 Kill: 1 2 6: a killed b by MOD_ROCKET\r\n" +
+                    "  0:07 ClientBegin: 4\r\n";
   RunContext& ctx = Read(Flavor::Dos(), log);
   EXPECT_EQ(ctx.game.players[1].killsByMod[12], 0);
   EXPECT_EQ(ctx.game.players[4].beginTime, 7);
@@ -111,8 +114,9 @@ TEST_F(ReadLogTest, DosPiecesAfterA255ByteLineAreItsContinuation) {
 }
 
 TEST_F(ReadLogTest, TheSecondTournamentScoreLinePastTheEndIsEmpty) {
-  std::string log = "  0:00 InitGame: \\g_gametype\\1\\mapname\\q3dm1\\\n"
-                    "  0:10 score: 5 ping: 1 client: 0 A\n";
+  std::string log =
+      "  0:00 InitGame: \\g_gametype\\1\\mapname\\q3dm1\\\n"
+      "  0:10 score: 5 ping: 1 client: 0 A\n";
   try {
     Read(Flavor::Linux(), log);
     FAIL() << "a lone tournament score line must stop the run";
@@ -158,7 +162,7 @@ TEST_F(DialectLogTest, AnOspLogGivesItsGamesFromGameStartAndNoWarmUps) {
       "0.0 InitGame: \\gamename\\osp\\g_gametype\\0\\mapname\\q3dm6\\sv_hostname\\x\n"
       "0.0 Warmup:\n"
       "3.0 ClientUserinfoChanged: 0 n\\A\\t\\0\\model\\sarge\n"
-      "9.5 ShutdownGame:\n"                              // a warm-up: no game
+      "9.5 ShutdownGame:\n"  // a warm-up: no game
       "9.5 InitGame: \\gamename\\osp\\g_gametype\\0\\mapname\\q3dm17\\sv_hostname\\x\n"
       "9.5 Warmup:\n"
       "12.0 Kill: 0 1 10: A killed B by MOD_RAILGUN 4\n"  // warm-up kills count for nothing
@@ -183,12 +187,13 @@ TEST_F(DialectLogTest, AnOspLogGivesItsGamesFromGameStartAndNoWarmUps) {
 }
 
 TEST_F(DialectLogTest, ALineThatStopsTheClassicRunIsSkippedInEveryOtherDialect) {
-  std::string log = "  0:00 InitGame: \\g_gametype\\1\\mapname\\q3dm1\\\n"
-                    "  0:01 ClientUserinfoChanged: 0 n\\A\\t\\0\\model\\sarge\n"
-                    "  2:10 score: 5 ping: 1 client: 0 A\n"
-                    "  2:10 Item: 0 weapon_shotgun\n"
-                    "  2:11 Item: x weapon_shotgun\n"
-                    "  2:12 ShutdownGame:\n";
+  std::string log =
+      "  0:00 InitGame: \\g_gametype\\1\\mapname\\q3dm1\\\n"
+      "  0:01 ClientUserinfoChanged: 0 n\\A\\t\\0\\model\\sarge\n"
+      "  2:10 score: 5 ping: 1 client: 0 A\n"
+      "  2:10 Item: 0 weapon_shotgun\n"
+      "  2:11 Item: x weapon_shotgun\n"
+      "  2:12 ShutdownGame:\n";
   try {
     Read(LogDialect::kBaseq3, log);
     FAIL() << "a lone tournament score line must stop the classic run";
@@ -212,12 +217,13 @@ TEST_F(DialectLogTest, ALineThatStopsTheClassicRunIsSkippedInEveryOtherDialect) 
 }
 
 TEST_F(DialectLogTest, ACutLineIsSkippedAndItsGameEndsAtTheNextStartLine) {
-  std::string log = "  0:00 InitGame: \\g_gametype\\0\\mapname\\q3dm1\\\n"
-                    "  0:01 ClientBegin: 0\n"
-                    "  3:20 Kill: 0 1 10: A killed B by MOD_RAILGUN\n"
-                    "  3:34 Item: 0 wea  0:00 ------------------------------------------------\n"
-                    "  0:00 InitGame: \\g_gametype\\0\\mapname\\q3dm2\\\n"
-                    "  2:00 ShutdownGame:\n";
+  std::string log =
+      "  0:00 InitGame: \\g_gametype\\0\\mapname\\q3dm1\\\n"
+      "  0:01 ClientBegin: 0\n"
+      "  3:20 Kill: 0 1 10: A killed B by MOD_RAILGUN\n"
+      "  3:34 Item: 0 wea  0:00 ------------------------------------------------\n"
+      "  0:00 InitGame: \\g_gametype\\0\\mapname\\q3dm2\\\n"
+      "  2:00 ShutdownGame:\n";
   RunContext& ctx = Read(LogDialect::kAuto, log);
   EXPECT_EQ(console(), "Skipped line 4: Line cut short by the next line: Item: 0 wea\n");
   EXPECT_EQ(ctx.gameNumber, 2);
@@ -233,8 +239,10 @@ TEST_F(DialectLogTest, SkipsOfOneKindPastTheFirstTenAreCountedOnce) {
   log += "  1:02 ShutdownGame:\n";
   Read(LogDialect::kAuto, log);
   std::string expected;
-  for (int i = 2; i <= 11; ++i) expected += "Skipped line " + std::to_string(i) + ": Don't know kill reason: UT_MOD_G36\n";
-  for (int i = 27; i <= 29; ++i) expected += "Skipped line " + std::to_string(i) + ": Don't know item ID: ut_weapon_g36\n";
+  for (int i = 2; i <= 11; ++i)
+    expected += "Skipped line " + std::to_string(i) + ": Don't know kill reason: UT_MOD_G36\n";
+  for (int i = 27; i <= 29; ++i)
+    expected += "Skipped line " + std::to_string(i) + ": Don't know item ID: ut_weapon_g36\n";
   expected += "Skipped 15 more lines: Don't know kill reason\n";
   EXPECT_EQ(console(), expected);
   // The classic reading shows every one.

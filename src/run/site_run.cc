@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdint>
 #include <cctype>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <exception>
 #include <map>
@@ -81,7 +81,8 @@ class FileSiteWriter : public site::SiteWriter {
   ~FileSiteWriter() override { Stop(); }
 
   void Write(std::string_view path, std::string_view bytes) override {
-    Worker& w = *workers_[workers_.size() == 1 ? 0 : std::hash<std::string_view>{}(path) % workers_.size()];
+    Worker& w =
+        *workers_[workers_.size() == 1 ? 0 : std::hash<std::string_view>{}(path) % workers_.size()];
     if (!w.thread.joinable()) {
       WriteNow(w, path, bytes, false);
       return;
@@ -233,10 +234,11 @@ class FileSiteWriter : public site::SiteWriter {
   std::mutex mutex_;  // guards what follows and the writers' queues
   std::condition_variable space_;
   std::size_t waiting_ = 0;  // bytes queued and not written yet
-  bool full_ = false;  // Write waits for space
+  bool full_ = false;        // Write waits for space
   bool done_ = false;
   std::uint64_t given_ = 0;  // pages given so far
-  std::atomic<std::uint64_t> failedAt_{UINT64_MAX};  // the first page given that failed (set under mutex_)
+  std::atomic<std::uint64_t> failedAt_{
+      UINT64_MAX};  // the first page given that failed (set under mutex_)
   std::exception_ptr error_;
   std::vector<std::unique_ptr<Worker>> workers_;  // last: their threads start when the rest is made
 };
@@ -385,7 +387,8 @@ class GameFolders : public site::GameSource {
  public:
   // A game folder that `logs` does not hold is made empty by the writer, and
   // a chat file that it does not hold needs no move.
-  GameFolders(RunContext& ctx, site::GameSource& inner, FileSiteWriter& writer, const LogsListing& logs)
+  GameFolders(RunContext& ctx, site::GameSource& inner, FileSiteWriter& writer,
+              const LogsListing& logs)
       : ctx_(ctx), inner_(inner), writer_(writer), logs_(logs), count_(inner.Count()) {
     ctx_.gameNumber = 0;
   }
@@ -398,7 +401,8 @@ class GameFolders : public site::GameSource {
     dir += ctx_.sep();
     dir += view.summary.dir;
     const bool existed = logs_.Has(view.summary.dir);
-    const bool chatFile = view.hasChatLog && logs_.Has("CHATLOG." + std::to_string(ctx_.gameNumber));
+    const bool chatFile =
+        view.hasChatLog && logs_.Has("CHATLOG." + std::to_string(ctx_.gameNumber));
     // Stored chat makes the modern chat page (over the moved classic one);
     // a game stored without it keeps the classic page, if it has one.
     view.chatPage = !view.chat.empty();
@@ -432,7 +436,7 @@ class GameFolders : public site::GameSource {
   FileSiteWriter& writer_;
   const LogsListing& logs_;
   std::map<std::string, std::string> levelShots_;  // by map name: the picture's address, or empty
-  const std::size_t count_;  // counted once: the store counts by a query
+  const std::size_t count_;                        // counted once: the store counts by a query
   unsigned long done_ = 0;
 };
 
@@ -484,7 +488,8 @@ std::vector<std::uint32_t> GamesToRemake(RunContext& ctx, site::SiteCache& cache
   if (ctx.settings.LINKLEVELSHOTS) {
     for (const auto& [map, was] : shots) {
       Text shot = FindLevelShot(ctx, map);
-      const std::string now = shot.empty() ? std::string() : "../../DATA/LEVELSHOTS/" + std::string(shot.view());
+      const std::string now =
+          shot.empty() ? std::string() : "../../DATA/LEVELSHOTS/" + std::string(shot.view());
       if (now != was) changed.insert(map);
     }
   }
@@ -507,8 +512,8 @@ constexpr std::string_view kCacheName = "SITE.DB";
 std::string SiteKey(const RunContext& ctx, const site::SiteOptions& options, store::Store& store) {
   Digest key;
   key.Add(std::to_string(SettingsKey(ctx)));
-  key.Add(std::to_string(options.gamesPerPage) + " " + std::to_string(options.playersPerPage) + " " +
-          std::to_string(options.minimumGames) + " " +
+  key.Add(std::to_string(options.gamesPerPage) + " " + std::to_string(options.playersPerPage) +
+          " " + std::to_string(options.minimumGames) + " " +
           (options.rankBots ? "bots" : "no bots") + " " + std::to_string(options.lastGames) + " " +
           std::to_string(options.ratingPoints) + " " + std::to_string(options.trendGames));
   key.Add(store::PlayerMerges(store));
@@ -529,8 +534,8 @@ void RemoveCache(RunContext& ctx) {
 
 // Folds the games `first` to `last` into `cache` and writes what they change
 // (every page when `fresh`), then commits the cache.
-void BuildInto(RunContext& ctx, const site::SiteOptions& options, site::SiteCache& cache, bool fresh,
-               std::uint32_t first, std::uint32_t last, const std::string& key,
+void BuildInto(RunContext& ctx, const site::SiteOptions& options, site::SiteCache& cache,
+               bool fresh, std::uint32_t first, std::uint32_t last, const std::string& key,
                const std::string& fingerprint) {
   FileSiteWriter writer(ctx);
   store::Store& store = ctx.store->store();
@@ -596,12 +601,14 @@ void BuildModernSite(RunContext& ctx) {
       RemoveCache(ctx);
     }
   }
-  bool fresh = ctx.rebuild || !header || header->key != key || header->lastGame > last ||
-               FingerprintOf(store, static_cast<std::uint32_t>(header->lastGame)) != header->fingerprint;
+  bool fresh =
+      ctx.rebuild || !header || header->key != key || header->lastGame > last ||
+      FingerprintOf(store, static_cast<std::uint32_t>(header->lastGame)) != header->fingerprint;
   if (cache) {
     try {
       const auto first = fresh ? 1u : static_cast<std::uint32_t>(header->lastGame) + 1;
-      BuildInto(ctx, options, *cache, fresh, first, last, key, fresh ? std::string() : header->fingerprint);
+      BuildInto(ctx, options, *cache, fresh, first, last, key,
+                fresh ? std::string() : header->fingerprint);
       return;
     } catch (const store::SiteCacheFault&) {
       // A cache that fails on the way is made again, with every page.

@@ -17,7 +17,8 @@ class RunSkips : public SkipReport {
   static constexpr std::uint32_t kShownPerKind = 10;
   static constexpr int kKinds = 16;
 
-  RunSkips(Console& console, bool limited) : console_(console), lines_(console), limited_(limited) {}
+  RunSkips(Console& console, bool limited)
+      : console_(console), lines_(console), limited_(limited) {}
 
   void Skip(std::int32_t lineNumber, std::string_view message) override;
   // "Skipped N more lines: <kind>" for each kind past its first ten.

@@ -26,11 +26,11 @@ TEST(HtmlTextTest, EscapesAndConvertsWindows1252) {
       {"<script>alert('x')</script>", "&lt;script&gt;alert(&#39;x&#39;)&lt;/script&gt;"},
       {"a\"b&c", "a&quot;b&amp;c"},
       {"&amp;", "&amp;amp;"},
-      {"M\xFCller", "M\xC3\xBCller"},          // u umlaut
+      {"M\xFCller", "M\xC3\xBCller"},              // u umlaut
       {"\x80 \x99", "\xE2\x82\xAC \xE2\x84\xA2"},  // euro, trade mark
       {"\xA0\xFF", "\xC2\xA0\xC3\xBF"},
       {"x\x81y\x9D", "x\xEF\xBF\xBDy\xEF\xBF\xBD"},  // undefined bytes
-      {std::string("a\0b\r\n\x1B\x7F", 8), "ab"},      // control bytes dropped
+      {std::string("a\0b\r\n\x1B\x7F", 8), "ab"},    // control bytes dropped
   };
   for (const Case& c : cases) EXPECT_EQ(Escaped(c.in), c.out) << c.in;
 }
@@ -40,7 +40,7 @@ TEST(HtmlTextTest, PlainNameDropsColourCodes) {
     std::string in, out;
   } cases[] = {
       {"^1Thomas^3Caul", "ThomasCaul"},
-      {"^^1x", "^x"},   // "^^" is no code; the second "^" starts "^1"
+      {"^^1x", "^x"},    // "^^" is no code; the second "^" starts "^1"
       {"end^", "end^"},  // a code needs a byte after it
       {"^a^Zb", "b"},    // any byte but "^" makes a code
       {"^^^", "^^^"},
@@ -68,11 +68,7 @@ TEST(HtmlTextTest, ColouredNames) {
 // entities, and bytes of other encodings never leave the span or the title.
 TEST(HtmlTextTest, HostileColouredNames) {
   const std::string cases[] = {
-      "^1\"><script>x</script>",
-      "^7'onmouseover='alert(1)",
-      "&^1lt;",
-      "^<b>",
-      "\xC3^1\xA9",
+      "^1\"><script>x</script>",   "^7'onmouseover='alert(1)", "&^1lt;", "^<b>", "\xC3^1\xA9",
       "</span></span><img src=x>",
   };
   for (const std::string& name : cases) {
@@ -105,13 +101,15 @@ TEST(HtmlTextTest, FixedIsPrintfsRounding) {
   std::uniform_real_distribution<double> wide(-1e6, 1e6);
   std::vector<double> values = {0.05, 0.15, 0.25, 0.35, 1.45, 2.5, 3.5, 1e15 + 0.5, 123.456, -7.75};
   for (int i = 0; i < 20000; ++i) values.push_back(wide(random));
-  for (int i = 0; i < 20000; ++i) values.push_back(std::round(wide(random)) / 40.0);  // exact halves
+  for (int i = 0; i < 20000; ++i)
+    values.push_back(std::round(wide(random)) / 40.0);  // exact halves
   for (double v : values) {
     for (int decimals = 0; decimals <= 3; ++decimals) {
       char want[128];
       std::snprintf(want, sizeof want, "%.*f", decimals, v);
       std::string expected = want;
-      if (expected.find_first_not_of("-0.") == std::string::npos && expected[0] == '-') expected.erase(0, 1);
+      if (expected.find_first_not_of("-0.") == std::string::npos && expected[0] == '-')
+        expected.erase(0, 1);
       ASSERT_EQ(Fixed(v, decimals), expected) << v << " " << decimals;
     }
   }

@@ -124,9 +124,9 @@ bool StartsWithFolded(std::string_view text, std::string_view prefix) {
 
 std::string ReadableIdentifier(std::string_view identifier) {
   // Longest first: "ut_mod_" before "mod_", "ut_weapon_" before "weapon_".
-  constexpr std::string_view kPrefixes[] = {"ut_weapon_", "ut_item_", "holdable_", "ut_mod_",
-                                            "weapon_",    "item_",    "ammo_",     "team_",
-                                            "mod_"};
+  constexpr std::string_view kPrefixes[] = {"ut_weapon_", "ut_item_", "holdable_",
+                                            "ut_mod_",    "weapon_",  "item_",
+                                            "ammo_",      "team_",    "mod_"};
   std::string_view rest = identifier;
   for (std::string_view prefix : kPrefixes) {
     if (StartsWithFolded(rest, prefix)) {

@@ -40,16 +40,11 @@ TEST(Labels, NamedMeansAndItemsAndTheFallback) {
   };
   for (const Case& c : means) EXPECT_EQ(MeansLabel(c.identifier), c.label) << c.identifier;
   const Case items[] = {
-      {"item_armor_jacket", "Jacket armor"},
-      {"ut_weapon_deagle", "Desert Eagle"},
-      {"ut_item_vest", "Kevlar vest"},
-      {"weapon_hackgun", "Hackgun"},
-      {"weapon_heavenHack", "Heaven hack"},
-      {"weapon_pingHack", "Ping hack"},
-      {"holdable_portal", "Portal"},
-      {"ammo_0", "0"},
-      {"ut_weapon_new_thing", "New thing"},
-      {"wea", "Wea"},
+      {"item_armor_jacket", "Jacket armor"}, {"ut_weapon_deagle", "Desert Eagle"},
+      {"ut_item_vest", "Kevlar vest"},       {"weapon_hackgun", "Hackgun"},
+      {"weapon_heavenHack", "Heaven hack"},  {"weapon_pingHack", "Ping hack"},
+      {"holdable_portal", "Portal"},         {"ammo_0", "0"},
+      {"ut_weapon_new_thing", "New thing"},  {"wea", "Wea"},
   };
   for (const Case& c : items) EXPECT_EQ(ItemLabel(c.identifier), c.label) << c.identifier;
   EXPECT_FALSE(MeansIsDeath("MOD_SWITCHTEAM"));
@@ -83,8 +78,9 @@ TEST(Labels, ForeignCountsInTheViewOfAStoredGame) {
   stored.foreignItems = {"weapon_hackgun"};
   stored.modCounts = {{2, 0, {2, 1, 0}}, {5, 0, {1, 2, 0}}, {5, 1, {0, 0, 1}}, {5, 2, {0, 0, 1}}};
   stored.itemCounts = {{2, 0, {3, 0, 0}}, {5, 0, {2, 0, 0}}};
-  stored.kills = {{10, 2, 5, 0, -1, -1, 1}, {20, 2, 5, 0, -1, -1, 1}, {30, 5, 2, 0, -1, -1, 1},
-                  {40, 5, 5, 0, -1, -1, 2}, {50, 5, 5, 0, -1, -1, 3}, {60, 2, 5, kModRailgun, -1, -1, 0}};
+  stored.kills = {{10, 2, 5, 0, -1, -1, 1}, {20, 2, 5, 0, -1, -1, 1},
+                  {30, 5, 2, 0, -1, -1, 1}, {40, 5, 5, 0, -1, -1, 2},
+                  {50, 5, 5, 0, -1, -1, 3}, {60, 2, 5, kModRailgun, -1, -1, 0}};
 
   const GameView view = ViewOfStoredGame(stored);
   ASSERT_EQ(view.players.size(), 2u);

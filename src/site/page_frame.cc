@@ -15,17 +15,15 @@ struct NavEntry {
 };
 
 constexpr NavEntry kNav[] = {
-    {Section::kGames, "Games", "INDEX.HTM"},
-    {Section::kPlayers, "Players", kPlayersPage},
-    {Section::kRankings, "Rankings", kRankingsPage},
-    {Section::kMaps, "Maps", kMapsPage},
-    {Section::kTotals, "Totals", kTotalsPage},
-    {Section::kHelp, "Help", kHelpPage},
+    {Section::kGames, "Games", "INDEX.HTM"},         {Section::kPlayers, "Players", kPlayersPage},
+    {Section::kRankings, "Rankings", kRankingsPage}, {Section::kMaps, "Maps", kMapsPage},
+    {Section::kTotals, "Totals", kTotalsPage},       {Section::kHelp, "Help", kHelpPage},
 };
 
 // Light by default, dark on request; contrast of at least 4.5:1 for every
 // text colour, the eight name colours included, on both backgrounds.
-constexpr std::string_view kStyleSheet = R"css(:root{color-scheme:light dark;--bg:#ffffff;--fg:#1b1f24;--muted:#4d5560;--line:#d6dbe1;--head:#eef1f5;--link:#0b5cad;--bar:#1c2733;--barfg:#ffffff;--mark:#fff3c4;--red:#b3001b;--blue:#0a47a8;
+constexpr std::string_view kStyleSheet =
+    R"css(:root{color-scheme:light dark;--bg:#ffffff;--fg:#1b1f24;--muted:#4d5560;--line:#d6dbe1;--head:#eef1f5;--link:#0b5cad;--bar:#1c2733;--barfg:#ffffff;--mark:#fff3c4;--red:#b3001b;--blue:#0a47a8;
 --c0:#000000;--c1:#c00018;--c2:#1d6b00;--c3:#7a5a00;--c4:#1f3fcf;--c5:#006a70;--c6:#9b0f9b;--c7:#3b4350}
 @media (prefers-color-scheme:dark){:root{--bg:#121519;--fg:#e8eaed;--muted:#aab2bd;--line:#343b44;--head:#1d232b;--link:#8ab8ff;--bar:#0a0d10;--barfg:#f2f4f7;--mark:#3d3514;--red:#ff8a8a;--blue:#8ab4ff;
 --c0:#a6adb8;--c1:#ff7070;--c2:#6fdc6f;--c3:#f5d547;--c4:#8ea8ff;--c5:#5fe0e6;--c6:#f08cf0;--c7:#f2f4f7}}
@@ -93,8 +91,9 @@ constexpr std::string_view kIcon =
 }  // namespace
 
 void BeginPage(std::string& out, const PageHead& head) {
-  out += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>";
+  out +=
+      "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>";
   AppendEscaped(out, PlainName(head.title));
   out += " \xC2\xB7 Game statistics</title>\n<link rel=\"stylesheet\" href=\"";
   out += head.root;
@@ -142,8 +141,9 @@ void BeginPage(std::string& out, const PageHead& head) {
 }
 
 void EndPage(std::string& out) {
-  out += "</main>\n<footer>Built from the server's log. Every page works without scripts."
-         "</footer>\n</body>\n</html>\n";
+  out +=
+      "</main>\n<footer>Built from the server's log. Every page works without scripts."
+      "</footer>\n</body>\n</html>\n";
 }
 
 void BeginScrollBox(std::string& out, std::string_view label) {

@@ -29,10 +29,10 @@ struct Crumb {
 };
 
 struct PageHead {
-  std::string title;            // text from the log (colour codes are dropped)
-  std::string root;             // from the page to LOGS: "", "../" or "../../"
+  std::string title;  // text from the log (colour codes are dropped)
+  std::string root;   // from the page to LOGS: "", "../" or "../../"
   Section section = Section::kNone;
-  std::vector<Crumb> crumbs;    // after "Games"; the last is the page itself
+  std::vector<Crumb> crumbs;  // after "Games"; the last is the page itself
 };
 
 // Appends the document's start up to the opening of <main>.

@@ -13,11 +13,13 @@ bool Has(const std::string& text, std::string_view piece) {
 
 TEST(SitePageFrameTest, StandardsModeUtf8ViewportAndNavigation) {
   std::string page;
-  BeginPage(page, {"^1Game <7>", "../", Section::kPlayers,
-                   {{"Game 7", "GLOBALS.HTM"}, {"^2Bob\"", ""}}});
+  BeginPage(page,
+            {"^1Game <7>", "../", Section::kPlayers, {{"Game 7", "GLOBALS.HTM"}, {"^2Bob\"", ""}}});
   EndPage(page);
-  EXPECT_TRUE(page.starts_with("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">"));
-  EXPECT_TRUE(Has(page, "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"));
+  EXPECT_TRUE(
+      page.starts_with("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">"));
+  EXPECT_TRUE(
+      Has(page, "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"));
   EXPECT_TRUE(Has(page, "<title>Game &lt;7&gt; \xC2\xB7 Game statistics</title>"));
   EXPECT_TRUE(Has(page, "<link rel=\"stylesheet\" href=\"../SITE.CSS\">"));
   EXPECT_TRUE(Has(page, "<link rel=\"icon\" type=\"image/svg+xml\" href=\"../SITE.SVG\">"));
@@ -32,8 +34,9 @@ TEST(SitePageFrameTest, StandardsModeUtf8ViewportAndNavigation) {
     ASSERT_NE(found, std::string::npos) << link;
     at = found;
   }
-  EXPECT_TRUE(Has(page, "<li><a href=\"GLOBALS.HTM\">Game 7</a></li>"
-                        "<li><span aria-current=\"page\">Bob&quot;</span></li>"));
+  EXPECT_TRUE(Has(page,
+                  "<li><a href=\"GLOBALS.HTM\">Game 7</a></li>"
+                  "<li><span aria-current=\"page\">Bob&quot;</span></li>"));
   EXPECT_FALSE(Has(page, "<script"));
   EXPECT_FALSE(Has(page, "http://") || Has(page, "https://") || Has(page, "//cdn"));
   EXPECT_TRUE(page.ends_with("</html>\n"));
@@ -48,8 +51,8 @@ TEST(SitePageFrameTest, StyleSheetHasBothSchemesAndThePhoneRules) {
   for (std::size_t at = css.find("font-size:"); at != std::string::npos;
        at = css.find("font-size:", at + 1)) {
     const double size = std::stod(css.substr(at + 10));
-    const bool rem = css.compare(at + 10 + css.substr(at + 10).find_first_not_of("0123456789."), 3,
-                                 "rem") == 0;
+    const bool rem =
+        css.compare(at + 10 + css.substr(at + 10).find_first_not_of("0123456789."), 3, "rem") == 0;
     EXPECT_GE(rem ? size * 16 : size, 14) << css.substr(at, 20);
   }
   EXPECT_FALSE(Has(css, "url(") || Has(css, "@import"));
@@ -59,7 +62,7 @@ TEST(SitePageFrameTest, PagingAtTheEdges) {
   struct Case {
     std::size_t games, pages, lastFirst, lastCount;
   } cases[] = {
-      {0, 1, 0, 0},     {1, 1, 0, 1},      {99, 1, 0, 99},   {100, 1, 0, 100},
+      {0, 1, 0, 0},     {1, 1, 0, 1},       {99, 1, 0, 99},   {100, 1, 0, 100},
       {101, 2, 100, 1}, {200, 2, 100, 100}, {201, 3, 200, 1}, {16000, 160, 15900, 100},
   };
   for (const Case& c : cases) {

@@ -104,7 +104,9 @@ void AppendResult(std::string& out, const GameSummary& s) {
   }
 }
 
-int Ranking(const GameView& game, const GamePlayer& p) { return game.hasScores ? p.score : p.frags; }
+int Ranking(const GameView& game, const GamePlayer& p) {
+  return game.hasScores ? p.score : p.frags;
+}
 
 // The sides that won: a team (1, 2), or 0 with the best players marked.
 int WinningTeam(const GameView& game) {
@@ -207,7 +209,11 @@ void AppendIndexRow(std::string& out, const GameSummary& s) {
   AppendEscaped(out, s.dir);
   out += "/GLOBALS.HTM\">" + Num(s.number) + "</a></td>";
   Cell(out, s.started.empty() ? "<span class=\"muted\">-</span>" : Escaped(s.started));
-  Cell(out, [&] { std::string c; AppendColoured(c, s.server); return c; }());
+  Cell(out, [&] {
+    std::string c;
+    AppendColoured(c, s.server);
+    return c;
+  }());
   Cell(out, Escaped(s.map));
   Cell(out, Escaped(s.gameType));
   NumCell(out, Clock(s.durationSeconds));
@@ -224,11 +230,14 @@ std::string BuildIndexPage(std::span<const GameSummary> games, const IndexPaging
   return BuildIndexPageOfRows(rows, paging, page);
 }
 
-std::string BuildIndexPageOfRows(std::string_view rows, const IndexPaging& paging, std::size_t page) {
+std::string BuildIndexPageOfRows(std::string_view rows, const IndexPaging& paging,
+                                 std::size_t page) {
   std::string out;
   out.reserve(rows.size() + 4096);
-  PageHead head{page <= 1 ? "Games" : "Games, page " + Num(static_cast<long long>(page)), "",
-                Section::kGames, {}};
+  PageHead head{page <= 1 ? "Games" : "Games, page " + Num(static_cast<long long>(page)),
+                "",
+                Section::kGames,
+                {}};
   BeginPage(out, head);
   out += "<h1>Games</h1>\n";
   if (paging.games == 0) {
@@ -286,7 +295,8 @@ std::string BuildGamePage(const GameView& game) {
       }
       out += team == winningTeam ? "<tr class=\"win\">" : "<tr>";
       Cell(out, "<span class=\"team" + Num(team) + "\">" + Escaped(TeamName(game, team)) +
-                    "</span>" + (team == winningTeam ? " <span class=\"badge\">winner</span>" : ""));
+                    "</span>" +
+                    (team == winningTeam ? " <span class=\"badge\">winner</span>" : ""));
       NumCell(out, Num(team == 1 ? s.redScore : s.blueScore));
       NumCell(out, Num(frags));
       NumCell(out, Num(deaths));
@@ -303,8 +313,8 @@ std::string BuildGamePage(const GameView& game) {
     TableHead(out, {"#Place", "Player", "Team", "#Score", "#Frags", "#Deaths", "#Suicides", "#Time",
                     "#Ping"});
   } else {
-    TableHead(out, {"#Place", "Player", "#Score", "#Frags", "#Deaths", "#Suicides", "#Time",
-                    "#Ping"});
+    TableHead(out,
+              {"#Place", "Player", "#Score", "#Frags", "#Deaths", "#Suicides", "#Time", "#Ping"});
   }
   int place = 0;
   for (std::size_t n = 0; n < order.size(); ++n) {
@@ -321,10 +331,9 @@ std::string BuildGamePage(const GameView& game) {
     if (won) out += " <span class=\"badge\">winner</span>";
     out += "</td>";
     if (game.teamGame) {
-      Cell(out, p.team == 1 || p.team == 2
-                    ? "<span class=\"team" + Num(p.team) + "\">" + Escaped(TeamName(game, p.team)) +
-                          "</span>"
-                    : std::string("-"));
+      Cell(out, p.team == 1 || p.team == 2 ? "<span class=\"team" + Num(p.team) + "\">" +
+                                                 Escaped(TeamName(game, p.team)) + "</span>"
+                                           : std::string("-"));
     }
     NumCell(out, game.hasScores ? Num(p.score) : "-");
     NumCell(out, Num(p.frags));
@@ -351,7 +360,8 @@ std::string BuildGamePage(const GameView& game) {
         losses += p.flagLosses;
       }
       out += "<tr>";
-      Cell(out, "<span class=\"team" + Num(team) + "\">" + Escaped(TeamName(game, team)) + "</span>");
+      Cell(out,
+           "<span class=\"team" + Num(team) + "\">" + Escaped(TeamName(game, team)) + "</span>");
       NumCell(out, Num(captures));
       NumCell(out, Num(takes));
       NumCell(out, Num(saves));
@@ -378,8 +388,9 @@ std::string BuildGamePage(const GameView& game) {
   if (!medals.empty()) out += "<h2>Medals</h2>\n" + medals;
 
   if (game.players.size() > 1 && game.kills.size() == game.players.size()) {
-    out += "<h2>Who killed whom</h2>\n<p class=\"muted\">Rows: the killer. Columns: the victim, "
-           "in scoreboard order.</p>\n";
+    out +=
+        "<h2>Who killed whom</h2>\n<p class=\"muted\">Rows: the killer. Columns: the victim, "
+        "in scoreboard order.</p>\n";
     BeginScrollBox(out, "Who killed whom");
     out += "<table>\n<thead><tr><th scope=\"col\">Killer</th>";
     for (std::size_t n = 0; n < order.size(); ++n) {
@@ -433,7 +444,8 @@ std::string BuildGamePage(const GameView& game) {
     }
     for (const ScoreStep& step : game.scoreSteps) {
       auto it = bySlot.find(step.slot);
-      if (it != bySlot.end()) series[it->second].points.push_back({step.minute, double(step.score)});
+      if (it != bySlot.end())
+        series[it->second].points.push_back({step.minute, double(step.score)});
     }
     out += "<h2>Score over time</h2>\n";
     AppendLineChart(out, series, {"Each player's score over the game", "minutes", "score"});
@@ -477,8 +489,10 @@ std::string BuildGamePlayerPage(const GameView& game, std::size_t index) {
     TableHead(out, {"Player", "#Killed him", "#Killed by him"});
     for (std::size_t i : ScoreboardOrder(game)) {
       if (i == index) continue;
-      const int mine = index < game.kills.size() && i < game.kills[index].size() ? game.kills[index][i] : 0;
-      const int theirs = i < game.kills.size() && index < game.kills[i].size() ? game.kills[i][index] : 0;
+      const int mine =
+          index < game.kills.size() && i < game.kills[index].size() ? game.kills[index][i] : 0;
+      const int theirs =
+          i < game.kills.size() && index < game.kills[i].size() ? game.kills[i][index] : 0;
       out += "<tr><td>";
       NameLink(out, Num(game.players[i].slot) + "D.HTM", game.players[i].name, game.players[i].bot);
       out += "</td>";
@@ -509,8 +523,10 @@ std::string BuildChatPage(const GameView& game) {
 std::string BuildPlayersPage(std::span<const PlayerSummary> players, const IndexPaging& paging,
                              std::size_t page) {
   std::string out;
-  BeginPage(out, {page <= 1 ? "Players" : "Players, page " + Num(static_cast<long long>(page)), "",
-                  Section::kPlayers, {{"Players", ""}}});
+  BeginPage(out, {page <= 1 ? "Players" : "Players, page " + Num(static_cast<long long>(page)),
+                  "",
+                  Section::kPlayers,
+                  {{"Players", ""}}});
   out += "<h1>Players</h1>\n";
   if (players.empty()) {
     return EmptyPage(out, "No player yet.");
@@ -518,10 +534,11 @@ std::string BuildPlayersPage(std::span<const PlayerSummary> players, const Index
   AppendPlayersPager(out, paging, page);
   std::vector<const PlayerSummary*> sorted;
   for (const PlayerSummary& p : players) sorted.push_back(&p);
-  std::stable_sort(sorted.begin(), sorted.end(), [](const PlayerSummary* a, const PlayerSummary* b) {
-    if (a->frags != b->frags) return a->frags > b->frags;
-    return a->key.id < b->key.id;
-  });
+  std::stable_sort(sorted.begin(), sorted.end(),
+                   [](const PlayerSummary* a, const PlayerSummary* b) {
+                     if (a->frags != b->frags) return a->frags > b->frags;
+                     return a->key.id < b->key.id;
+                   });
   BeginScrollBox(out, "Players");
   TableHead(out, {"Player", "#Games", "#Frags", "#Deaths", "#K/D", "#Time", "#Rating"});
   for (const PlayerSummary* p : sorted) {
@@ -648,8 +665,10 @@ std::string BuildCareerPage(const CareerView& career) {
 std::string BuildRankingsPage(std::span<const RankingRow> rows, int minimumGames, bool withBots) {
   std::string out;
   BeginPage(out, {"Rankings", "", Section::kRankings, {{"Rankings", ""}}});
-  out += "<h1>Rankings</h1>\n<p class=\"muted\">By rating (mu \xE2\x88\x92 3\xC2\xB7sigma) after at least " +
-         Num(minimumGames) + " games" + (withBots ? "" : "; bots are left out") + ".</p>\n";
+  out +=
+      "<h1>Rankings</h1>\n<p class=\"muted\">By rating (mu \xE2\x88\x92 3\xC2\xB7sigma) after at "
+      "least " +
+      Num(minimumGames) + " games" + (withBots ? "" : "; bots are left out") + ".</p>\n";
   std::vector<const RankingRow*> listed;
   for (const RankingRow& row : rows) {
     if (!row.player.rated || row.player.games < minimumGames) continue;
@@ -678,7 +697,7 @@ std::string BuildRankingsPage(std::span<const RankingRow> rows, int minimumGames
     NumCell(out, Fixed(p.mu, 2));
     NumCell(out, Fixed(p.sigma, 2));
     const std::string trend = Fixed(row->trend, 2);
-    NumCell(out, row->trend > 0 && trend != "0.00" ? "\xE2\x96\xB2 +" + trend
+    NumCell(out, row->trend > 0 && trend != "0.00"   ? "\xE2\x96\xB2 +" + trend
                  : row->trend < 0 && trend != "0.00" ? "\xE2\x96\xBC " + trend
                                                      : std::string("0.00"));
     NumCell(out, Num(p.games));

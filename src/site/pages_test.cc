@@ -16,8 +16,8 @@ bool Has(const std::string& text, std::string_view piece) {
 // quoted and no markup sneaks out of a text: an escaping fault or a
 // forgotten closing tag shows up as a mismatch.
 std::string CheckTags(const std::string& html) {
-  static const std::vector<std::string> kVoid = {"meta", "link", "img", "br", "path", "polyline",
-                                                 "!DOCTYPE"};
+  static const std::vector<std::string> kVoid = {"meta", "link",     "img",     "br",
+                                                 "path", "polyline", "!DOCTYPE"};
   std::vector<std::string> open;
   for (std::size_t at = html.find('<'); at != std::string::npos; at = html.find('<', at + 1)) {
     const std::size_t end = html.find('>', at);
@@ -35,7 +35,8 @@ std::string CheckTags(const std::string& html) {
       open.push_back(name);
     } else {
       if (open.empty() || open.back() != name) {
-        return "</" + name + "> closes <" + (open.empty() ? std::string("nothing") : open.back()) + ">";
+        return "</" + name + "> closes <" + (open.empty() ? std::string("nothing") : open.back()) +
+               ">";
       }
       open.pop_back();
     }
@@ -60,8 +61,18 @@ GamePlayer Player(int slot, std::string name, int team, int score, int frags, in
 
 GameView FreeForAll() {
   GameView g;
-  g.summary = {7, "00000007.LOG", "2026-12-24 21:05", "^3My server", "q3dm17", "Free for all",
-               605, 4, false, 0, 0, "Ann"};
+  g.summary = {7,
+               "00000007.LOG",
+               "2026-12-24 21:05",
+               "^3My server",
+               "q3dm17",
+               "Free for all",
+               605,
+               4,
+               false,
+               0,
+               0,
+               "Ann"};
   g.hasScores = true;
   g.players = {Player(0, "Bob", 0, 12, 12, 5), Player(1, "Ann", 0, 20, 20, 3),
                Player(2, kHostile, 0, 12, 13, 9), Player(3, "Cid", 0, 12, 12, 4)};
@@ -118,40 +129,47 @@ TEST(SitePagesTest, GamePageSections) {
   const std::string page = BuildGamePage(FreeForAll());
   EXPECT_TRUE(Has(page, "<h1>Game 7: q3dm17</h1>"));
   EXPECT_TRUE(Has(page, "<li>Length<b>10:05</b></li>"));
-  EXPECT_TRUE(Has(page, "<b>God</b>: <span class=\"pn\" title=\"Ann\">Ann</span><br>"
-                        "<span class=\"muted\">No death and no suicide"));
+  EXPECT_TRUE(Has(page,
+                  "<b>God</b>: <span class=\"pn\" title=\"Ann\">Ann</span><br>"
+                  "<span class=\"muted\">No death and no suicide"));
   EXPECT_TRUE(Has(page, "src=\"../../DATA/IC_GOD.JPG\" alt=\"\""));
   EXPECT_FALSE(Has(page, "IC_RAIL"));
   // The matrix: Ann's row (killer 1) in scoreboard order of victims:
   // Ann 0, hostile 7, Cid 7, Bob 6.
-  EXPECT_TRUE(Has(page, "title=\"Ann\">Ann</span></th><td class=\"n\"><span class=\"muted\">0</span>"
-                        "</td><td class=\"n\">7</td><td class=\"n\">7</td><td class=\"n\">6</td>"));
+  EXPECT_TRUE(Has(page,
+                  "title=\"Ann\">Ann</span></th><td class=\"n\"><span class=\"muted\">0</span>"
+                  "</td><td class=\"n\">7</td><td class=\"n\">7</td><td class=\"n\">6</td>"));
   // Weapons by kills, the unused hidden, with shares.
   EXPECT_TRUE(Has(page, "<td>Rail gun</td><td class=\"n\">30</td><td class=\"n\">52.6%</td>"));
   EXPECT_FALSE(Has(page, "<td>Gauntlet</td>"));
   EXPECT_TRUE(Has(page, "<svg class=\"chart\""));
-  EXPECT_TRUE(Has(page, "<img class=\"shot\" src=\"../../DATA/LEVELSHOTS/Q3DM17.JPG\" "
-                        "alt=\"Level shot of q3dm17\""));
+  EXPECT_TRUE(Has(page,
+                  "<img class=\"shot\" src=\"../../DATA/LEVELSHOTS/Q3DM17.JPG\" "
+                  "alt=\"Level shot of q3dm17\""));
   // The chat is linked: its lines are on the chat page, not here.
   EXPECT_TRUE(Has(page, "<a href=\"CHATLOG.HTM\">"));
   EXPECT_FALSE(Has(page, "gg &lt;3"));
   EXPECT_FALSE(Has(page, "<i>") || Has(page, "</p>go"));
-  EXPECT_TRUE(Has(page, "<nav class=\"crumbs\" aria-label=\"Breadcrumb\"><ol><li><a href=\"../INDEX.HTM\">"
-                        "Games</a></li><li><span aria-current=\"page\">Game 7</span></li>"));
+  EXPECT_TRUE(
+      Has(page,
+          "<nav class=\"crumbs\" aria-label=\"Breadcrumb\"><ol><li><a href=\"../INDEX.HTM\">"
+          "Games</a></li><li><span aria-current=\"page\">Game 7</span></li>"));
 }
 
 TEST(SitePagesTest, TeamGameTotalsAndCaptures) {
   const std::string page = BuildGamePage(Ctf());
   EXPECT_EQ(CheckTags(page), "");
   // Red wins 3 : 1; its row and its players are marked.
-  EXPECT_TRUE(Has(page, "<tr class=\"win\"><td><span class=\"team1\">Red</span> <span "
-                        "class=\"badge\">winner</span></td><td class=\"n\">3</td><td class=\"n\">12"
-                        "</td><td class=\"n\">11</td><td class=\"n\">2</td>"));
+  EXPECT_TRUE(Has(page,
+                  "<tr class=\"win\"><td><span class=\"team1\">Red</span> <span "
+                  "class=\"badge\">winner</span></td><td class=\"n\">3</td><td class=\"n\">12"
+                  "</td><td class=\"n\">11</td><td class=\"n\">2</td>"));
   EXPECT_TRUE(Has(page, "<tr><td><span class=\"team2\">Blue</span></td><td class=\"n\">1</td>"));
   EXPECT_TRUE(Has(page, "<h2>Flags</h2>"));
   EXPECT_TRUE(Has(page, "<td><span class=\"team1\">Red</span></td><td class=\"n\">3</td>"));
-  EXPECT_TRUE(Has(page, "<td><span class=\"team2\">Blue</span></td><td class=\"n\">1</td>"
-                        "<td class=\"n\">0</td><td class=\"n\">4</td>"));
+  EXPECT_TRUE(Has(page,
+                  "<td><span class=\"team2\">Blue</span></td><td class=\"n\">1</td>"
+                  "<td class=\"n\">0</td><td class=\"n\">4</td>"));
   // B1 has the best score but lost: not marked.
   EXPECT_TRUE(Has(page, "<tr><td class=\"n\">1</td><td><a href=\"1D.HTM\">"));
   EXPECT_TRUE(Has(page, "<tr class=\"win\"><td class=\"n\">2</td><td><a href=\"2D.HTM\">"));
@@ -178,11 +196,12 @@ TEST(SitePagesTest, IndexRowsAndPaging) {
   const std::string page = BuildIndexPage(games, paging, 1);
   EXPECT_EQ(CheckTags(page), "");
   EXPECT_LT(page.find(">250</a>"), page.find(">249</a>"));  // newest first
-  EXPECT_TRUE(Has(page, "<td class=\"n\"><a href=\"00000250.LOG/GLOBALS.HTM\">250</a></td>"
-                        "<td>2026-12-24 21:05</td><td><span class=\"pn\" title=\"My server\">"
-                        "<span class=\"c3\">My server</span></span></td><td>q3dm17</td>"
-                        "<td>Free for all</td><td class=\"n\">10:05</td><td class=\"n\">4</td>"
-                        "<td><span class=\"pn\" title=\"Ann\">Ann</span></td>"));
+  EXPECT_TRUE(Has(page,
+                  "<td class=\"n\"><a href=\"00000250.LOG/GLOBALS.HTM\">250</a></td>"
+                  "<td>2026-12-24 21:05</td><td><span class=\"pn\" title=\"My server\">"
+                  "<span class=\"c3\">My server</span></span></td><td>q3dm17</td>"
+                  "<td>Free for all</td><td class=\"n\">10:05</td><td class=\"n\">4</td>"
+                  "<td><span class=\"pn\" title=\"Ann\">Ann</span></td>"));
   EXPECT_TRUE(Has(page, "<span class=\"team1\">4</span> : <span class=\"team2\">2</span>"));
   EXPECT_TRUE(Has(page, "rel=\"next\""));
   EXPECT_FALSE(Has(page, "rel=\"prev\""));
@@ -199,8 +218,9 @@ TEST(SitePagesTest, PlayersCareerRankings) {
   const std::string list = BuildPlayersPage(all);
   EXPECT_EQ(CheckTags(list), "");
   EXPECT_TRUE(Has(list, "<a href=\"PLAYERS/P0000005.HTM\">"));
-  EXPECT_TRUE(Has(list, "<td class=\"n\">120</td><td class=\"n\">60</td><td class=\"n\">2.00</td>"
-                        "<td class=\"n\">1 h 00 min</td><td class=\"n\">24.00</td>"));
+  EXPECT_TRUE(Has(list,
+                  "<td class=\"n\">120</td><td class=\"n\">60</td><td class=\"n\">2.00</td>"
+                  "<td class=\"n\">1 h 00 min</td><td class=\"n\">24.00</td>"));
   EXPECT_LT(list.find("Sarge"), list.find("Ann"));  // most frags first
 
   std::vector<RankingRow> rows{{ann, 1.5}, {bot, 0}, {few, -2}, {unrated, 0}};
@@ -271,10 +291,14 @@ TEST(SitePagesTest, ChatPageShowsEveryLineInOrder) {
   ASSERT_NE(first, std::string::npos);
   ASSERT_NE(second, std::string::npos);
   EXPECT_LT(first, second);
-  EXPECT_TRUE(Has(page, "<p><span class=\"muted\">01:02</span> <span class=\"pn\" title=\"Ann\">Ann"
-                        "</span>: <span class=\"said\"><span class=\"pn\" title=\"gg &lt;3\">gg &lt;3</span></span></p>"));
-  EXPECT_TRUE(Has(page, "</span> <span class=\"badge\">team</span>: <span class=\"said\"><span class=\"pn\" "
-                        "title=\"&lt;/p&gt;go\"><span class=\"c1\">&lt;/p&gt;go</span></span></span></p>"));
+  EXPECT_TRUE(Has(page,
+                  "<p><span class=\"muted\">01:02</span> <span class=\"pn\" title=\"Ann\">Ann"
+                  "</span>: <span class=\"said\"><span class=\"pn\" title=\"gg &lt;3\">gg "
+                  "&lt;3</span></span></p>"));
+  EXPECT_TRUE(
+      Has(page,
+          "</span> <span class=\"badge\">team</span>: <span class=\"said\"><span class=\"pn\" "
+          "title=\"&lt;/p&gt;go\"><span class=\"c1\">&lt;/p&gt;go</span></span></span></p>"));
   EXPECT_EQ(page.find("badge"), page.rfind("badge")) << "one team line";
   EXPECT_FALSE(Has(page, "<i>") || Has(page, "</p>go"));
 

@@ -191,7 +191,8 @@ TEST(RatingTest, AgreesWithTheReferenceOnRandomGames) {
     input << "game\n";
     for (int s = 0; s < sides; ++s) {
       std::vector<std::string> names;
-      for (int m = 0; m < perSide; ++m) names.push_back("p" + std::to_string(pool[s * perSide + m]));
+      for (int m = 0; m < perSide; ++m)
+        names.push_back("p" + std::to_string(pool[s * perSide + m]));
       const int rank = 1 + static_cast<int>(random() % sides);  // ties are common
       input << rank;
       for (const std::string& n : names) input << ' ' << n;

@@ -101,7 +101,8 @@ GameView ViewOfRecord(const GameRecord& game, std::int64_t number) {
     for (int m = 1; m <= kMedalCount; ++m) g.medals[static_cast<std::size_t>(m - 1)] = p.medals[m];
     for (int m = kFirstKillMod; m <= kModCount; ++m) {
       if (p.killsByMod[m] != 0 || p.deathsByMod[m] != 0) {
-        g.weapons.push_back({std::string(ModTable(m).displayName), p.killsByMod[m], p.deathsByMod[m]});
+        g.weapons.push_back(
+            {std::string(ModTable(m).displayName), p.killsByMod[m], p.deathsByMod[m]});
       }
     }
     view.players.push_back(g);

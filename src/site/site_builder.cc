@@ -58,7 +58,8 @@ class Decoder {
       return 0;
     }
     std::uint64_t u = 0;
-    for (int i = 0; i < 8; ++i) u |= std::uint64_t{static_cast<unsigned char>(bytes_[at_ + i])} << (8 * i);
+    for (int i = 0; i < 8; ++i)
+      u |= std::uint64_t{static_cast<unsigned char>(bytes_[at_ + i])} << (8 * i);
     at_ += 8;
     return static_cast<std::int64_t>(u);
   }
@@ -166,7 +167,6 @@ constexpr std::string_view kTotalsRecord = "totals";
 
 }  // namespace
 
-
 struct SiteBuilder::Player {
   PlayerSummary summary;
   Rating rating;
@@ -190,7 +190,11 @@ struct SiteBuilder::Player {
     for (const RatingStep& step : history) e.Int(step.game).Real(step.mu).Real(step.sigma);
     e.Int(static_cast<std::int64_t>(lastGames.size()));
     for (const CareerGame& g : lastGames) {
-      e.Int(g.game.number).Text(g.game.dir).Text(g.game.started).Text(g.game.map).Text(g.game.gameType);
+      e.Int(g.game.number)
+          .Text(g.game.dir)
+          .Text(g.game.started)
+          .Text(g.game.map)
+          .Text(g.game.gameType);
       e.Int(g.score).Int(g.frags).Int(g.deaths).Int(g.won);
     }
     return std::move(e.bytes());
@@ -439,7 +443,8 @@ void SiteBuilder::AddGame(const GameView& game) {
   if (game.teamGame) {
     const int r = game.summary.redScore, b = game.summary.blueScore;
     const int team = r > b ? 1 : b > r ? 2 : 0;
-    for (std::size_t i = 0; i < game.players.size(); ++i) won[i] = team != 0 && game.players[i].team == team;
+    for (std::size_t i = 0; i < game.players.size(); ++i)
+      won[i] = team != 0 && game.players[i].team == team;
   } else if (!order.empty()) {
     const int best = RankingValue(game, game.players[order[0]]);
     std::size_t atBest = 0;
@@ -624,10 +629,12 @@ void SiteBuilder::Finish() {
   std::vector<MapRow> maps;
   for (auto& [name, map] : maps_) {
     MapRow row = map.row;
-    std::vector<std::pair<std::string, std::int64_t>> winners(map.winners.begin(), map.winners.end());
+    std::vector<std::pair<std::string, std::int64_t>> winners(map.winners.begin(),
+                                                              map.winners.end());
     std::stable_sort(winners.begin(), winners.end(),
                      [](const auto& a, const auto& b) { return a.second > b.second; });
-    for (auto& [plain, count] : winners) row.winners.push_back({map.shown[plain], static_cast<int>(count)});
+    for (auto& [plain, count] : winners)
+      row.winners.push_back({map.shown[plain], static_cast<int>(count)});
     maps.push_back(std::move(row));
   }
   out_.Write(kMapsPage, BuildMapsPage(maps));
@@ -707,23 +714,23 @@ void SiteBuilder::WritePlayersList() {
   for (const auto& [first, last] : stretches) {
     std::size_t page = first, onPage = 0;
     const std::size_t from = list.First(first), to = list.First(last) + list.Count(last);
-    cache_.ForEachListedPlayer(static_cast<std::int64_t>(from), static_cast<std::int64_t>(to - from),
-                               [&](const CachedPlayer& p) {
-      const bool wanted = next != due.end() && *next == page;
-      if (wanted) {
-        double trend = 0;
-        Decoder d(p.summary);
-        Get(d, rows.emplace_back(), trend);
-      }
-      if (++onPage == list.Count(page)) {
-        if (wanted) {
-          make(page);
-          ++next;
-        }
-        ++page;
-        onPage = 0;
-      }
-    });
+    cache_.ForEachListedPlayer(static_cast<std::int64_t>(from),
+                               static_cast<std::int64_t>(to - from), [&](const CachedPlayer& p) {
+                                 const bool wanted = next != due.end() && *next == page;
+                                 if (wanted) {
+                                   double trend = 0;
+                                   Decoder d(p.summary);
+                                   Get(d, rows.emplace_back(), trend);
+                                 }
+                                 if (++onPage == list.Count(page)) {
+                                   if (wanted) {
+                                     make(page);
+                                     ++next;
+                                   }
+                                   ++page;
+                                   onPage = 0;
+                                 }
+                               });
   }
 }
 

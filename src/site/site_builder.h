@@ -14,12 +14,12 @@
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <optional>
-#include <unordered_map>
-#include <unordered_set>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "site/rating.h"
@@ -47,11 +47,11 @@ class SiteWriter {
 struct SiteOptions {
   std::size_t gamesPerPage = 100;
   std::size_t playersPerPage = 100;  // the players list
-  int minimumGames = 10;   // to be listed in the rankings
-  bool rankBots = false;   // bots are rated and listed too
-  std::size_t lastGames = 20;      // per career page
-  std::size_t ratingPoints = 500;  // the most recent steps of a career's chart
-  std::size_t trendGames = 10;     // the trend: change over this many games
+  int minimumGames = 10;             // to be listed in the rankings
+  bool rankBots = false;             // bots are rated and listed too
+  std::size_t lastGames = 20;        // per career page
+  std::size_t ratingPoints = 500;    // the most recent steps of a career's chart
+  std::size_t trendGames = 10;       // the trend: change over this many games
 };
 
 // One side of a game for the rating: the players' keys (bots left out

@@ -150,11 +150,11 @@ TEST(SiteBuilderTest, RunsOfNewGamesLeaveTheSiteOfAFullBuild) {
   std::vector<GamePlayer> everyOtherPage;
   for (int i = 80; i >= 8; i -= 4) everyOtherPage.push_back(Player(i, "N" + std::to_string(i), 0));
   const std::vector<Run> runs = {
-      {{Player(5, "N5", 100)}, 40},                      // 5 to the top: the pages above him shift
-      {everyOtherPage, everyOtherPage.size()},           // 19 pages apart, each played on
-      {{Player(20, "N20", 1), Player(3, "N3", 0)}, 3},   // 20 passes 21; 3 plays, unmoved
-      {{Player(81, "New", 0)}, 41},                      // one more page: every page changes
-      {{Player(7, "^1Seven", 0)}, 1},                    // a new name on his row only
+      {{Player(5, "N5", 100)}, 40},                     // 5 to the top: the pages above him shift
+      {everyOtherPage, everyOtherPage.size()},          // 19 pages apart, each played on
+      {{Player(20, "N20", 1), Player(3, "N3", 0)}, 3},  // 20 passes 21; 3 plays, unmoved
+      {{Player(81, "New", 0)}, 41},                     // one more page: every page changes
+      {{Player(7, "^1Seven", 0)}, 1},                   // a new name on his row only
   };
   MemorySiteCache cache;
   MemoryWriter site;
@@ -181,13 +181,15 @@ TEST(SiteBuilderTest, RunsOfNewGamesLeaveTheSiteOfAFullBuild) {
       EXPECT_EQ(site.files[path], bytes) << after << ": " << path;
     }
     std::size_t listPages = 0;
-    for (const std::string& path : site.written) listPages += path == "PLAYERS.HTM" || path.starts_with("PL0");
+    for (const std::string& path : site.written)
+      listPages += path == "PLAYERS.HTM" || path.starts_with("PL0");
     EXPECT_LE(listPages, run.listPagesAtMost) << after;
     EXPECT_GE(listPages, 1u) << after;
   }
   // Players 5, 20 and 3 played twice: ranked, and only they.
   const std::string& rankings = site.files["RANKINGS.HTM"];
-  for (const char* career : {"P0000005.HTM", "P0000020.HTM", "P0000003.HTM"}) EXPECT_TRUE(Has(rankings, career));
+  for (const char* career : {"P0000005.HTM", "P0000020.HTM", "P0000003.HTM"})
+    EXPECT_TRUE(Has(rankings, career));
   EXPECT_FALSE(Has(rankings, "P0000001.HTM"));
 }
 
@@ -198,7 +200,8 @@ TEST(SiteBuilderTest, PagesBeyondTheLastAreRemoved) {
   options.gamesPerPage = 2;
   options.playersPerPage = 2;
   MemoryWriter out;
-  for (const char* left : {"INDEX3.HTM", "INDEX4.HTM", "INDEX6.HTM", "PL000002.HTM", "PL000003.HTM"}) {
+  for (const char* left :
+       {"INDEX3.HTM", "INDEX4.HTM", "INDEX6.HTM", "PL000002.HTM", "PL000003.HTM"}) {
     out.files[left] = "left over";
   }
   SiteBuilder site(out, options);
@@ -232,7 +235,8 @@ TEST(SiteBuilderTest, RatingsFollowTheGamesInOrder) {
   bot.bot = true;
   GamePlayer spectator = Player(5, "Spec", 0);
   spectator.seconds = 0;
-  site.AddGame(Game(1, {Player(1, "A", 10), Player(2, "B", 20), Player(3, "C", 10), bot, spectator}));
+  site.AddGame(
+      Game(1, {Player(1, "A", 10), Player(2, "B", 20), Player(3, "C", 10), bot, spectator}));
   GameView team = Game(2, {Player(1, "A", 3, 1), Player(2, "B", 1, 2), Player(3, "C", 9, 2)});
   team.teamGame = true;
   team.summary.teamGame = true;
@@ -304,7 +308,8 @@ TEST(SiteBuilderTest, CareerRivalsAndLastGames) {
   site.Finish();
   const std::string& ann = out.files["PLAYERS/P0000001.HTM"];
   // Bob killed her 1 + 2 + 3 times; she killed Cid 12 times.
-  EXPECT_TRUE(Has(ann, "Nemesis (killed him most): <span class=\"pn\" title=\"Bob\">Bob</span>, 6 times"));
+  EXPECT_TRUE(
+      Has(ann, "Nemesis (killed him most): <span class=\"pn\" title=\"Bob\">Bob</span>, 6 times"));
   EXPECT_TRUE(Has(ann, "Favourite victim: <span class=\"pn\" title=\"Cid\">Cid</span>, 12 times"));
   EXPECT_TRUE(Has(ann, "<td>Rail gun</td><td class=\"n\">15</td><td class=\"n\">3</td>"));
   EXPECT_TRUE(Has(ann, "<b>Rail gun</b> \xC3\x97 3"));

@@ -65,7 +65,8 @@ bool MemorySiteCache::GetPlayer(std::int64_t id, bool withDetail, CachedPlayer& 
   return true;
 }
 
-void MemorySiteCache::ForEachPlayer(bool withDetail, const std::function<void(const CachedPlayer&)>& each) {
+void MemorySiteCache::ForEachPlayer(bool withDetail,
+                                    const std::function<void(const CachedPlayer&)>& each) {
   for (const auto& [id, player] : players_) {
     if (withDetail) {
       each(player);

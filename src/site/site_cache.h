@@ -67,7 +67,8 @@ class SiteCache {
   virtual void PutPlayer(const CachedPlayer& player) = 0;
   virtual std::int64_t PlayerCount() = 0;
   // Every player in the order of their numbers; `withDetail` as above.
-  virtual void ForEachPlayer(bool withDetail, const std::function<void(const CachedPlayer&)>& each) = 0;
+  virtual void ForEachPlayer(bool withDetail,
+                             const std::function<void(const CachedPlayer&)>& each) = 0;
   // The players whose careers name `id` as nemesis or victim.
   virtual std::vector<std::int64_t> PlayersNaming(std::int64_t id) = 0;
   // The players at positions [first, first + count) of the players list's
@@ -105,7 +106,8 @@ class MemorySiteCache : public SiteCache {
   bool GetPlayer(std::int64_t id, bool withDetail, CachedPlayer& player) override;
   void PutPlayer(const CachedPlayer& player) override;
   std::int64_t PlayerCount() override { return static_cast<std::int64_t>(players_.size()); }
-  void ForEachPlayer(bool withDetail, const std::function<void(const CachedPlayer&)>& each) override;
+  void ForEachPlayer(bool withDetail,
+                     const std::function<void(const CachedPlayer&)>& each) override;
   std::vector<std::int64_t> PlayersNaming(std::int64_t id) override;
   void ForEachListedPlayer(std::int64_t first, std::int64_t count,
                            const std::function<void(const CachedPlayer&)>& each) override;
@@ -117,7 +119,9 @@ class MemorySiteCache : public SiteCache {
   void UpdateRivals(std::int64_t id) override;
   void UpdateAllRivals() override;
   std::optional<std::string> Get(std::string_view name) override;
-  void Put(std::string_view name, std::string_view bytes) override { records_[std::string(name)] = bytes; }
+  void Put(std::string_view name, std::string_view bytes) override {
+    records_[std::string(name)] = bytes;
+  }
 
  private:
   std::vector<const CachedPlayer*> ListOrder() const;

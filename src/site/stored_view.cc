@@ -43,7 +43,8 @@ void AddForeign(const store::StoredGame& stored, const std::vector<bool>& deaths
   }
   for (const store::KillEvent& kill : stored.kills) {
     const std::size_t name = kill.foreign - 1u;
-    if (kill.foreign == 0 || name >= deaths.size() || !deaths[name] || kill.killer == kill.victim) continue;
+    if (kill.foreign == 0 || name >= deaths.size() || !deaths[name] || kill.killer == kill.victim)
+      continue;
     const int killer = player(kill.killer), victim = player(kill.victim);
     if (killer >= 0 && victim >= 0 && static_cast<std::size_t>(killer) < view.kills.size()) {
       ++view.kills[static_cast<std::size_t>(killer)][static_cast<std::size_t>(victim)];
@@ -97,7 +98,8 @@ GameView ViewOfStoredGame(const store::StoredGame& stored) {
   std::map<int, int> frags;
   const double start = stored.record.startTime;
   for (const store::KillEvent& kill : stored.kills) {
-    if (kill.foreign != 0 && (kill.foreign - 1u >= deaths.size() || !deaths[kill.foreign - 1u])) continue;
+    if (kill.foreign != 0 && (kill.foreign - 1u >= deaths.size() || !deaths[kill.foreign - 1u]))
+      continue;
     const bool killerIsPlayer = kill.killer >= kFirstSlot && kill.killer <= kLastSlot;
     int slot = -1, change = 0;
     if (killerIsPlayer && kill.killer != kill.victim) {
@@ -125,8 +127,8 @@ void AddStoredChat(const std::vector<store::ChatEvent>& chat, std::uint32_t star
     std::string time = std::to_string(seconds / 60) + ":";
     time += static_cast<char>('0' + seconds % 60 / 10);
     time += static_cast<char>('0' + seconds % 10);
-    view.chat.push_back({std::move(time), std::string(line.name.view()), std::string(line.text.view()),
-                         line.team});
+    view.chat.push_back(
+        {std::move(time), std::string(line.name.view()), std::string(line.text.view()), line.team});
   }
 }
 

@@ -34,9 +34,7 @@ struct Range {
   }
 };
 
-std::string Label(double v) {
-  return Fixed(v, std::fabs(v - std::round(v)) < 1e-9 ? 0 : 1);
-}
+std::string Label(double v) { return Fixed(v, std::fabs(v - std::round(v)) < 1e-9 ? 0 : 1); }
 
 }  // namespace
 
@@ -83,8 +81,8 @@ void AppendLineChart(std::string& out, std::span<const ChartSeries> series,
   text(x0, 16, "start", labels.yLabel);
   if (ys.low < 0 && ys.high > 0) {
     const std::string zero = Fixed(ys.Scale(0, y0, y1), 1);
-    out += "<path class=\"axis\" stroke-dasharray=\"4 4\" d=\"M" + Fixed(x0, 1) + " " + zero +
-           "H" + Fixed(x1, 1) + "\"/>\n";
+    out += "<path class=\"axis\" stroke-dasharray=\"4 4\" d=\"M" + Fixed(x0, 1) + " " + zero + "H" +
+           Fixed(x1, 1) + "\"/>\n";
   }
   std::string points;
   for (std::size_t i = 0; i < series.size(); ++i) {

@@ -14,7 +14,7 @@ struct ChartPoint {
 };
 
 struct ChartSeries {
-  std::string name;  // text from the log; drawn in the legend with its colours
+  std::string name;                // text from the log; drawn in the legend with its colours
   std::vector<ChartPoint> points;  // in the order they are joined
 };
 

@@ -22,8 +22,9 @@ std::string Chart(const std::vector<ChartSeries>& series) {
 TEST(SvgChartTest, PointsAreScaledIntoTheFrame) {
   // x 0..10 spans 44..390, y 0..20 spans 210..28.
   std::string svg = Chart({{"^1A", {{0, 0}, {5, 10}, {10, 20}}}, {"B", {{0, 20}, {10, 0}}}});
-  EXPECT_TRUE(Has(svg, "<polyline class=\"s0\" stroke-linecap=\"round\" "
-                       "points=\"44.0,210.0 217.0,119.0 390.0,28.0\"/>"));
+  EXPECT_TRUE(Has(svg,
+                  "<polyline class=\"s0\" stroke-linecap=\"round\" "
+                  "points=\"44.0,210.0 217.0,119.0 390.0,28.0\"/>"));
   EXPECT_TRUE(Has(svg, "points=\"44.0,28.0 390.0,210.0\""));
   EXPECT_TRUE(Has(svg, "role=\"img\" aria-label=\"Score &lt;over&gt; time\""));
   EXPECT_TRUE(Has(svg, "<li class=\"s1\"><span class=\"pn\" title=\"B\">B</span></li>"));
@@ -45,12 +46,16 @@ TEST(SvgChartTest, EdgeCases) {
   EXPECT_FALSE(Has(Chart({{"A", {{0, 1}, {1, 5}}}}), "stroke-dasharray"));
   // Colours repeat after eight series.
   std::vector<ChartSeries> many(9, ChartSeries{"p", {{0, 0}, {1, 1}}});
-  EXPECT_TRUE(Has(Chart(many), "<polyline class=\"s0\" stroke-linecap=\"round\" points=\"44.0,210.0 390.0,28.0\"/>\n<polyline class=\"s1\""));
+  EXPECT_TRUE(Has(Chart(many),
+                  "<polyline class=\"s0\" stroke-linecap=\"round\" points=\"44.0,210.0 "
+                  "390.0,28.0\"/>\n<polyline class=\"s1\""));
   const std::string legend = Chart(many);
-  EXPECT_TRUE(Has(legend, "<li class=\"s0\"><span class=\"pn\" title=\"p\">p</span></li>"
-                          "<li class=\"s1\">"));
-  EXPECT_TRUE(Has(legend, "<li class=\"s7\"><span class=\"pn\" title=\"p\">p</span></li>"
-                          "<li class=\"s0\">"));
+  EXPECT_TRUE(Has(legend,
+                  "<li class=\"s0\"><span class=\"pn\" title=\"p\">p</span></li>"
+                  "<li class=\"s1\">"));
+  EXPECT_TRUE(Has(legend,
+                  "<li class=\"s7\"><span class=\"pn\" title=\"p\">p</span></li>"
+                  "<li class=\"s0\">"));
 }
 
 }  // namespace

@@ -47,13 +47,13 @@ struct CountRow {
 
 // A player's line in one game.
 struct GamePlayer {
-  int slot = 0;                 // the client slot: names the game's "nD.HTM" page
+  int slot = 0;  // the client slot: names the game's "nD.HTM" page
   PlayerKey key;
   std::string name;
   bool bot = false;
-  int team = 0;                 // 0 none, 1 red, 2 blue
+  int team = 0;  // 0 none, 1 red, 2 blue
   int score = 0, frags = 0, deaths = 0, suicides = 0;
-  int seconds = 0;              // time played
+  int seconds = 0;  // time played
   int ping = 0;
   int flagTakes = 0, flagCaptures = 0, flagSaves = 0, flagLosses = 0;
   MedalCounts medals{};
@@ -77,14 +77,14 @@ struct ChatLine {
 struct GameView {
   GameSummary summary;
   bool hasScores = false, teamGame = false, ctf = false, tournament = false;
-  std::string teamNames[3];   // 1 red, 2 blue; empty for the default names
+  std::string teamNames[3];         // 1 red, 2 blue; empty for the default names
   std::vector<GamePlayer> players;  // any order: the page sorts
   // kills[i][j]: how often players[i] killed players[j].
   std::vector<std::vector<int>> kills;
-  std::vector<WeaponCount> weapons;  // kills per weapon in this game
-  std::vector<CountRow> items;       // pickups per item in this game
+  std::vector<WeaponCount> weapons;   // kills per weapon in this game
+  std::vector<CountRow> items;        // pickups per item in this game
   std::vector<ScoreStep> scoreSteps;  // in time order
-  std::string levelShot;   // the picture's address from the game's folder, empty for none
+  std::string levelShot;       // the picture's address from the game's folder, empty for none
   std::vector<ChatLine> chat;  // no private messages
   bool chatPage = false;       // the game has a CHATLOG.HTM
   bool hasChatLog = false;     // the log had chat for it (its chat file is still to be moved)
@@ -98,7 +98,7 @@ struct PlayerSummary {
   int games = 0, wins = 0;
   int frags = 0, deaths = 0, suicides = 0;
   std::int64_t seconds = 0;
-  bool rated = false;          // has a rating (bots may have none)
+  bool rated = false;  // has a rating (bots may have none)
   double mu = 25, sigma = 25.0 / 3.0;
 };
 
@@ -116,9 +116,9 @@ struct RatingStep {
 struct CareerView {
   PlayerSummary player;
   std::vector<WeaponCount> weapons;  // his kills and deaths per weapon
-  std::string nemesis;   // the one who killed him most; empty for none
+  std::string nemesis;               // the one who killed him most; empty for none
   int nemesisKills = 0;
-  std::string victim;    // the one he killed most; empty for none
+  std::string victim;  // the one he killed most; empty for none
   int victimKills = 0;
   MedalCounts medals{};
   std::vector<RatingStep> rating;     // in game order

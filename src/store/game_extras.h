@@ -45,7 +45,7 @@ struct KillEvent {
   std::uint16_t time = 0;  // seconds on the log clock
   std::int32_t killer = 0;
   std::int32_t victim = 0;
-  std::uint8_t mod = 0;  // ModTable row; 0 for a foreign means of death
+  std::uint8_t mod = 0;         // ModTable row; 0 for a foreign means of death
   std::int8_t killerTeam = -1;  // -1 when the killer is no player slot
   std::int8_t victimTeam = -1;
   // A means of death that the program's tables lack: 1 + its index in the
@@ -112,9 +112,9 @@ struct ChatEvent {
 // A slot's identity as its userinfo gives it. Never an IP address.
 struct SlotIdentity {
   ShortString<64> fullName;  // the whole "\n\" value (the record keeps 20 bytes)
-  ShortString<64> guid;   // "\id\", "\cl_guid\" or e+ "\guid\"; empty when none
-  bool isBot = false;     // a "\skill\" key
-  ShortString<16> skill;  // its value, blanks removed
+  ShortString<64> guid;      // "\id\", "\cl_guid\" or e+ "\guid\"; empty when none
+  bool isBot = false;        // a "\skill\" key
+  ShortString<16> skill;     // its value, blanks removed
 };
 
 struct GameExtras {

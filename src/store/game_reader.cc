@@ -55,8 +55,9 @@ namespace {
 // for a row that names nothing.
 int ForeignIndex(const std::vector<std::pair<std::int64_t, std::string>>& table, std::int64_t row,
                  std::vector<std::string>& names) {
-  const auto at = std::lower_bound(table.begin(), table.end(), row,
-                                   [](const auto& entry, std::int64_t r) { return entry.first < r; });
+  const auto at =
+      std::lower_bound(table.begin(), table.end(), row,
+                       [](const auto& entry, std::int64_t r) { return entry.first < r; });
   if (at == table.end() || at->first != row) return -1;
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (names[i] == at->second) return static_cast<int>(i);
@@ -118,7 +119,9 @@ class CounterText {
 
  private:
   void Blanks() {
-    while (at_ < text_.size() && (text_[at_] == ' ' || text_[at_] == '\n' || text_[at_] == '\t' || text_[at_] == '\r')) ++at_;
+    while (at_ < text_.size() &&
+           (text_[at_] == ' ' || text_[at_] == '\n' || text_[at_] == '\t' || text_[at_] == '\r'))
+      ++at_;
   }
   bool Take(char c) {
     Blanks();
@@ -140,7 +143,9 @@ class CounterText {
   bool Number(std::int64_t* out) {
     Blanks();
     std::size_t end = at_;
-    while (end < text_.size() && std::string_view("+-0123456789.eE").find(text_[end]) != std::string_view::npos) ++end;
+    while (end < text_.size() &&
+           std::string_view("+-0123456789.eE").find(text_[end]) != std::string_view::npos)
+      ++end;
     const bool ok = ToInteger(text_.substr(at_, end - at_), out);
     at_ = end;
     return ok;
@@ -163,7 +168,8 @@ class CounterText {
   std::size_t at_ = 0;
 };
 
-std::array<std::int32_t, 3>& CounterOf(std::vector<ForeignCount>& counts, std::int32_t slot, int name) {
+std::array<std::int32_t, 3>& CounterOf(std::vector<ForeignCount>& counts, std::int32_t slot,
+                                       int name) {
   for (ForeignCount& c : counts) {
     if (c.slot == slot && c.name == name) return c.counts;
   }
@@ -262,35 +268,39 @@ bool GameReader::Next(StoredGame& out) {
     r.flagSaves = Narrow<std::uint16_t>(p.Int(12));
     r.flagLosses = Narrow<std::uint16_t>(p.Int(13));
 
-    CounterText(p.TextView(15)).Entries([&](std::int64_t mod, const std::array<std::int64_t, 3>& v) {
-      if (mod < 1) return;
-      if (mod > kModCount) {
-        const int name = ForeignIndex(modNames_, mod, out.foreignMods);
-        if (name >= 0) {
-          CounterOf(out.modCounts, at, name) = {Narrow<std::int32_t>(v[0]), Narrow<std::int32_t>(v[1]),
-                                                Narrow<std::int32_t>(v[2])};
-        }
-        return;
-      }
-      const auto m = static_cast<int>(mod);
-      r.killsByMod[m] = Narrow<std::int16_t>(v[0]);
-      r.deathsByMod[m] = Narrow<std::int16_t>(v[1]);
-      r.suicidesByMod[m] = Narrow<std::int16_t>(v[2]);
-    });
-    CounterText(p.TextView(16)).Entries([&](std::int64_t other, const std::array<std::int64_t, 3>& v) {
-      if (other < kWorldSlot || other > kLastSlot) return;
-      r.killsByPlayer[static_cast<int>(other)] = Narrow<std::uint16_t>(v[0]);
-      r.deathsByPlayer[static_cast<int>(other)] = Narrow<std::uint16_t>(v[1]);
-    });
-    CounterText(p.TextView(17)).Entries([&](std::int64_t item, const std::array<std::int64_t, 3>& v) {
-      if (item < 1) return;
-      if (item > kItemCount) {
-        const int name = ForeignIndex(itemNames_, item, out.foreignItems);
-        if (name >= 0) CounterOf(out.itemCounts, at, name)[0] = Narrow<std::int32_t>(v[0]);
-        return;
-      }
-      r.itemPickups[static_cast<int>(item)] = Narrow<std::uint16_t>(v[0]);
-    });
+    CounterText(p.TextView(15))
+        .Entries([&](std::int64_t mod, const std::array<std::int64_t, 3>& v) {
+          if (mod < 1) return;
+          if (mod > kModCount) {
+            const int name = ForeignIndex(modNames_, mod, out.foreignMods);
+            if (name >= 0) {
+              CounterOf(out.modCounts, at, name) = {Narrow<std::int32_t>(v[0]),
+                                                    Narrow<std::int32_t>(v[1]),
+                                                    Narrow<std::int32_t>(v[2])};
+            }
+            return;
+          }
+          const auto m = static_cast<int>(mod);
+          r.killsByMod[m] = Narrow<std::int16_t>(v[0]);
+          r.deathsByMod[m] = Narrow<std::int16_t>(v[1]);
+          r.suicidesByMod[m] = Narrow<std::int16_t>(v[2]);
+        });
+    CounterText(p.TextView(16))
+        .Entries([&](std::int64_t other, const std::array<std::int64_t, 3>& v) {
+          if (other < kWorldSlot || other > kLastSlot) return;
+          r.killsByPlayer[static_cast<int>(other)] = Narrow<std::uint16_t>(v[0]);
+          r.deathsByPlayer[static_cast<int>(other)] = Narrow<std::uint16_t>(v[1]);
+        });
+    CounterText(p.TextView(17))
+        .Entries([&](std::int64_t item, const std::array<std::int64_t, 3>& v) {
+          if (item < 1) return;
+          if (item > kItemCount) {
+            const int name = ForeignIndex(itemNames_, item, out.foreignItems);
+            if (name >= 0) CounterOf(out.itemCounts, at, name)[0] = Narrow<std::int32_t>(v[0]);
+            return;
+          }
+          r.itemPickups[static_cast<int>(item)] = Narrow<std::uint16_t>(v[0]);
+        });
     CounterText(p.TextView(18)).Strings([&](std::string_view name) {
       for (int k = 1; k <= kMedalCount; ++k) {
         if (kMedalNames[k - 1] == name) r.medals[k] = 1;
@@ -324,7 +334,8 @@ bool GameReader::Next(StoredGame& out) {
 
 ChatReader::ChatReader(Store& store)
     : query_(std::make_unique<Statement>(
-          store.db(), "SELECT time, slot, name, text, team FROM chat WHERE game_number = ?1 ORDER BY seq")) {}
+          store.db(),
+          "SELECT time, slot, name, text, team FROM chat WHERE game_number = ?1 ORDER BY seq")) {}
 
 ChatReader::~ChatReader() = default;
 

@@ -66,8 +66,8 @@ TEST_F(GameReaderTest, GamesComeBackAsStored) {
   extras.identities[7].skill = "4";
   extras.redScore = 2;
   extras.blueScore = 0;
-  extras.kills = {{130, 3, 7, kModRailgun, 1, 2}, {200, 7, 3, kModGauntlet, 2, 1},
-                  {300, 1022, 3, 1, -1, 1}};
+  extras.kills = {
+      {130, 3, 7, kModRailgun, 1, 2}, {200, 7, 3, kModGauntlet, 2, 1}, {300, 1022, 3, 1, -1, 1}};
   store.Begin();
   store.AddGame(Game("q3ctf1"), 1, &extras, std::nullopt);
   store.AddGame(Game("q3ctf2"), 2, nullptr, std::nullopt);
@@ -126,7 +126,7 @@ TEST_F(GameReaderTest, GamesComeBackAsStored) {
   EXPECT_FALSE(got.redScore.has_value());
   EXPECT_TRUE(got.kills.empty());
   EXPECT_EQ(got.names[3], want.players[3].name.view());  // no whole name known
-  EXPECT_FALSE(reader.Next(got));  // game 3 is past the count
+  EXPECT_FALSE(reader.Next(got));                        // game 3 is past the count
 }
 
 // Means and items that the tables lack come back under their names, with
@@ -170,7 +170,8 @@ TEST_F(GameReaderTest, ForeignMeansAndItemsComeBackUnderTheirNames) {
   // The record's own counters are untouched.
   EXPECT_EQ(got.record.players[3].killsByMod[kModRailgun], 5);
   std::map<std::string, std::array<std::int32_t, 3>> mods;
-  for (const ForeignCount& c : got.modCounts) mods[std::to_string(c.slot) + " " + got.foreignMods[c.name]] = c.counts;
+  for (const ForeignCount& c : got.modCounts)
+    mods[std::to_string(c.slot) + " " + got.foreignMods[c.name]] = c.counts;
   EXPECT_EQ(mods.size(), 4u);
   EXPECT_EQ(mods["3 MOD_CHAINGUN"], (std::array<std::int32_t, 3>{1, 0, 0}));
   EXPECT_EQ(mods["7 UT_MOD_G36"], (std::array<std::int32_t, 3>{1, 0, 0}));
@@ -220,7 +221,8 @@ TEST_F(GameReaderTest, ChatComesBackAsStored) {
     EXPECT_EQ(chat[i].time, 101 + i);
     EXPECT_EQ(chat[i].slot, i == 0 ? -1 : i == 1 ? 3 : 7);
     EXPECT_EQ(chat[i].team, i >= 2);
-    EXPECT_EQ(chat[i].name.view(), i == 0 ? std::string_view("^3Gone") : std::string_view(hostile[i]));
+    EXPECT_EQ(chat[i].name.view(),
+              i == 0 ? std::string_view("^3Gone") : std::string_view(hostile[i]));
     EXPECT_EQ(chat[i].text.view(), hostile[i]);
   }
   reader.Read(2, chat);

@@ -75,27 +75,38 @@ struct SqliteSiteCache::Impl {
   void Prepare() {
     if (putGame) return;
     putGame = std::make_unique<Statement>(db, "INSERT OR REPLACE INTO games VALUES (?1, ?2)");
-    games = std::make_unique<Statement>(db, "SELECT game_number, row FROM games ORDER BY game_number DESC");
+    games = std::make_unique<Statement>(
+        db, "SELECT game_number, row FROM games ORDER BY game_number DESC");
     getPlayer = std::make_unique<Statement>(
-        db, "SELECT name, nemesis, nemesis_kills, victim, victim_kills, summary, CASE WHEN ?2 THEN "
-            "(SELECT detail FROM details d WHERE d.player_id = p.player_id) END FROM players p WHERE player_id = ?1");
+        db,
+        "SELECT name, nemesis, nemesis_kills, victim, victim_kills, summary, CASE WHEN ?2 THEN "
+        "(SELECT detail FROM details d WHERE d.player_id = p.player_id) END FROM players p WHERE "
+        "player_id = ?1");
     putPlayer = std::make_unique<Statement>(
-        db, "INSERT INTO players (player_id, name, summary, frags, ranked, shown) VALUES (?1, ?2, ?3, ?4, ?5, ?6) "
-            "ON CONFLICT (player_id) DO UPDATE SET name = excluded.name, summary = excluded.summary, "
-            "frags = excluded.frags, ranked = excluded.ranked, shown = excluded.shown");
+        db,
+        "INSERT INTO players (player_id, name, summary, frags, ranked, shown) VALUES (?1, ?2, ?3, "
+        "?4, ?5, ?6) "
+        "ON CONFLICT (player_id) DO UPDATE SET name = excluded.name, summary = excluded.summary, "
+        "frags = excluded.frags, ranked = excluded.ranked, shown = excluded.shown");
     putDetail = std::make_unique<Statement>(db, "INSERT OR REPLACE INTO details VALUES (?1, ?2)");
     players = std::make_unique<Statement>(
-        db, "SELECT player_id, name, nemesis, nemesis_kills, victim, victim_kills, summary, "
-            "CASE WHEN ?1 THEN (SELECT detail FROM details d WHERE d.player_id = p.player_id) END "
-            "FROM players p ORDER BY player_id");
-    listed = std::make_unique<Statement>(db, "SELECT player_id, name, summary, shown FROM players "
-                                             "ORDER BY frags DESC, player_id LIMIT ?2 OFFSET ?1");
-    digests = std::make_unique<Statement>(db, "SELECT shown FROM players ORDER BY frags DESC, player_id");
-    ranked = std::make_unique<Statement>(db, "SELECT player_id, name, summary, shown FROM players WHERE ranked "
-                                             "ORDER BY player_id");
+        db,
+        "SELECT player_id, name, nemesis, nemesis_kills, victim, victim_kills, summary, "
+        "CASE WHEN ?1 THEN (SELECT detail FROM details d WHERE d.player_id = p.player_id) END "
+        "FROM players p ORDER BY player_id");
+    listed = std::make_unique<Statement>(db,
+                                         "SELECT player_id, name, summary, shown FROM players "
+                                         "ORDER BY frags DESC, player_id LIMIT ?2 OFFSET ?1");
+    digests =
+        std::make_unique<Statement>(db, "SELECT shown FROM players ORDER BY frags DESC, player_id");
+    ranked = std::make_unique<Statement>(
+        db,
+        "SELECT player_id, name, summary, shown FROM players WHERE ranked "
+        "ORDER BY player_id");
     addKills = std::make_unique<Statement>(
-        db, "INSERT INTO kills VALUES (?1, ?2, ?3) ON CONFLICT (killer, victim) DO UPDATE SET "
-            "kills = kills + excluded.kills");
+        db,
+        "INSERT INTO kills VALUES (?1, ?2, ?3) ON CONFLICT (killer, victim) DO UPDATE SET "
+        "kills = kills + excluded.kills");
     rivals = std::make_unique<Statement>(db, std::string(kRivals) + " WHERE player_id = ?1");
     get = std::make_unique<Statement>(db, "SELECT bytes FROM records WHERE name = ?1");
     put = std::make_unique<Statement>(db, "INSERT OR REPLACE INTO records VALUES (?1, ?2)");
@@ -103,8 +114,8 @@ struct SqliteSiteCache::Impl {
 
   SqliteDb db;
   std::unique_ptr<Transaction> transaction;
-  std::unique_ptr<Statement> putGame, games, getPlayer, putPlayer, putDetail, players, listed, digests, ranked,
-      addKills, rivals, get, put;
+  std::unique_ptr<Statement> putGame, games, getPlayer, putPlayer, putDetail, players, listed,
+      digests, ranked, addKills, rivals, get, put;
 };
 
 SqliteSiteCache::SqliteSiteCache(const std::string& path)
@@ -208,15 +219,20 @@ bool SqliteSiteCache::GetPlayer(std::int64_t id, bool withDetail, site::CachedPl
 
 void SqliteSiteCache::PutPlayer(const site::CachedPlayer& p) {
   Guarded([&] {
-    impl_->putPlayer->Bind(1, p.id).BindBlob(2, p.name).BindBlob(3, p.summary).Bind(4, p.frags)
-        .Bind(5, std::int64_t{p.ranked}).Bind(6, static_cast<std::int64_t>(site::SummaryDigest(p.summary)))
+    impl_->putPlayer->Bind(1, p.id)
+        .BindBlob(2, p.name)
+        .BindBlob(3, p.summary)
+        .Bind(4, p.frags)
+        .Bind(5, std::int64_t{p.ranked})
+        .Bind(6, static_cast<std::int64_t>(site::SummaryDigest(p.summary)))
         .Run();
     impl_->putDetail->Bind(1, p.id).BindBlob(2, p.detail).Run();
   });
 }
 
 void SqliteSiteCache::AddKills(std::int64_t killer, std::int64_t victim, int kills) {
-  Guarded([&] { impl_->addKills->Bind(1, killer).Bind(2, victim).Bind(3, std::int64_t{kills}).Run(); });
+  Guarded(
+      [&] { impl_->addKills->Bind(1, killer).Bind(2, victim).Bind(3, std::int64_t{kills}).Run(); });
 }
 
 void SqliteSiteCache::UpdateRivals(std::int64_t id) {
@@ -241,8 +257,9 @@ void SqliteSiteCache::ForEachPlayer(bool withDetail,
   EachPlayer(s, each);
 }
 
-void SqliteSiteCache::ForEachListedPlayer(std::int64_t first, std::int64_t count,
-                                          const std::function<void(const site::CachedPlayer&)>& each) {
+void SqliteSiteCache::ForEachListedPlayer(
+    std::int64_t first, std::int64_t count,
+    const std::function<void(const site::CachedPlayer&)>& each) {
   Statement& s = *impl_->listed;
   Guarded([&] { s.Bind(1, first).Bind(2, count); });
   EachShortPlayer(s, each);
@@ -254,14 +271,17 @@ void SqliteSiteCache::ForEachListedDigest(const std::function<void(std::uint64_t
   s.Reset();
 }
 
-void SqliteSiteCache::ForEachRankedPlayer(const std::function<void(const site::CachedPlayer&)>& each) {
+void SqliteSiteCache::ForEachRankedPlayer(
+    const std::function<void(const site::CachedPlayer&)>& each) {
   EachShortPlayer(*impl_->ranked, each);
 }
 
 std::vector<std::int64_t> SqliteSiteCache::PlayersNaming(std::int64_t id) {
   return Guarded([&] {
-    Statement s(impl_->db, "SELECT player_id FROM players WHERE nemesis = ?1 UNION SELECT player_id FROM players "
-                           "WHERE victim = ?1");
+    Statement s(
+        impl_->db,
+        "SELECT player_id FROM players WHERE nemesis = ?1 UNION SELECT player_id FROM players "
+        "WHERE victim = ?1");
     s.Bind(1, id);
     std::vector<std::int64_t> ids;
     while (s.Step()) ids.push_back(s.Int(0));
@@ -286,7 +306,8 @@ void SqliteSiteCache::Put(std::string_view name, std::string_view bytes) {
 
 std::string PlayerMerges(Store& store) {
   Statement s(store.db(),
-              "SELECT player_id, merged_into FROM players WHERE merged_into IS NOT NULL ORDER BY player_id");
+              "SELECT player_id, merged_into FROM players WHERE merged_into IS NOT NULL ORDER BY "
+              "player_id");
   std::string merges;
   while (s.Step()) {
     merges += std::to_string(s.Int(0));

@@ -34,7 +34,8 @@ class SqliteSiteCache : public site::SiteCache {
   bool GetPlayer(std::int64_t id, bool withDetail, site::CachedPlayer& player) override;
   void PutPlayer(const site::CachedPlayer& player) override;
   std::int64_t PlayerCount() override;
-  void ForEachPlayer(bool withDetail, const std::function<void(const site::CachedPlayer&)>& each) override;
+  void ForEachPlayer(bool withDetail,
+                     const std::function<void(const site::CachedPlayer&)>& each) override;
   std::vector<std::int64_t> PlayersNaming(std::int64_t id) override;
   void ForEachListedPlayer(std::int64_t first, std::int64_t count,
                            const std::function<void(const site::CachedPlayer&)>& each) override;

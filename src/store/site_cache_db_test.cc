@@ -98,7 +98,8 @@ TEST_P(SiteCacheTest, RecordsRivalsAndGames) {
 TEST_P(SiteCacheTest, ListedPlayersByFragsThenNumberAPageAtATime) {
   auto cache = Open();
   cache->Start(true);
-  const std::vector<std::pair<std::int64_t, std::int64_t>> players{{4, 10}, {1, 5}, {3, 10}, {2, 7}, {5, -1}};
+  const std::vector<std::pair<std::int64_t, std::int64_t>> players{
+      {4, 10}, {1, 5}, {3, 10}, {2, 7}, {5, -1}};
   for (const auto& [id, frags] : players) {
     CachedPlayer p = Player(id, "P" + std::to_string(id));
     p.frags = frags;
@@ -127,7 +128,8 @@ TEST_P(SiteCacheTest, ListedPlayersByFragsThenNumberAPageAtATime) {
   cache->ForEachListedDigest([&](std::uint64_t d) { digests.push_back(d); });
   std::vector<std::uint64_t> want;
   for (std::int64_t id : {3, 4, 1, 2, 5}) {
-    want.push_back(site::SummaryDigest(id == 1 ? again.summary : Player(id, "P" + std::to_string(id)).summary));
+    want.push_back(site::SummaryDigest(id == 1 ? again.summary
+                                               : Player(id, "P" + std::to_string(id)).summary));
   }
   EXPECT_EQ(digests, want);
   std::vector<std::int64_t> ranked;
@@ -144,7 +146,7 @@ TEST_P(SiteCacheTest, ListedPlayersByFragsThenNumberAPageAtATime) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Both, SiteCacheTest, ::testing::Bool(),
-                         [](const auto& info) { return std::string(info.param ? "Sqlite" : "Memory"); });
+                         [](const auto& p) { return std::string(p.param ? "Sqlite" : "Memory"); });
 
 // A run that stops before its commit leaves the state of the run before; a
 // file that is no cache is a fault that the caller can remove.

@@ -15,8 +15,9 @@ constexpr std::string_view kPrefix = "Store error: ";
 // One connection per thread: the run is single-threaded, so the connection
 // goes without SQLite's mutexes.
 SqliteDb::SqliteDb(const std::string& path) {
-  int code = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                             nullptr);
+  int code =
+      sqlite3_open_v2(path.c_str(), &db_,
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (code != SQLITE_OK) {
     std::string message(kPrefix);
     message += db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(code);
@@ -71,8 +72,8 @@ Statement& Statement::Bind(int index, std::int64_t value) {
 
 Statement& Statement::Bind(int index, std::string_view text) {
   // SQLITE_TRANSIENT: the text is copied, so the caller's buffer may go.
-  int code = sqlite3_bind_text64(stmt_, index, text.data(), text.size(), SQLITE_TRANSIENT,
-                                 SQLITE_UTF8);
+  int code =
+      sqlite3_bind_text64(stmt_, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
   if (code != SQLITE_OK) db_.Fail(code, "bind");
   return *this;
 }
@@ -119,8 +120,9 @@ std::int64_t Statement::Int(int column) const { return sqlite3_column_int64(stmt
 std::string_view Statement::TextView(int column) const {
   const unsigned char* text = sqlite3_column_text(stmt_, column);
   int size = sqlite3_column_bytes(stmt_, column);
-  return text ? std::string_view(reinterpret_cast<const char*>(text), static_cast<std::size_t>(size))
-              : std::string_view();
+  return text
+             ? std::string_view(reinterpret_cast<const char*>(text), static_cast<std::size_t>(size))
+             : std::string_view();
 }
 
 std::string Statement::Text(int column) const {

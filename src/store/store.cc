@@ -80,8 +80,8 @@ constexpr const char* kMedalNames[kMedalCount] = {"ctf", "eff", "bfg", "gau", "r
 
 std::string DateText(const GameDate& date) {
   char text[32];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", date.year, date.month,
-                date.day, date.hour, date.minute, date.second);
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", date.year, date.month, date.day,
+                date.hour, date.minute, date.second);
   return text;
 }
 
@@ -232,7 +232,8 @@ void Store::Commit(bool final) {
   // writes games: kept up while a long log is written, its random inserts
   // alone would double the store's writing (each dirties a page of an index
   // larger than the cache). Later runs keep it up; they add few games.
-  if (final) db_.Exec("CREATE INDEX IF NOT EXISTS game_players_by_player ON game_players(player_id)");
+  if (final)
+    db_.Exec("CREATE INDEX IF NOT EXISTS game_players_by_player ON game_players(player_id)");
   transaction_->Commit();
   transaction_.reset();
 }
@@ -240,9 +241,9 @@ void Store::Commit(bool final) {
 void Store::Rollback() { transaction_.reset(); }
 
 std::int64_t Store::AddLog(std::string_view name, std::uint64_t size, std::string_view readAt,
-                          const FileIdentity& identity) {
-  Statement insert(db_,
-                   "INSERT INTO logs (name, size, read_at, device, inode) VALUES (?1, ?2, ?3, ?4, ?5)");
+                           const FileIdentity& identity) {
+  Statement insert(
+      db_, "INSERT INTO logs (name, size, read_at, device, inode) VALUES (?1, ?2, ?3, ?4, ?5)");
   insert.Bind(1, name).Bind(2, static_cast<std::int64_t>(size)).Bind(3, readAt);
   std::optional<std::int64_t> device, inode;
   if (identity.known) {
@@ -270,7 +271,8 @@ std::int64_t Store::PlayerId(std::string_view key, std::string_view name,
   return id;
 }
 
-std::int64_t Store::ForeignRow(Statement& find, Statement& add, int tableRows, std::string_view name) {
+std::int64_t Store::ForeignRow(Statement& find, Statement& add, int tableRows,
+                               std::string_view name) {
   find.Bind(1, name);
   if (find.Step()) {
     const std::int64_t row = find.Int(0);
@@ -300,12 +302,16 @@ void Store::AddGame(const GameRecord& game, std::uint32_t number, const GameExtr
     g.BindNull(3).BindNull(4);
   }
   g.Bind(5, game.serverName.view()).Bind(6, game.mapName.view()).Bind(7, game.gameType.view());
-  g.Bind(8, game.fragLimit.view()).Bind(9, game.captureLimit.view()).Bind(10, game.timeLimit.view());
+  g.Bind(8, game.fragLimit.view())
+      .Bind(9, game.captureLimit.view())
+      .Bind(10, game.timeLimit.view());
   g.Bind(11, static_cast<std::int64_t>(game.startTime))
       .Bind(12, static_cast<std::int64_t>(game.endTime))
       .Bind(13, static_cast<std::int64_t>(game.durationMinutes));
   g.Bind(14, flag(game.isTeamGame)).Bind(15, flag(game.isTournament)).Bind(16, flag(game.isCTF));
-  g.Bind(17, flag(game.isOneFlagCTF)).Bind(18, flag(game.hasScores)).Bind(19, flag(game.hasChatLog));
+  g.Bind(17, flag(game.isOneFlagCTF))
+      .Bind(18, flag(game.hasScores))
+      .Bind(19, flag(game.hasChatLog));
   g.Bind(20, game.teamNames[1].view()).Bind(21, game.teamNames[2].view());
   std::optional<std::int64_t> red, blue;
   if (extras && extras->redScore) red = *extras->redScore;
@@ -367,13 +373,16 @@ void Store::AddGame(const GameRecord& game, std::uint32_t number, const GameExtr
     } else {
       gp.BindNull(7);
     }
-    gp.Bind(8, static_cast<std::int64_t>(p.beginTime)).Bind(9, static_cast<std::int64_t>(p.leaveTime));
+    gp.Bind(8, static_cast<std::int64_t>(p.beginTime))
+        .Bind(9, static_cast<std::int64_t>(p.leaveTime));
     gp.Bind(10, static_cast<std::int64_t>(p.score)).Bind(11, static_cast<std::int64_t>(p.ping));
     gp.Bind(12, Sum(p.killsByMod, 1, kModCount));
     gp.Bind(13, Sum(p.deathsByMod, kFirstKillMod, kModCount));
     gp.Bind(14, Sum(p.suicidesByMod, 1, kModCount));
-    gp.Bind(15, static_cast<std::int64_t>(p.flagTakes)).Bind(16, static_cast<std::int64_t>(p.flagCaptures));
-    gp.Bind(17, static_cast<std::int64_t>(p.flagSaves)).Bind(18, static_cast<std::int64_t>(p.flagLosses));
+    gp.Bind(15, static_cast<std::int64_t>(p.flagTakes))
+        .Bind(16, static_cast<std::int64_t>(p.flagCaptures));
+    gp.Bind(17, static_cast<std::int64_t>(p.flagSaves))
+        .Bind(18, static_cast<std::int64_t>(p.flagLosses));
     const std::optional<DamageRow>* damage = extras ? &extras->damage[slot] : nullptr;
     if (damage && *damage) {
       gp.Bind(19, static_cast<std::int64_t>((*damage)->given))
@@ -419,8 +428,10 @@ void Store::AddGame(const GameRecord& game, std::uint32_t number, const GameExtr
   for (const AccuracyRow& row : extras->accuracy) {
     if (row.slot < kFirstSlot || row.slot > kLastSlot || !ids[row.slot]) continue;
     s.weapon.Bind(1, n).Bind(2, static_cast<std::int64_t>(row.slot)).Bind(3, row.weapon.view());
-    s.weapon.Bind(4, static_cast<std::int64_t>(row.shots)).Bind(5, static_cast<std::int64_t>(row.hits));
-    s.weapon.Bind(6, static_cast<std::int64_t>(row.kills)).Bind(7, static_cast<std::int64_t>(row.deaths));
+    s.weapon.Bind(4, static_cast<std::int64_t>(row.shots))
+        .Bind(5, static_cast<std::int64_t>(row.hits));
+    s.weapon.Bind(6, static_cast<std::int64_t>(row.kills))
+        .Bind(7, static_cast<std::int64_t>(row.deaths));
     s.weapon.Run();
   }
   std::int64_t seq = 0;
@@ -436,13 +447,15 @@ void Store::AddGame(const GameRecord& game, std::uint32_t number, const GameExtr
     k.Bind(at + 4, static_cast<std::int64_t>(kill.killer))
         .Bind(at + 5, static_cast<std::int64_t>(kill.victim));
     const std::size_t name = kill.foreign - 1u;
-    k.Bind(at + 6, kill.foreign != 0 && name < s.modRows.size() ? s.modRows[name]
-                                                                 : static_cast<std::int64_t>(kill.mod));
+    k.Bind(at + 6, kill.foreign != 0 && name < s.modRows.size()
+                       ? s.modRows[name]
+                       : static_cast<std::int64_t>(kill.mod));
     k.Bind(at + 7, team(kill.killerTeam)).Bind(at + 8, team(kill.victimTeam));
   };
   const std::size_t keep = std::min(kills.size(), GameExtras::kMaxKills);
   for (; next + kKillBatch <= keep; next += kKillBatch) {
-    for (int row = 0; row < kKillBatch; ++row) bind(s.kills, row, kills[next + static_cast<std::size_t>(row)]);
+    for (int row = 0; row < kKillBatch; ++row)
+      bind(s.kills, row, kills[next + static_cast<std::size_t>(row)]);
     s.kills.Run();
   }
   for (; next < keep; ++next) {
@@ -454,8 +467,12 @@ void Store::AddGame(const GameRecord& game, std::uint32_t number, const GameExtr
   for (const ChatEvent& chat : extras->chat) {
     Statement& c = s.chat;
     c.Bind(1, n).Bind(2, ++line).Bind(3, static_cast<std::int64_t>(chat.time));
-    c.Bind(4, chat.slot >= kFirstSlot && chat.slot <= kLastSlot ? std::optional<std::int64_t>(chat.slot) : std::nullopt);
-    c.Bind(5, chat.name.view()).Bind(6, chat.text.view()).Bind(7, static_cast<std::int64_t>(chat.team));
+    c.Bind(4, chat.slot >= kFirstSlot && chat.slot <= kLastSlot
+                  ? std::optional<std::int64_t>(chat.slot)
+                  : std::nullopt);
+    c.Bind(5, chat.name.view())
+        .Bind(6, chat.text.view())
+        .Bind(7, static_cast<std::int64_t>(chat.team));
     c.Run();
   }
 }

@@ -171,11 +171,17 @@ static_assert(std::size(kSteps) == kSchemaVersion);
 void FillTables(SqliteDb& db) {
   Statement mod(db, "INSERT INTO mods (mod, name, display_name) VALUES (?1, ?2, ?3)");
   for (int row = 1; row <= kModCount; ++row) {
-    mod.Bind(1, std::int64_t{row}).Bind(2, ModTable(row).identifier).Bind(3, ModTable(row).displayName).Run();
+    mod.Bind(1, std::int64_t{row})
+        .Bind(2, ModTable(row).identifier)
+        .Bind(3, ModTable(row).displayName)
+        .Run();
   }
   Statement item(db, "INSERT INTO items (item, class_name, display_name) VALUES (?1, ?2, ?3)");
   for (int row = 1; row <= kItemCount; ++row) {
-    item.Bind(1, std::int64_t{row}).Bind(2, ItemTable(row).className).Bind(3, ItemTable(row).displayName).Run();
+    item.Bind(1, std::int64_t{row})
+        .Bind(2, ItemTable(row).className)
+        .Bind(3, ItemTable(row).displayName)
+        .Run();
   }
 }
 

@@ -155,7 +155,8 @@ int ForeignNames::Index(std::string_view name) {
   // An identifier, as games name their means and items: a kill tail or a
   // cut line's rest read as part of the name is none.
   for (char c : name) {
-    const bool word = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    const bool word =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
     if (!word) return -1;
   }
   names_.emplace_back(name);
@@ -226,8 +227,7 @@ void StoreSink::Tap(const GameRecord& game, const LogEvent& logEvent, bool class
       // The lines of the chat page, and no others: "tell: " is private.
       if (keepChat_) TakeChat(logEvent, classic);
       return;
-    default:
-      break;
+    default: break;
   }
   const std::string_view event = logEvent.event;
   if (event.empty()) return;
@@ -256,8 +256,10 @@ void StoreSink::Tap(const GameRecord& game, const LogEvent& logEvent, bool class
         }
         kill.mod = static_cast<std::uint8_t>(mod);
         kill.time = classic ? FixedColumnSeconds(logEvent.line) : logEvent.seconds;
-        if (IsPlayerSlot(kill.killer)) kill.killerTeam = static_cast<std::int8_t>(game.players[kill.killer].team);
-        if (IsPlayerSlot(kill.victim)) kill.victimTeam = static_cast<std::int8_t>(game.players[kill.victim].team);
+        if (IsPlayerSlot(kill.killer))
+          kill.killerTeam = static_cast<std::int8_t>(game.players[kill.killer].team);
+        if (IsPlayerSlot(kill.victim))
+          kill.victimTeam = static_cast<std::int8_t>(game.players[kill.victim].team);
         Started(game);
         if (extras_.kills.size() < GameExtras::kMaxKills) extras_.kills.push_back(kill);
       }
@@ -303,7 +305,8 @@ void StoreSink::Tap(const GameRecord& game, const LogEvent& logEvent, bool class
         if (!ClientNumber(event.substr(6), &client, &name) || !IsPlayerSlot(client)) return;
         if (name.empty() || ItemIndex(name) != 0) return;
         const int index = extras_.foreignItems.Index(name);
-        if (index >= 0) ++ForeignCounter(extras_.itemCounts, client, static_cast<std::uint8_t>(index))[0];
+        if (index >= 0)
+          ++ForeignCounter(extras_.itemCounts, client, static_cast<std::uint8_t>(index))[0];
         return;
       }
       if (StartsWith(event, "InitGame: ")) {
@@ -351,7 +354,8 @@ void StoreSink::Tap(const GameRecord& game, const LogEvent& logEvent, bool class
           bool ok = true;
           for (std::int32_t* column : columns) {
             std::string_view part = UpToOrEnd(values, ':');
-            values = part.size() < values.size() ? values.substr(part.size() + 1) : std::string_view();
+            values =
+                part.size() < values.size() ? values.substr(part.size() + 1) : std::string_view();
             if (!Number(part, column)) ok = false;
           }
           if (ok) OnAccuracy(row);
@@ -374,8 +378,7 @@ void StoreSink::Tap(const GameRecord& game, const LogEvent& logEvent, bool class
         }
       }
       return;
-    default:
-      return;
+    default: return;
   }
 }
 
@@ -402,8 +405,8 @@ void StoreSink::CountForeignKill(const KillEvent& kill, std::uint8_t name) {
 void StoreSink::TakeChat(const LogEvent& logEvent, bool classic) {
   if (extras_.chat.size() >= GameExtras::kMaxChat) return;
   const bool team = logEvent.word == EventWord::kSayTeam;
-  std::string_view rest = logEvent.event.substr(std::min<std::size_t>(
-      logEvent.event.size(), team ? std::size_t{9} : std::size_t{5}));
+  std::string_view rest = logEvent.event.substr(
+      std::min<std::size_t>(logEvent.event.size(), team ? std::size_t{9} : std::size_t{5}));
   ChatEvent& chat = extras_.chat.emplace_back();
   chat.time = classic ? FixedColumnSeconds(logEvent.line) : logEvent.seconds;
   chat.team = team;

@@ -87,7 +87,7 @@ class StoreSink : public ExtrasSink {
   GameExtras extras_;
   bool started_ = false;  // a line of the current game has been seen
   bool keepChat_ = false;
-  std::uint32_t uncommitted_ = 0;  // games written since the last commit
+  std::uint32_t uncommitted_ = 0;              // games written since the last commit
   std::array<bool, kLastSlot + 1> vacated_{};  // left since its identity was read
 };
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "model/tables.h"
 #include "dialect/stamp.h"
+#include "model/tables.h"
 #include "test_support.h"
 
 namespace zrp::store {
@@ -52,10 +52,12 @@ TEST_F(StoreSinkTest, DatesComeFromServerTimeLinesAndTimestampKeys) {
   };
   const Case cases[] = {
       // e+ writes blanks, OSP a TAB; the first date of a game wins.
-      {{"  0:00 InitGame: \\mapname\\q3dm6", "  0:00 ServerTime: 20250225201641 20:16:41 (25 Feb 2025)",
+      {{"  0:00 InitGame: \\mapname\\q3dm6",
+        "  0:00 ServerTime: 20250225201641 20:16:41 (25 Feb 2025)",
         "  9:00 ServerTime: 20250225203000 20:30:00 (25 Feb 2025)"},
        "2025-02-25 20:16:41 ServerTime"},
-      {{"  0:00 ServerTime:\t20130517180151\t18:01:51 (17 May 2013)"}, "2013-05-17 18:01:51 ServerTime"},
+      {{"  0:00 ServerTime:\t20130517180151\t18:01:51 (17 May 2013)"},
+       "2013-05-17 18:01:51 ServerTime"},
       {{"  0:00 InitGame: \\g_timestamp\\2012-06-17 06:45:24\\mapname\\ps9ctf"},
        "2012-06-17 06:45:24 g_timestamp"},
       // Not a date: too short, letters, a month 13.
@@ -116,12 +118,14 @@ TEST_F(StoreSinkTest, ForeignMeansAndItemsAreKeptUnderTheirNames) {
   Feed("  1:06 Item: 2 weapon_hackgun");
   Feed("  1:07 Item: 2 weapon_hackgun");
   Feed("  1:08 Item: 3 weapon_heavenHack");
-  Feed("  1:09 Item: 2 weapon_shotgun");  // the tables know it
+  Feed("  1:09 Item: 2 weapon_shotgun");   // the tables know it
   Feed("  1:10 Item: 77 weapon_hackgun");  // no player slot
   Feed("  1:11 Item: 2 ammo_0.0 ------------------------------------------------------------");
   const GameExtras& e = extras();
-  EXPECT_EQ(e.foreignMods.names(), (std::vector<std::string>{"MOD_CHAINGUN", "MOD_SWITCHTEAM", "UT_MOD_FLAG"}));
-  EXPECT_EQ(e.foreignItems.names(), (std::vector<std::string>{"weapon_hackgun", "weapon_heavenHack"}));
+  EXPECT_EQ(e.foreignMods.names(),
+            (std::vector<std::string>{"MOD_CHAINGUN", "MOD_SWITCHTEAM", "UT_MOD_FLAG"}));
+  EXPECT_EQ(e.foreignItems.names(),
+            (std::vector<std::string>{"weapon_hackgun", "weapon_heavenHack"}));
   ASSERT_EQ(e.kills.size(), 5u);
   EXPECT_EQ(e.kills[0].foreign, 1);
   EXPECT_EQ(e.kills[0].mod, 0);
@@ -189,9 +193,12 @@ TEST_F(StoreSinkTest, ChatLinesKeepTheirSpeakerTextTimeAndTeam) {
     std::string_view name, text;
   };
   const Want want[] = {
-      {65, 2, false, "Ranger", "gg <b>&amp;"},  {66, 0, true, "^1Al: Ice", "^2go: go"},
-      {67, 1, false, "^1Al", "hi"},             {68, 2, false, "Ranger", "from a mod"},
-      {69, -1, false, "Nobody", "x'); DROP TABLE chat; --"}, {70, -1, false, "", "no colon at all"},
+      {65, 2, false, "Ranger", "gg <b>&amp;"},
+      {66, 0, true, "^1Al: Ice", "^2go: go"},
+      {67, 1, false, "^1Al", "hi"},
+      {68, 2, false, "Ranger", "from a mod"},
+      {69, -1, false, "Nobody", "x'); DROP TABLE chat; --"},
+      {70, -1, false, "", "no colon at all"},
   };
   ASSERT_EQ(extras().chat.size(), std::size(want));
   for (std::size_t i = 0; i < std::size(want); ++i) {
@@ -209,12 +216,15 @@ TEST_F(StoreSinkTest, ChatLinesKeepTheirSpeakerTextTimeAndTeam) {
   EXPECT_EQ(extras().chat.size(), std::size(want));
   sink->GameDropped();
   EXPECT_TRUE(extras().chat.empty());
-  for (std::size_t i = 0; i < GameExtras::kMaxChat + 3; ++i) say("  2:00 say: A: b", EventWord::kSay);
+  for (std::size_t i = 0; i < GameExtras::kMaxChat + 3; ++i)
+    say("  2:00 say: A: b", EventWord::kSay);
   EXPECT_EQ(extras().chat.size(), GameExtras::kMaxChat);
 }
 
 TEST_F(StoreSinkTest, IdentitiesComeFromUserinfoAndStayWithThePlayerWhoLeft) {
-  Feed("  0:00 ClientUserinfoChanged: 0 n\\^1Alien ^2Surfer ^3Girl of Mars\\t\\1\\model\\ayumi/red\\id\\C7BA");
+  Feed(
+      "  0:00 ClientUserinfoChanged: 0 n\\^1Alien ^2Surfer ^3Girl of "
+      "Mars\\t\\1\\model\\ayumi/red\\id\\C7BA");
   Feed("  0:00 ClientUserinfoChanged: 1 n\\Ranger\\t\\0\\model\\ranger\\skill\\    2.00\\tt\\0");
   Feed("  0:00 ClientUserinfo: 2 \\ip\\10.0.0.1\\name\\[ACE]\\cl_guid\\02A0\\weapmode\\0");
   Feed("  0:10 ClientConnect: 3 \\ip\\192.168.5.129\\guid\\E+77\\tld\\");
@@ -234,8 +244,9 @@ TEST_F(StoreSinkTest, IdentitiesComeFromUserinfoAndStayWithThePlayerWhoLeft) {
 }
 
 TEST_F(StoreSinkTest, AccuracyLinesGiveWeaponRowsAndDamage) {
-  Feed("  1:40 Weapon_Stats: 0 Machinegun:86:42:0:0 R.Launcher:10:4:1:0 Bad:x:1:2:3 "
-       "Given:636 Recvd:673 Armor:0 Health:92");
+  Feed(
+      "  1:40 Weapon_Stats: 0 Machinegun:86:42:0:0 R.Launcher:10:4:1:0 Bad:x:1:2:3 "
+      "Given:636 Recvd:673 Armor:0 Health:92");
   Feed("  1:41 Weapon_Stats: 6 Given:0 Recvd:5 Armor:0 Health:0");
   Feed("  1:42 Weapon_Stats: 77 Given:1 Recvd:1 Armor:1 Health:1");
   ASSERT_EQ(extras().accuracy.size(), 2u);

@@ -67,8 +67,10 @@ GameExtras ExtrasOf() {
   GameExtras extras;
   extras.Clear();
   extras.date = GameDate{2013, 5, 17, 18, 1, 51, DateSource::kServerTime};
-  extras.kills.push_back(KillEvent{20, 0, 1, static_cast<std::uint8_t>(FindMod("MOD_ROCKET")), 1, 2});
-  extras.kills.push_back(KillEvent{30, 1022, 1, static_cast<std::uint8_t>(FindMod("MOD_FALLING")), -1, 2});
+  extras.kills.push_back(
+      KillEvent{20, 0, 1, static_cast<std::uint8_t>(FindMod("MOD_ROCKET")), 1, 2});
+  extras.kills.push_back(
+      KillEvent{30, 1022, 1, static_cast<std::uint8_t>(FindMod("MOD_FALLING")), -1, 2});
   AccuracyRow row;
   row.slot = 0;
   row.weapon = "R.Launcher";
@@ -97,21 +99,23 @@ TEST_F(StoreTest, AGameReadsBackWithEveryDetail) {
   store.AddGame(TwoPlayerGame("a_map_name_longer_than_fifteen"), 1, &extras, log);
   SqliteDb& db = store.db();
 
-  EXPECT_EQ(One(db, "SELECT game_number, log_id, first_line, last_line, server, map, game_type, "
-                    "frag_limit, capture_limit, time_limit, start_time, end_time, "
-                    "duration_minutes, is_team_game, is_tournament, is_ctf, is_one_flag_ctf, "
-                    "has_scores, has_chat, red_team_name, blue_team_name, red_score, blue_score, "
-                    "date, date_source, date_approximate, imported FROM games"),
+  EXPECT_EQ(One(db,
+                "SELECT game_number, log_id, first_line, last_line, server, map, game_type, "
+                "frag_limit, capture_limit, time_limit, start_time, end_time, "
+                "duration_minutes, is_team_game, is_tournament, is_ctf, is_one_flag_ctf, "
+                "has_scores, has_chat, red_team_name, blue_team_name, red_score, blue_score, "
+                "date, date_source, date_approximate, imported FROM games"),
             "1|1|5|99|A server name longer than forty characters, kept whole|"
             "a_map_name_longer_than_fifteen|Team Deathmatch|20|n/a|1000|10|610|10|1|0|0|0|1|0|"
             "Stroggs|Pagans|3|0|2013-05-17 18:01:51|ServerTime|0|0");
   EXPECT_EQ(One(db, "SELECT name, size, read_at FROM logs"), "GAMES.LOG|1234|2002-12-05 14:07");
   EXPECT_EQ(Rows(db, "SELECT key, name, guid, is_bot FROM players ORDER BY player_id"),
             (std::vector<std::string>{"guid:C7BAB277|Grunt|C7BAB277|0", "bot:Visor|Visor|-|1"}));
-  EXPECT_EQ(Rows(db, "SELECT slot, player_id, name, team, model, bot_skill, begin_time, "
-                     "leave_time, score, ping, kills, deaths, suicides, flag_takes, "
-                     "flag_captures, flag_saves, flag_losses, damage_given, damage_received, "
-                     "armor_taken, health_taken FROM game_players ORDER BY slot"),
+  EXPECT_EQ(Rows(db,
+                 "SELECT slot, player_id, name, team, model, bot_skill, begin_time, "
+                 "leave_time, score, ping, kills, deaths, suicides, flag_takes, "
+                 "flag_captures, flag_saves, flag_losses, damage_given, damage_received, "
+                 "armor_taken, health_taken FROM game_players ORDER BY slot"),
             (std::vector<std::string>{
                 "0|1|^1Gr^7unt|1|grunt|-|10|610|7|42|3|0|1|1|0|0|0|4622|2961|3170|2480",
                 "1|2|Visor|2|visor|4.0|0|0|-1|0|0|3|0|0|0|0|0|-|-|-|-"}));
@@ -119,32 +123,36 @@ TEST_F(StoreTest, AGameReadsBackWithEveryDetail) {
   const std::string rocket = std::to_string(FindMod("MOD_ROCKET"));
   const std::string falling = std::to_string(FindMod("MOD_FALLING"));
   const std::string launcher = std::to_string(FindItem("weapon_rocketlauncher"));
-  EXPECT_EQ(Rows(db, "SELECT slot, mods, opponents, items, medals FROM game_players ORDER BY slot"),
-            (std::vector<std::string>{
-                "0|{\"" + falling + "\":[0,0,1],\"" + rocket + "\":[3,0,0]}|{\"1\":[3,0]}|{\"" +
-                    launcher + "\":2}|[\"eff\"]",
-                "1|{\"" + rocket + "\":[0,3,0]}|{\"0\":[0,3]}|{}|[]"}));
+  EXPECT_EQ(
+      Rows(db, "SELECT slot, mods, opponents, items, medals FROM game_players ORDER BY slot"),
+      (std::vector<std::string>{"0|{\"" + falling + "\":[0,0,1],\"" + rocket +
+                                    "\":[3,0,0]}|{\"1\":[3,0]}|{\"" + launcher + "\":2}|[\"eff\"]",
+                                "1|{\"" + rocket + "\":[0,3,0]}|{\"0\":[0,3]}|{}|[]"}));
   // They read back through SQLite's JSON functions and the vocabulary tables.
-  EXPECT_EQ(Rows(db, "SELECT gp.slot, m.name, c.value ->> 0 FROM game_players gp, "
-                     "json_each(gp.mods) c JOIN mods m ON m.mod = c.key ORDER BY gp.slot, m.name"),
+  EXPECT_EQ(Rows(db,
+                 "SELECT gp.slot, m.name, c.value ->> 0 FROM game_players gp, "
+                 "json_each(gp.mods) c JOIN mods m ON m.mod = c.key ORDER BY gp.slot, m.name"),
             (std::vector<std::string>{"0|MOD_FALLING|0", "0|MOD_ROCKET|3", "1|MOD_ROCKET|0"}));
-  EXPECT_EQ(Rows(db, "SELECT i.class_name, i.display_name, c.value FROM game_players gp, "
-                     "json_each(gp.items) c JOIN items i ON i.item = c.key"),
+  EXPECT_EQ(Rows(db,
+                 "SELECT i.class_name, i.display_name, c.value FROM game_players gp, "
+                 "json_each(gp.items) c JOIN items i ON i.item = c.key"),
             (std::vector<std::string>{"weapon_rocketlauncher|Rocket launcher|2"}));
   EXPECT_EQ(Rows(db, "SELECT slot, weapon, shots, hits, kills, deaths FROM game_player_weapons"),
             (std::vector<std::string>{"0|R.Launcher|88|23|3|1"}));
-  EXPECT_EQ(Rows(db, "SELECT seq, time, killer_slot, victim_slot, killer_player_id, "
-                     "victim_player_id, mod, killer_team, victim_team FROM kill_events ORDER BY seq"),
-            (std::vector<std::string>{"1|20|0|1|1|2|MOD_ROCKET|1|2",
-                                      "2|30|1022|1|-|2|MOD_FALLING|-|2"}));
+  EXPECT_EQ(
+      Rows(db,
+           "SELECT seq, time, killer_slot, victim_slot, killer_player_id, "
+           "victim_player_id, mod, killer_team, victim_team FROM kill_events ORDER BY seq"),
+      (std::vector<std::string>{"1|20|0|1|1|2|MOD_ROCKET|1|2", "2|30|1022|1|-|2|MOD_FALLING|-|2"}));
 }
 
 TEST_F(StoreTest, AnImportedGameHasNoDateNoKillEventsAndNoIdentity) {
   Store store(kPath);
   store.AddGame(TwoPlayerGame(), 4, nullptr, std::nullopt);
   SqliteDb& db = store.db();
-  EXPECT_EQ(One(db, "SELECT game_number, log_id, first_line, date, date_source, imported FROM games"),
-            "4|-|-|-|-|1");
+  EXPECT_EQ(
+      One(db, "SELECT game_number, log_id, first_line, date, date_source, imported FROM games"),
+      "4|-|-|-|-|1");
   EXPECT_EQ(One(db, "SELECT count(*) FROM kills"), "0");
   EXPECT_EQ(Rows(db, "SELECT key FROM players ORDER BY player_id"),
             (std::vector<std::string>{"name:Grunt", "name:Visor"}));
@@ -152,8 +160,8 @@ TEST_F(StoreTest, AnImportedGameHasNoDateNoKillEventsAndNoIdentity) {
 }
 
 TEST_F(StoreTest, TextMadeOfSqlIsStoredAsItIs) {
-  const std::vector<std::string> hostile = {
-      "x'); DROP TABLE games; --", "\" OR 1=1 --", "'; DELETE FROM players; '", "%_\\*?", "?1 ?2"};
+  const std::vector<std::string> hostile = {"x'); DROP TABLE games; --", "\" OR 1=1 --",
+                                            "'; DELETE FROM players; '", "%_\\*?", "?1 ?2"};
   Store store(kPath);
   std::uint32_t number = 0;
   for (const std::string& text : hostile) {
@@ -171,8 +179,9 @@ TEST_F(StoreTest, TextMadeOfSqlIsStoredAsItIs) {
             expected);
   expected.clear();
   for (const std::string& text : hostile) expected.push_back(text + "|" + text + "|" + text);
-  EXPECT_EQ(Rows(db, "SELECT g.map, g.server, l.name FROM games g JOIN logs l USING (log_id) "
-                     "ORDER BY game_number"),
+  EXPECT_EQ(Rows(db,
+                 "SELECT g.map, g.server, l.name FROM games g JOIN logs l USING (log_id) "
+                 "ORDER BY game_number"),
             expected);
   EXPECT_EQ(One(db, "SELECT count(*) FROM players WHERE key LIKE 'guid:%'"),
             std::to_string(hostile.size()));
@@ -252,8 +261,9 @@ TEST_F(StoreTest, PlayersAreKeyedByGuidOrPlainNameAndMergedByAliases) {
   add(5, "Keel-renamed", "AB12", false);
   add(6, "keel", "", false);
   SqliteDb& db = store.db();
-  EXPECT_EQ(Rows(db, "SELECT key, players.name, group_concat(game_number) FROM players "
-                     "JOIN game_players USING (player_id) GROUP BY player_id ORDER BY player_id"),
+  EXPECT_EQ(Rows(db,
+                 "SELECT key, players.name, group_concat(game_number) FROM players "
+                 "JOIN game_players USING (player_id) GROUP BY player_id ORDER BY player_id"),
             (std::vector<std::string>{"name:Grunt|Grunt|1,2", "bot:Grunt|Grunt|3",
                                       "guid:AB12|Keel-renamed|4,5", "name:keel|keel|6"}));
 
@@ -300,8 +310,9 @@ TEST_F(SchemaTest, VersionOneIsUpgradedInPlace) {
         "begin_time, leave_time, score, ping, kills, deaths, suicides, flag_takes, "
         "flag_captures, flag_saves, flag_losses, mods, opponents, items, medals) VALUES (1, 0, "
         "1, 'Old', 0, 'sarge', 0, 300, 5, 50, 5, 2, 0, 0, 0, 0, 0, '{}', '{}', '{}', '[]')");
-    db.Exec("INSERT INTO kills (game_number, seq, time, killer_slot, victim_slot, mod) "
-            "VALUES (1, 1, 12, 0, 1022, 'MOD_RAILGUN')");
+    db.Exec(
+        "INSERT INTO kills (game_number, seq, time, killer_slot, victim_slot, mod) "
+        "VALUES (1, 1, 12, 0, 1022, 'MOD_RAILGUN')");
   }
   Store store(kPath);
   SqliteDb& db = store.db();
@@ -341,7 +352,8 @@ TEST_F(SchemaTest, VersionThreeIsUpgradedInPlaceWithAnEmptyChat) {
   line.name = "Grunt";
   line.text = "gg";
   store.AddGame(TwoPlayerGame(), 2, &extras, std::nullopt);
-  EXPECT_EQ(One(db, "SELECT game_number, seq, slot, name, text, team FROM chat"), "2|1|0|Grunt|gg|0");
+  EXPECT_EQ(One(db, "SELECT game_number, seq, slot, name, text, team FROM chat"),
+            "2|1|0|Grunt|gg|0");
   // The chat goes with its game.
   store.DeleteGamesAbove(1);
   EXPECT_EQ(One(db, "SELECT count(*) FROM chat"), "0");
@@ -379,8 +391,9 @@ TEST_F(SchemaTest, VersionTwoIsUpgradedInPlace) {
   store.AddGame(TwoPlayerGame(), 2, &extras, log);
   store.Commit();
   EXPECT_EQ(One(db, "SELECT device, inode FROM logs WHERE name = 'NEXT.LOG'"), "2049|1234567");
-  EXPECT_EQ(One(db, "SELECT log_id, first_line, last_line, first_byte, last_byte FROM games "
-                    "WHERE game_number = 2"),
+  EXPECT_EQ(One(db,
+                "SELECT log_id, first_line, last_line, first_byte, last_byte FROM games "
+                "WHERE game_number = 2"),
             std::to_string(log) + "|3|7|120|299");
 }
 

@@ -39,7 +39,6 @@ constexpr std::size_t kFirstBlockEnd = 4 + 188 + 2 * 703;
 // One game of one player.
 std::string GoodLog() { return ReadHostFile(Golden() / "runs" / "2" / "GAMES.LOG"); }
 
-
 std::string Header(std::uint16_t magic, std::uint16_t count) {
   return std::string{static_cast<char>(magic & 0xFF), static_cast<char>(magic >> 8),
                      static_cast<char>(count & 0xFF), static_cast<char>(count >> 8)};
@@ -59,7 +58,8 @@ std::string LogRunStart(const std::string& config) {
          (kDosBuild ? "Converting Q3A logfile...\n" : "") + "opening log... done\n";
 }
 
-const std::string kRebuildConfig = testing::TextLines({"LOGFILE=none.log", "LOCALDATABASE=TRUE"}, kFlavor);
+const std::string kRebuildConfig =
+    testing::TextLines({"LOGFILE=none.log", "LOCALDATABASE=TRUE"}, kFlavor);
 
 struct Case {
   const char* name;
@@ -290,9 +290,13 @@ std::vector<Case> Cases() {
                    {"GAMES.LOG"}});
   cases.push_back(
       {"ConfigurationOfOne10MegabyteLine",
-       [] { WriteHostFile("zrp.cfg", testing::TextLines({"LOGFILE=" + std::string(10 << 20, 'a')}, kFlavor)); },
+       [] {
+         WriteHostFile("zrp.cfg",
+                       testing::TextLines({"LOGFILE=" + std::string(10 << 20, 'a')}, kFlavor));
+       },
        // A name cut to fit would name another file.
-       Version() + "Reading Config...\nConfig error, line 1:\nLOGFILE line longer than 255 characters!\n",
+       Version() +
+           "Reading Config...\nConfig error, line 1:\nLOGFILE line longer than 255 characters!\n",
        78,
        {}});
   cases.push_back({"ConfigurationOfGarbage",
@@ -305,7 +309,7 @@ std::vector<Case> Cases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BadFiles, ::testing::ValuesIn(Cases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace zrp

@@ -142,9 +142,9 @@ Outcome RunOnce(const Flavor& flavor, Stop stop = Stop::kNone, long n = 0) {
 }
 
 const char* OpName(FileOp op) {
-  static const char* const kNames[] = {"open",   "create",   "read",   "write", "seek",
-                                       "size",   "truncate", "sync",   "close", "mkdir",
-                                       "remove", "rename",   "exists", "list",  "syncdir", "stat"};
+  static const char* const kNames[] = {"open",     "create", "read",    "write", "seek",   "size",
+                                       "truncate", "sync",   "close",   "mkdir", "remove", "rename",
+                                       "exists",   "list",   "syncdir", "stat"};
   return kNames[static_cast<int>(op)];
 }
 
@@ -417,16 +417,14 @@ TEST_P(FullArchive, ALogThatCannotBeMovedLeavesItsGamesToTheRunThatCan) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothBuilds, FullArchive, ::testing::ValuesIn(testing::kBothFlavors),
-                         [](const auto& info) {
-                           return std::string(info.param->dos ? "Dos" : "Linux");
-                         });
+                         [](const auto& p) { return std::string(p.param->dos ? "Dos" : "Linux"); });
 
 INSTANTIATE_TEST_SUITE_P(BothBuilds, CrashSafety,
                          ::testing::Combine(::testing::ValuesIn(testing::kBothFlavors),
                                             ::testing::ValuesIn(kVariants)),
-                         [](const auto& info) {
-                           return std::string(std::get<0>(info.param)->dos ? "Dos" : "Linux") +
-                                  std::get<1>(info.param).name;
+                         [](const auto& p) {
+                           return std::string(std::get<0>(p.param)->dos ? "Dos" : "Linux") +
+                                  std::get<1>(p.param).name;
                          });
 
 }  // namespace

@@ -86,9 +86,10 @@ std::string NoStartLines() {
   }
   // A second game without its start line after every first one.
   std::string bare;
-  for (const std::string& kept : {std::string("  7:00 ClientUserinfoChanged: 0 n\\Loner\\t\\0"),
-                                  std::string("  7:30 Kill: 0 0 7: Loner killed Loner by MOD_ROCKET_SPLASH"),
-                                  std::string("  9:00 ShutdownGame:")}) {
+  for (const std::string& kept :
+       {std::string("  7:00 ClientUserinfoChanged: 0 n\\Loner\\t\\0"),
+        std::string("  7:30 Kill: 0 0 7: Loner killed Loner by MOD_ROCKET_SPLASH"),
+        std::string("  9:00 ShutdownGame:")}) {
     bare += kept + "\n";
   }
   return out + bare + out + bare;
@@ -110,7 +111,7 @@ std::vector<LogCase> LogCases() {
       {"NoStartLines", NoStartLines()},
   };
   for (const auto& [name, file] : {std::pair{"RealBots", "eplus23-q132e-ffa-bots.log"},
-                                    std::pair{"RealCpma", "cpma148-cnq3-ffa-1v1.log"}}) {
+                                   std::pair{"RealCpma", "cpma148-cnq3-ffa-1v1.log"}}) {
     std::string real = ReadHostFile(RealLogs() / file);
     if (!real.empty()) cases.push_back({name, real});
   }
@@ -122,8 +123,8 @@ std::string g_dialectLine;
 
 std::string Config(const Flavor& flavor, bool follow) {
   std::string text = g_dialectLine.empty() ? "" : g_dialectLine + std::string(flavor.lineEnd);
-  for (std::string_view line : {"LOGFILE=GAMES.LOG", "LOCALDATABASE=TRUE", "PROCESSCHATLOGS=TRUE",
-                                "LOGZEROTIMES=TRUE"}) {
+  for (std::string_view line :
+       {"LOGFILE=GAMES.LOG", "LOCALDATABASE=TRUE", "PROCESSCHATLOGS=TRUE", "LOGZEROTIMES=TRUE"}) {
     text += line;
     text += flavor.lineEnd;
   }
@@ -170,8 +171,7 @@ void AppendHostFile(const fs::path& path, std::string_view bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-class FollowTest : public testing::ScratchDir,
-                   public ::testing::WithParamInterface<const Flavor*> {
+class FollowTest : public testing::ScratchDir, public ::testing::WithParamInterface<const Flavor*> {
  protected:
   const Flavor& flavor() const { return *GetParam(); }
 
@@ -258,7 +258,7 @@ void FollowTest::ExpectExactness() {
     for (unsigned seed = 1; seed <= 3; ++seed) {
       const std::vector<std::size_t> cuts = CutPoints(c.bytes, seed, 8);
       testing::ExpectSameFiles(expected, Follow(c.bytes, cuts),
-                     c.name + ", seed " + std::to_string(seed));
+                               c.name + ", seed " + std::to_string(seed));
     }
     // Every line end of a small log in turn.
     if (c.bytes.size() < 6000) {
@@ -409,7 +409,7 @@ TEST_P(FollowTest, AKillAtAnyPointOfAFollowingRunLosesNoGameAndStoresNoneTwice) 
 }
 
 INSTANTIATE_TEST_SUITE_P(BothBuilds, FollowTest, ::testing::ValuesIn(testing::kBothFlavors),
-                         [](const auto& info) { return info.param->dos ? "Dos" : "Linux"; });
+                         [](const auto& p) { return p.param->dos ? "Dos" : "Linux"; });
 
 }  // namespace
 }  // namespace zrp

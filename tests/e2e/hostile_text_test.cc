@@ -252,7 +252,7 @@ TEST_P(HostileText, PagesKeepThePlayersMarkupOutAndCountOnlyRealEvents) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, HostileText, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "Database" : "Pages"; });
+                         [](const auto& p) { return p.param ? "Database" : "Pages"; });
 
 }  // namespace
 }  // namespace zrp

@@ -76,7 +76,9 @@ std::string Key(std::string_view path) { return testing::TreeKey(path); }
 
 using Outcome = testing::InProcessOutcome;
 
-Outcome RunHere(const Flavor& flavor, bool rebuild) { return testing::RunInProcess(flavor, rebuild); }
+Outcome RunHere(const Flavor& flavor, bool rebuild) {
+  return testing::RunInProcess(flavor, rebuild);
+}
 
 class IncrementalSite : public testing::ScratchDir,
                         public ::testing::WithParamInterface<const Flavor*> {
@@ -103,8 +105,8 @@ class IncrementalSite : public testing::ScratchDir,
 
   // Applies `change` in both folders, runs the program in each (as built and
   // with --rebuild) and compares what they leave.
-  void Step(const std::string& name, const std::function<void()>& change,
-            const Options& options, const Flavor* runAs = nullptr, bool nothingNew = false) {
+  void Step(const std::string& name, const std::function<void()>& change, const Options& options,
+            const Flavor* runAs = nullptr, bool nothingNew = false) {
     const Flavor& build = runAs ? *runAs : flavor();
     std::map<std::string, std::string> trees[2];
     std::string outputs[2];
@@ -150,7 +152,8 @@ class IncrementalSite : public testing::ScratchDir,
       std::string_view file(key);
       // The run's own files: the database, its record, the control file, the
       // chat files of the games being read.
-      if (file.starts_with("DB/") || file == "ZRP_CTRL.TMP" || file.find("LOGS/CHATLOG.") != std::string_view::npos) {
+      if (file.starts_with("DB/") || file == "ZRP_CTRL.TMP" ||
+          file.find("LOGS/CHATLOG.") != std::string_view::npos) {
         continue;
       }
       bool writes = record.op == FileOp::kCreate || record.op == FileOp::kWrite ||
@@ -159,8 +162,8 @@ class IncrementalSite : public testing::ScratchDir,
           beforeByKey[key] == afterByKey[key] && reported.insert(key).second) {
         ADD_FAILURE() << name << ": " << record.path << " was written with the bytes it had";
       }
-      if (nothingNew && record.op == FileOp::kOpen && file.find(".LOG/") != std::string_view::npos &&
-          reported.insert(key).second) {
+      if (nothingNew && record.op == FileOp::kOpen &&
+          file.find(".LOG/") != std::string_view::npos && reported.insert(key).second) {
         ADD_FAILURE() << name << ": " << record.path << " was opened although nothing changed";
       }
     }
@@ -189,54 +192,63 @@ TEST_P(IncrementalSite, EveryStepLeavesTheSiteThatWritingEveryPageLeaves) {
     changed.docs = false;
     Step("settings changed", log(GoldenLog("database", "2")), changed);
   }
-  Step("settings back, a level shot added and one removed",
-       [] {
-         WriteHostFile("DATA/LEVELSHOTS/Q3DM17.JPG", "shot");
-         Remove("DATA/LEVELSHOTS/Q3DM7.JPG");
-       },
-       options);
-  Step("pages deleted and edited by hand",
-       [] {
-         Remove("LOGS/00000001.LOG/GLOBALS.HTM");
-         Remove("LOGS/00000002.LOG/3D.HTM");
-         // Same size, other bytes: only the time stamps tell.
-         std::string page = ReadHostFile("LOGS/00000003.LOG/GLOBALS.HTM");
-         page[page.size() / 2] = page[page.size() / 2] == 'x' ? 'y' : 'x';
-         WriteHostFile("LOGS/00000003.LOG/GLOBALS.HTM", page);
-         WriteHostFile("LOGS/00000001.LOG/0D.HTM", ReadHostFile("LOGS/00000001.LOG/0D.HTM") + "<!-- mine -->");
-       },
-       options);
-  Step("a chat file left in LOGS for a stored game",
-       [] { WriteHostFile("LOGS/CHATLOG.1", "<tr><td class=r>left over</td></tr>\n"); }, options);
-  Step("the page record cut short, a page edited",
-       [] {
-         std::string record = ReadHostFile("DB/PAGES.MAN");
-         WriteHostFile("DB/PAGES.MAN", record.substr(0, record.size() / 2));
-         WriteHostFile("LOGS/00000002.LOG/GLOBALS.HTM", "mine");
-       },
-       options);
-  Step("the page record deleted, a record left half written",
-       [] {
-         fs::remove("DB/PAGES.MAN");
-         WriteHostFile("DB/PAGES.TMP", "half");
-       },
-       options);
+  Step(
+      "settings back, a level shot added and one removed",
+      [] {
+        WriteHostFile("DATA/LEVELSHOTS/Q3DM17.JPG", "shot");
+        Remove("DATA/LEVELSHOTS/Q3DM7.JPG");
+      },
+      options);
+  Step(
+      "pages deleted and edited by hand",
+      [] {
+        Remove("LOGS/00000001.LOG/GLOBALS.HTM");
+        Remove("LOGS/00000002.LOG/3D.HTM");
+        // Same size, other bytes: only the time stamps tell.
+        std::string page = ReadHostFile("LOGS/00000003.LOG/GLOBALS.HTM");
+        page[page.size() / 2] = page[page.size() / 2] == 'x' ? 'y' : 'x';
+        WriteHostFile("LOGS/00000003.LOG/GLOBALS.HTM", page);
+        WriteHostFile("LOGS/00000001.LOG/0D.HTM",
+                      ReadHostFile("LOGS/00000001.LOG/0D.HTM") + "<!-- mine -->");
+      },
+      options);
+  Step(
+      "a chat file left in LOGS for a stored game",
+      [] { WriteHostFile("LOGS/CHATLOG.1", "<tr><td class=r>left over</td></tr>\n"); }, options);
+  Step(
+      "the page record cut short, a page edited",
+      [] {
+        std::string record = ReadHostFile("DB/PAGES.MAN");
+        WriteHostFile("DB/PAGES.MAN", record.substr(0, record.size() / 2));
+        WriteHostFile("LOGS/00000002.LOG/GLOBALS.HTM", "mine");
+      },
+      options);
+  Step(
+      "the page record deleted, a record left half written",
+      [] {
+        fs::remove("DB/PAGES.MAN");
+        WriteHostFile("DB/PAGES.TMP", "half");
+      },
+      options);
   Step("the other build", log(GoldenLog("database", "1")), options, &other);
   Step("this build again", none, options);
   Step("another version", none, options, &newer);
   Step("this version again", none, options);
   const fs::path swapIn = dir() / "other" / "DB" / "GAMES.QDB";
-  Step("the database swapped",
-       [&] {
-         fs::rename("DB/GAMES.QDB", "DB/GAMES.OLD");
-         fs::copy_file(swapIn, "DB/GAMES.QDB");
-       },
-       options);
-  Step("the database given back", [] { fs::rename("DB/GAMES.OLD", "DB/GAMES.QDB"); }, options);
+  Step(
+      "the database swapped",
+      [&] {
+        fs::rename("DB/GAMES.QDB", "DB/GAMES.OLD");
+        fs::copy_file(swapIn, "DB/GAMES.QDB");
+      },
+      options);
+  Step(
+      "the database given back", [] { fs::rename("DB/GAMES.OLD", "DB/GAMES.QDB"); }, options);
   {
     Options elsewhere = options;
     elsewhere.output = "SITE";
-    Step("another output folder", [] { fs::create_directories("SITE/LOGS"); }, elsewhere);
+    Step(
+        "another output folder", [] { fs::create_directories("SITE/LOGS"); }, elsewhere);
   }
   Step("back in the working folder", none, options);
   {
@@ -250,9 +262,7 @@ TEST_P(IncrementalSite, EveryStepLeavesTheSiteThatWritingEveryPageLeaves) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothBuilds, IncrementalSite, ::testing::ValuesIn(testing::kBothFlavors),
-                         [](const auto& info) {
-                           return std::string(info.param->dos ? "Dos" : "Linux");
-                         });
+                         [](const auto& p) { return std::string(p.param->dos ? "Dos" : "Linux"); });
 
 }  // namespace
 }  // namespace zrp

@@ -41,13 +41,15 @@ using testing::WriteHostFile;
 // The log's games, each with the lines before it up to the previous one.
 std::vector<std::string> Games(const std::string& log) {
   std::vector<std::size_t> starts{0};
-  for (std::size_t at = log.find("InitGame:"); at != std::string::npos; at = log.find("InitGame:", at + 1)) {
+  for (std::size_t at = log.find("InitGame:"); at != std::string::npos;
+       at = log.find("InitGame:", at + 1)) {
     const std::size_t line = log.rfind('\n', at);
     if (line != std::string::npos && line + 1 > starts.back()) starts.push_back(line + 1);
   }
   starts.push_back(log.size());
   std::vector<std::string> games;
-  for (std::size_t k = 0; k + 1 < starts.size(); ++k) games.push_back(log.substr(starts[k], starts[k + 1] - starts[k]));
+  for (std::size_t k = 0; k + 1 < starts.size(); ++k)
+    games.push_back(log.substr(starts[k], starts[k + 1] - starts[k]));
   return games;
 }
 
@@ -66,8 +68,10 @@ Outcome RunHere(const Flavor& flavor, bool rebuild) {
   outcome.output = run.output;
   for (const auto& record : run.journal) {
     const std::string key = Upper(record.path);
-    const bool writes = record.op == FileOp::kCreate || record.op == FileOp::kWrite || record.op == FileOp::kTruncate;
-    if (writes && !record.failed && key.starts_with("LOGS/") && key.find("LOGS/CHATLOG.") == std::string::npos) {
+    const bool writes = record.op == FileOp::kCreate || record.op == FileOp::kWrite ||
+                        record.op == FileOp::kTruncate;
+    if (writes && !record.failed && key.starts_with("LOGS/") &&
+        key.find("LOGS/CHATLOG.") == std::string::npos) {
       outcome.written.insert(key);
     }
   }
@@ -76,11 +80,13 @@ Outcome RunHere(const Flavor& flavor, bool rebuild) {
 
 std::map<std::string, std::string> Site(const fs::path& dir) {
   std::map<std::string, std::string> files;
-  for (const std::string& file : testing::ListTree(dir / "LOGS")) files[file] = ReadHostFile(dir / "LOGS" / file);
+  for (const std::string& file : testing::ListTree(dir / "LOGS"))
+    files[file] = ReadHostFile(dir / "LOGS" / file);
   return files;
 }
 
-class ModernIncremental : public testing::ScratchDir, public ::testing::WithParamInterface<const Flavor*> {
+class ModernIncremental : public testing::ScratchDir,
+                          public ::testing::WithParamInterface<const Flavor*> {
  protected:
   const Flavor& flavor() const { return *GetParam(); }
 
@@ -93,8 +99,9 @@ class ModernIncremental : public testing::ScratchDir, public ::testing::WithPara
     fs::create_directories(dir() / "site" / "DB");
     fs::create_directories(dir() / "site" / "DATA" / "LEVELSHOTS");
     std::string config;
-    for (const char* line : {"LOGFILE=GAMES.LOG", "LOCALDATABASE=TRUE", "SQLDATABASE=TRUE", "SITESTYLE=MODERN",
-                             "PROCESSCHATLOGS=TRUE", "LINKLEVELSHOTS=TRUE", "LOGACTION=KILL", "RANKMINGAMES=1"}) {
+    for (const char* line :
+         {"LOGFILE=GAMES.LOG", "LOCALDATABASE=TRUE", "SQLDATABASE=TRUE", "SITESTYLE=MODERN",
+          "PROCESSCHATLOGS=TRUE", "LINKLEVELSHOTS=TRUE", "LOGACTION=KILL", "RANKMINGAMES=1"}) {
       config += line;
       config += flavor().lineEnd;
     }
@@ -153,8 +160,8 @@ class ModernIncremental : public testing::ScratchDir, public ::testing::WithPara
 
 // The pages a run may write besides the new games' folders and careers.
 bool ListsEverything(const std::string& key) {
-  static const std::set<std::string> pages = {"LOGS/PLAYERS.HTM", "LOGS/RANKINGS.HTM", "LOGS/MAPS.HTM",
-                                              "LOGS/OVERALL.HTM"};
+  static const std::set<std::string> pages = {"LOGS/PLAYERS.HTM", "LOGS/RANKINGS.HTM",
+                                              "LOGS/MAPS.HTM", "LOGS/OVERALL.HTM"};
   return pages.contains(key) || (key.starts_with("LOGS/INDEX") && key.ends_with(".HTM"));
 }
 
@@ -183,14 +190,16 @@ TEST_P(ModernIncremental, EveryRunLeavesTheSiteOfAFullBuild) {
 
   // A player shown with new colours: the careers that name him follow.
   Run("a name in new colours", 3, false, [](std::string text) {
-    for (std::size_t at = text.find("n\\Doom\\"); at != std::string::npos; at = text.find("n\\Doom\\", at)) {
+    for (std::size_t at = text.find("n\\Doom\\"); at != std::string::npos;
+         at = text.find("n\\Doom\\", at)) {
       text.replace(at, 7, "n\\^1Do^2om\\");
     }
     return text;
   });
   // Level shots that came, and a game's folder deleted by hand: the pages
   // of the games concerned are made again.
-  for (const char* map : {"Q3DM1", "Q3DM10", "Q3DM11", "Q3DM12", "Q3DM19", "Q3TOURNEY1", "Q3CTF4"}) {
+  for (const char* map :
+       {"Q3DM1", "Q3DM10", "Q3DM11", "Q3DM12", "Q3DM19", "Q3TOURNEY1", "Q3CTF4"}) {
     WriteHostFile(dir() / "site" / "DATA" / "LEVELSHOTS" / (std::string(map) + ".JPG"), "shot");
   }
   fs::remove_all(dir() / "site" / "LOGS" / "00000002.LOG");
@@ -210,7 +219,8 @@ TEST_P(ModernIncremental, EveryRunLeavesTheSiteOfAFullBuild) {
     EXPECT_FALSE(fs::exists(dir() / "site" / "LOGS" / page)) << page;
   }
   Run("a rebuild", 0, true);
-  WriteHostFile(dir() / "site" / "DB" / "SITE.DB", "not a database at all, but long enough to look at");
+  WriteHostFile(dir() / "site" / "DB" / "SITE.DB",
+                "not a database at all, but long enough to look at");
   Run("a damaged cache", 1);
   fs::remove(dir() / "site" / "DB" / "SITE.DB");
   Run("no cache", 0);
@@ -224,11 +234,13 @@ TEST_P(ModernIncremental, APageThatCannotBeMadeStopsTheRunAndTheNextRunMendsTheS
   Run("three games", 3);
   const fs::path logs = dir() / "site" / "LOGS";
   int folders = 0;
-  for (const auto& entry : fs::directory_iterator(logs)) folders += entry.path().extension() == ".LOG";
+  for (const auto& entry : fs::directory_iterator(logs))
+    folders += entry.path().extension() == ".LOG";
   // Folders in the way of the next game's pages.
   char next[16];
   std::snprintf(next, sizeof next, "%08d.LOG", folders + 1);
-  for (const char* page : {"GLOBALS.HTM", "0D.HTM", "1D.HTM", "2D.HTM"}) fs::create_directories(logs / next / page);
+  for (const char* page : {"GLOBALS.HTM", "0D.HTM", "1D.HTM", "2D.HTM"})
+    fs::create_directories(logs / next / page);
   std::string text;
   for (int k = 0; k < 2; ++k) text += games_[next_++];
   WriteHostFile(dir() / "site" / "GAMES.LOG", text);
@@ -237,13 +249,14 @@ TEST_P(ModernIncremental, APageThatCannotBeMadeStopsTheRunAndTheNextRunMendsTheS
   fs::current_path(dir());
   EXPECT_NE(failed.code, 0) << failed.output;
   EXPECT_NE(failed.output.find(next), std::string::npos) << failed.output;  // names the page
-  for (const char* page : {"GLOBALS.HTM", "0D.HTM", "1D.HTM", "2D.HTM"}) fs::remove(logs / next / page);
+  for (const char* page : {"GLOBALS.HTM", "0D.HTM", "1D.HTM", "2D.HTM"})
+    fs::remove(logs / next / page);
   Run("after the failure", 0);
   Run("one more game", 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, ModernIncremental, ::testing::ValuesIn(testing::kBothFlavors),
-                         [](const auto& info) { return std::string(info.param->dos ? "Dos" : "Linux"); });
+                         [](const auto& p) { return std::string(p.param->dos ? "Dos" : "Linux"); });
 
 }  // namespace
 }  // namespace zrp

@@ -56,15 +56,17 @@ fs::path Target(const std::string& page, const std::string& address) {
 }
 
 TEST_F(ModernSite, PagesLinksAndARebuild) {
-  Config("LOGFILE=GAMES.LOG\nPROCESSCHATLOGS=TRUE\nLOCALDATABASE=TRUE\nSQLDATABASE=TRUE\nSITESTYLE=MODERN\nLOGACTION=KILL\n");
+  Config(
+      "LOGFILE=GAMES.LOG\nPROCESSCHATLOGS=TRUE\nLOCALDATABASE=TRUE\nSQLDATABASE=TRUE\nSITESTYLE="
+      "MODERN\nLOGACTION=KILL\n");
   auto result = RunProgram(dir(), {"TZ=UTC"});
   ASSERT_EQ(result.exitCode, 0) << result.output;
   EXPECT_NE(result.output.find("Writing the site from the store..."), std::string::npos);
   const auto site = Site();
   for (const char* page :
        {"INDEX.HTM", "OVERALL.HTM", "PLAYERS.HTM", "RANKINGS.HTM", "MAPS.HTM", "SITE.CSS",
-        "SITE.SVG", "00000001.LOG/GLOBALS.HTM", "00000001.LOG/0D.HTM",
-        "00000001.LOG/CHATLOG.HTM", "00000002.LOG/GLOBALS.HTM", "PLAYERS/P0000001.HTM"}) {
+        "SITE.SVG", "00000001.LOG/GLOBALS.HTM", "00000001.LOG/0D.HTM", "00000001.LOG/CHATLOG.HTM",
+        "00000002.LOG/GLOBALS.HTM", "PLAYERS/P0000001.HTM"}) {
     EXPECT_TRUE(site.count(page)) << page;
   }
   const std::regex address("(?:href|src)=\"([^\"]*)\"");
@@ -79,13 +81,13 @@ TEST_F(ModernSite, PagesLinksAndARebuild) {
          it != std::sregex_iterator(); ++it) {
       const std::string target = (*it)[1];
       ++links;
-      EXPECT_TRUE(fs::is_regular_file(dir() / Target(page, target)))
-          << page << " links " << target;
+      EXPECT_TRUE(fs::is_regular_file(dir() / Target(page, target))) << page << " links " << target;
     }
   }
   EXPECT_GT(links, 100);
   // The hostile name of the example is escaped, and the winner is marked.
-  EXPECT_NE(site.at("00000001.LOG/GLOBALS.HTM").find("&lt;b&gt;Sarge&lt;/b&gt;"), std::string::npos);
+  EXPECT_NE(site.at("00000001.LOG/GLOBALS.HTM").find("&lt;b&gt;Sarge&lt;/b&gt;"),
+            std::string::npos);
   EXPECT_NE(site.at("00000001.LOG/GLOBALS.HTM").find("<tr class=\"win\">"), std::string::npos);
 
   // No log left: the site is rebuilt from the games database, byte for byte.
@@ -117,7 +119,8 @@ TEST_F(ModernSite, ForeignMeansOfRealLogsCountAsTheLogsKillLines) {
   };
   const Case cases[] = {
       {"oa-svn2224-epoch-ffa-ctf-taitems", {{"MOD_CHAINGUN", "Chaingun"}}},
-      {"urt43-ctf-ffa-gungame", {{"UT_MOD_G36", "G36"}, {"UT_MOD_BLED", "Bleeding"}, {"UT_MOD_HK69_HIT", "HK69 hit"}}},
+      {"urt43-ctf-ffa-gungame",
+       {{"UT_MOD_G36", "G36"}, {"UT_MOD_BLED", "Bleeding"}, {"UT_MOD_HK69_HIT", "HK69 hit"}}},
   };
   for (const Case& c : cases) {
     const fs::path log = testing::RealLogsDir() / (std::string(c.log) + ".log");
@@ -146,10 +149,13 @@ TEST_F(ModernSite, ForeignMeansOfRealLogsCountAsTheLogsKillLines) {
         open = false;
       }
       std::smatch m;
-      if (open && std::regex_search(line, m, kill) && m[1] != m[2] && std::stoi(m[1]) < 64) ++current[m[3]];
+      if (open && std::regex_search(line, m, kill) && m[1] != m[2] && std::stoi(m[1]) < 64)
+        ++current[m[3]];
     }
-    Config("LOGFILE=GAMES.LOG\nLOCALDATABASE=TRUE\nSQLDATABASE=TRUE\nSITESTYLE=MODERN\nLOGACTION=KILL\n"
-           "LOGDIALECT=AUTO\nLOGZEROTIMES=TRUE\n");
+    Config(
+        "LOGFILE=GAMES.LOG\nLOCALDATABASE=TRUE\nSQLDATABASE=TRUE\nSITESTYLE=MODERN\nLOGACTION="
+        "KILL\n"
+        "LOGDIALECT=AUTO\nLOGZEROTIMES=TRUE\n");
     auto result = RunProgram(dir(), {"TZ=UTC"});
     ASSERT_EQ(result.exitCode, 0) << result.output;
     const auto site = Site();
@@ -186,8 +192,9 @@ TEST_F(ModernSite, ChatPagesFromTheStoreAndClassicOnesForGamesWithoutStoredChat)
              "  0:26 tell: Ranger to Visor: the secret plan\n"
              "  0:27 sayteam: <b>Sarge</b>: ^1</p><i>red</i>\n");
   WriteHostFile(dir() / "GAMES.LOG", log);
-  Config("LOGFILE=GAMES.LOG\nPROCESSCHATLOGS=TRUE\nLOCALDATABASE=TRUE\nSQLDATABASE=TRUE\n"
-         "SITESTYLE=MODERN\nLOGACTION=KILL\n");
+  Config(
+      "LOGFILE=GAMES.LOG\nPROCESSCHATLOGS=TRUE\nLOCALDATABASE=TRUE\nSQLDATABASE=TRUE\n"
+      "SITESTYLE=MODERN\nLOGACTION=KILL\n");
   auto result = RunProgram(dir(), {"TZ=UTC"});
   ASSERT_EQ(result.exitCode, 0) << result.output;
   auto site = Site();
@@ -198,10 +205,12 @@ TEST_F(ModernSite, ChatPagesFromTheStoreAndClassicOnesForGamesWithoutStoredChat)
   EXPECT_NE(first, std::string::npos) << chat;
   EXPECT_NE(second, std::string::npos) << chat;
   EXPECT_LT(first, second);
-  EXPECT_NE(chat.find("&lt;b&gt;Sarge&lt;/b&gt;</span> <span class=\"badge\">team</span>"), std::string::npos)
+  EXPECT_NE(chat.find("&lt;b&gt;Sarge&lt;/b&gt;</span> <span class=\"badge\">team</span>"),
+            std::string::npos)
       << chat;
   EXPECT_NE(site.at("00000002.LOG/CHATLOG.HTM").find("flag is home"), std::string::npos);
-  EXPECT_NE(site.at("00000001.LOG/GLOBALS.HTM").find("<a href=\"CHATLOG.HTM\">"), std::string::npos);
+  EXPECT_NE(site.at("00000001.LOG/GLOBALS.HTM").find("<a href=\"CHATLOG.HTM\">"),
+            std::string::npos);
   for (const auto& [page, bytes] : site) {
     EXPECT_EQ(bytes.find("secret plan"), std::string::npos) << page;
     EXPECT_EQ(bytes.find("<i>red"), std::string::npos) << page;
@@ -223,20 +232,24 @@ TEST_F(ModernSite, ChatPagesFromTheStoreAndClassicOnesForGamesWithoutStoredChat)
   ASSERT_EQ(result.exitCode, 0) << result.output;
   const std::string classic = ReadHostFile(dir() / "LOGS/00000001.LOG/CHATLOG.HTM");
   ASSERT_TRUE(classic.starts_with("<html><head>")) << classic;
-  Config("LOGFILE=GAMES.LOG\nPROCESSCHATLOGS=TRUE\nLOCALDATABASE=TRUE\nSQLDATABASE=TRUE\n"
-         "SITESTYLE=MODERN\n");
+  Config(
+      "LOGFILE=GAMES.LOG\nPROCESSCHATLOGS=TRUE\nLOCALDATABASE=TRUE\nSQLDATABASE=TRUE\n"
+      "SITESTYLE=MODERN\n");
   result = RunProgram(dir(), {"TZ=UTC"});
   ASSERT_EQ(result.exitCode, 0) << result.output;
   site = Site();
   EXPECT_EQ(site.at("00000001.LOG/CHATLOG.HTM"), classic);
-  EXPECT_NE(site.at("00000001.LOG/GLOBALS.HTM").find("<a href=\"CHATLOG.HTM\">"), std::string::npos);
+  EXPECT_NE(site.at("00000001.LOG/GLOBALS.HTM").find("<a href=\"CHATLOG.HTM\">"),
+            std::string::npos);
 }
 
 // A page that cannot be made stops the run with its file error, as the
 // classic site's would, though the pages are written on a thread of their
 // own; the pages before it stay, and a later run writes the whole site.
 TEST_F(ModernSite, APageThatCannotBeMadeStopsTheRun) {
-  Config("LOGFILE=GAMES.LOG\nPROCESSCHATLOGS=TRUE\nLOCALDATABASE=TRUE\nSQLDATABASE=TRUE\nSITESTYLE=MODERN\nLOGACTION=KILL\n");
+  Config(
+      "LOGFILE=GAMES.LOG\nPROCESSCHATLOGS=TRUE\nLOCALDATABASE=TRUE\nSQLDATABASE=TRUE\nSITESTYLE="
+      "MODERN\nLOGACTION=KILL\n");
   // A folder in the place of the second game's page.
   fs::create_directories(dir() / "LOGS" / "00000002.LOG" / "GLOBALS.HTM");
   auto result = RunProgram(dir(), {"TZ=UTC"});

@@ -104,7 +104,8 @@ InProcessOutcome RunInProcess(const Flavor& flavor, bool rebuild) {
 
 std::string TreeKey(std::string_view path) {
   std::string key;
-  for (char c : path) key += c == '\\' ? '/' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (char c : path)
+    key += c == '\\' ? '/' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   while (key.starts_with("./")) key.erase(0, 2);
   return key;
 }

@@ -44,7 +44,8 @@ struct Stop {
 constexpr Stop kStops[] = {
     // A tournament game (type 1) with five score lines: the fifth is read as
     // the first of a pair, and the item line after it is no score line.
-    {"q111-win-ffa-ctf-tourney.log", "Hm. tournament game with ONE player? send report to me!", 17999},
+    {"q111-win-ffa-ctf-tourney.log", "Hm. tournament game with ONE player? send report to me!",
+     17999},
     // An item line cut short and glued to the next game's separator.
     {"q133-llmbots-cut-lines.log", "Invalid Player parsed: ParseItem()", 445},
     // Another engine's game of type 1 (not a tournament there) with three
@@ -61,10 +62,10 @@ const Stop* StopOf(std::string_view log) {
 
 // Said with every failure of a log that is expected to finish.
 std::string HowToRecord(const std::string& log) {
-  return log + " was expected to be read to the end. If it stops as the rules say it must, record "
-               "its internal error and line in kStops in tests/e2e/real_logs_test.cc.";
+  return log +
+         " was expected to be read to the end. If it stops as the rules say it must, record "
+         "its internal error and line in kStops in tests/e2e/real_logs_test.cc.";
 }
-
 
 // The value of `key` in a game start line, as the game start parser reads it.
 std::string KeyValue(const std::string& line, const std::string& key) {
@@ -102,12 +103,14 @@ void CheckPages(const fs::path& root) {
     std::string text = ReadHostFile(page);
     std::string end = "</html>" + std::string(Flavor::Native().lineEnd);
     EXPECT_EQ(text.rfind("<html><head>", 0), 0u) << file;
-    EXPECT_TRUE(text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0)
+    EXPECT_TRUE(text.size() >= end.size() &&
+                text.compare(text.size() - end.size(), end.size(), end) == 0)
         << file << " is not closed";
     for (std::sregex_iterator it(text.begin(), text.end(), kRef), last; it != last; ++it) {
       std::string target = (*it)[1];
       if (target.empty() || target.rfind("mailto:", 0) == 0) continue;
-      bool siteFile = target.find("DATA/") != std::string::npos || target.find("DOCS/") != std::string::npos;
+      bool siteFile =
+          target.find("DATA/") != std::string::npos || target.find("DOCS/") != std::string::npos;
       if (siteFile && !haveSiteFiles) continue;
       if (target.find("LEVELSHOTS/") != std::string::npos) continue;
       EXPECT_TRUE(fs::exists(page.parent_path() / target)) << file << " links " << target;
@@ -129,77 +132,86 @@ TEST_P(RealLog, BothModesEndAsRecordedWithASiteOfTheLogsMaps) {
   // Read by the classic rules (where a log may stop as recorded), then by
   // the dialect of each game (where every log is read to the end).
   for (bool automatic : {false, true})
-  for (bool database : {false, true}) {
-    SCOPED_TRACE(database ? "with the database" : "without the database");
-    SCOPED_TRACE(automatic ? "LOGDIALECT=AUTO" : "the classic reading");
-    const Stop* stop = automatic ? nullptr : StopOf(GetParam());
-    fs::remove_all(dir() / "LOGS");
-    fs::remove_all(dir() / "DB");
-    fs::create_directories(dir() / "LOGS");
-    fs::create_directories(dir() / "DB");
-    WriteHostFile(dir() / "GAMES.LOG", log_);
-    // A log that stops is run with MOVE, to show that it stays where it is.
-    WriteHostFile(dir() / "zrp.cfg",
-                  testing::TextLines({"PROCESSCHATLOGS=TRUE", stop ? "LOGACTION=MOVE" : "LOGACTION=NONE",
-                                      database ? "LOCALDATABASE=TRUE" : "LOCALDATABASE=FALSE",
-                                      automatic ? "LOGDIALECT=AUTO" : "LOGDIALECT=BASEQ3"}));
-    auto result = RunProgram(dir());
-    if (stop) {
-      ASSERT_EQ(result.exitCode, RunStop::kInternalExit) << result.output;
-      std::string tail = "\nInternal error:\n" + std::string(stop->message) + "\n";
-      EXPECT_TRUE(result.output.size() >= tail.size() &&
-                  result.output.compare(result.output.size() - tail.size(), tail.size(), tail) == 0)
-          << GetParam() << " should stop with \"" << stop->message << "\":\n" << result.output;
-      EXPECT_EQ(result.output.find("LogFile parsed..."), std::string::npos);
-      EXPECT_EQ(ReadHostFile(dir() / "GAMES.LOG"), log_) << "the log must stay as it was";
-      EXPECT_FALSE(fs::exists(dir() / "OLDLOGS.ZRP"));
-    } else {
-      ASSERT_EQ(result.exitCode, 0) << HowToRecord(GetParam()) << "\n" << result.output;
-      EXPECT_NE(result.output.find("\nLogFile parsed...\n"), std::string::npos) << HowToRecord(GetParam());
-      EXPECT_TRUE(result.output.size() >= 10 &&
-                  result.output.compare(result.output.size() - 10, 10, "finished.\n") == 0)
-          << HowToRecord(GetParam());
+    for (bool database : {false, true}) {
+      SCOPED_TRACE(database ? "with the database" : "without the database");
+      SCOPED_TRACE(automatic ? "LOGDIALECT=AUTO" : "the classic reading");
+      const Stop* stop = automatic ? nullptr : StopOf(GetParam());
+      fs::remove_all(dir() / "LOGS");
+      fs::remove_all(dir() / "DB");
+      fs::create_directories(dir() / "LOGS");
+      fs::create_directories(dir() / "DB");
+      WriteHostFile(dir() / "GAMES.LOG", log_);
+      // A log that stops is run with MOVE, to show that it stays where it is.
+      WriteHostFile(
+          dir() / "zrp.cfg",
+          testing::TextLines({"PROCESSCHATLOGS=TRUE", stop ? "LOGACTION=MOVE" : "LOGACTION=NONE",
+                              database ? "LOCALDATABASE=TRUE" : "LOCALDATABASE=FALSE",
+                              automatic ? "LOGDIALECT=AUTO" : "LOGDIALECT=BASEQ3"}));
+      auto result = RunProgram(dir());
+      if (stop) {
+        ASSERT_EQ(result.exitCode, RunStop::kInternalExit) << result.output;
+        std::string tail = "\nInternal error:\n" + std::string(stop->message) + "\n";
+        EXPECT_TRUE(result.output.size() >= tail.size() &&
+                    result.output.compare(result.output.size() - tail.size(), tail.size(), tail) ==
+                        0)
+            << GetParam() << " should stop with \"" << stop->message << "\":\n"
+            << result.output;
+        EXPECT_EQ(result.output.find("LogFile parsed..."), std::string::npos);
+        EXPECT_EQ(ReadHostFile(dir() / "GAMES.LOG"), log_) << "the log must stay as it was";
+        EXPECT_FALSE(fs::exists(dir() / "OLDLOGS.ZRP"));
+      } else {
+        ASSERT_EQ(result.exitCode, 0) << HowToRecord(GetParam()) << "\n" << result.output;
+        EXPECT_NE(result.output.find("\nLogFile parsed...\n"), std::string::npos)
+            << HowToRecord(GetParam());
+        EXPECT_TRUE(result.output.size() >= 10 &&
+                    result.output.compare(result.output.size() - 10, 10, "finished.\n") == 0)
+            << HowToRecord(GetParam());
+      }
+      // Every console line is one that a log run prints.
+      static const std::regex kKnown(
+          "VERSION: .*|Reading "
+          "Config\\.\\.\\.|ProcessChatLogs=TRUE|LogAction=(NONE|MOVE)|LocalDatabase=.*|"
+          "Converting Q3A logfile\\.\\.\\.|opening log\\.\\.\\. done|Skipped line [0-9]+: .*|"
+          "Team Scored: [0-9] -> .*|Client -?[0-9]+ scored with -?[0-9]+|LogFile parsed\\.\\.\\.|"
+          "Creating Game Database\\.\\.\\.\\.|Writing STATS from GDB\\.\\.\\.|Building game "
+          "index\\.\\.\\.|"
+          "Building overall game statistics\\.\\.\\.|finished\\.|LogDialect=(AUTO|BASEQ3)|"
+          "Skipped [0-9]+ more lines: .*|"
+          "|Internal error:|Hm\\. tournament game with ONE player\\? send report to me!|"
+          "Invalid Player parsed: ParseItem\\(.*\\)");
+      std::istringstream out(result.output);
+      for (std::string line; std::getline(out, line);) {
+        EXPECT_TRUE(std::regex_match(line, kKnown)) << line;
+      }
+      // A foreign game gets its hint, in AUTO only.
+      bool foreign = GetParam().rfind("urt", 0) == 0 || GetParam().rfind("defrag", 0) == 0;
+      static const std::regex kForeign(
+          "(^|\n)hint: line [0-9]+ starts a game of (Urban Terror|Defrag): only what it shares "
+          "with "
+          "baseq3 is read; its own rules \\(hit locations, rounds\\) are not\n");
+      EXPECT_EQ(std::regex_search(result.errors, kForeign), automatic && foreign) << result.errors;
+      CheckPages(dir());
+      for (const auto& file : ListTree(dir() / "LOGS")) {
+        if (file.find("GLOBALS.HTM") == std::string::npos) continue;
+        std::string page = ReadHostFile(dir() / "LOGS" / file);
+        std::smatch m;
+        static const std::regex kMap(
+            R"(<td class=w>[^<]*</td><td class=w>[^<]*</td><td class=w>[^<]*</td><td class=w>([^<]*)</td>)");
+        ASSERT_TRUE(std::regex_search(page, m, kMap)) << file;
+        std::string map = m[1];
+        bool known = false;
+        for (const auto& name : maps) known = known || name.substr(0, map.size()) == map;
+        EXPECT_TRUE(known) << file << " shows map " << map;
+        static const std::regex kType(R"(Game type</td><td class=u>([^<]*)</td>)");
+        ASSERT_TRUE(std::regex_search(page, m, kType)) << file;
+        bool knownType = false;
+        for (const auto& type : types)
+          knownType = knownType || type.substr(0, m[1].length()) == m[1];
+        EXPECT_TRUE(knownType) << file << " shows type " << m[1];
+      }
+      EXPECT_FALSE(fs::exists(dir() / "zrp_ctrl.tmp"));
+      EXPECT_FALSE(fs::exists(dir() / "zrplog.tmp"));
     }
-    // Every console line is one that a log run prints.
-    static const std::regex kKnown(
-        "VERSION: .*|Reading Config\\.\\.\\.|ProcessChatLogs=TRUE|LogAction=(NONE|MOVE)|LocalDatabase=.*|"
-        "Converting Q3A logfile\\.\\.\\.|opening log\\.\\.\\. done|Skipped line [0-9]+: .*|"
-        "Team Scored: [0-9] -> .*|Client -?[0-9]+ scored with -?[0-9]+|LogFile parsed\\.\\.\\.|"
-        "Creating Game Database\\.\\.\\.\\.|Writing STATS from GDB\\.\\.\\.|Building game index\\.\\.\\.|"
-        "Building overall game statistics\\.\\.\\.|finished\\.|LogDialect=(AUTO|BASEQ3)|"
-        "Skipped [0-9]+ more lines: .*|"
-        "|Internal error:|Hm\\. tournament game with ONE player\\? send report to me!|"
-        "Invalid Player parsed: ParseItem\\(.*\\)");
-    std::istringstream out(result.output);
-    for (std::string line; std::getline(out, line);) {
-      EXPECT_TRUE(std::regex_match(line, kKnown)) << line;
-    }
-    // A foreign game gets its hint, in AUTO only.
-    bool foreign = GetParam().rfind("urt", 0) == 0 || GetParam().rfind("defrag", 0) == 0;
-    static const std::regex kForeign(
-        "(^|\n)hint: line [0-9]+ starts a game of (Urban Terror|Defrag): only what it shares with "
-        "baseq3 is read; its own rules \\(hit locations, rounds\\) are not\n");
-    EXPECT_EQ(std::regex_search(result.errors, kForeign), automatic && foreign) << result.errors;
-    CheckPages(dir());
-    for (const auto& file : ListTree(dir() / "LOGS")) {
-      if (file.find("GLOBALS.HTM") == std::string::npos) continue;
-      std::string page = ReadHostFile(dir() / "LOGS" / file);
-      std::smatch m;
-      static const std::regex kMap(R"(<td class=w>[^<]*</td><td class=w>[^<]*</td><td class=w>[^<]*</td><td class=w>([^<]*)</td>)");
-      ASSERT_TRUE(std::regex_search(page, m, kMap)) << file;
-      std::string map = m[1];
-      bool known = false;
-      for (const auto& name : maps) known = known || name.substr(0, map.size()) == map;
-      EXPECT_TRUE(known) << file << " shows map " << map;
-      static const std::regex kType(R"(Game type</td><td class=u>([^<]*)</td>)");
-      ASSERT_TRUE(std::regex_search(page, m, kType)) << file;
-      bool knownType = false;
-      for (const auto& type : types) knownType = knownType || type.substr(0, m[1].length()) == m[1];
-      EXPECT_TRUE(knownType) << file << " shows type " << m[1];
-    }
-    EXPECT_FALSE(fs::exists(dir() / "zrp_ctrl.tmp"));
-    EXPECT_FALSE(fs::exists(dir() / "zrplog.tmp"));
-  }
 }
 
 // The log's lines as the Linux build's read loop reads them.
@@ -263,8 +275,8 @@ struct CountedExtras : LogExtras {
   void OnDate(const LogDate& date) override {
     if (dates++ == 0) {
       char text[32];
-      std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", date.year, date.month, date.day,
-                    date.hour, date.minute, date.second);
+      std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", date.year, date.month,
+                    date.day, date.hour, date.minute, date.second);
       first = text;
     }
   }
@@ -296,7 +308,8 @@ TEST_P(RealLog, KillsAddUpInEveryGame) {
       int mod = by == std::string_view::npos ? 0 : FindMod(line.substr(by + 4));
       std::size_t blank = eventText.find(' ', 6);
       int victim = std::atoi(std::string(eventText.substr(blank + 1)).c_str());
-      if (mod >= 8 && killer != victim && (killer < -1 || killer > 48) && victim >= 0 && victim <= 48) {
+      if (mod >= 8 && killer != victim && (killer < -1 || killer > 48) && victim >= 0 &&
+          victim <= 48) {
         ++outside;
       }
     }
@@ -351,16 +364,12 @@ TEST_P(RealLog, AutoReadsEveryLogAndItsKillsMatchTheLog) {
           ++starts;
           logKills = 0;
           break;
-        case EventWord::kGameStart:
-          logKills = 0;
-          break;
+        case EventWord::kGameStart: logKills = 0; break;
         case EventWord::kDropWarmup:
           if (ctx.game.sawGameStart) ++warmups;
           logKills = 0;
           break;
-        case EventWord::kCutLine:
-          ++cut;
-          break;
+        case EventWord::kCutLine: ++cut; break;
         case EventWord::kShutdownGame:
         case EventWord::kEndGame:
           if (ctx.game.sawGameStart) {
@@ -370,8 +379,7 @@ TEST_P(RealLog, AutoReadsEveryLogAndItsKillsMatchTheLog) {
           }
           logKills = 0;
           break;
-        default:
-          break;
+        default: break;
       }
       KillLine kill = ReadKillLine(std::string(event.line));
       if (kill.found && kill.mod >= kFirstKillMod && kill.killer != kill.victim &&
@@ -381,7 +389,8 @@ TEST_P(RealLog, AutoReadsEveryLogAndItsKillsMatchTheLog) {
       DispatchEvent(ctx, events, event);
     }
   } catch (const RunStop& stopped) {
-    FAIL() << GetParam() << " stops at line " << ctx.game.lineNumber << ": " << stopped.lines().back();
+    FAIL() << GetParam() << " stops at line " << ctx.game.lineNumber << ": "
+           << stopped.lines().back();
   }
   long skipped = 0;
   std::istringstream out(platform.output());
@@ -398,13 +407,14 @@ TEST_P(RealLog, AutoReadsEveryLogAndItsKillsMatchTheLog) {
   RecordProperty("foreignKills", extras.foreign);
 }
 
-INSTANTIATE_TEST_SUITE_P(Logs, RealLog, ::testing::ValuesIn(testing::RealLogNames()), [](const auto& info) {
-  std::string name = info.param;
-  for (char& c : name) {
-    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-  }
-  return name;
-});
+INSTANTIATE_TEST_SUITE_P(Logs, RealLog, ::testing::ValuesIn(testing::RealLogNames()),
+                         [](const auto& p) {
+                           std::string name = p.param;
+                           for (char& c : name) {
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           }
+                           return name;
+                         });
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(RealLog);
 
 }  // namespace

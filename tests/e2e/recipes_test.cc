@@ -34,7 +34,9 @@ std::string ReplaceAll(std::string text, std::string_view from, std::string_view
   return text;
 }
 
-std::string Quote(const fs::path& path) { return "'" + ReplaceAll(path.string(), "'", "'\\''") + "'"; }
+std::string Quote(const fs::path& path) {
+  return "'" + ReplaceAll(path.string(), "'", "'\\''") + "'";
+}
 
 // A manual page's text as its example blocks read: roff's escapes undone.
 std::string ManText(const fs::path& page) {
@@ -91,7 +93,8 @@ class RecipeTest : public ScratchDir {
     fs::create_directories(bin_);
     fs::create_symlink(kProgram, bin_ / "zrp");
     fs::create_symlink(kSource / "scripts/zrp-setup", bin_ / "zrp-setup");
-    WriteHostFile(bin_ / "systemctl", "#!/bin/sh\necho \"$*\" >> " + Quote(dir() / "systemctl.calls") + "\n");
+    WriteHostFile(bin_ / "systemctl",
+                  "#!/bin/sh\necho \"$*\" >> " + Quote(dir() / "systemctl.calls") + "\n");
     fs::permissions(bin_ / "systemctl", fs::perms::owner_all);
     chunk_ = ReadHostFile(kSource / "example/games.log");
   }
@@ -145,7 +148,8 @@ class RecipeTest : public ScratchDir {
   // The example log holds two games of more than a minute.
   int GamesIn(std::string_view text) const {
     int games = 0;
-    for (std::size_t at = 0; (at = text.find("ShutdownGame:\n", at)) != std::string_view::npos; ++at) {
+    for (std::size_t at = 0; (at = text.find("ShutdownGame:\n", at)) != std::string_view::npos;
+         ++at) {
       ++games;
     }
     return games;
@@ -275,10 +279,11 @@ TEST_F(RecipeTest, TheWatchServiceFollowsTheLogInTheWorkingFolder) {
   // Following is what it needs: the folder of zrp-setup with the log's line.
   MakeWorkingFolder(Recipe("follow.cfg"), true);
   ServerWrites(chunk_);
-  Shell ran = Run("cd /srv/q3stats && (/usr/local/bin/zrp --watch & pid=$!; "
-                  "for i in 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20; do "
-                  "[ -e www/LOGS/00000002.LOG/GLOBALS.HTM ] && break; sleep 0.5; done; "
-                  "kill -TERM $pid; wait $pid)\n");
+  Shell ran =
+      Run("cd /srv/q3stats && (/usr/local/bin/zrp --watch & pid=$!; "
+          "for i in 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20; do "
+          "[ -e www/LOGS/00000002.LOG/GLOBALS.HTM ] && break; sleep 0.5; done; "
+          "kill -TERM $pid; wait $pid)\n");
   EXPECT_EQ(ran.exitCode, 0) << ran.output;
   EXPECT_EQ(SiteGames(), 2);
 }

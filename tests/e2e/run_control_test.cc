@@ -19,7 +19,6 @@ using testing::RunProgram;
 using testing::ScratchDir;
 using testing::WriteHostFile;
 
-
 std::string Version() { return "VERSION: " + std::string(Flavor::Native().version) + "\n"; }
 
 class RunControl : public ScratchDir {};
@@ -27,9 +26,9 @@ class RunControl : public ScratchDir {};
 TEST_F(RunControl, NoLogAndNoDatabaseIsNothingToDo) {
   WriteHostFile("zrp.cfg", testing::TextLines({"LOGFILE=missing.log"}));
   auto result = RunProgram(dir());
-  EXPECT_EQ(result.output, Version() +
-                               "Reading Config...\nNo logfile found.\nLogFile=" +
-                               std::string(kDosBuild ? "MISSING.LOG" : "missing.log") + "\n"
+  EXPECT_EQ(result.output, Version() + "Reading Config...\nNo logfile found.\nLogFile=" +
+                               std::string(kDosBuild ? "MISSING.LOG" : "missing.log") +
+                               "\n"
                                "\nInternal error:\nNothing to do...\n");
   EXPECT_EQ(result.exitCode, 1);
 }
@@ -38,7 +37,8 @@ TEST_F(RunControl, NoLogAndNoDatabaseIsNothingToDo) {
 // name no log in any build, zrp.exe included: never the null device read
 // as an empty log, never GAMES.LOG under another name.
 TEST_F(RunControl, DeviceNamesAndNamesWithAFinalDotOrBlankAreNoLog) {
-  const std::string log = "  0:00 InitGame: \\g_gametype\\0\\mapname\\q3dm17\n" + std::string(200, ' ') + "\n";
+  const std::string log =
+      "  0:00 InitGame: \\g_gametype\\0\\mapname\\q3dm17\n" + std::string(200, ' ') + "\n";
   WriteHostFile("GAMES.LOG", log);
   for (const char* name : {"NUL", "CON.LOG", "LOGS\\AUX", "GAMES.LOG.", "GAMES.LOG "}) {
     SCOPED_TRACE(name);
@@ -67,8 +67,9 @@ TEST_F(RunControl, MissingDefaultLogIsAFileError) {
                                  "Reading Config...\nConverting Q3A logfile...\n"
                                  "Runtime error 2: open GAMES.LOG\n");
   } else {
-    EXPECT_EQ(result.output, Version() + "Reading Config...\nopening log... \n"
-                                         "Runtime error 2: open GAMES.LOG\n");
+    EXPECT_EQ(result.output, Version() +
+                                 "Reading Config...\nopening log... \n"
+                                 "Runtime error 2: open GAMES.LOG\n");
   }
   EXPECT_EQ(result.exitCode, 2);
   // The program's own standard error carries the hint, one line.

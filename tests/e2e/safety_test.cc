@@ -38,9 +38,11 @@ const std::string kSep = kDosBuild ? "\\" : "/";
 // an optional chat line.
 std::string Game(const std::string& init, const std::string& chat = "") {
   std::string log = "  0:00 InitGame: " + init + "\n";
-  log += "  0:01 ClientUserinfoChanged: 0 n\\Ann\\t\\1\\model\\sarge/default\\hmodel\\sarge\\c1\\4\n";
+  log +=
+      "  0:01 ClientUserinfoChanged: 0 n\\Ann\\t\\1\\model\\sarge/default\\hmodel\\sarge\\c1\\4\n";
   log += "  0:01 ClientBegin: 0\n";
-  log += "  0:02 ClientUserinfoChanged: 1 n\\Bo\\t\\2\\model\\visor/default\\hmodel\\visor\\c1\\4\n";
+  log +=
+      "  0:02 ClientUserinfoChanged: 1 n\\Bo\\t\\2\\model\\visor/default\\hmodel\\visor\\c1\\4\n";
   log += "  0:02 ClientBegin: 1\n";
   log += "  0:30 Kill: 0 1 10: Ann killed Bo by MOD_RAILGUN\n";
   if (!chat.empty()) log += "  0:40 say: Ann: " + chat + "\n";
@@ -153,15 +155,14 @@ class Safety : public testing::ScratchDir {};
 // as a reparse point, but a link to a file as the file itself.
 TEST_F(Safety, LinksPlantedBelowLogsAreNeverFollowed) {
   struct Case {
-    const char* link;    // below LOGS
-    bool toFolder;       // the link points at a folder
-    std::string shown;   // the path of the message
+    const char* link;   // below LOGS
+    bool toFolder;      // the link points at a folder
+    std::string shown;  // the path of the message
   };
   const Case cases[] = {
       {"INDEX.HTM", false, kDosBuild ? ".\\logs\\index.htm" : "./LOGS/INDEX.HTM"},
       {"CHATLOG.1", false, "." + kSep + "LOGS" + kSep + "CHATLOG.1"},
-      {"00000002.LOG", true,
-       "." + kSep + "LOGS" + kSep + "00000002.LOG" + kSep + "GLOBALS.HTM"},
+      {"00000002.LOG", true, "." + kSep + "LOGS" + kSep + "00000002.LOG" + kSep + "GLOBALS.HTM"},
   };
   for (bool database : {false, true}) {
     for (const Case& c : cases) {
@@ -173,12 +174,14 @@ TEST_F(Safety, LinksPlantedBelowLogsAreNeverFollowed) {
       MakeSite(w);
       fs::create_directories(dir() / "outside");
       WriteHostFile(dir() / "outside" / "victim", "keep");
-      WriteHostFile(w / "GAMES.LOG", Game("\\sv_hostname\\A\\g_gametype\\0\\mapname\\q3dm17",
-                                          "hello") +
-                                         PlainGame(2));
-      WriteHostFile(w / "zrp.cfg", database ? TextLines({"PROCESSCHATLOGS=TRUE", "LOCALDATABASE=TRUE", ""})
-                                            : TextLines({"PROCESSCHATLOGS=TRUE", ""}));
-      fs::create_symlink(c.toFolder ? "../../outside" : "../../outside/victim", w / "LOGS" / c.link);
+      WriteHostFile(
+          w / "GAMES.LOG",
+          Game("\\sv_hostname\\A\\g_gametype\\0\\mapname\\q3dm17", "hello") + PlainGame(2));
+      WriteHostFile(w / "zrp.cfg",
+                    database ? TextLines({"PROCESSCHATLOGS=TRUE", "LOCALDATABASE=TRUE", ""})
+                             : TextLines({"PROCESSCHATLOGS=TRUE", ""}));
+      fs::create_symlink(c.toFolder ? "../../outside" : "../../outside/victim",
+                         w / "LOGS" / c.link);
 
       Outcome run = RunIn(w);
       EXPECT_EQ(run.exitCode, 40) << run.out;
@@ -205,7 +208,8 @@ TEST_F(Safety, AFifoNeverHoldsTheRun) {
   const Case cases[] = {
       {"GAMES.LOG", "Runtime error 6: open GAMES.LOG\nGAMES.LOG is a FIFO, not a regular file\n"},
       {"zrp.cfg", "Runtime error 6: open zrp.cfg\nzrp.cfg is a FIFO, not a regular file\n"},
-      {"DB/GAMES.QDB", "Runtime error 6: open " + db + "\n" + db + " is a FIFO, not a regular file\n"},
+      {"DB/GAMES.QDB",
+       "Runtime error 6: open " + db + "\n" + db + " is a FIFO, not a regular file\n"},
       {"LOGS/INDEX.HTM",
        "Runtime error 6: create " + index + "\n" + index + " is a FIFO, not a regular file\n"},
   };
@@ -228,9 +232,10 @@ TEST_F(Safety, AFifoNeverHoldsTheRun) {
 // OLDLOGS.ZRP at the same time: every log gets a number of its own and no
 // archive replaces another.
 TEST_F(Safety, RunsThatArchiveAtOnceKeepEveryLog) {
-  SKIP_UNDER_WINE("runs at once drop their Wine server connection now and then (a wine client error), "
-                  "which fails a run for a reason outside the program; the Windows locks are "
-                  "tested in the Windows layer's own tests");
+  SKIP_UNDER_WINE(
+      "runs at once drop their Wine server connection now and then (a wine client error), "
+      "which fails a run for a reason outside the program; the Windows locks are "
+      "tested in the Windows layer's own tests");
   const fs::path logs = dir() / "server";
   const char* const names[] = {"serverlog1.log", "serverlog2.log"};
   for (int side = 0; side < 2; ++side) {
@@ -285,11 +290,10 @@ TEST_F(Safety, AByte26InAChatLineEndsNothing) {
 // that team commands let players set) reaches no page as markup.
 TEST_F(Safety, MarkupInServerValuesIsEscaped) {
   MakeSite();
-  WriteHostFile("GAMES.LOG",
-                Game("\\sv_hostname\\A\\g_gametype\\4\\fraglimit\\<svg o>"
-                     "\\timelimit\\<b>\\capturelimit\\<i>\\g_redTeam\\<img onerror=2>"
-                     "\\g_blueTeam\\<script>t</script>\\mapname\\<script>m</script>"
-                     "\\gamename\\baseq3"));
+  WriteHostFile("GAMES.LOG", Game("\\sv_hostname\\A\\g_gametype\\4\\fraglimit\\<svg o>"
+                                  "\\timelimit\\<b>\\capturelimit\\<i>\\g_redTeam\\<img onerror=2>"
+                                  "\\g_blueTeam\\<script>t</script>\\mapname\\<script>m</script>"
+                                  "\\gamename\\baseq3"));
   for (bool database : {false, true}) {
     SCOPED_TRACE(database ? "database" : "pages");
     WriteHostFile("zrp.cfg", database ? TextLines({"LOGACTION=NONE", "LOCALDATABASE=TRUE", ""})
@@ -305,7 +309,8 @@ TEST_F(Safety, MarkupInServerValuesIsEscaped) {
     EXPECT_NE(globals.find("&lt;img onerror=2&gt; (red)"), std::string::npos) << globals;
     // The database keeps three characters of a limit, 15 of a map name.
     EXPECT_NE(globals.find("<td class=w>&lt;sv"), std::string::npos) << globals;
-    EXPECT_NE(globals.find("<td class=w>&lt;i&gt;</td><td class=w>&lt;b&gt;</td>"), std::string::npos)
+    EXPECT_NE(globals.find("<td class=w>&lt;i&gt;</td><td class=w>&lt;b&gt;</td>"),
+              std::string::npos)
         << globals;
     EXPECT_NE(globals.find("&lt;script&gt;m&lt;/scri"), std::string::npos) << globals;
     EXPECT_NE(index.find("&lt;script&gt;m&lt;/scri"), std::string::npos) << index;
@@ -318,7 +323,8 @@ void ShareOneDatabase(const fs::path& root) {
   MakeSite(root / "a");
   fs::create_directories(root / "b" / "LOGS");
   fs::create_directory_symlink("../a/DB", root / "b" / "DB");
-  for (const char* w : {"a", "b"}) WriteHostFile(root / w / "zrp.cfg", TextLines({"LOCALDATABASE=TRUE", ""}));
+  for (const char* w : {"a", "b"})
+    WriteHostFile(root / w / "zrp.cfg", TextLines({"LOCALDATABASE=TRUE", ""}));
 }
 
 // Two working folders that share one DB folder (through a link): a run that
@@ -361,9 +367,10 @@ TEST_F(Safety, ARunWaitsForTheRunThatHoldsItsDatabase) {
 // Two folders sharing a DB run at once, round after round: every game is
 // stored exactly once; a run that had to wait leaves its log for the next.
 TEST_F(Safety, RunsThatShareADatabaseStoreEveryGameOnce) {
-  SKIP_UNDER_WINE("runs at once drop their Wine server connection now and then (a wine client error), "
-                  "which fails a run for a reason outside the program; the Windows locks are "
-                  "tested in the Windows layer's own tests");
+  SKIP_UNDER_WINE(
+      "runs at once drop their Wine server connection now and then (a wine client error), "
+      "which fails a run for a reason outside the program; the Windows locks are "
+      "tested in the Windows layer's own tests");
   const fs::path a = dir() / "a";
   const fs::path b = dir() / "b";
   ShareOneDatabase(dir());
@@ -393,15 +400,17 @@ TEST_F(Safety, RunsThatShareADatabaseStoreEveryGameOnce) {
 // link and leave the log, whose games the next run would store again. Such a
 // run is refused before it reads anything; with NONE the link is read.
 TEST_F(Safety, ALinkedLogIsReadButNeverDisposedOf) {
-  SKIP_UNDER_WINE("a Linux link to a file looks like the file itself there, and Wine makes no "
-                  "Windows links");
+  SKIP_UNDER_WINE(
+      "a Linux link to a file looks like the file itself there, and Wine makes no "
+      "Windows links");
   MakeSite();
   fs::create_directories("server");
   WriteHostFile("server/games.log", Games(2));
   fs::create_symlink("server/games.log", "GAMES.LOG");
   for (const char* action : {"MOVE", "KILL"}) {
     SCOPED_TRACE(action);
-    WriteHostFile("zrp.cfg", TextLines({std::string("LOGACTION=") + action, "LOCALDATABASE=TRUE", ""}));
+    WriteHostFile("zrp.cfg",
+                  TextLines({std::string("LOGACTION=") + action, "LOCALDATABASE=TRUE", ""}));
     Outcome run = RunIn(dir());
     EXPECT_EQ(run.exitCode, 78);
     EXPECT_TRUE(run.out.ends_with(
@@ -452,7 +461,8 @@ TEST_F(Safety, AReadOnlyLogsFolderIsReportedAsSuch) {
   Outcome run = RunIn(dir());
   ::chmod("LOGS", 0755);
   EXPECT_EQ(run.exitCode, EACCES);
-  EXPECT_TRUE(run.out.ends_with("Runtime error 13: create ." + kSep + "LOGS" + kSep + "00000001.LOG\n"))
+  EXPECT_TRUE(
+      run.out.ends_with("Runtime error 13: create ." + kSep + "LOGS" + kSep + "00000001.LOG\n"))
       << run.out;
 }
 

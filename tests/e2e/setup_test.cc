@@ -25,9 +25,9 @@ const fs::path kProgram = ZRP_PROGRAM_PATH;
 
 // The files that every site needs from DATA and DOCS.
 const char* const kSiteFiles[] = {
-    "DATA/DEFAULTS.DAT", "DATA/ZRPLOGO.JPG",  "DATA/IC_CTF.JPG",
-    "DATA/IC_EFF.JPG",   "DATA/IC_BFG.JPG",   "DATA/IC_GAU.JPG",
-    "DATA/IC_RAIL.JPG",  "DATA/IC_GOD.JPG",   "DATA/LEVELSHOTS/README.txt",
+    "DATA/DEFAULTS.DAT", "DATA/ZRPLOGO.JPG", "DATA/IC_CTF.JPG",
+    "DATA/IC_EFF.JPG",   "DATA/IC_BFG.JPG",  "DATA/IC_GAU.JPG",
+    "DATA/IC_RAIL.JPG",  "DATA/IC_GOD.JPG",  "DATA/LEVELSHOTS/README.txt",
     "DOCS/ZRP_STAT.HTM",
 };
 
@@ -57,8 +57,10 @@ Result RunShell(const std::string& command) {
   return result;
 }
 
-Result RunSetup(const fs::path& dir, bool dos, const fs::path& script = kSource / "scripts/zrp-setup") {
-  return RunShell("env -u ZRP_SITE_DIR bash " + Quote(script) + (dos ? " --dos " : " ") + Quote(dir));
+Result RunSetup(const fs::path& dir, bool dos,
+                const fs::path& script = kSource / "scripts/zrp-setup") {
+  return RunShell("env -u ZRP_SITE_DIR bash " + Quote(script) + (dos ? " --dos " : " ") +
+                  Quote(dir));
 }
 
 std::vector<std::string> Lines(std::string_view text, std::string_view eol) {
@@ -124,11 +126,13 @@ TEST_F(SetupTest, MakesAFolderWhoseOnlySettingIsTheSiteFolder) {
       EXPECT_EQ(std::count(lines.begin(), lines.end(), setting), 1) << setting;
     }
     const std::string defaults[] = {
-        "; LOGZEROTIMES=FALSE",    "; LOGFILE=GAMES.LOG",  "; PROCESSCHATLOGS=FALSE",
-        dos ? "; HTMLOUTPUT=.\\" : "; HTMLOUTPUT=./",    "; LOCALDATABASE=FALSE",
-        "; LOGACTION=MOVE",        "; LINKDOCS=TRUE",      "; LINKLEVELSHOTS=FALSE",
-        "; WARNEXITCODE=FALSE",    "; FOLLOWLOG=FALSE",       "; LOGDIALECT=BASEQ3",
-        "; SQLDATABASE=FALSE",     "; SITESTYLE=CLASSIC",
+        "; LOGZEROTIMES=FALSE",    "; LOGFILE=GAMES.LOG",
+        "; PROCESSCHATLOGS=FALSE", dos ? "; HTMLOUTPUT=.\\" : "; HTMLOUTPUT=./",
+        "; LOCALDATABASE=FALSE",   "; LOGACTION=MOVE",
+        "; LINKDOCS=TRUE",         "; LINKLEVELSHOTS=FALSE",
+        "; WARNEXITCODE=FALSE",    "; FOLLOWLOG=FALSE",
+        "; LOGDIALECT=BASEQ3",     "; SQLDATABASE=FALSE",
+        "; SITESTYLE=CLASSIC",
     };
     for (const std::string& line : defaults) {
       EXPECT_EQ(std::count(lines.begin(), lines.end(), line), 1) << line;
@@ -142,8 +146,8 @@ TEST_F(SetupTest, RefusesWhatIsThereAndChangesNothing) {
     bool folder;
   };
   const Case cases[] = {
-      {"zrp.cfg", false}, {"DB", true},   {"www", true},       {"WWW", false},
-      {"Db", false},      {"Www", true},  {"ZRP.CFG", false},
+      {"zrp.cfg", false}, {"DB", true},  {"www", true},      {"WWW", false},
+      {"Db", false},      {"Www", true}, {"ZRP.CFG", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -224,8 +228,8 @@ TEST_F(SetupTest, ServedSiteFolderHoldsOnlyTheSite) {
   const std::string follow = eol + "FOLLOWLOG=TRUE" + eol;
   ASSERT_NE(cfg.find(follow), std::string::npos);
   cfg.erase(cfg.find(follow) + eol.size(), follow.size() - eol.size());
-  WriteHostFile(work / "zrp.cfg", cfg + "LOGFILE=incoming.log" + eol +
-                                      "LOCALDATABASE=TRUE" + eol + "PROCESSCHATLOGS=TRUE" + eol);
+  WriteHostFile(work / "zrp.cfg", cfg + "LOGFILE=incoming.log" + eol + "LOCALDATABASE=TRUE" + eol +
+                                      "PROCESSCHATLOGS=TRUE" + eol);
   for (int run = 0; run < 2; ++run) {
     fs::copy_file(kSource / "example/games.log", work / "incoming.log");
     Result ran = RunShell("cd " + Quote(work) + " && " + Quote(kProgram));
@@ -236,7 +240,8 @@ TEST_F(SetupTest, ServedSiteFolderHoldsOnlyTheSite) {
   ASSERT_TRUE(fs::exists(work / "DB/STORE.DB"));
   ASSERT_TRUE(fs::exists(work / "OLDLOGS.ZRP"));
   Result served = RunShell("python3 " + Quote(kSource / "tests/e2e/serve_check.py") + " " +
-                           Quote(work / "www") + " DB/GAMES.QDB DB/STORE.DB zrp.cfg "
+                           Quote(work / "www") +
+                           " DB/GAMES.QDB DB/STORE.DB zrp.cfg "
                            "OLDLOGS.ZRP/incoming.001 OLDLOGS.ZRP/INCOMING.001 incoming.log "
                            "../zrp.cfg ../DB/GAMES.QDB");
   EXPECT_EQ(served.exit_code, 0) << served.output;
@@ -268,12 +273,14 @@ TEST_F(SetupTest, InstalledTreeWorksWithoutTheSources) {
   // `man zrp-setup` and `man zrp-dos` find their pages (zrp-dos's is zrp's).
   if (RunShell("command -v man").exit_code == 0) {
     for (const char* page : {"zrp-setup", "zrp-dos", "zrp"}) {
-      Result shown = RunShell("MANWIDTH=80 man -M " + Quote(prefix / "share/man") + " -P cat " + page);
+      Result shown =
+          RunShell("MANWIDTH=80 man -M " + Quote(prefix / "share/man") + " -P cat " + page);
       EXPECT_EQ(shown.exit_code, 0) << page << ": " << shown.output;
-      EXPECT_NE(shown.output.find(std::string("\n       ") + (page == std::string("zrp-setup")
-                                                                ? "zrp-setup - make a working folder"
-                                                                : "zrp, zrp-dos - statistics site")),
-                std::string::npos)
+      EXPECT_NE(
+          shown.output.find(std::string("\n       ") + (page == std::string("zrp-setup")
+                                                            ? "zrp-setup - make a working folder"
+                                                            : "zrp, zrp-dos - statistics site")),
+          std::string::npos)
           << page << ": " << shown.output;
     }
   }

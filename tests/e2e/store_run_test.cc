@@ -29,15 +29,17 @@ namespace {
 namespace fs = std::filesystem;
 using store::SqliteDb;
 using store::Statement;
-using testing::ReadHostFile;
-using testing::RunProgram;
 using testing::One;
+using testing::ReadHostFile;
 using testing::Rows;
+using testing::RunProgram;
 using testing::ScratchDir;
 using testing::TextLines;
 using testing::WriteHostFile;
 
-fs::path GoldenRuns() { return fs::path(ZRP_SOURCE_DIR) / "tests" / "golden" / "database" / "runs"; }
+fs::path GoldenRuns() {
+  return fs::path(ZRP_SOURCE_DIR) / "tests" / "golden" / "database" / "runs";
+}
 
 // The player rows of every game's summary page: game number -> "slot|frags|
 // kills|deaths|suicides" in page order (sorted here).
@@ -67,8 +69,9 @@ std::map<int, std::vector<std::string>> StoreTotals(SqliteDb& db) {
     games[std::stoi(number)];
   }
   for (const std::string& row :
-       Rows(db, "SELECT game_number, slot, kills - suicides, kills, deaths, suicides "
-                "FROM game_players")) {
+       Rows(db,
+            "SELECT game_number, slot, kills - suicides, kills, deaths, suicides "
+            "FROM game_players")) {
     std::size_t bar = row.find('|');
     games[std::stoi(row.substr(0, bar))].push_back(row.substr(bar + 1));
   }
@@ -90,7 +93,8 @@ std::vector<std::string> EventsThatDoNotAddUp(SqliteDb& db) {
     WITH c AS (
       SELECT gp.game_number AS g, gp.slot AS s, CAST(j.key AS INTEGER) AS m, j.value ->> 0 AS k,
              j.value ->> 1 AS d, j.value ->> 2 AS su
-      FROM game_players gp, json_each(gp.mods) j WHERE CAST(j.key AS INTEGER) > )sql" + table + R"sql()
+      FROM game_players gp, json_each(gp.mods) j WHERE CAST(j.key AS INTEGER) > )sql" +
+                                                  table + R"sql()
     SELECT 'foreign', g, s, m, k, d, su FROM c WHERE (k, d, su) != (
       (SELECT count(*) FROM kills WHERE game_number = g AND mod = m AND killer_slot = s AND victim_slot != s),
       (SELECT count(*) FROM kills WHERE game_number = g AND mod = m AND victim_slot = s AND killer_slot != s),
@@ -135,8 +139,8 @@ TEST_P(StoreRealLog, TheStoreHoldsTheTotalsOfThePagesAndTheKillEventsAddUp) {
     fs::create_directories("DB");
     fs::create_directories("LOGS");
     WriteHostFile("GAMES.LOG", ReadHostFile(testing::RealLogsDir() / GetParam()));
-    WriteHostFile("zrp.cfg", Config({"LOCALDATABASE=TRUE", "SQLDATABASE=TRUE", "LOGACTION=NONE",
-                                     dialect}));
+    WriteHostFile("zrp.cfg",
+                  Config({"LOCALDATABASE=TRUE", "SQLDATABASE=TRUE", "LOGACTION=NONE", dialect}));
     auto result = RunProgram(dir());
     SqliteDb db("DB/STORE.DB");
     if (result.exitCode != 0) {
@@ -151,19 +155,21 @@ TEST_P(StoreRealLog, TheStoreHoldsTheTotalsOfThePagesAndTheKillEventsAddUp) {
     EXPECT_EQ(EventsThatDoNotAddUp(db), std::vector<std::string>{});
     EXPECT_EQ(One(db, "SELECT count(*) FROM games WHERE imported != 0 OR date IS NULL"), "0");
     // No IP address anywhere: the tap takes only the keys it knows.
-    EXPECT_EQ(One(db, "SELECT count(*) FROM players WHERE guid LIKE '%.%.%.%' OR key LIKE '%192.168.%'"),
-              "0");
+    EXPECT_EQ(
+        One(db, "SELECT count(*) FROM players WHERE guid LIKE '%.%.%.%' OR key LIKE '%192.168.%'"),
+        "0");
     RecordProperty(std::string(dialect.substr(11)) + "_games", static_cast<int>(stored.size()));
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Logs, StoreRealLog, ::testing::ValuesIn(testing::RealLogNames()), [](const auto& info) {
-  std::string name = info.param;
-  for (char& c : name) {
-    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-  }
-  return name;
-});
+INSTANTIATE_TEST_SUITE_P(Logs, StoreRealLog, ::testing::ValuesIn(testing::RealLogNames()),
+                         [](const auto& p) {
+                           std::string name = p.param;
+                           for (char& c : name) {
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           }
+                           return name;
+                         });
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(StoreRealLog);
 
 // The date of each game and where it came from, per log kind.
@@ -194,8 +200,9 @@ TEST_F(StoreRun, DatesComeFromTheLogOrFromTheRunsClock) {
     auto result = RunProgram(dir(), {"SOURCE_DATE_EPOCH=1039097220", "TZ=UTC"});
     ASSERT_EQ(result.exitCode, 0) << result.output;
     SqliteDb db("DB/STORE.DB");
-    EXPECT_EQ(One(db, "SELECT date, date_source, date_approximate FROM games WHERE game_number = 1"),
-              c.firstDate);
+    EXPECT_EQ(
+        One(db, "SELECT date, date_source, date_approximate FROM games WHERE game_number = 1"),
+        c.firstDate);
     EXPECT_EQ(One(db, "SELECT count(DISTINCT date_source) FROM games"), "1");
     EXPECT_EQ(One(db, "SELECT read_at FROM logs"), "2002-12-05 14:07");
   }
@@ -203,14 +210,16 @@ TEST_F(StoreRun, DatesComeFromTheLogOrFromTheRunsClock) {
   // the (UTC) time of their start lines, the first date the dialect gives.
   fs::remove_all("DB");
   fs::create_directories("DB");
-  WriteHostFile("GAMES.LOG", ReadHostFile(testing::RealLogsDir() / "oa-svn2224-epoch-ffa-ctf-taitems.log"));
+  WriteHostFile("GAMES.LOG",
+                ReadHostFile(testing::RealLogsDir() / "oa-svn2224-epoch-ffa-ctf-taitems.log"));
   WriteHostFile("zrp.cfg", Config({"LOCALDATABASE=TRUE", "SQLDATABASE=TRUE", "LOGACTION=NONE",
                                    "LOGDIALECT=AUTO"}));
   ASSERT_EQ(RunProgram(dir()).exitCode, 0);
   {
     SqliteDb db("DB/STORE.DB");
-    EXPECT_NE(One(db, "SELECT count(*) FROM games WHERE date_source = 'epoch' "
-                      "AND date LIKE '2012-05-16 %'"),
+    EXPECT_NE(One(db,
+                  "SELECT count(*) FROM games WHERE date_source = 'epoch' "
+                  "AND date LIKE '2012-05-16 %'"),
               "0");
   }
   // Every e+ game has the date of the ServerTime line after its start.
@@ -245,8 +254,8 @@ TEST_F(StoreRun, AnExistingGamesDatabaseIsImportedAndThenFollowed) {
   ASSERT_EQ(first.exitCode, 0) << first.output;
   EXPECT_FALSE(fs::exists("DB/STORE.DB")) << "the store is off by default";
 
-  WriteHostFile("zrp.cfg", Config({"LOGFILE=GAMES.LOG", "LOCALDATABASE=TRUE", "PROCESSCHATLOGS=TRUE",
-                                   "SQLDATABASE=TRUE"}));
+  WriteHostFile("zrp.cfg", Config({"LOGFILE=GAMES.LOG", "LOCALDATABASE=TRUE",
+                                   "PROCESSCHATLOGS=TRUE", "SQLDATABASE=TRUE"}));
   auto second = RunProgram(dir());  // no log: a rebuild-only run
   ASSERT_EQ(second.exitCode, 0) << second.output;
   {
@@ -298,8 +307,9 @@ TEST_F(StoreRun, TheStoreNeedsTheGamesDatabase) {
   WriteHostFile("zrp.cfg", Config({"; no database", "SQLDATABASE=TRUE"}));
   auto result = RunProgram(dir());
   EXPECT_EQ(result.exitCode, RunStop::kConfigExit);
-  EXPECT_NE(result.output.find("Config error, line 2:\nSQLDATABASE=TRUE needs LOCALDATABASE=TRUE!\n"),
-            std::string::npos)
+  EXPECT_NE(
+      result.output.find("Config error, line 2:\nSQLDATABASE=TRUE needs LOCALDATABASE=TRUE!\n"),
+      std::string::npos)
       << result.output;
   EXPECT_FALSE(fs::exists("DB/STORE.DB"));
 }
@@ -314,9 +324,9 @@ TEST_F(StoreRun, EachGameKeepsItsByteRangeInTheLog) {
   const std::string ranges =
       "SELECT first_line, last_line, first_byte, last_byte FROM games ORDER BY game_number";
   auto run = [&](bool follow) {
-    WriteHostFile("zrp.cfg", Config({"LOGFILE=GAMES.LOG", "LOCALDATABASE=TRUE", "SQLDATABASE=TRUE",
-                                     "LOGZEROTIMES=TRUE",
-                                     follow ? "FOLLOWLOG=TRUE" : "LOGACTION=NONE"}));
+    WriteHostFile("zrp.cfg",
+                  Config({"LOGFILE=GAMES.LOG", "LOCALDATABASE=TRUE", "SQLDATABASE=TRUE",
+                          "LOGZEROTIMES=TRUE", follow ? "FOLLOWLOG=TRUE" : "LOGACTION=NONE"}));
     auto result = RunProgram(dir());
     EXPECT_EQ(result.exitCode, 0) << result.output;
   };
@@ -340,7 +350,8 @@ TEST_F(StoreRun, EachGameKeepsItsByteRangeInTheLog) {
       SCOPED_TRACE(row);
       int first = 0, last = 0;
       long long firstByte = 0, lastByte = 0;
-      ASSERT_EQ(std::sscanf(row.c_str(), "%d|%d|%lld|%lld", &first, &last, &firstByte, &lastByte), 4);
+      ASSERT_EQ(std::sscanf(row.c_str(), "%d|%d|%lld|%lld", &first, &last, &firstByte, &lastByte),
+                4);
       ASSERT_LT(static_cast<std::size_t>(last) + 1, starts.size());
       EXPECT_EQ(static_cast<std::size_t>(firstByte), starts[first]);
       EXPECT_EQ(static_cast<std::size_t>(lastByte) + 1, starts[last + 1]);

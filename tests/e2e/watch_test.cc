@@ -1,9 +1,9 @@
 // "zrp --watch": games appended to the log while it runs reach the site
 // within seconds, a run started in between is not locked out, it prints
 // nothing while nothing changes, and SIGTERM ends it with exit 0.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 

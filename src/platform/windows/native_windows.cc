@@ -95,11 +95,13 @@ std::string ProgramIdentity() {
   wchar_t name[32768];
   DWORD length = ::GetModuleFileNameW(nullptr, name, 32768);
   WIN32_FILE_ATTRIBUTE_DATA data;
-  if (length == 0 || length >= 32768 || !::GetFileAttributesExW(name, GetFileExInfoStandard, &data)) {
+  if (length == 0 || length >= 32768 ||
+      !::GetFileAttributesExW(name, GetFileExInfoStandard, &data)) {
     return std::string();
   }
-  return std::to_string(data.nFileSizeLow) + " " + std::to_string(data.ftLastWriteTime.dwHighDateTime) +
-         "." + std::to_string(data.ftLastWriteTime.dwLowDateTime);
+  return std::to_string(data.nFileSizeLow) + " " +
+         std::to_string(data.ftLastWriteTime.dwHighDateTime) + "." +
+         std::to_string(data.ftLastWriteTime.dwLowDateTime);
 }
 
 }  // namespace zrp

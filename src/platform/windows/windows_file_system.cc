@@ -19,31 +19,22 @@ int ErrnoOf(unsigned long code) {
     case ERROR_INVALID_DRIVE:
     case ERROR_BAD_NETPATH:
     case ERROR_BAD_NET_NAME:
-    case ERROR_DIRECTORY:
-      return ENOENT;
+    case ERROR_DIRECTORY: return ENOENT;
     case ERROR_ACCESS_DENIED:
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
     case ERROR_WRITE_PROTECT:
     case ERROR_CURRENT_DIRECTORY:
-    case ERROR_DELETE_PENDING:
-      return EACCES;
+    case ERROR_DELETE_PENDING: return EACCES;
     case ERROR_ALREADY_EXISTS:
-    case ERROR_FILE_EXISTS:
-      return EEXIST;
+    case ERROR_FILE_EXISTS: return EEXIST;
     case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-      return ENOSPC;
-    case ERROR_DIR_NOT_EMPTY:
-      return ENOTEMPTY;
-    case ERROR_NOT_SAME_DEVICE:
-      return EXDEV;
-    case ERROR_FILENAME_EXCED_RANGE:
-      return ENAMETOOLONG;
-    case ERROR_INVALID_HANDLE:
-      return EBADF;
-    default:
-      return EIO;
+    case ERROR_HANDLE_DISK_FULL: return ENOSPC;
+    case ERROR_DIR_NOT_EMPTY: return ENOTEMPTY;
+    case ERROR_NOT_SAME_DEVICE: return EXDEV;
+    case ERROR_FILENAME_EXCED_RANGE: return ENAMETOOLONG;
+    case ERROR_INVALID_HANDLE: return EBADF;
+    default: return EIO;
   }
 }
 
@@ -73,7 +64,8 @@ bool IsDirectory(const std::wstring& name) {
 }
 
 std::int64_t Nanoseconds(const FILETIME& time) {
-  std::uint64_t ticks = (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+  std::uint64_t ticks =
+      (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
   return static_cast<std::int64_t>(ticks) * 100;  // ticks of 100 ns
 }
 
@@ -163,9 +155,9 @@ class WindowsFile : public File {
     if (handle_ == INVALID_HANDLE_VALUE || !::GetFileInformationByHandle(handle_, &info)) {
       return {};
     }
-    return FileIdentity{true, info.dwVolumeSerialNumber,
-                        (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) |
-                            info.nFileIndexLow};
+    return FileIdentity{
+        true, info.dwVolumeSerialNumber,
+        (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
   }
 
   void Close() override {
@@ -224,9 +216,9 @@ bool LinkAt(const std::wstring& name) {
   if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
     return false;
   }
-  HANDLE handle = ::CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
-                                OPEN_EXISTING,
-                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  HANDLE handle =
+      ::CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return true;
   FILE_ATTRIBUTE_TAG_INFO tag{};
   bool other = ::GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag) &&
@@ -274,10 +266,10 @@ class WindowsFileSystem::Walk {
         error_ = kLinkRefused;
         return;
       }
-      HANDLE handle = ::CreateFileW(name.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
-                                    nullptr);
+      HANDLE handle =
+          ::CreateFileW(name.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                        FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
       if (handle == INVALID_HANDLE_VALUE) {
         error_ = LastErrno();
         return;
@@ -376,7 +368,8 @@ std::unique_ptr<File> WindowsFileSystem::Open(std::string_view path, OpenMode mo
     }
     flags |= FILE_FLAG_OPEN_REPARSE_POINT;
   }
-  HANDLE handle = ::CreateFileW(name.c_str(), access, kShareAll, nullptr, disposition, flags, nullptr);
+  HANDLE handle =
+      ::CreateFileW(name.c_str(), access, kShareAll, nullptr, disposition, flags, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     DWORD code = ::GetLastError();
     // A folder cannot be opened as a file; POSIX tells it apart as EISDIR.
@@ -387,7 +380,7 @@ std::unique_ptr<File> WindowsFileSystem::Open(std::string_view path, OpenMode mo
   // link made below the root between the check and the open.
   *error = ::GetFileType(handle) != FILE_TYPE_DISK ? kNotRegularFile
            : walk.confined() && (AttributesOf(handle) & FILE_ATTRIBUTE_REPARSE_POINT) ? kLinkRefused
-                                                                                     : 0;
+                                                                                      : 0;
   if (*error != 0) {
     ::CloseHandle(handle);
     return nullptr;
@@ -451,7 +444,8 @@ int WindowsFileSystem::RenameNoReplace(std::string_view from, std::string_view t
 bool WindowsFileSystem::Exists(std::string_view path) {
   if (!IsWindowsPath(path)) return false;
   Walk walk(*this, path);
-  return walk.error() == 0 && ::GetFileAttributesW(HostName(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+  return walk.error() == 0 &&
+         ::GetFileAttributesW(HostName(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 int WindowsFileSystem::List(std::string_view path, std::vector<std::string>* names) {
@@ -464,8 +458,8 @@ int WindowsFileSystem::List(std::string_view path, std::vector<std::string>* nam
   if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/') pattern += L'\\';
   pattern += L'*';
   WIN32_FIND_DATAW found;
-  HANDLE find = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found,
-                                   FindExSearchNameMatch, nullptr, 0);
+  HANDLE find = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
+                                   nullptr, 0);
   if (find == INVALID_HANDLE_VALUE) {
     DWORD code = ::GetLastError();
     return code == ERROR_FILE_NOT_FOUND ? 0 : ErrnoOf(code);

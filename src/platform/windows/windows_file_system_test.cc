@@ -235,13 +235,14 @@ TEST_F(WindowsFileSystemTest, TheLockCoversTheDatabaseFolder) {
     EXPECT_TRUE(fs_.Exists("DB\\ZRP.LCK"));
   }
   EXPECT_EQ(Names("DB"), std::vector<std::string>{});
-  HANDLE other = ::CreateFileW(L"DB\\ZRP.LCK", GENERIC_READ | GENERIC_WRITE | DELETE,
-                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                               OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE,
-                               nullptr);
+  HANDLE other =
+      ::CreateFileW(L"DB\\ZRP.LCK", GENERIC_READ | GENERIC_WRITE | DELETE,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
   ASSERT_NE(other, INVALID_HANDLE_VALUE);
   OVERLAPPED at{};
-  ASSERT_TRUE(::LockFileEx(other, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at));
+  ASSERT_TRUE(
+      ::LockFileEx(other, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at));
   {
     RunLock blocked;
     EXPECT_TRUE(blocked.busy());
@@ -299,8 +300,9 @@ TEST_F(WindowsFileSystemTest, OnlyRegularFilesOpen) {
   EXPECT_EQ(fs_.FileKind(device), "a device");
   RunStop stop = OpenError(fs_, kNotRegularFile, "open", device);
   EXPECT_EQ(stop.exit_code(), kNotRegularFile);
-  EXPECT_EQ(stop.lines(), (std::vector<std::string>{"Runtime error 6: open Z:\\dev\\null",
-                                                    "Z:\\dev\\null is a device, not a regular file"}));
+  EXPECT_EQ(stop.lines(),
+            (std::vector<std::string>{"Runtime error 6: open Z:\\dev\\null",
+                                      "Z:\\dev\\null is a device, not a regular file"}));
 }
 
 // Below LOGS every folder on the way is checked and held while an operation
