@@ -1,23 +1,30 @@
 #!/usr/bin/env bash
-# Builds both programs and runs every test of both builds, then does the same
-# under AddressSanitizer and UndefinedBehaviorSanitizer (skip that part with
-# ZRP_SANITIZE=0; ZRP_JOBS=N sets the parallel jobs, by default one per core).
+# Builds both programs and runs every test of both builds, then runs the Linux
+# build's tests again under AddressSanitizer and UndefinedBehaviorSanitizer
+# (skip that part with ZRP_SANITIZE=0; ZRP_JOBS=N sets the parallel jobs, by
+# default one per core). The sanitizer pass leaves the DOS build's binaries
+# out: both rule sets are compiled into every build, and the in-process tests
+# of the Linux build's binary run each of them under the sanitizers already.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${ZRP_JOBS:-$(nproc)}
 generator=()
 command -v ninja >/dev/null 2>&1 && generator=(-G Ninja)
 
+# run_suite DIR TARGETS TEST-REGEX CMAKE-ARGS...: builds TARGETS ("all" for
+# everything) in DIR and runs the tests whose names match TEST-REGEX.
 run_suite() {
-  local dir=$1
-  shift
+  local dir=$1 targets=$2 tests=$3
+  shift 3
   cmake -S . -B "$dir" "${generator[@]}" -DZRP_WERROR=ON "$@"
-  cmake --build "$dir" -j "$jobs"
-  ctest --test-dir "$dir" --output-on-failure -j "$jobs"
+  # shellcheck disable=SC2086
+  cmake --build "$dir" -j "$jobs" --target $targets
+  ctest --test-dir "$dir" --output-on-failure -j "$jobs" -R "$tests"
 }
 
-run_suite build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo
+run_suite build/test all . -DCMAKE_BUILD_TYPE=RelWithDebInfo
 if [ "${ZRP_SANITIZE:-1}" != 0 ]; then
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    run_suite build/sanitize -DCMAKE_BUILD_TYPE=Debug -DZRP_SANITIZE=ON
+    run_suite build/sanitize "zrp zrp_tests" '^zrp:' -DCMAKE_BUILD_TYPE=Debug -DZRP_SANITIZE=ON \
+    -DZRP_BENCH=OFF
 fi
