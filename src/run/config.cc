@@ -84,6 +84,7 @@ void TestLogFile(RunContext& ctx, std::string_view name) {
     // A log that is there but may not be read is no missing log: going on
     // would rebuild the site, or stop with "Nothing to do", and the admin
     // would never learn why no game arrives.
+    ctx.notes.logDenied = true;
     throw RunStop::FileError(error, "open", name);
   }
   if (!file) {

@@ -145,7 +145,7 @@ bool AddAccessHint(RunContext& ctx, std::vector<std::string>& hints, int exitCod
   const std::string who = user.empty() ? "zrp runs as a user who" : "zrp runs as " + user + ", who";
   if (user.empty()) user = "<user>";
   const bool windows = HostIsWindows();
-  if (path == ctx.settings.LOGFILE.view() || !ctx.notes.configRead) {
+  if (ctx.notes.logDenied || path == ctx.settings.LOGFILE.view()) {
     const std::string log = Shown(path);
     if (windows) {
       hints.push_back("hint: " + who + " may not read " + log +
@@ -158,6 +158,8 @@ bool AddAccessHint(RunContext& ctx, std::vector<std::string>& hints, int exitCod
     }
     return true;
   }
+  // zrp.cfg itself: no advice fits every way it came to be unreadable.
+  if (!ctx.notes.configRead) return false;
   const std::string folder = Shown(AccessFolder(ctx, path));
   if (windows) {
     hints.push_back("hint: " + who + " may not write in " + folder +

@@ -24,6 +24,7 @@ struct RunNotes {
   std::string_view configCaseKey;     // the key ("LOGFILE=") of a line that has it in small letters
   bool logFileLine = false;           // zrp.cfg has a LOGFILE line
   bool logNamesNoFile = false;        // ... naming a file that could not be opened
+  bool logDenied = false;             // ... naming a file that may not be read
   bool logOpened = false;             // the log (or its working copy) was opened
   bool logRead = false;               // the whole log was read
   std::uint32_t startLines = 0;       // game start lines (CountGameStarts)
