@@ -114,10 +114,13 @@ class Mistakes : public testing::ScratchDir {
   void SetUp() override {
     ScratchDir::SetUp();
     if (testing::kUnderWine) GTEST_SKIP() << "Windows has no owners and modes of this kind";
-    if (kDosBuild) GTEST_SKIP() << "the Linux build's table; the DOS build reads the same way";
     if (::geteuid() == 0 && ::getpwuid(kNobody) == nullptr) GTEST_SKIP() << "no user nobody";
   }
 };
+
+// The tables of settings and messages are the Linux build's.
+#define SKIP_IN_DOS_BUILD() \
+  if (kDosBuild) GTEST_SKIP() << "the Linux build's table; the DOS build reads the same way"
 
 const fs::path kExampleLog = fs::path(ZRP_SOURCE_DIR) / "example" / "games.log";
 const std::string kDatabase = "LOGFILE=games.log\nHTMLOUTPUT=www/\nLOCALDATABASE=TRUE\n";
@@ -133,6 +136,7 @@ struct Case {
 };
 
 TEST_F(Mistakes, EachGivesItsMessageHintAndExitCodeAndAStoppedRunChangesNothing) {
+  SKIP_IN_DOS_BUILD();
   const std::string user = RunUserName();
   const std::string readFix =
       " (or a folder above it): add that user to the log's group and make "
@@ -193,6 +197,7 @@ TEST_F(Mistakes, EachGivesItsMessageHintAndExitCodeAndAStoppedRunChangesNothing)
 // A run that goes on, with a hint for what it could not do: the log stays as
 // it was (the run does not read it, or leaves it in place).
 TEST_F(Mistakes, AHintForWhatARunThatGoesOnCouldNotDo) {
+  SKIP_IN_DOS_BUILD();
   const fs::path osp = testing::RealLogsDir() / "osp-ffa-tdm-tourney.log";
   const std::string setup =
       "HTMLOUTPUT=www/\nLOCALDATABASE=TRUE\nSQLDATABASE=TRUE\nSITESTYLE=MODERN\nFOLLOWLOG=TRUE\n";
@@ -234,6 +239,37 @@ TEST_F(Mistakes, AHintForWhatARunThatGoesOnCouldNotDo) {
   }
 }
 
+// The modern site is written after its games are stored: a site folder that
+// may not be written stops the run with the error of the first folder it
+// could not make, the games stay safe, and once the folder is given to the
+// user the next run writes the site.
+TEST_F(Mistakes, AModernSiteThatMayNotBeWrittenStopsAtItsFirstErrorWithTheGamesSafe) {
+  SKIP_IN_DOS_BUILD();
+  const fs::path work = dir() / "modern";
+  fs::create_directories(work / "www" / "LOGS");
+  fs::create_directories(work / "DB");
+  const std::string log = ReadHostFile(kExampleLog);
+  WriteHostFile(work / "games.log", log);
+  WriteHostFile(work / "zrp.cfg", kStore + "SITESTYLE=MODERN\nFOLLOWLOG=TRUE\n");
+  GiveToRunUser(work);
+  Deny(work / "www" / "LOGS", 0755);
+  const std::string user = RunUserName();
+  Outcome run = RunAsUser(work, {});
+  EXPECT_EQ(run.code, 13);
+  EXPECT_EQ(LastLine(run.out), "Runtime error 13: create www/LOGS/00000001.LOG");
+  EXPECT_EQ(run.err, "hint: zrp runs as " + user + ", who may not write in www/LOGS: give it to " +
+                         "that user (chown -R " + user +
+                         " www/LOGS), or grant it: setfacl -R -m u:" + user + ":rwX www/LOGS\n");
+  EXPECT_TRUE(fs::is_empty(work / "www" / "LOGS"));
+  EXPECT_EQ(ReadHostFile(work / "games.log"), log);
+
+  GiveToRunUser(work);
+  ::chmod((work / "www" / "LOGS").c_str(), 0755);
+  run = RunAsUser(work, {});
+  EXPECT_EQ(run.code, 0) << run.out << run.err;
+  EXPECT_TRUE(fs::is_regular_file(work / "www" / "LOGS" / "00000001.LOG" / "GLOBALS.HTM"));
+}
+
 // A word that starts with "-" and is not known prints the usage and exits
 // 64, having read and changed nothing; -h and -V are --help and --version.
 TEST_F(Mistakes, AnUnknownOptionNeverRunsTheProgram) {
@@ -250,7 +286,7 @@ TEST_F(Mistakes, AnUnknownOptionNeverRunsTheProgram) {
   };
   const Word words[] = {
       {"-h", 0, "Usage: zrp", ""},
-      {"-V", 0, "zrp ZRP_2.12beta_linux-i386\n", ""},
+      {"-V", 0, "zrp ZRP_2.12beta_", ""},
       {"--rebuld", 64, "", usage("--rebuld")},
       {"-v", 64, "", usage("-v")},
       {"--Help", 64, "", usage("--Help")},
