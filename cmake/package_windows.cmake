@@ -4,7 +4,8 @@
 #     zrp.exe              the program (the DOS build's rules)
 #     zrp-setup.cmd        makes a working folder from TEMPLATE
 #     README-WINDOWS.TXT   for Windows admins
-#     MANUAL.HTM           the manual page as HTML
+#     MANUAL.HTM           the manual page as HTML (ZRP-SETUP.HTM, ZRP-STORE.HTM: the
+#                          pages of the setup and of the store)
 #     TEMPLATE/            zrp.cfg (CR LF), DB, www/LOGS, www/DATA, www/DOCS (as zrp-setup --dos makes them)
 #
 # Text files get CR LF line ends. Inputs: SOURCE, STAGE, ZIP, PROGRAM and
@@ -30,19 +31,26 @@ if(NOT status EQUAL 0)
   message(FATAL_ERROR "zrp-setup --dos failed")
 endif()
 
-if(MANDOC)
-  execute_process(COMMAND ${MANDOC} -T html ${SOURCE}/doc/zrp.1
-    OUTPUT_VARIABLE manual RESULT_VARIABLE status)
-elseif(GROFF)
-  execute_process(COMMAND ${GROFF} -Thtml -man ${SOURCE}/doc/zrp.1
-    OUTPUT_VARIABLE manual RESULT_VARIABLE status)
-else()
-  message(FATAL_ERROR "the manual needs mandoc or groff (apt-get install mandoc)")
-endif()
-if(NOT status EQUAL 0)
-  message(FATAL_ERROR "the manual could not be made into HTML")
-endif()
-file(WRITE ${STAGE}/MANUAL.HTM "${manual}")
+# The manual pages as HTML: zrp's (with zrp-dos), zrp-setup's and the
+# store's.
+foreach(page zrp.1:MANUAL.HTM zrp-setup.1:ZRP-SETUP.HTM zrp-store.5:ZRP-STORE.HTM)
+  string(REPLACE ":" ";" parts ${page})
+  list(GET parts 0 source)
+  list(GET parts 1 target)
+  if(MANDOC)
+    execute_process(COMMAND ${MANDOC} -T html ${SOURCE}/doc/${source}
+      OUTPUT_VARIABLE manual RESULT_VARIABLE status)
+  elseif(GROFF)
+    execute_process(COMMAND ${GROFF} -Thtml -man ${SOURCE}/doc/${source}
+      OUTPUT_VARIABLE manual RESULT_VARIABLE status)
+  else()
+    message(FATAL_ERROR "the manual needs mandoc or groff (apt-get install mandoc)")
+  endif()
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${source} could not be made into HTML")
+  endif()
+  file(WRITE ${STAGE}/${target} "${manual}")
+endforeach()
 
 get_filename_component(top ${STAGE} NAME)
 get_filename_component(parent ${STAGE} DIRECTORY)

@@ -5,6 +5,9 @@
 # default one per core). The sanitizer pass leaves the DOS build's binaries
 # out: both rule sets are compiled into every build, and the in-process tests
 # of the Linux build's binary run each of them under the sanitizers already.
+# After each suite one line names the tests it skipped and why; with
+# ZRP_REQUIRE_REAL_LOGS=1 (as in CI) a test skipped for want of the real
+# server logs fails the script.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${ZRP_JOBS:-$(nproc)}
@@ -19,7 +22,11 @@ run_suite() {
   cmake -S . -B "$dir" "${generator[@]}" -DZRP_WERROR=ON "$@"
   # shellcheck disable=SC2086
   cmake --build "$dir" -j "$jobs" --target $targets
-  ctest --test-dir "$dir" --output-on-failure -j "$jobs" -R "$tests"
+  ctest --test-dir "$dir" --output-on-failure -j "$jobs" -R "$tests" \
+    --output-junit "$PWD/$dir/ctest.xml"
+  local strict=()
+  [ "${ZRP_REQUIRE_REAL_LOGS:-0}" = 1 ] && strict=(--no-real-log-skips)
+  python3 scripts/test_skips.py "$dir/ctest.xml" "$dir" "${strict[@]}"
 }
 
 run_suite build/test all . -DCMAKE_BUILD_TYPE=RelWithDebInfo

@@ -20,11 +20,11 @@ wineserver=$(command -v wineserver || true)
 # Wine's own folder lives in the build tree; it says nothing unless asked.
 export WINEPREFIX=$root/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 
-# SQLite for Windows, from Debian's source package, in the build tree.
-bash scripts/windows-sqlite.sh build/windows-sqlite
-cmake -S . -B build/windows -G Ninja -DZRP_WERROR=ON -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DZRP_SQLITE_AMALGAMATION="$root/windows-sqlite"
-cmake --build build/windows -j "$jobs" --target zrp zrp_windows_tests
+# The README's Windows steps as written there (SQLite for Windows from
+# Debian's source package, zrp.exe and the zip), warnings as errors; then
+# the tests of the Windows platform layer in the same build tree.
+ZRP_WERROR=ON bash scripts/readme-block.sh windows
+cmake --build build/windows -j "$jobs" --target zrp_windows_tests
 # Static: zrp.exe needs no DLL beyond what every Windows has.
 dlls=$(x86_64-w64-mingw32-objdump -p build/windows/zrp.exe | awk '/DLL Name:/ { print $3 }' | sort | tr '\n' ' ')
 [ "$dlls" = "KERNEL32.dll msvcrt.dll " ] || { echo "wine-test: zrp.exe needs $dlls" >&2; exit 1; }

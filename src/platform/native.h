@@ -49,6 +49,14 @@ bool ToLocalTime(std::time_t when, std::tm* parts);
 // True when standard error is a terminal (progress is shown there then).
 bool ErrorIsTerminal();
 
+// True for the Windows program (whose admin reads MANUAL.HTM and stops a
+// watch with Ctrl+C).
+bool HostIsWindows();
+
+// The name of the user the program runs as, for a hint about a file that
+// user cannot read or write; empty when the host does not tell.
+std::string RunningUser();
+
 // The running program file's size and time stamps as a text, so that pages
 // made by another build of the same version are known for what they are;
 // empty when the host does not tell.

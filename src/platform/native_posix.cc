@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -95,6 +96,21 @@ bool ToLocalTime(std::time_t when, std::tm* parts) {
 }
 
 bool ErrorIsTerminal() { return ::isatty(2) != 0; }
+
+bool HostIsWindows() { return false; }
+
+std::string RunningUser() {
+  const uid_t uid = ::geteuid();
+  // getpwuid_r with a fixed buffer: a user database entry is short.
+  struct passwd entry;
+  struct passwd* found = nullptr;
+  char buffer[4096];
+  if (::getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found != nullptr &&
+      found->pw_name != nullptr && found->pw_name[0] != '\0') {
+    return found->pw_name;
+  }
+  return "uid " + std::to_string(uid);
+}
 
 std::string ProgramIdentity() {
   struct stat st;

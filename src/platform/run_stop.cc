@@ -17,7 +17,9 @@ RunStop RunStop::FileError(int error, std::string_view operation, std::string_vi
   line += operation;
   line += ' ';
   line += path;
-  return RunStop({std::move(line)}, error);
+  RunStop stop({std::move(line)}, error);
+  stop.path_ = path;
+  return stop;
 }
 
 RunStop RunStop::FileError(int error, std::string_view operation, std::string_view path,

@@ -38,6 +38,9 @@ class RunStop : public std::exception {
   static RunStop Overflow();
 
   const std::vector<std::string>& lines() const { return lines_; }
+  // The path of a file error (empty for every other stop), for the hint
+  // that says what to do about it.
+  const std::string& path() const { return path_; }
   int exit_code() const { return exit_code_; }
   const char* what() const noexcept override;
 
@@ -46,6 +49,7 @@ class RunStop : public std::exception {
       : lines_(std::move(lines)), exit_code_(exit_code) {}
   std::vector<std::string> lines_;
   int exit_code_;
+  std::string path_;
 };
 
 }  // namespace zrp

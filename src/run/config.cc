@@ -80,6 +80,13 @@ void SetBool(bool& field, std::string_view value, bool defaultValue, unsigned li
 void TestLogFile(RunContext& ctx, std::string_view name) {
   int error = 0;
   auto file = ctx.fs.Open(name, OpenMode::kRead, &error);
+  if (!file && (error == EACCES || error == EPERM)) {
+    // A log that is there but may not be read is no missing log: going on
+    // would rebuild the site, or stop with "Nothing to do", and the admin
+    // would never learn why no game arrives.
+    ctx.notes.logDenied = true;
+    throw RunStop::FileError(error, "open", name);
+  }
   if (!file) {
     ctx.settings.LogMissing = true;
     ctx.notes.logNamesNoFile = true;
@@ -101,7 +108,18 @@ void Interpret(RunContext& ctx, std::string_view line, std::size_t length, unsig
       break;
     }
   }
-  if (!found) throw RunStop::ConfigError("Can't parse this line. Check for errors!", number);
+  if (!found) {
+    // A key in small letters (the DOS build upper-cases every line first):
+    // noted for the hint, which names the key as it must be written.
+    const ShortString<255> upper = UpperCase<255>(line);
+    for (const KeyEntry& entry : kKeys) {
+      if (Pos(entry.text, upper) != 0) {
+        ctx.notes.configCaseKey = entry.text;
+        break;
+      }
+    }
+    throw RunStop::ConfigError("Can't parse this line. Check for errors!", number);
+  }
   std::string_view value = CopyFrom(line, static_cast<long long>(at + found->text.size()));
   Settings& s = ctx.settings;
   Text echo = value;

@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "platform/line_reader.h"
+#include "platform/native.h"
+#include "platform/run_stop.h"
 #include "run/context.h"
 
 namespace zrp {
@@ -75,8 +77,13 @@ bool AddLogHints(RunContext& ctx, std::vector<std::string>& hints, int exitCode)
     return true;
   }
   if (notes.logNamesNoFile && s.LOCALDATABASE) {
-    hints.push_back("hint: LOGFILE=" + log +
-                    " names no file, so no games were read: only the site was rebuilt");
+    std::string hint =
+        "hint: LOGFILE=" + log + " names no file, so no games were read: only the site was rebuilt";
+    const std::string_view name = s.LOGFILE.view();
+    if (!name.empty() && (name.back() == ' ' || name.back() == '\t')) {
+      hint += " (the value ends in a blank, which is part of the name: remove it)";
+    }
+    hints.push_back(std::move(hint));
   }
   // One start line and nothing else is a game still being played (a live
   // log read in place), no mistake.
@@ -117,6 +124,54 @@ bool AddLogHints(RunContext& ctx, std::vector<std::string>& hints, int exitCode)
   return false;
 }
 
+// The part of the site or of DB that holds `path`: the folder to give the
+// user access to, whole.
+std::string AccessFolder(const RunContext& ctx, std::string_view path) {
+  std::string logs = ctx.SitePath("LOGS");
+  if (path.starts_with(logs)) return logs;
+  const std::string db = std::string("DB") + ctx.sep();
+  if (path.starts_with(db)) return "DB";
+  const std::size_t cut = path.find_last_of(ctx.flavor.dos ? "/\\" : "/");
+  return cut == std::string_view::npos ? std::string(".") : std::string(path.substr(0, cut));
+}
+
+// A file error for want of permission: the user the program runs as, and
+// what would let that user in (the usual case: the game server and zrp run
+// as two users).
+bool AddAccessHint(RunContext& ctx, std::vector<std::string>& hints, int exitCode) {
+  if ((exitCode != EACCES && exitCode != EPERM) || ctx.notes.stopPath.empty()) return false;
+  const std::string_view path = ctx.notes.stopPath;
+  std::string user = RunningUser();
+  const std::string who = user.empty() ? "zrp runs as a user who" : "zrp runs as " + user + ", who";
+  if (user.empty()) user = "<user>";
+  const bool windows = HostIsWindows();
+  if (ctx.notes.logDenied || path == ctx.settings.LOGFILE.view()) {
+    const std::string log = Shown(path);
+    if (windows) {
+      hints.push_back("hint: " + who + " may not read " + log +
+                      ": give that user read access to it (Properties, Security)");
+    } else {
+      hints.push_back("hint: " + who + " may not read " + log +
+                      " (or a folder above it): add that user to the log's group and make it "
+                      "readable there (chmod g+r " +
+                      log + "), or grant it alone: setfacl -m u:" + user + ":r " + log);
+    }
+    return true;
+  }
+  // zrp.cfg itself: no advice fits every way it came to be unreadable.
+  if (!ctx.notes.configRead) return false;
+  const std::string folder = Shown(AccessFolder(ctx, path));
+  if (windows) {
+    hints.push_back("hint: " + who + " may not write in " + folder +
+                    ": give that user write access to it (Properties, Security)");
+  } else {
+    hints.push_back("hint: " + who + " may not write in " + folder +
+                    ": give it to that user (chown -R " + user + " " + folder +
+                    "), or grant it: setfacl -R -m u:" + user + ":rwX " + folder);
+  }
+  return true;
+}
+
 void AddFolderHints(RunContext& ctx, std::vector<std::string>& hints, int exitCode) {
   if (exitCode != ENOENT) return;
   const std::string logs = ctx.SitePath("LOGS");
@@ -130,7 +185,13 @@ void AddFolderHints(RunContext& ctx, std::vector<std::string>& hints, int exitCo
   }
 }
 
-void AddConfigHints(const RunContext& ctx, std::vector<std::string>& hints) {
+void AddConfigHints(const RunContext& ctx, std::vector<std::string>& hints, int exitCode) {
+  if (exitCode == RunStop::kConfigExit && !ctx.notes.configCaseKey.empty()) {
+    std::string_view key = ctx.notes.configCaseKey;
+    key.remove_suffix(1);
+    hints.push_back("hint: the keys of zrp.cfg are written in capitals, as " + std::string(key) +
+                    " (the Linux build reads them so)");
+  }
   if (ctx.notes.configCrLine == 0) return;
   hints.push_back("hint: line " + std::to_string(ctx.notes.configCrLine) +
                   " of zrp.cfg ends in a CR (the file was saved with CR LF line ends), which "
@@ -179,8 +240,10 @@ void CountGameStarts(RunContext& ctx, File& log) {
 
 std::vector<std::string> CollectHints(RunContext& ctx, int exitCode) {
   std::vector<std::string> hints;
-  AddConfigHints(ctx, hints);
-  if (!AddLogHints(ctx, hints, exitCode)) AddFolderHints(ctx, hints, exitCode);
+  AddConfigHints(ctx, hints, exitCode);
+  if (!AddAccessHint(ctx, hints, exitCode) && !AddLogHints(ctx, hints, exitCode)) {
+    AddFolderHints(ctx, hints, exitCode);
+  }
   AddSiteFolderWarning(ctx, hints);
   return hints;
 }

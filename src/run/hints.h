@@ -21,8 +21,10 @@ struct RunNotes {
   bool configMissing = false;         // no zrp.cfg in the working folder
   bool configRead = false;            // zrp.cfg was read to its end (or was missing)
   unsigned configCrLine = 0;          // Linux build: first setting line ending in a CR
+  std::string_view configCaseKey;     // the key ("LOGFILE=") of a line that has it in small letters
   bool logFileLine = false;           // zrp.cfg has a LOGFILE line
   bool logNamesNoFile = false;        // ... naming a file that could not be opened
+  bool logDenied = false;             // ... naming a file that may not be read
   bool logOpened = false;             // the log (or its working copy) was opened
   bool logRead = false;               // the whole log was read
   std::uint32_t startLines = 0;       // game start lines (CountGameStarts)
@@ -33,6 +35,7 @@ struct RunNotes {
   // The first start line of a foreign game (every dialect but BASEQ3).
   std::int32_t urbanTerrorLine = 0;
   std::int32_t defragLine = 0;
+  std::string stopPath;  // the path of the file error that stopped the run
 };
 
 // The exit code of a run that would end with 0 but showed a hint, when

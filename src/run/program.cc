@@ -160,6 +160,7 @@ int RunMain(const Platform& platform, const Arguments& arguments) {
     ctx.console.FinishLine();
     for (const auto& line : stop.lines()) ctx.console.Line(line);
     code = stop.exit_code();
+    ctx.notes.stopPath = stop.path();
   }
   return ShowHints(ctx, code);
 }
@@ -187,9 +188,15 @@ int RunLocked(Console& console, const Arguments& arguments) {
 }  // namespace
 
 int RunNative(const Arguments& arguments) {
+  // A mistyped option must not run the program on a live log: it stops
+  // here, before anything is read.
+  if (!arguments.unknown.empty()) {
+    std::cerr << UsageError(arguments.unknown);
+    return kUsageExit;
+  }
   // These two print and touch nothing.
   if (arguments.help) {
-    std::cout << HelpText();
+    std::cout << HelpText(HostIsWindows());
     return 0;
   }
   if (arguments.version) {

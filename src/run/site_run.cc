@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -22,6 +23,7 @@
 #include "database/page_manifest.h"
 #include "database/regenerate.h"
 #include "model/parsers.h"
+#include "platform/run_stop.h"
 #include "platform/text_writer.h"
 #include "report/summary_page.h"
 #include "site/record_view.h"
@@ -34,6 +36,16 @@
 namespace zrp {
 
 namespace {
+
+// Makes the folder `path` unless it is there. A folder that cannot be made
+// stops the run with that error, not with the later one of a page that
+// cannot be made in it.
+void MakeFolder(FileSystem& fs, const std::string& path) {
+  const int error = fs.MakeDir(path);
+  if (error != 0 && error != EEXIST && !fs.Exists(path)) {
+    throw RunStop::FileError(error, "create", path);
+  }
+}
 
 // Pages below LOGS in the output directory, with the build's separator;
 // missing folders are made on the way. The files are made on threads of
@@ -221,7 +233,7 @@ class FileSiteWriter : public site::SiteWriter {
          slash = path.find('/', from)) {
       tail += ctx_.sep();
       tail.append(path.substr(from, slash - from));
-      if (w && w->made.insert(tail).second) (void)w->fs->MakeDir(ctx_.SitePath(tail));
+      if (w && w->made.insert(tail).second) MakeFolder(*w->fs, ctx_.SitePath(tail));
       from = slash + 1;
     }
     tail += ctx_.sep();
@@ -409,7 +421,7 @@ class GameFolders : public site::GameSource {
     if (existed || chatFile) {
       // The pages of the games before are being written meanwhile.
       std::lock_guard<std::mutex> files(writer_.FileSystemLock());
-      if (!existed) (void)ctx_.fs.MakeDir(ctx_.SitePath(dir));
+      if (!existed) MakeFolder(ctx_.fs, ctx_.SitePath(dir));
       if (chatFile) MoveChatFile(ctx_);
       dir += ctx_.sep();
       if (!view.chatPage) view.chatPage = FileExists(ctx_, ctx_.SitePath(dir + "CHATLOG.HTM"));

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "database/games_database.h"
+#include "platform/run_stop.h"
 #include "store/aliases.h"
 #include "store/store_sink.h"
 
@@ -52,6 +53,29 @@ void ImportMissing(RunContext& ctx, store::Store& store) {
   file->Close();
 }
 
+// SQLite says only "unable to open database file" when the store cannot be
+// opened or made: the same open through the run's file system finds the
+// system's reason, so that the run stops with the file error, as for every
+// other file. Returns normally when that open works (another reason).
+void ExplainStoreOpenFailure(RunContext& ctx, const std::string& path) {
+  const bool exists = ctx.fs.Exists(path);
+  int error = 0;
+  std::unique_ptr<File> file =
+      ctx.fs.Open(path, exists ? OpenMode::kReadWrite : OpenMode::kCreate, &error);
+  if (!file) throw OpenError(ctx.fs, error, exists ? "open" : "create", path);
+  file->Close();
+  if (!exists) (void)ctx.fs.Remove(path);
+}
+
+std::unique_ptr<store::Store> OpenStoreFile(RunContext& ctx) {
+  try {
+    return std::make_unique<store::Store>(HostStorePath());
+  } catch (const RunStop&) {
+    ExplainStoreOpenFailure(ctx, StorePath(ctx));
+    throw;
+  }
+}
+
 }  // namespace
 
 std::string StorePath(const RunContext& ctx) {
@@ -63,7 +87,7 @@ std::string StorePath(const RunContext& ctx) {
 
 void OpenStore(RunContext& ctx) {
   if (!ctx.settings.SQLDATABASE) return;
-  auto sink = std::make_shared<store::StoreSink>(std::make_unique<store::Store>(HostStorePath()));
+  auto sink = std::make_shared<store::StoreSink>(OpenStoreFile(ctx));
   store::Store& store = sink->store();
   // The public chat goes into the store as it goes onto the chat pages.
   sink->KeepChat(ctx.settings.PROCESSCHATLOGS);

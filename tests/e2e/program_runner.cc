@@ -31,7 +31,8 @@ std::string ConsoleLines(std::string_view windows) {
   return lines;
 }
 
-ProgramResult RunProgram(const std::filesystem::path& dir, const std::vector<std::string>& env) {
+ProgramResult RunProgram(const std::filesystem::path& dir, const std::vector<std::string>& env,
+                         const std::vector<std::string>& words) {
   int pipes[2];
   ProgramResult result;
   // Standard error goes to a file, so that neither stream can fill its pipe
@@ -50,7 +51,10 @@ ProgramResult RunProgram(const std::filesystem::path& dir, const std::vector<std
     ::close(pipes[1]);
     if (::chdir(dir.c_str()) != 0) ::_exit(127);
     for (const auto& entry : env) ::putenv(const_cast<char*>(entry.c_str()));
-    ::execl(ZRP_PROGRAM_PATH, ZRP_PROGRAM_PATH, static_cast<char*>(nullptr));
+    std::vector<char*> argv{const_cast<char*>(ZRP_PROGRAM_PATH)};
+    for (const auto& word : words) argv.push_back(const_cast<char*>(word.c_str()));
+    argv.push_back(nullptr);
+    ::execv(ZRP_PROGRAM_PATH, argv.data());
     ::_exit(127);
   }
   ::close(pipes[1]);

@@ -31,10 +31,11 @@ struct ProgramResult {
 };
 
 // Runs the program (the build of this test binary) in `dir` with the
-// environment of the test plus `env` entries ("NAME=value"). Under Wine both
-// streams are given as ConsoleLines makes them.
-ProgramResult RunProgram(const std::filesystem::path& dir,
-                         const std::vector<std::string>& env = {});
+// environment of the test plus `env` entries ("NAME=value") and the command
+// line words `words`. Under Wine both streams are given as ConsoleLines makes
+// them.
+ProgramResult RunProgram(const std::filesystem::path& dir, const std::vector<std::string>& env = {},
+                         const std::vector<std::string>& words = {});
 
 // Every regular file under `root`, as paths relative to it, sorted.
 std::vector<std::string> ListTree(const std::filesystem::path& root);

@@ -113,10 +113,12 @@ TEST_F(SetupTest, MakesAFolderWhoseOnlySettingIsTheSiteFolder) {
 
     std::vector<std::string> lines = Lines(cfg, eol);
     // The settings it makes: the site folder, every dialect is read, the
-    // live log is followed with both databases, and the site is the modern one.
+    // live log is followed with both databases, and the site is the modern
+    // one, with the chat.
     const std::string siteFolder = dos ? "HTMLOUTPUT=www\\" : "HTMLOUTPUT=www/";
-    const std::string settings[] = {siteFolder,         "LOGDIALECT=AUTO",  "LOCALDATABASE=TRUE",
-                                    "SQLDATABASE=TRUE", "SITESTYLE=MODERN", "FOLLOWLOG=TRUE"};
+    const std::string settings[] = {
+        siteFolder,         "LOGDIALECT=AUTO", "LOCALDATABASE=TRUE",  "SQLDATABASE=TRUE",
+        "SITESTYLE=MODERN", "FOLLOWLOG=TRUE",  "PROCESSCHATLOGS=TRUE"};
     for (const std::string& line : lines) {
       EXPECT_TRUE(line.empty() || line[0] == ';' || std::ranges::count(settings, line) == 1)
           << "a setting: " << line;
@@ -132,7 +134,8 @@ TEST_F(SetupTest, MakesAFolderWhoseOnlySettingIsTheSiteFolder) {
         "; LINKDOCS=TRUE",         "; LINKLEVELSHOTS=FALSE",
         "; WARNEXITCODE=FALSE",    "; FOLLOWLOG=FALSE",
         "; LOGDIALECT=BASEQ3",     "; SQLDATABASE=FALSE",
-        "; SITESTYLE=CLASSIC",
+        "; SITESTYLE=CLASSIC",     "; RANKMINGAMES=10",
+        "; RANKBOTS=FALSE",
     };
     for (const std::string& line : defaults) {
       EXPECT_EQ(std::count(lines.begin(), lines.end(), line), 1) << line;
@@ -199,9 +202,9 @@ TEST_F(SetupTest, ProgramReadsTheFreshSettingsAsTheSiteFolderTheDialectAndFollow
       if (line.starts_with(label)) ++echoes;
     }
   }
-  EXPECT_EQ(echoes, 5) << run.output;
+  EXPECT_EQ(echoes, 6) << run.output;
   for (const char* echo : {"\nLocalDatabase=TRUE\n", "\nFollowLog=TRUE\n", "\nSQLDatabase=TRUE\n",
-                           "\nSiteStyle=MODERN\n"}) {
+                           "\nSiteStyle=MODERN\n", "\nProcessChatLogs=TRUE\n"}) {
     EXPECT_NE(run.output.find(echo), std::string::npos) << echo << run.output;
   }
   EXPECT_NE(run.output.find(kDosBuild ? "HTMLOUTPUT=WWW\\" : "HTMLOUTPUT=www/"), std::string::npos)

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "platform/native.h"
@@ -90,6 +91,15 @@ void PrepareConsole() {
 bool ToLocalTime(std::time_t when, std::tm* parts) { return ::localtime_s(parts, &when) == 0; }
 
 bool ErrorIsTerminal() { return ::_isatty(::_fileno(stderr)) != 0; }
+
+bool HostIsWindows() { return true; }
+
+std::string RunningUser() {
+  // From the environment: the user's name through the system would need a
+  // DLL that zrp.exe does not link.
+  const char* name = std::getenv("USERNAME");
+  return name != nullptr ? std::string(name) : std::string();
+}
 
 std::string ProgramIdentity() {
   wchar_t name[32768];
