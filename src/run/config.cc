@@ -28,6 +28,7 @@ enum class Key {
   kSiteStyle,
   kRankMinGames,
   kRankBots,
+  kRotatedLogDir,
 };
 
 struct KeyEntry {
@@ -53,6 +54,7 @@ constexpr KeyEntry kKeys[] = {
     {Key::kSiteStyle, "SITESTYLE=", "SiteStyle"},
     {Key::kRankMinGames, "RANKMINGAMES=", "RankMinGames"},
     {Key::kRankBots, "RANKBOTS=", "RankBots"},
+    {Key::kRotatedLogDir, "ROTATEDLOGDIR=", "RotatedLogDir"},
 };
 
 struct DialectName {
@@ -142,6 +144,12 @@ void Interpret(RunContext& ctx, std::string_view line, std::size_t length, unsig
       ctx.notes.logFileLine = true;
       TestLogFile(ctx, value);
       s.LOGFILE = value;
+      break;
+    case Key::kRotatedLogDir:
+      if (length > Text::kCapacity) {
+        throw RunStop::ConfigError("ROTATEDLOGDIR line longer than 255 characters!", number);
+      }
+      s.ROTATEDLOGDIR = value;
       break;
     case Key::kHtmlOutput:
       if (value.empty() || value.back() != ctx.sep()) echo.push_back(ctx.sep());
