@@ -31,7 +31,8 @@ class GzipView : public File {
     // A seek forward is reached by decompressing up to it.
     while (produced_ < wanted_) {
       unsigned char skip[kSkipBlock];
-      const auto take = static_cast<std::size_t>(std::min<std::uint64_t>(kSkipBlock, wanted_ - produced_));
+      const auto take =
+          static_cast<std::size_t>(std::min<std::uint64_t>(kSkipBlock, wanted_ - produced_));
       if (Inflate(skip, take) == 0) return 0;
     }
     const std::size_t got = Inflate(static_cast<unsigned char*>(buffer), n);

@@ -244,6 +244,9 @@ void ReadConfig(RunContext& ctx) {
   }
   file->Close();
   CheckFollowing(ctx.settings);
+  // A followed log is read however short it is: the run keeps its position
+  // in it, so that a rotation before the next run loses nothing.
+  if (ctx.settings.FOLLOWLOG && !ctx.notes.logNamesNoFile) ctx.settings.LogMissing = false;
   // The store holds the games of the games database: it has nothing without it.
   if (ctx.settings.SQLDATABASE && !ctx.settings.LOCALDATABASE) {
     throw RunStop::ConfigError("SQLDATABASE=TRUE needs LOCALDATABASE=TRUE!", storeLine);

@@ -184,6 +184,10 @@ struct ReadPlan {
   std::vector<std::unique_ptr<File>> rotated;  // the rotated files read, in order
   std::vector<std::string> names;              // their names
   bool resume = false;                         // the first file goes on from the position
+  // The file of the position is gone: the first file is read from its first
+  // byte, as if it went on from the position (the line count and the texts
+  // carried from game to game go on).
+  bool lost = false;
 };
 
 // Which of the rotated files holds the position of `known`: the file itself
@@ -266,8 +270,9 @@ ReadPlan PlanRead(RunContext& ctx, File& log, const LogMark& committed) {
         "The log is not the one of the stored position: it is read from its first byte.");
     return plan;
   }
+  plan.lost = true;
   const LogIdentity& known = committed.log;
-  ctx.console.Line("The file of the stored position is gone, and " +
+  ctx.console.Line("The file of the stored position is gone, and at least " +
                    std::to_string(known.size - known.position) +
                    " bytes of it were not read: reading goes on from the oldest rotated log, " +
                    plan.names[0] + ".");
@@ -311,6 +316,7 @@ void FollowRun(RunContext& ctx) {
   if (plan.resume) {
     start = committed;
   } else {
+    if (plan.lost) start = committed;
     start.present = true;
     start.log = IdentifyLog(plan.rotated.empty() ? *log : *plan.rotated.front(), 0);
   }

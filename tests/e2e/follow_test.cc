@@ -5,6 +5,7 @@
 // rotated (copied and cut, renamed, replaced), a log that runs past the safe
 // point's game, and a kill at any point of a following run.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -120,9 +121,12 @@ std::vector<LogCase> LogCases() {
 
 // The log's reading: the classic one, or each game by its own dialect.
 std::string g_dialectLine;
+// A further setting line of the following runs' settings (none when empty).
+std::string g_extraLine;
 
 std::string Config(const Flavor& flavor, bool follow) {
   std::string text = g_dialectLine.empty() ? "" : g_dialectLine + std::string(flavor.lineEnd);
+  if (follow && !g_extraLine.empty()) text += g_extraLine + std::string(flavor.lineEnd);
   for (std::string_view line :
        {"LOGFILE=GAMES.LOG", "LOCALDATABASE=TRUE", "PROCESSCHATLOGS=TRUE", "LOGZEROTIMES=TRUE"}) {
     text += line;
@@ -407,6 +411,282 @@ TEST_P(FollowTest, AKillAtAnyPointOfAFollowingRunLosesNoGameAndStoresNoneTwice) 
     if (HasFailure()) return;
   }
 }
+
+// The ways a log is rotated, as the rotation tools do it. The server writes
+// on into the log's name after each (a renamed log is reopened at once).
+enum class Rotation { kCopyTruncate, kRename, kDated, kCompress, kOldDir };
+
+const char* NameOf(Rotation rotation) {
+  switch (rotation) {
+    case Rotation::kCopyTruncate: return "copytruncate";
+    case Rotation::kRename: return "rename";
+    case Rotation::kDated: return "dated";
+    case Rotation::kCompress: return "compress";
+    case Rotation::kOldDir: return "olddir";
+  }
+  return "";
+}
+
+void WriteGzip(const fs::path& path, const std::string& bytes) {
+  gzFile out = gzopen(path.c_str(), "wb");
+  ASSERT_NE(out, nullptr);
+  if (!bytes.empty()) gzwrite(out, bytes.data(), static_cast<unsigned>(bytes.size()));
+  gzclose(out);
+}
+
+// A server's log in `folder` (GAMES.LOG) and its rotations; the olddir kind
+// moves the rotated files into `old`.
+class RotatingLog {
+ public:
+  RotatingLog(fs::path folder, fs::path old, Rotation rotation)
+      : folder_(std::move(folder)), old_(std::move(old)), rotation_(rotation) {}
+
+  void Write(std::string_view bytes) { AppendHostFile(folder_ / "GAMES.LOG", bytes); }
+
+  void Rotate() {
+    const fs::path log = folder_ / "GAMES.LOG";
+    switch (rotation_) {
+      case Rotation::kCopyTruncate:
+        Shift(folder_, "");
+        fs::copy_file(log, folder_ / "GAMES.LOG.1");
+        fs::resize_file(log, 0);
+        break;
+      case Rotation::kRename:
+        Shift(folder_, "");
+        fs::rename(log, folder_ / "GAMES.LOG.1");
+        WriteHostFile(log, "");
+        break;
+      case Rotation::kDated: {
+        char name[32];
+        std::snprintf(name, sizeof name, "GAMES.LOG-202701%02d", rotations_ + 1);
+        fs::rename(log, folder_ / name);
+        WriteHostFile(log, "");
+        break;
+      }
+      case Rotation::kCompress:
+        // Compressed at once (no delay): the copy never lies there plain.
+        Shift(folder_, ".gz");
+        WriteGzip(folder_ / "GAMES.LOG.1.gz", ReadHostFile(log));
+        fs::resize_file(log, 0);
+        break;
+      case Rotation::kOldDir:
+        fs::create_directories(old_);
+        Shift(old_, "");
+        fs::rename(log, old_ / "GAMES.LOG.1");
+        WriteHostFile(log, "");
+        break;
+    }
+    ++rotations_;
+  }
+
+ private:
+  void Shift(const fs::path& folder, const std::string& ext) {
+    for (int k = rotations_; k >= 1; --k) {
+      const fs::path from = folder / ("GAMES.LOG." + std::to_string(k) + ext);
+      if (fs::exists(from)) fs::rename(from, folder / ("GAMES.LOG." + std::to_string(k + 1) + ext));
+    }
+  }
+
+  fs::path folder_;
+  fs::path old_;
+  Rotation rotation_;
+  int rotations_ = 0;
+};
+
+constexpr Rotation kRotations[] = {Rotation::kCopyTruncate, Rotation::kRename, Rotation::kDated,
+                                   Rotation::kCompress, Rotation::kOldDir};
+
+// Six games; each game's first and last byte.
+std::string SixGames() {
+  return ReadHostFile(Source("tests/golden/database/runs/1/GAMES.LOG")) +
+         ReadHostFile(Source("tests/golden/database/runs/2/GAMES.LOG")) +
+         ReadHostFile(Source("tests/golden/teams/runs/1/GAMES.LOG"));
+}
+
+std::vector<std::pair<std::size_t, std::size_t>> GameSpans(const std::string& log) {
+  std::vector<std::pair<std::size_t, std::size_t>> spans;
+  std::size_t from = 0;
+  for (std::size_t at = log.find("ShutdownGame:"); at != std::string::npos;
+       at = log.find("ShutdownGame:", at + 1)) {
+    const std::size_t end = log.find('\n', at) + 1;
+    spans.push_back({from, end});
+    from = end;
+  }
+  return spans;
+}
+
+class RotationTest : public FollowTest {
+ protected:
+  void SetUp() override {
+    FollowTest::SetUp();
+    g_extraLine = "ROTATEDLOGDIR=" + (dir() / "old").string();
+  }
+  void TearDown() override {
+    g_extraLine.clear();
+    FollowTest::TearDown();
+  }
+
+  // Follows `log` in a fresh folder: writes up to each cut in turn, rotates
+  // at each of `rotations` (offsets) and runs at each of `runs` (offsets),
+  // then writes the rest and runs; the runs' output joined.
+  std::string FollowRotating(const std::string& log, Rotation rotation,
+                             std::vector<std::pair<std::size_t, bool>> steps) {
+    fs::remove_all(dir() / "old");
+    Fresh(dir() / "follow", true);
+    WriteHostFile(dir() / "follow" / "GAMES.LOG", "");
+    fs::current_path(dir() / "follow");
+    RotatingLog server(dir() / "follow", dir() / "old", rotation);
+    std::string output;
+    std::size_t written = 0;
+    steps.push_back({log.size(), false});
+    for (const auto& [at, rotate] : steps) {
+      server.Write(std::string_view(log).substr(written, at - written));
+      written = at;
+      if (rotate) {
+        server.Rotate();
+        continue;
+      }
+      RunResult run = RunIn(flavor());
+      EXPECT_EQ(run.code, 0) << run.output;
+      output += run.output;
+    }
+    fs::current_path(dir());
+    return output;
+  }
+};
+
+// Two and three rotations between two runs, and within one game, of every
+// kind, and a rotation while the stored position is still at the log's
+// first byte: every game is stored once, as one run over the log stores it.
+TEST_P(RotationTest, EveryRotatedFileIsReadInOrderAndAGameThatSpansFilesCountsOnce) {
+  const std::string log = SixGames();
+  const auto games = GameSpans(log);
+  ASSERT_EQ(games.size(), 6u);
+  auto inside = [&](std::size_t game, double part) {
+    const auto [from, to] = games[game];
+    return from + static_cast<std::size_t>(static_cast<double>(to - from) * part);
+  };
+  const auto expected = OneRun(log);
+  const struct {
+    const char* name;
+    std::vector<std::pair<std::size_t, bool>> steps;  // (offset, rotate rather than run)
+  } kCases[] = {
+      {"two between runs",
+       {{inside(1, 0.5), false}, {inside(2, 0.5), true}, {inside(4, 0.5), true}}},
+      {"three between runs",
+       {{inside(1, 0.5), false},
+        {inside(2, 0.5), true},
+        {inside(3, 0.5), true},
+        {inside(4, 0.5), true}}},
+      {"two within one game",
+       {{inside(2, 0.1), false}, {inside(2, 0.4), true}, {inside(2, 0.7), true}}},
+      {"three within one game",
+       {{inside(2, 0.1), false},
+        {inside(2, 0.3), true},
+        {inside(2, 0.5), true},
+        {inside(2, 0.8), true}}},
+      {"at position 0", {{inside(0, 0.3), false}, {inside(0, 0.6), true}, {inside(3, 0.5), true}}},
+      {"at a game's end",
+       {{games[1].second, false}, {games[2].second, true}, {inside(4, 0.2), true}}},
+  };
+  for (Rotation rotation : kRotations) {
+    for (const auto& c : kCases) {
+      const std::string name = std::string(NameOf(rotation)) + ", " + c.name;
+      const std::string output = FollowRotating(log, rotation, c.steps);
+      testing::ExpectSameFiles(expected, Tree(dir() / "follow"), name);
+      EXPECT_EQ(output.find("first byte"), std::string::npos) << name << "\n" << output;
+      if (HasFailure()) return;
+    }
+  }
+}
+
+TEST_P(RotationTest, TheRotatedFilesAreNamedInTheirOrder) {
+  const std::string log = SixGames();
+  const auto games = GameSpans(log);
+  const std::string output = FollowRotating(log, Rotation::kCopyTruncate,
+                                            {{games[1].second + 5, false},
+                                             {games[2].second + 5, true},
+                                             {games[3].second + 5, true},
+                                             {games[4].second + 5, true}});
+  EXPECT_NE(output.find("The log has been rotated: the rest of GAMES.LOG.3 is read first, then "
+                        "GAMES.LOG.2 and GAMES.LOG.1.\n"),
+            std::string::npos)
+      << output;
+}
+
+// The file that holds the stored position deleted before the next run (a
+// rotation that keeps too few files): one line says how much of it was not
+// read, and the run goes on from the oldest file there is.
+TEST_P(RotationTest, AMissingFileOfThePositionIsToldAndTheOldestFileReadOn) {
+  const std::string log = SixGames();
+  const auto games = GameSpans(log);
+  const std::size_t stop = games[0].second;  // the first run's safe point
+  const std::size_t run = (games[1].first + games[1].second) / 2;
+  const std::size_t first = games[2].first + 40;
+  const std::size_t second = games[4].first + 40;
+  fs::remove_all(dir() / "old");
+  Fresh(dir() / "follow", true);
+  fs::current_path(dir() / "follow");
+  RotatingLog server(dir() / "follow", dir() / "old", Rotation::kCopyTruncate);
+  server.Write(log.substr(0, run));
+  ASSERT_EQ(RunIn(flavor()).code, 0);
+  server.Write(log.substr(run, first - run));
+  server.Rotate();
+  server.Write(log.substr(first, second - first));
+  server.Rotate();
+  server.Write(log.substr(second));
+  fs::remove("GAMES.LOG.2");
+  RunResult after = RunIn(flavor());
+  ASSERT_EQ(after.code, 0) << after.output;
+  fs::current_path(dir());
+  // The first run saw the log up to `run`: at least that much was not read.
+  EXPECT_NE(after.output.find("The file of the stored position is gone, and at least " +
+                              std::to_string(run - stop) +
+                              " bytes of it were not read: reading goes on from the oldest "
+                              "rotated log, GAMES.LOG.1.\n"),
+            std::string::npos)
+      << after.output;
+  // What the runs had: the games up to the position, then the files left.
+  testing::ExpectSameFiles(OneRun(log.substr(0, stop) + log.substr(first)), Tree(dir() / "follow"),
+                           "missing file");
+}
+
+// Rotations, appends and runs in random order: every trial ends as one run
+// over the whole log does.
+TEST_P(RotationTest, RandomRotationsAppendsAndRunsEqualOneRun) {
+  const std::string log = SixGames();
+  auto expected = OneRun(log);
+  expected.erase("DB/PAGES.MAN");
+  std::mt19937 random(30);
+  const int trials = 1000;
+  int differing = 0;
+  for (int trial = 0; trial < trials; ++trial) {
+    const Rotation rotation = kRotations[random() % std::size(kRotations)];
+    // Rotated files from before the first run are no part of what it follows.
+    std::size_t at = random() % (log.size() / 4);
+    std::vector<std::pair<std::size_t, bool>> steps = {{at, false}};
+    for (;;) {
+      at += random() % (log.size() / 4);
+      if (at >= log.size()) break;
+      steps.push_back({at, random() % 2 == 0});
+    }
+    std::ostringstream what;
+    what << "trial " << trial << " (" << NameOf(rotation) << "):";
+    for (const auto& [offset, rotate] : steps) what << ' ' << (rotate ? 'r' : 'f') << offset;
+    FollowRotating(log, rotation, steps);
+    std::map<std::string, std::string> tree = Tree(dir() / "follow");
+    tree.erase("DB/PAGES.MAN");  // the pages' time stamps
+    if (tree != expected) {
+      ++differing;
+      ADD_FAILURE() << what.str();
+      if (differing > 3) break;
+    }
+  }
+  EXPECT_EQ(differing, 0) << "of " << trials << " trials";
+}
+
+INSTANTIATE_TEST_SUITE_P(BothBuilds, RotationTest, ::testing::ValuesIn(testing::kBothFlavors),
+                         [](const auto& p) { return p.param->dos ? "Dos" : "Linux"; });
 
 INSTANTIATE_TEST_SUITE_P(BothBuilds, FollowTest, ::testing::ValuesIn(testing::kBothFlavors),
                          [](const auto& p) { return p.param->dos ? "Dos" : "Linux"; });
