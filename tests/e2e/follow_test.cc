@@ -27,6 +27,8 @@
 #include "platform/dos_file_system.h"
 #include "platform/posix_file_system.h"
 #include "run/program.h"
+#include "store/sqlite_db.h"
+#include "store_test_support.h"
 #include "test_support.h"
 
 namespace zrp {
@@ -123,10 +125,13 @@ std::vector<LogCase> LogCases() {
 std::string g_dialectLine;
 // A further setting line of the following runs' settings (none when empty).
 std::string g_extraLine;
+// A further setting line of every run's settings (none when empty).
+std::string g_bothLine;
 
 std::string Config(const Flavor& flavor, bool follow) {
   std::string text = g_dialectLine.empty() ? "" : g_dialectLine + std::string(flavor.lineEnd);
   if (follow && !g_extraLine.empty()) text += g_extraLine + std::string(flavor.lineEnd);
+  if (!g_bothLine.empty()) text += g_bothLine + std::string(flavor.lineEnd);
   for (std::string_view line :
        {"LOGFILE=GAMES.LOG", "LOCALDATABASE=TRUE", "PROCESSCHATLOGS=TRUE", "LOGZEROTIMES=TRUE"}) {
     text += line;
@@ -683,6 +688,106 @@ TEST_P(RotationTest, RandomRotationsAppendsAndRunsEqualOneRun) {
     }
   }
   EXPECT_EQ(differing, 0) << "of " << trials << " trials";
+}
+
+// A server killed mid-game and started again: the next game's start line ends
+// the crashed game, and the next game is dated and timed by its own start
+// line. Then a tournament whose map restarts itself: the stamps go on from
+// the restart, and the next round is timed from its own start line.
+std::string CrashAndRestart() {
+  std::string log;
+  auto line = [&](std::string_view text) {
+    log += text;
+    log += '\n';
+  };
+  const std::string init = R"(InitGame: \sv_hostname\test\fraglimit\20\timelimit\10\mapname\)";
+  line("  0:00 ------------------------------------------------------------");
+  line("  0:00 " + init + R"(q3dm1\g_gametype\0\g_timestamp\2027-01-03 03:20:00)");
+  line(R"(  0:05 ClientUserinfoChanged: 0 n\Alpha\t\0\model\sarge)");
+  line(R"(  0:05 ClientUserinfoChanged: 1 n\Beta\t\0\model\doom)");
+  line("  0:30 Kill: 0 1 7: Alpha killed Beta by MOD_ROCKET_SPLASH");
+  line("  1:40 Kill: 1 0 10: Beta killed Alpha by MOD_RAILGUN");
+  line("  1:45 Item: 0 weapon_rocketlauncher");
+  // The crash: no end line; the restarted server begins again.
+  line("  0:00 ------------------------------------------------------------");
+  line("  0:00 " + init + R"(q3dm2\g_gametype\0\g_timestamp\2027-01-03 03:30:34)");
+  line(R"(  0:10 ClientUserinfoChanged: 0 n\Alpha\t\0\model\sarge)");
+  line(R"(  0:10 ClientUserinfoChanged: 1 n\Beta\t\0\model\doom)");
+  line("  0:20 Kill: 0 1 7: Alpha killed Beta by MOD_ROCKET_SPLASH");
+  line("  1:10 Kill: 0 1 10: Alpha killed Beta by MOD_RAILGUN");
+  line("  2:00 Exit: Timelimit hit.");
+  line("  2:00 score: 2  ping: 0  client: 0 Alpha");
+  line("  2:00 score: 0  ping: 0  client: 1 Beta");
+  line("  2:16 ShutdownGame:");
+  line("  2:16 ------------------------------------------------------------");
+  // A tournament: two rounds, the second after the map's own restart.
+  for (const auto& [start, base] : {std::pair{"0:00", 0}, std::pair{"2:16", 136}}) {
+    auto at = [&, b = base](int seconds) {
+      const int t = b + seconds;
+      char stamp[16];
+      std::snprintf(stamp, sizeof stamp, "%3d:%02d ", t / 60, t % 60);
+      return std::string(stamp);
+    };
+    line(std::string("  ") + start + " " + init +
+         R"(q3tourney2\g_gametype\1\g_timestamp\2027-01-03 03:3)" + (base ? "5" : "3") + ":00");
+    line(at(10) + R"(ClientUserinfoChanged: 0 n\Alpha\t\0\model\sarge)");
+    line(at(10) + R"(ClientUserinfoChanged: 1 n\Beta\t\0\model\doom)");
+    line(at(40) + "Kill: 0 1 7: Alpha killed Beta by MOD_ROCKET_SPLASH");
+    line(at(100) + "Kill: 1 0 7: Beta killed Alpha by MOD_ROCKET_SPLASH");
+    line(at(110) + "Exit: Fraglimit hit.");
+    line(at(110) + "score: 1  ping: 0  client: 0 Alpha");
+    line(at(110) + "score: 1  ping: 0  client: 1 Beta");
+    line(at(116) + "ShutdownGame:");
+    line(at(116) + "------------------------------------------------------------");
+  }
+  return log;
+}
+
+// What the store keeps of each game's time: its clock and its date.
+std::vector<std::string> StoredTimes(const fs::path& folder) {
+  store::SqliteDb db((folder / "DB" / "STORE.DB").string());
+  return testing::Rows(db,
+                       "SELECT game_number, map, start_time, end_time, duration_minutes, date, "
+                       "date_source FROM games ORDER BY game_number");
+}
+
+// Following runs cut at every line end of the crash and the restart, by
+// every reading: the same games, times and dates as one run.
+TEST_P(FollowTest, AResumeAfterACrashOrAMapRestartKeepsTheNextGamesDateAndClock) {
+  const std::string log = CrashAndRestart();
+  std::vector<std::size_t> lines;
+  for (std::size_t at = log.find('\n'); at != std::string::npos; at = log.find('\n', at + 1)) {
+    lines.push_back(at + 1);
+  }
+  g_bothLine = "SQLDATABASE=TRUE";
+  for (const char* dialect : {"", "LOGDIALECT=AUTO", "LOGDIALECT=OPENARENA"}) {
+    g_dialectLine = dialect;
+    auto expected = OneRun(log);
+    const auto times = StoredTimes(dir() / "one");
+    if (*dialect != '\0') {
+      // The classic reading ends games only at their end lines.
+      ASSERT_EQ(times.size(), 4u) << dialect;
+      // Each game dated by its own start line.
+      EXPECT_NE(times[1].find("2027-01-03 03:30:34|g_timestamp"), std::string::npos) << times[1];
+    }
+    // Every single cut, then all of them.
+    std::vector<std::vector<std::size_t>> runs;
+    for (std::size_t cut : lines) runs.push_back({cut});
+    runs.push_back(lines);
+    for (const auto& cuts : runs) {
+      const std::string what = std::string(dialect) + ", cut at " + std::to_string(cuts.front()) +
+                               (cuts.size() > 1 ? " and every line" : "");
+      auto followed = Follow(log, cuts);
+      expected.erase("DB/STORE.DB");
+      followed.erase("DB/STORE.DB");
+      testing::ExpectSameFiles(expected, followed, what);
+      EXPECT_EQ(StoredTimes(dir() / "follow"), times) << what;
+      if (HasFailure()) break;
+    }
+    if (HasFailure()) break;
+  }
+  g_dialectLine.clear();
+  g_bothLine.clear();
 }
 
 INSTANTIATE_TEST_SUITE_P(BothBuilds, RotationTest, ::testing::ValuesIn(testing::kBothFlavors),
