@@ -790,6 +790,34 @@ TEST_P(FollowTest, AResumeAfterACrashOrAMapRestartKeepsTheNextGamesDateAndClock)
   g_bothLine.clear();
 }
 
+// The log of a real server (bots, rotations, a crash), followed through
+// rotations of three kinds at random points, with runs between them: the
+// same games, times and dates as one run, by each game's own dialect.
+TEST_P(RotationTest, ARealServersLogFollowedThroughItsRotationsEqualsOneRun) {
+  const std::string log = ReadHostFile(RealLogs() / "oa088-live-bots-rotations.log");
+  if (log.empty()) GTEST_SKIP() << "the real logs are not there";
+  g_dialectLine = "LOGDIALECT=AUTO";
+  g_bothLine = "SQLDATABASE=TRUE";
+  auto expected = OneRun(log);
+  expected.erase("DB/STORE.DB");
+  const auto times = StoredTimes(dir() / "one");
+  EXPECT_GE(times.size(), 60u);
+  std::mt19937 random(88);
+  for (Rotation rotation : {Rotation::kCopyTruncate, Rotation::kRename, Rotation::kCompress}) {
+    std::set<std::size_t> points;
+    while (points.size() < 14) points.insert(random() % log.size());
+    std::vector<std::pair<std::size_t, bool>> steps;
+    for (std::size_t at : points) steps.push_back({at, !steps.empty() && random() % 2 == 0});
+    FollowRotating(log, rotation, steps);
+    auto followed = Tree(dir() / "follow");
+    followed.erase("DB/STORE.DB");
+    testing::ExpectSameFiles(expected, followed, NameOf(rotation));
+    EXPECT_EQ(StoredTimes(dir() / "follow"), times) << NameOf(rotation);
+  }
+  g_dialectLine.clear();
+  g_bothLine.clear();
+}
+
 INSTANTIATE_TEST_SUITE_P(BothBuilds, RotationTest, ::testing::ValuesIn(testing::kBothFlavors),
                          [](const auto& p) { return p.param->dos ? "Dos" : "Linux"; });
 
