@@ -295,6 +295,17 @@ void ForgetChatFiles(RunContext& ctx, std::uint16_t kept) {
 
 }  // namespace
 
+void RefuseAnotherFoldersPosition(RunContext& ctx) {
+  std::optional<CommitRecord> record = ReadCommitRecord(ctx);
+  if (!record || record->kind != CommitRecord::Kind::kFollow || record->folder.empty()) return;
+  const std::string folder = ctx.fs.WorkingFolder();
+  if (folder.empty() || folder == record->folder) return;
+  throw RunStop::Refusal({"The folder DB holds the follow position of the working folder " +
+                              record->folder + ", not of this one, " + folder + ".",
+                          "Give each working folder a DB folder of its own."},
+                         RunStop::kConfigExit);
+}
+
 void FollowRun(RunContext& ctx) {
   std::optional<CommitRecord> record = ReadCommitRecord(ctx);
   // Where the committed runs stopped: the count that GAMES.QDB holds says
@@ -381,6 +392,7 @@ void FollowRun(RunContext& ctx) {
   log->Close();
   for (const std::unique_ptr<File>& file : plan.rotated) file->Close();
 
+  const std::string folder = ctx.fs.WorkingFolder();
   auto recordOf = [&](std::uint16_t before, std::uint16_t after) {
     CommitRecord next;
     next.kind = CommitRecord::Kind::kFollow;
@@ -388,6 +400,7 @@ void FollowRun(RunContext& ctx) {
     next.countAfter = after;
     next.before = start;
     next.after = end;
+    next.folder = folder;
     return next;
   };
   if (ctx.database.appended) {
@@ -397,7 +410,7 @@ void FollowRun(RunContext& ctx) {
     CommitGamesDatabase(ctx, {}, [&](std::uint16_t before, std::uint16_t after) {
       WriteCommitRecord(ctx, recordOf(before, after));
     });
-  } else if (!record || !(committed == end)) {
+  } else if (!record || !(committed == end) || record->folder != folder) {
     const std::uint16_t count = ctx.database.storedCount;
     WriteCommitRecord(ctx, recordOf(count, count));
   }

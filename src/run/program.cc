@@ -120,6 +120,7 @@ void Run(RunContext& ctx) {
   // Everything below the site's LOGS is the program's own: a link planted
   // there must not carry a page out of the site.
   ctx.fs.RefuseLinksBelow(ctx.SitePath("LOGS"));
+  if (ctx.settings.FOLLOWLOG) RefuseAnotherFoldersPosition(ctx);
   OpenStore(ctx);
 
   if (ctx.settings.LOCALDATABASE && FinishCommittedLog(ctx)) {

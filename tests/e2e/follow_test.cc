@@ -790,6 +790,43 @@ TEST_P(FollowTest, AResumeAfterACrashOrAMapRestartKeepsTheNextGamesDateAndClock)
   g_bothLine.clear();
 }
 
+// Two working folders whose DB is one folder (a link): the second one's run
+// is refused, naming both folders, and changes nothing; the first goes on.
+TEST_P(FollowTest, ADatabaseFolderThatHoldsAnotherFoldersPositionIsRefused) {
+  const std::string log = SixGames();
+  Fresh(dir() / "a", true);
+  Fresh(dir() / "b", true);
+  fs::remove_all(dir() / "b" / "DB");
+  fs::create_directory_symlink(dir() / "a" / "DB", dir() / "b" / "DB");
+  WriteHostFile(dir() / "a" / "GAMES.LOG", log.substr(0, log.size() / 2));
+  WriteHostFile(dir() / "b" / "GAMES.LOG", log);
+  fs::current_path(dir() / "a");
+  ASSERT_EQ(RunIn(flavor()).code, 0);
+  const auto before = Tree(dir() / "a");
+  const std::string record = ReadHostFile(dir() / "a" / "DB" / "COMMIT.REC");
+
+  fs::current_path(dir() / "b");
+  RunResult refused = RunIn(flavor());
+  EXPECT_EQ(refused.code, 78);
+  const std::string a = fs::canonical(dir() / "a").string();
+  const std::string b = fs::canonical(dir() / "b").string();
+  EXPECT_NE(refused.output.find("The folder DB holds the follow position of the working folder " +
+                                a + ", not of this one, " + b + "." + "\n" +
+                                "Give each working folder a DB folder of its own.\n"),
+            std::string::npos)
+      << refused.output;
+  EXPECT_EQ(Tree(dir() / "a"), before);
+  EXPECT_EQ(ReadHostFile(dir() / "a" / "DB" / "COMMIT.REC"), record);
+  EXPECT_FALSE(fs::exists(dir() / "b" / "LOGS" / "INDEX.HTM"));
+
+  fs::current_path(dir() / "a");
+  AppendHostFile("GAMES.LOG", log.substr(log.size() / 2));
+  RunResult goesOn = RunIn(flavor());
+  EXPECT_EQ(goesOn.code, 0) << goesOn.output;
+  fs::current_path(dir());
+  testing::ExpectSameFiles(OneRun(log), Tree(dir() / "a"), "the first folder");
+}
+
 // The log of a real server (bots, rotations, a crash), followed through
 // rotations of three kinds at random points, with runs between them: the
 // same games, times and dates as one run, by each game's own dialect.
