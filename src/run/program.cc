@@ -112,7 +112,12 @@ void LogRun(RunContext& ctx) {
 
 void Run(RunContext& ctx) {
   NoteDatabaseAtStart(ctx);
-  ProbeGamesDatabase(ctx);
+  try {
+    ProbeGamesDatabase(ctx);
+  } catch (const RunStop&) {
+    ctx.notes.gamesDatabaseRefused = true;
+    throw;
+  }
   ctx.console.Write("VERSION: ");
   ctx.console.Line(ctx.flavor.version);
   ctx.console.Line("Reading Config...");
