@@ -206,6 +206,12 @@ bool FindRotated(RunContext& ctx, const std::vector<RotatedLog>& logs, const Log
     plan->names.push_back(logs[i].name);
     if (logs[i].ordered) {
       for (std::size_t k = i + 1; k < logs.size() && logs[k].ordered; ++k) {
+        // A numbered file missing between two others held bytes that are gone.
+        const std::uint64_t older = logs[k - 1].number;
+        if (older != 0 && logs[k].number != 0 && older > logs[k].number + 1) {
+          ctx.console.Line("A rotated log is missing between " + logs[k - 1].name + " and " +
+                           logs[k].name + ": what it held is not read.");
+        }
         std::unique_ptr<File> newer = OpenRotatedLog(ctx, logs[k], &unreadable);
         if (!newer) continue;
         plan->rotated.push_back(std::move(newer));

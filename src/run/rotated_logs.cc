@@ -89,6 +89,7 @@ void Collect(RunContext& ctx, std::string_view folder, std::string_view prefix,
     if (log.compressed) suffix.remove_suffix(3);
     const Age age = AgeOf(suffix);
     log.ordered = age.kind != 2;
+    if (age.kind == 1) log.number = age.number;
     log.path = std::string(prefix) + name;
     log.name = name;
     found->push_back({age, std::move(log)});

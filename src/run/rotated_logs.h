@@ -20,7 +20,8 @@ struct RotatedLog {
   std::string path;  // in the build's spelling
   std::string name;  // the file's name, for messages
   bool compressed = false;
-  bool ordered = false;  // a numbered or dated rotation name
+  bool ordered = false;      // a numbered or dated rotation name
+  std::uint64_t number = 0;  // N of a numbered name ("NAME.N"), else 0
 };
 
 // The rotated files of the log at LOGFILE, the ordered ones oldest first,

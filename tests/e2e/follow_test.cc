@@ -656,6 +656,40 @@ TEST_P(RotationTest, AMissingFileOfThePositionIsToldAndTheOldestFileReadOn) {
                            "missing file");
 }
 
+// A numbered file missing between the file of the position and the newer
+// ones: one line says so, and the rest is read as it is there.
+TEST_P(RotationTest, AMissingMiddleFileIsTold) {
+  const std::string log = SixGames();
+  const auto games = GameSpans(log);
+  Fresh(dir() / "follow", true);
+  fs::current_path(dir() / "follow");
+  RotatingLog server(dir() / "follow", dir() / "old", Rotation::kRename);
+  const std::size_t run = (games[1].first + games[1].second) / 2;
+  server.Write(log.substr(0, run));
+  ASSERT_EQ(RunIn(flavor()).code, 0);
+  std::size_t written = run;
+  for (std::size_t game : {2, 3, 4}) {
+    server.Write(log.substr(written, games[game].second - written));
+    written = games[game].second;
+    server.Rotate();
+  }
+  server.Write(log.substr(written));
+  // The middle one of GAMES.LOG.3 (the position), .2 and .1.
+  const std::string middle = ReadHostFile("GAMES.LOG.2");
+  fs::remove("GAMES.LOG.2");
+  RunResult after = RunIn(flavor());
+  ASSERT_EQ(after.code, 0) << after.output;
+  fs::current_path(dir());
+  EXPECT_NE(after.output.find("A rotated log is missing between GAMES.LOG.3 and GAMES.LOG.1: what "
+                              "it held is not read.\n"),
+            std::string::npos)
+      << after.output;
+  const std::size_t gap = log.find(middle);
+  ASSERT_NE(gap, std::string::npos);
+  testing::ExpectSameFiles(OneRun(log.substr(0, gap) + log.substr(gap + middle.size())),
+                           Tree(dir() / "follow"), "missing middle file");
+}
+
 // Rotations, appends and runs in random order: every trial ends as one run
 // over the whole log does.
 TEST_P(RotationTest, RandomRotationsAppendsAndRunsEqualOneRun) {
