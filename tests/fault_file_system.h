@@ -132,6 +132,7 @@ class FaultFileSystem : public FileSystem {
   void RefuseLinksBelow(std::string_view root) override { target_.RefuseLinksBelow(root); }
   bool IsLink(std::string_view path) override { return target_.IsLink(path); }
   std::string_view FileKind(std::string_view path) override { return target_.FileKind(path); }
+  std::string WorkingFolder() override { return target_.WorkingFolder(); }
   // Over the target's own for another thread, counted here.
   std::unique_ptr<FileSystem> ForAnotherThread() override;
 

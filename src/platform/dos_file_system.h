@@ -69,6 +69,7 @@ class DosFileSystem : public FileSystem {
   void RefuseLinksBelow(std::string_view root) override;
   bool IsLink(std::string_view path) override;
   std::string_view FileKind(std::string_view path) override;
+  std::string WorkingFolder() override { return host_.WorkingFolder(); }
 
   // The host path that `path` names now; `forCreate` gives a missing last
   // part its capitals. From a directory along the way that is missing, the

@@ -133,6 +133,9 @@ class FileSystem {
   // names it learnt) is not shared between threads. None when this one
   // cannot be had so (its users then take turns with this object).
   virtual std::unique_ptr<FileSystem> ForAnotherThread() { return nullptr; }
+  // The working folder's absolute path in the host's spelling, with links
+  // resolved; empty where the host does not tell.
+  virtual std::string WorkingFolder() { return {}; }
 };
 
 // The error of an open that found something other than a regular file or a

@@ -374,6 +374,12 @@ bool PosixFileSystem::IsLink(std::string_view path) {
          ::fstatat(place.dir(), place.name(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
 }
 
+std::string PosixFileSystem::WorkingFolder() {
+  std::vector<char> buffer(4096);
+  if (getcwd(buffer.data(), buffer.size()) == nullptr) return {};
+  return buffer.data();
+}
+
 std::string_view PosixFileSystem::FileKind(std::string_view path) {
   Place place(*this, path);
   struct stat st;

@@ -88,6 +88,9 @@ struct RunContext {
   GameExtras extras;
   // The SQLite store's sink, when SQLDATABASE is on (run/store_run.h).
   std::shared_ptr<store::StoreSink> store;
+  // The game start lines dispatched so far (a followed log's safe points
+  // never fall right after one).
+  std::uint64_t startLines = 0;
 
   // A path of the site: the output directory followed by `tail`, which is
   // written with the build's separator ("LOGS\\INDEX.HTM").

@@ -5,6 +5,7 @@
 #include "database/games_database.h"
 #include "platform/run_stop.h"
 #include "store/aliases.h"
+#include "store/game_reader.h"
 #include "store/store_sink.h"
 
 namespace zrp {
@@ -76,6 +77,27 @@ std::unique_ptr<store::Store> OpenStoreFile(RunContext& ctx) {
   }
 }
 
+// A missing games database while the store holds games: the store is the
+// fuller record (it may hold the games of logs that are gone), so the games
+// database is written again from it rather than the store cut back to an
+// empty count.
+void RebuildMissingGamesDatabase(RunContext& ctx, store::Store& store) {
+  const std::uint32_t last = store.LastGame();
+  if (last == 0 || ctx.database.storedCount != 0 || ctx.fs.Exists(DatabasePath(ctx))) return;
+  ctx.console.Line(DatabasePath(ctx) + " is missing: it is written again from the " +
+                   std::to_string(last) + " games of the store.");
+  RunContext scratch(Platform{ctx.flavor, ctx.fs, ctx.console, ctx.clock});
+  scratch.settings = ctx.settings;
+  store::GameReader reader(store, last);
+  store::StoredGame game;
+  while (reader.Next(game)) {
+    scratch.game = game.record;
+    AppendGame(scratch);
+  }
+  CommitGamesDatabase(scratch);
+  ProbeGamesDatabase(ctx);
+}
+
 }  // namespace
 
 std::string StorePath(const RunContext& ctx) {
@@ -91,6 +113,7 @@ void OpenStore(RunContext& ctx) {
   store::Store& store = sink->store();
   // The public chat goes into the store as it goes onto the chat pages.
   sink->KeepChat(ctx.settings.PROCESSCHATLOGS);
+  RebuildMissingGamesDatabase(ctx, store);
   store.DeleteGamesAbove(ctx.database.storedCount);
   ImportMissing(ctx, store);
   std::string aliasesPath = "DB";
