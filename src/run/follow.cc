@@ -366,7 +366,7 @@ void FollowRun(RunContext& ctx) {
     LastSafePoint points(ctx, &cursor);
     ReadFollowedLog(ctx, *copy, points);
     stop = points.saved;
-    if (!resume && ctx.notes.keptGames == 0) CountGameStarts(ctx, *copy);
+    if (!plan.resume && ctx.notes.keptGames == 0) CountGameStarts(ctx, *copy);
     copy->Close();
     if (int error = ctx.fs.Remove(kWorkingCopy))
       throw RunStop::FileError(error, "erase", kWorkingCopy);
@@ -384,7 +384,7 @@ void FollowRun(RunContext& ctx) {
     stop = points.saved;
     // A log read from its start that gave no game: counted for the hint
     // (a later run, which reads only what is new, has nothing to count).
-    if (!resume && ctx.notes.keptGames == 0) CountGameStarts(ctx, chain);
+    if (!plan.resume && ctx.notes.keptGames == 0) CountGameStarts(ctx, chain);
   }
   ctx.console.Line("LogFile parsed...");
 
