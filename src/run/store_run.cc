@@ -13,10 +13,6 @@ namespace {
 constexpr std::string_view kStoreName = "STORE.DB";
 constexpr std::string_view kAliasesName = "ALIASES.TXT";
 
-// The host's path of the store: SQLite opens it itself, by the host's rules
-// in both builds.
-std::string HostStorePath() { return "DB/" + std::string(kStoreName); }
-
 std::string ReadWhole(RunContext& ctx, std::string_view path) {
   int error = 0;
   std::unique_ptr<File> file = ctx.fs.Open(path, OpenMode::kRead, &error);
@@ -63,7 +59,10 @@ std::string StorePath(const RunContext& ctx) {
 
 void OpenStore(RunContext& ctx) {
   if (!ctx.settings.SQLDATABASE) return;
-  auto sink = std::make_shared<store::StoreSink>(std::make_unique<store::Store>(HostStorePath()));
+  // Its files go through the run's file system, shared with the modern
+  // site's page writer.
+  auto sink = std::make_shared<store::StoreSink>(
+      std::make_unique<store::Store>(ctx.fs, StorePath(ctx), &ctx.fsTurn));
   store::Store& store = sink->store();
   // The public chat goes into the store as it goes onto the chat pages.
   sink->KeepChat(ctx.settings.PROCESSCHATLOGS);
