@@ -115,9 +115,8 @@ class PosixFile : public File {
 
   void Unmap(void* address, std::size_t length) override {
     const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-    const auto at = reinterpret_cast<std::uintptr_t>(address);
-    const std::uintptr_t start = at - at % page;
-    ::munmap(reinterpret_cast<void*>(start), length + (at - start));
+    const std::uintptr_t before = reinterpret_cast<std::uintptr_t>(address) % page;
+    ::munmap(static_cast<char*>(address) - before, length + before);
   }
 
   void Seek(std::uint64_t offset) override {

@@ -181,8 +181,8 @@ class WindowsFile : public File {
   }
 
   void Unmap(void* address, std::size_t /*length*/) override {
-    const auto at = reinterpret_cast<std::uintptr_t>(address);
-    ::UnmapViewOfFile(reinterpret_cast<void*>(at - at % Granularity()));
+    const std::uintptr_t before = reinterpret_cast<std::uintptr_t>(address) % Granularity();
+    ::UnmapViewOfFile(static_cast<char*>(address) - before);
   }
 
   void Seek(std::uint64_t offset) override {
