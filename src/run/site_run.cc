@@ -43,9 +43,11 @@ namespace {
 // same thread, so the pages of a path are written in the order given; at
 // most kInFlight bytes wait. The run's file system is used by one thread at a
 // time: whoever else uses it while the site is written holds the lock of
-// FileSystemLock(). An error of a writing thread stops the run at the next
-// Write or at Finish; the pages given before the one that failed are still
-// written, those after it are not, as without the threads.
+// FileSystemLock() (the run's RunContext::fsTurn, which the store's and the
+// site cache's SQLite files take too, even from inside that lock). An error
+// of a writing thread stops the run at the next Write or at Finish; the pages
+// given before the one that failed are still written, those after it are
+// not, as without the threads.
 class FileSiteWriter : public site::SiteWriter {
  public:
   static constexpr std::size_t kInFlight = 8 << 20;
