@@ -5,8 +5,9 @@
 // an existing directory entry whose name equals it ignoring the case of a-z:
 // the exact spelling first, then the all-capitals one, then the first such
 // name in byte order. A file or directory that the program creates, and that
-// does not exist yet, gets its name in capitals; a missing directory along the
-// way makes the operation fail with ENOENT, as on DOS.
+// does not exist yet, gets its name in capitals (but for a file opened with
+// OpenMode::kUpdate, which keeps its name as spelled); a missing directory
+// along the way makes the operation fail with ENOENT, as on DOS.
 //
 // A directory is listed the first time a name in it is resolved, and its
 // listing is kept under the directory's identity (device and inode), so that

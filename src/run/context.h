@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -59,6 +60,9 @@ struct RunContext {
   FileSystem& fs;
   Console& console;
   Clock& clock;
+  // Held by a thread that uses `fs` while another may (the modern site's
+  // page writer and the store's and site cache's SQLite files).
+  std::recursive_mutex fsTurn;
 
   Settings settings;
   RunNotes notes;  // what the hints are made of

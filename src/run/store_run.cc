@@ -15,10 +15,6 @@ namespace {
 constexpr std::string_view kStoreName = "STORE.DB";
 constexpr std::string_view kAliasesName = "ALIASES.TXT";
 
-// The host's path of the store: SQLite opens it itself, by the host's rules
-// in both builds.
-std::string HostStorePath() { return "DB/" + std::string(kStoreName); }
-
 std::string ReadWhole(RunContext& ctx, std::string_view path) {
   int error = 0;
   std::unique_ptr<File> file = ctx.fs.Open(path, OpenMode::kRead, &error);
@@ -70,7 +66,9 @@ void ExplainStoreOpenFailure(RunContext& ctx, const std::string& path) {
 
 std::unique_ptr<store::Store> OpenStoreFile(RunContext& ctx) {
   try {
-    return std::make_unique<store::Store>(HostStorePath());
+    // Its files go through the run's file system, shared with the modern
+    // site's page writer.
+    return std::make_unique<store::Store>(ctx.fs, StorePath(ctx), &ctx.fsTurn);
   } catch (const RunStop&) {
     ExplainStoreOpenFailure(ctx, StorePath(ctx));
     throw;
