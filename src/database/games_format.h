@@ -194,8 +194,8 @@ GameHeader DecodeGameHeader(std::span<const std::uint8_t, kGameHeaderSize> in);
 // The header that stores `game`: texts cut to their fields, playerCount the
 // number of slots 0..48 in use.
 GameHeader GameHeaderOf(const GameRecord& game);
-// Copies the stored times, texts and flags back into `game` (not the players,
-// not gameDirName).
+// Copies the stored times, texts and flags back into `game` (not the
+// players).
 void RestoreGameHeader(const GameHeader& header, GameRecord& game);
 
 }  // namespace zrp

@@ -67,7 +67,6 @@ struct GameRecord {
   Text timeLimit;
   Text gameType;
   Text serverName;
-  Text gameDirName;
   bool hasChatLog = false;
   bool isTeamGame = false;
   bool isTournament = false;

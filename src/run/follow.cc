@@ -183,7 +183,7 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
 // position (a log rotated by copying it and cutting it to nothing). Only the
 // names that begin with the log's name are looked at.
 std::unique_ptr<File> FindRotated(RunContext& ctx, const LogIdentity& known, std::string* found) {
-  std::string_view logPath = ctx.settings.LOGFILE.view();
+  std::string_view logPath = ctx.settings.logFile.view();
   const std::string folder = FolderOf(logPath, ctx.flavor);
   const std::size_t cut =
       logPath.size() - std::min(logPath.size(), [&] {
@@ -215,9 +215,9 @@ void ForgetChatFiles(RunContext& ctx, std::uint16_t kept) {
   if (kept >= appended) return;
   const auto first = static_cast<std::uint32_t>(ctx.database.storedCount + kept + 1);
   const auto last = static_cast<std::uint32_t>(ctx.database.storedCount + appended);
-  KeepAppendedGames(ctx, kept);
+  KeepAppendedGames(ctx.Database(), kept);
   for (std::uint32_t n = first; n <= last; ++n) {
-    const std::string path = ChatFilePath(ctx, static_cast<std::uint16_t>(n));
+    const std::string path = ChatFilePath(ctx.Pages(), static_cast<std::uint16_t>(n));
     int error = ctx.fs.Remove(path);
     if (error != 0 && error != ENOENT) throw RunStop::FileError(error, "erase", path);
   }
@@ -238,7 +238,7 @@ void FollowRun(RunContext& ctx) {
     }
   }
 
-  std::string_view logName = ctx.settings.LOGFILE.view();
+  std::string_view logName = ctx.settings.logFile.view();
   if (ctx.flavor.dos) ctx.console.Line("Converting Q3A logfile...");
   std::unique_ptr<File> log = OpenOrStop(ctx.fs, logName, OpenMode::kRead);
   std::unique_ptr<File> rotated;
@@ -342,7 +342,7 @@ void FollowRun(RunContext& ctx) {
     // The store commits first: a stop before the count leaves it ahead, and
     // the next run deletes the games beyond the count.
     CommitStore(ctx);
-    CommitGamesDatabase(ctx, {}, [&](std::uint16_t before, std::uint16_t after) {
+    CommitGamesDatabase(ctx.Database(), {}, [&](std::uint16_t before, std::uint16_t after) {
       WriteCommitRecord(ctx, recordOf(before, after));
     });
   } else if (!record || !(committed == end)) {

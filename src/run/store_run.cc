@@ -42,10 +42,10 @@ void ImportMissing(RunContext& ctx, store::Store& store) {
   const std::uint32_t count = ctx.database.storedCount;
   if (last >= count) return;
   RunContext scratch(Platform{ctx.flavor, ctx.fs, ctx.console, ctx.clock});
-  std::unique_ptr<File> file = OpenExistingGamesDatabase(scratch);
+  std::unique_ptr<File> file = OpenExistingGamesDatabase(scratch.Database());
   store.Begin();
   for (std::uint32_t k = 1; k <= count; ++k) {
-    LoadStoredGame(scratch, *file, k);
+    LoadStoredGame(scratch.Database(), *file, k);
     if (k > last) store.AddGame(scratch.game, k, nullptr, std::nullopt);
   }
   store.Commit();
@@ -62,29 +62,29 @@ std::string StorePath(const RunContext& ctx) {
 }
 
 void OpenStore(RunContext& ctx) {
-  if (!ctx.settings.SQLDATABASE) return;
+  if (!ctx.settings.sqlDatabase) return;
   auto sink = std::make_shared<store::StoreSink>(std::make_unique<store::Store>(HostStorePath()));
   store::Store& store = sink->store();
   // The public chat goes into the store as it goes onto the chat pages.
-  sink->KeepChat(ctx.settings.PROCESSCHATLOGS);
+  sink->KeepChat(ctx.settings.processChatLogs);
   store.DeleteGamesAbove(ctx.database.storedCount);
   ImportMissing(ctx, store);
   std::string aliasesPath = "DB";
   aliasesPath += ctx.sep();
   aliasesPath += kAliasesName;
   store.ApplyAliases(store::ParseAliases(ReadWhole(ctx, aliasesPath)));
-  if (!ctx.settings.LogMissing) {
+  if (!ctx.settings.logMissing) {
     store.Begin();
     int error = 0;
     std::uint64_t size = 0;
     FileIdentity identity;
-    if (auto log = ctx.fs.Open(ctx.settings.LOGFILE.view(), OpenMode::kRead, &error)) {
+    if (auto log = ctx.fs.Open(ctx.settings.logFile.view(), OpenMode::kRead, &error)) {
       size = log->Size();
       identity = log->Identity();
       log->Close();
     }
     sink->SetLog(
-        store.AddLog(ctx.settings.LOGFILE.view(), size, ClockText(ctx.clock.Now()), identity));
+        store.AddLog(ctx.settings.logFile.view(), size, ClockText(ctx.clock.Now()), identity));
   }
   ctx.store = std::move(sink);
 }
