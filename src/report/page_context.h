@@ -1,8 +1,9 @@
 // What the classic pages are written with: the platform's rules and file
 // system, the settings that change the pages, the two page files and the chat
-// file's path (the game is handed to each writer). The context refers to what its
-// owner (the run) keeps; a page writer changes only the pages' own files and
-// the chat file's path, never the run's state.
+// file's path (the game is handed to each writer). The context refers to what
+// its owner (the run) keeps; a page writer changes only the pages' files and
+// the chat file's path (and the chat page marks its game's hasChatLog), never
+// the run's state: the game's number is given to it.
 #pragma once
 
 #include <cstdint>

@@ -31,13 +31,12 @@ struct Settings : PageSettings {
   // How the log is read: kBaseq3 (the classic reading), a dialect, or one
   // per game (kAuto).
   LogDialect logDialect = LogDialect::kBaseq3;
-  // Set by the follow mode (FOLLOWLOG=TRUE), not by a key: a line that a parser cannot read
-  // is skipped in the classic reading too, so that no line stops a run for
-  // good. Every other dialect always reads so.
+  // Set by the follow mode (FOLLOWLOG=TRUE), not by a key of its own: a line
+  // that a parser cannot read is skipped in the classic reading too, so that
+  // no line stops a run for good. Every other dialect always reads so.
   bool skipUnreadableLines = false;
   bool sqlDatabase = false;
-  // The site's pages: CLASSIC or MODERN (and the line, from 1, that chose
-  // them).
+  // The site's pages: CLASSIC or MODERN (and the line that chose them).
   ShortString<10> siteStyle{"CLASSIC"};
   unsigned siteStyleLine = 0;
   // The modern site's rankings: the games a player needs to be listed, and
