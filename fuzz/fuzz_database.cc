@@ -47,8 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       Prepare(bytes);
       fuzz::FuzzPlatform platform(*flavor);
       RunContext ctx(platform.platform());
-      ctx.settings.LOCALDATABASE = true;
-      ctx.settings.LINKLEVELSHOTS = true;
+      ctx.settings.localDatabase = true;
+      ctx.settings.linkLevelShots = true;
       try {
         ProbeGamesDatabase(ctx);
         RegenerateFromDatabase(ctx);
@@ -59,8 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       Prepare(bytes);
       fuzz::FuzzPlatform platform(*flavor);
       RunContext ctx(platform.platform());
-      ctx.settings.LOCALDATABASE = true;
-      ctx.settings.LINKLEVELSHOTS = true;
+      ctx.settings.localDatabase = true;
+      ctx.settings.linkLevelShots = true;
       try {
         ProbeGamesDatabase(ctx);
         MakeGame(ctx);

@@ -34,7 +34,7 @@ class RegenerateTest : public testing::ScratchDir,
   void StoreGames(std::initializer_list<const char*> servers) {
     TestPlatform platform(flavor());
     RunContext ctx(platform.platform());
-    ProbeGamesDatabase(ctx);
+    ProbeGamesDatabase(ctx.Database());
     for (const char* server : servers) {
       ResetGame(ctx.game);
       ctx.game.serverName = server;
@@ -42,9 +42,9 @@ class RegenerateTest : public testing::ScratchDir,
       ctx.game.gameType = "FFA / Deathmatch";
       ctx.game.players[7].inUse = 1;
       ctx.game.players[7].name = "Seven";
-      AppendGame(ctx);
+      AppendGame(ctx.Database(), ctx.game);
     }
-    CommitGamesDatabase(ctx);
+    CommitGamesDatabase(ctx.Database());
   }
 };
 
@@ -54,8 +54,8 @@ INSTANTIATE_TEST_SUITE_P(BothBuilds, RegenerateTest, ::testing::ValuesIn(testing
 TEST_P(RegenerateTest, AMissingDatabaseIsCreatedAndGivesAnEmptySite) {
   TestPlatform platform(flavor());
   RunContext ctx(platform.platform());
-  ctx.settings.LOCALDATABASE = true;
-  RegenerateFromDatabase(ctx);
+  ctx.settings.localDatabase = true;
+  RegenerateFromDatabase(ctx.Database());
   EXPECT_EQ(platform.output(),
             "Writing STATS from GDB...\n"
             "Creating Game Database....\n"
@@ -77,9 +77,9 @@ TEST_P(RegenerateTest, EveryStoredGameGetsItsPagesUnderItsPosition) {
   for (int run = 1; run <= 2; ++run) {
     TestPlatform platform(flavor());
     RunContext ctx(platform.platform());
-    ctx.settings.LOCALDATABASE = true;
+    ctx.settings.localDatabase = true;
     ctx.gameNumber = 40;  // a regeneration numbers from 1
-    RegenerateFromDatabase(ctx);
+    RegenerateFromDatabase(ctx.Database());
     EXPECT_EQ(ctx.gameNumber, 3);
     for (const char* dir : {"LOGS/00000001.LOG", "LOGS/00000002.LOG", "LOGS/00000003.LOG"}) {
       EXPECT_TRUE(std::filesystem::exists(std::string(dir) + "/GLOBALS.HTM")) << dir;
@@ -115,9 +115,9 @@ TEST_P(RegenerateTest, ACountBeyondTheBlocksStopsAfterTheGamesBeforeIt) {
   WriteHostFile("DB/GAMES.QDB", bytes);
   TestPlatform platform(flavor());
   RunContext ctx(platform.platform());
-  ctx.settings.LOCALDATABASE = true;
+  ctx.settings.localDatabase = true;
   try {
-    RegenerateFromDatabase(ctx);
+    RegenerateFromDatabase(ctx.Database());
     ADD_FAILURE() << "the run did not stop";
   } catch (const RunStop& stop) {
     EXPECT_EQ(stop.exit_code(), 5);

@@ -410,7 +410,6 @@ class GameFolders : public site::GameSource {
   bool Next(site::GameView& view) override {
     if (!inner_.Next(view)) return false;
     ctx_.gameNumber = static_cast<std::uint16_t>(view.summary.number);
-    ctx_.game.gameDirName = view.summary.dir;
     std::string dir = "LOGS";
     dir += ctx_.sep();
     dir += view.summary.dir;
@@ -424,16 +423,16 @@ class GameFolders : public site::GameSource {
       // The pages of the games before are being written meanwhile.
       std::lock_guard files(writer_.FileSystemLock());
       if (!existed) MakeFolder(ctx_.fs, ctx_.SitePath(dir));
-      if (chatFile) MoveChatFile(ctx_);
+      if (chatFile) MoveChatFile(ctx_.Pages(), ctx_.gameNumber, view.summary.dir);
       dir += ctx_.sep();
-      if (!view.chatPage) view.chatPage = FileExists(ctx_, ctx_.SitePath(dir + "CHATLOG.HTM"));
+      if (!view.chatPage) view.chatPage = FileExists(ctx_.fs, ctx_.SitePath(dir + "CHATLOG.HTM"));
     }
-    if (ctx_.settings.LINKLEVELSHOTS) {
+    if (ctx_.settings.linkLevelShots) {
       // Looked up once per map: the level shots stay as they are while the site is made.
       auto [shot, added] = levelShots_.try_emplace(view.summary.map);
       if (added) {
         std::lock_guard files(writer_.FileSystemLock());
-        Text found = FindLevelShot(ctx_, view.summary.map);
+        Text found = FindLevelShot(ctx_.Pages(), view.summary.map);
         if (!found.empty()) shot->second = "../../DATA/LEVELSHOTS/" + std::string(found.view());
       }
       view.levelShot = shot->second;
@@ -499,9 +498,9 @@ std::vector<std::uint32_t> GamesToRemake(RunContext& ctx, site::SiteCache& cache
                                          const std::map<std::string, std::string>& shots,
                                          const LogsListing& logs, std::int64_t folded) {
   std::set<std::string> changed;
-  if (ctx.settings.LINKLEVELSHOTS) {
+  if (ctx.settings.linkLevelShots) {
     for (const auto& [map, was] : shots) {
-      Text shot = FindLevelShot(ctx, map);
+      Text shot = FindLevelShot(ctx.Pages(), map);
       const std::string now =
           shot.empty() ? std::string() : "../../DATA/LEVELSHOTS/" + std::string(shot.view());
       if (now != was) changed.insert(map);
@@ -525,7 +524,7 @@ constexpr std::string_view kCacheName = "SITE.DB";
 // build, the settings that change pages, and the store's merges of players.
 std::string SiteKey(const RunContext& ctx, const site::SiteOptions& options, store::Store& store) {
   Digest key;
-  key.Add(std::to_string(SettingsKey(ctx)));
+  key.Add(std::to_string(SettingsKey(ctx.flavor, ctx.program, ctx.settings)));
   key.Add(std::to_string(options.gamesPerPage) + " " + std::to_string(options.playersPerPage) +
           " " + std::to_string(options.minimumGames) + " " +
           (options.rankBots ? "bots" : "no bots") + " " + std::to_string(options.lastGames) + " " +
@@ -595,8 +594,8 @@ void BuildInto(RunContext& ctx, const site::SiteOptions& options, site::SiteCach
 void BuildModernSite(RunContext& ctx) {
   ctx.console.Line("Writing the site from the store...");
   site::SiteOptions options;
-  options.minimumGames = ctx.settings.RANKMINGAMES;
-  options.rankBots = ctx.settings.RANKBOTS;
+  options.minimumGames = ctx.settings.rankMinGames;
+  options.rankBots = ctx.settings.rankBots;
   store::Store& store = ctx.store->store();
   // Games of this run that the games database did not count (a log that
   // could not be moved away) are not the site's: they are rolled back.
@@ -646,10 +645,10 @@ void BuildModernSite(RunContext& ctx) {
 }  // namespace
 
 void WriteSiteFromDatabase(RunContext& ctx) {
-  if (ctx.settings.SITESTYLE == "MODERN") {
+  if (ctx.settings.siteStyle == "MODERN") {
     BuildModernSite(ctx);
   } else {
-    RegenerateFromDatabase(ctx);
+    RegenerateFromDatabase(ctx.Database());
   }
 }
 

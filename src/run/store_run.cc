@@ -40,10 +40,10 @@ void ImportMissing(RunContext& ctx, store::Store& store) {
   const std::uint32_t count = ctx.database.storedCount;
   if (last >= count) return;
   RunContext scratch(Platform{ctx.flavor, ctx.fs, ctx.console, ctx.clock});
-  std::unique_ptr<File> file = OpenExistingGamesDatabase(scratch);
+  std::unique_ptr<File> file = OpenExistingGamesDatabase(scratch.Database());
   store.Begin();
   for (std::uint32_t k = 1; k <= count; ++k) {
-    LoadStoredGame(scratch, *file, k);
+    LoadStoredGame(scratch.Database(), *file, k);
     if (k > last) store.AddGame(scratch.game, k, nullptr, std::nullopt);
   }
   store.Commit();
@@ -81,19 +81,19 @@ std::unique_ptr<store::Store> OpenStoreFile(RunContext& ctx) {
 // empty count.
 void RebuildMissingGamesDatabase(RunContext& ctx, store::Store& store) {
   const std::uint32_t last = store.LastGame();
-  if (last == 0 || ctx.database.storedCount != 0 || ctx.fs.Exists(DatabasePath(ctx))) return;
-  ctx.console.Line(DatabasePath(ctx) + " is missing: it is written again from the " +
+  if (last == 0 || ctx.database.storedCount != 0 || ctx.fs.Exists(DatabasePath(ctx.Database())))
+    return;
+  ctx.console.Line(DatabasePath(ctx.Database()) + " is missing: it is written again from the " +
                    std::to_string(last) + " games of the store.");
   RunContext scratch(Platform{ctx.flavor, ctx.fs, ctx.console, ctx.clock});
   scratch.settings = ctx.settings;
   store::GameReader reader(store, last);
   store::StoredGame game;
   while (reader.Next(game)) {
-    scratch.game = game.record;
-    AppendGame(scratch);
+    AppendGame(scratch.Database(), game.record);
   }
-  CommitGamesDatabase(scratch);
-  ProbeGamesDatabase(ctx);
+  CommitGamesDatabase(scratch.Database());
+  ProbeGamesDatabase(ctx.Database());
 }
 
 }  // namespace
@@ -106,11 +106,11 @@ std::string StorePath(const RunContext& ctx) {
 }
 
 void OpenStore(RunContext& ctx) {
-  if (!ctx.settings.SQLDATABASE) return;
+  if (!ctx.settings.sqlDatabase) return;
   auto sink = std::make_shared<store::StoreSink>(OpenStoreFile(ctx));
   store::Store& store = sink->store();
   // The public chat goes into the store as it goes onto the chat pages.
-  sink->KeepChat(ctx.settings.PROCESSCHATLOGS);
+  sink->KeepChat(ctx.settings.processChatLogs);
   RebuildMissingGamesDatabase(ctx, store);
   store.DeleteGamesAbove(ctx.database.storedCount);
   ImportMissing(ctx, store);
@@ -118,18 +118,18 @@ void OpenStore(RunContext& ctx) {
   aliasesPath += ctx.sep();
   aliasesPath += kAliasesName;
   store.ApplyAliases(store::ParseAliases(ReadWhole(ctx, aliasesPath)));
-  if (!ctx.settings.LogMissing) {
+  if (!ctx.settings.logMissing) {
     store.Begin();
     int error = 0;
     std::uint64_t size = 0;
     FileIdentity identity;
-    if (auto log = ctx.fs.Open(ctx.settings.LOGFILE.view(), OpenMode::kRead, &error)) {
+    if (auto log = ctx.fs.Open(ctx.settings.logFile.view(), OpenMode::kRead, &error)) {
       size = log->Size();
       identity = log->Identity();
       log->Close();
     }
     sink->SetLog(
-        store.AddLog(ctx.settings.LOGFILE.view(), size, ClockText(ctx.clock.Now()), identity));
+        store.AddLog(ctx.settings.logFile.view(), size, ClockText(ctx.clock.Now()), identity));
   }
   ctx.store = std::move(sink);
 }
