@@ -50,8 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       ctx.settings.localDatabase = true;
       ctx.settings.linkLevelShots = true;
       try {
-        ProbeGamesDatabase(ctx);
-        RegenerateFromDatabase(ctx);
+        ProbeGamesDatabase(ctx.Database());
+        RegenerateFromDatabase(ctx.Database());
       } catch (const RunStop&) {
       }
     }
@@ -62,11 +62,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       ctx.settings.localDatabase = true;
       ctx.settings.linkLevelShots = true;
       try {
-        ProbeGamesDatabase(ctx);
+        ProbeGamesDatabase(ctx.Database());
         MakeGame(ctx);
-        AppendGame(ctx);
-        CommitGamesDatabase(ctx);
-        RegenerateFromDatabase(ctx);
+        AppendGame(ctx.Database(), ctx.game);
+        CommitGamesDatabase(ctx.Database());
+        RegenerateFromDatabase(ctx.Database());
       } catch (const RunStop&) {
       }
     }

@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               LineView{"  0:00 InitGame: \\g_gametype\\4\\mapname\\q3ctf1\\sv_hostname\\x", 0});
         }
         ReadLines(ctx, lines);
-        if (database) CommitGamesDatabase(ctx);
+        if (database) CommitGamesDatabase(ctx.Database());
       } catch (const RunStop&) {
       }
     }
