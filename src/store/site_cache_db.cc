@@ -62,7 +62,7 @@ auto Guarded(F&& f) -> decltype(f()) {
 struct SqliteSiteCache::Impl {
   explicit Impl(const std::string& path) : db(path) {
     db.Exec("PRAGMA journal_mode = TRUNCATE");
-    db.Exec("PRAGMA synchronous = OFF");
+    db.Exec("PRAGMA synchronous = FULL");
     db.Exec("PRAGMA cache_size = -2048");
   }
 

@@ -86,10 +86,11 @@ std::vector<std::string> ListTree(const std::filesystem::path& root) {
   return files;
 }
 
-InProcessOutcome RunInProcess(const Flavor& flavor, bool rebuild) {
+InProcessOutcome RunInProcess(const Flavor& flavor, bool rebuild, long freezeAfter) {
   PosixFileSystem host;
   std::unique_ptr<DosFileSystem> dos = flavor.dos ? std::make_unique<DosFileSystem>(host) : nullptr;
   FaultFileSystem watch(dos ? static_cast<FileSystem&>(*dos) : host);
+  if (freezeAfter >= 0) watch.FreezeAfter(freezeAfter);
   std::ostringstream out;
   Console console(out);
   FixedClock clock(LocalTime{2002, 12, 5, 14, 7});
@@ -99,6 +100,7 @@ InProcessOutcome RunInProcess(const Flavor& flavor, bool rebuild) {
   outcome.code = RunMain(Platform{flavor, watch, console, clock}, arguments);
   outcome.output = out.str();
   outcome.journal = watch.journal();
+  outcome.frozen = watch.frozen();
   return outcome;
 }
 
