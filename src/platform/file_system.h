@@ -73,6 +73,10 @@ class File {
   }
   // Which file this is; unknown where the system cannot tell.
   virtual FileIdentity Identity() { return {}; }
+  // How many names (hard links) the file has; 1 where the system cannot
+  // tell. A file of more than one name is never written through (a name
+  // below the site may be a link to a file anywhere else).
+  virtual std::uint64_t LinkCount() { return 1; }
 
   // Reads exactly `n` bytes, or stops the run with the short-read error.
   void ReadExactly(void* buffer, std::size_t n);
