@@ -165,15 +165,18 @@ class ModernIncremental : public testing::ScratchDir,
   }
 
   // Runs in a fresh copy of the site folder `from` (as "trial"); a
-  // `freezeAfter` >= 0 stops the run there as a kill would.
+  // `freezeAfter` >= 0 stops the run there as a kill would, a `failAt` >= 1
+  // fails that change of the disk.
   testing::InProcessOutcome RunInCopy(const fs::path& from, bool rebuild, long freezeAfter = -1,
-                                      const std::function<void(const fs::path&)>& prepare = {}) {
+                                      const std::function<void(const fs::path&)>& prepare = {},
+                                      long failAt = -1) {
     const fs::path trial = dir() / "trial";
     fs::remove_all(trial);
     fs::copy(from, trial, fs::copy_options::recursive);
     if (prepare) prepare(trial);
     fs::current_path(trial);
-    testing::InProcessOutcome outcome = testing::RunInProcess(flavor(), rebuild, freezeAfter);
+    testing::InProcessOutcome outcome =
+        testing::RunInProcess(flavor(), rebuild, freezeAfter, failAt);
     fs::current_path(dir());
     return outcome;
   }
@@ -289,8 +292,9 @@ TEST_P(ModernIncremental, APageThatCannotBeMadeStopsTheRunAndTheNextRunMendsTheS
 }
 
 // A --rebuild writes every page over the pages of the cache's last state. A
-// rebuild stopped anywhere (a kill after each of a spread of its changes to
-// the disk), then a plain run: the site of a full build.
+// rebuild stopped anywhere (at a spread of its changes to the disk, by turns
+// a kill after the change and a failure of it), then a plain run: the site
+// of a full build.
 TEST_P(ModernIncremental, ARebuildStoppedAnywhereLeavesNothingTheNextRunTakesForDone) {
   Run("five games", 5);
   const fs::path site = dir() / "site";
@@ -303,10 +307,16 @@ TEST_P(ModernIncremental, ARebuildStoppedAnywhereLeavesNothingTheNextRunTakesFor
   constexpr long kTrials = 24;
   for (long k = 0; k < kTrials; ++k) {
     const long at = k * changes / kTrials;
-    const std::string name =
-        "stopped after " + std::to_string(at) + " of " + std::to_string(changes) + " changes";
-    const testing::InProcessOutcome stopped = RunInCopy(site, true, at);
-    EXPECT_TRUE(stopped.frozen) << name;
+    const bool kill = k % 2 == 0;
+    const std::string name = (kill ? "killed after " : "change failed after ") +
+                             std::to_string(at) + " of " + std::to_string(changes) + " changes";
+    const testing::InProcessOutcome stopped =
+        kill ? RunInCopy(site, true, at) : RunInCopy(site, true, -1, {}, at + 1);
+    // (A failed change that the run can do without, such as the removal of
+    // a file that is not there, lets it finish.)
+    if (kill) {
+      EXPECT_TRUE(stopped.frozen) << name;
+    }
     const testing::InProcessOutcome next = RunAgain();
     EXPECT_EQ(next.code, 0) << name << ": " << next.output;
     ExpectSameSite(Site(dir() / "trial"), full, name);
