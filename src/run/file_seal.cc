@@ -1,5 +1,6 @@
 #include "run/file_seal.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
@@ -11,7 +12,7 @@ namespace zrp {
 namespace {
 
 constexpr std::size_t kSealSize = 16;
-constexpr std::size_t kBlock = 64 * 1024;
+constexpr std::size_t kBlock = 256 * 1024;
 
 std::uint64_t Word(const unsigned char* p) {
   std::uint64_t word = 0;
@@ -43,28 +44,38 @@ Measure MeasureFile(File& file) {
 
 }  // namespace
 
+void WordDigest::FoldGroup(const unsigned char* p) {
+  std::uint64_t words[4];
+  std::memcpy(words, p, sizeof words);
+  for (int k = 0; k < 4; ++k) lanes_[k] = (lanes_[k] ^ words[k]) * kPrime;
+}
+
 void WordDigest::Add(const char* data, std::size_t n) {
   const auto* p = reinterpret_cast<const unsigned char*>(data);
-  while (n > 0 && tailSize_ > 0) {
-    tail_[tailSize_++] = *p++;
-    --n;
-    if (tailSize_ == 8) {
-      Fold(Word(tail_));
-      tailSize_ = 0;
-    }
+  if (tailSize_ > 0) {
+    const std::size_t take = std::min(n, kGroup - tailSize_);
+    std::memcpy(tail_ + tailSize_, p, take);
+    tailSize_ += take;
+    p += take;
+    n -= take;
+    if (tailSize_ < kGroup) return;
+    FoldGroup(tail_);
+    tailSize_ = 0;
   }
-  for (; n >= 8; n -= 8, p += 8) Fold(Word(p));
+  for (; n >= kGroup; n -= kGroup, p += kGroup) FoldGroup(p);
   std::memcpy(tail_, p, n);
   tailSize_ = n;
 }
 
 std::uint64_t WordDigest::Finish() {
   if (tailSize_ > 0) {
-    std::memset(tail_ + tailSize_, 0, 8 - tailSize_);
-    Fold(Word(tail_));
+    std::memset(tail_ + tailSize_, 0, kGroup - tailSize_);
+    FoldGroup(tail_);
     tailSize_ = 0;
   }
-  return value_;
+  std::uint64_t value = lanes_[0];
+  for (int k = 1; k < 4; ++k) value = (value ^ lanes_[k]) * kPrime;
+  return value;
 }
 
 bool SealHolds(FileSystem& fs, std::string_view path, std::string_view seal) {

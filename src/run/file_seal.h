@@ -15,10 +15,13 @@
 
 namespace zrp {
 
-// The digest of a file's bytes: 64-bit words, each folded in by xor and a
-// multiplication by an odd number (both one to one), so that a change of any
-// one word always changes the digest. Any tail is padded with zeros; the
-// size sealed beside it tells such files apart.
+// The digest of a file's bytes: 64-bit words (in the host's byte order),
+// each folded into one of four lanes by xor and a multiplication by an odd
+// number (both one to one), the lanes folded into one the same way at the
+// end; so a change of any one word always changes the digest. (Four lanes
+// keep the multiplications of neighbouring words apart: the file is read at
+// the speed of memory.) Any tail is padded with zeros; the size sealed
+// beside it tells such files apart.
 class WordDigest {
  public:
   void Add(const char* data, std::size_t n);
@@ -26,10 +29,12 @@ class WordDigest {
   std::uint64_t Finish();
 
  private:
-  void Fold(std::uint64_t word) { value_ = (value_ ^ word) * 0x100000001b3ull; }
+  static constexpr std::size_t kGroup = 32;  // bytes: a word for each lane
+  static constexpr std::uint64_t kPrime = 0x100000001b3ull;
+  void FoldGroup(const unsigned char* p);
 
-  std::uint64_t value_ = 14695981039346656037ull;
-  unsigned char tail_[8] = {};
+  std::uint64_t lanes_[4] = {14695981039346656037ull, 1, 2, 3};
+  unsigned char tail_[kGroup] = {};
   std::size_t tailSize_ = 0;
 };
 
