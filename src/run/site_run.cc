@@ -26,6 +26,7 @@
 #include "platform/run_stop.h"
 #include "platform/text_writer.h"
 #include "report/summary_page.h"
+#include "run/file_seal.h"
 #include "site/record_view.h"
 #include "site/site_builder.h"
 #include "site/stored_view.h"
@@ -540,9 +541,27 @@ std::string CachePath(const RunContext& ctx) {
   return path;
 }
 
+// The seal of the cache (run/file_seal.h) and the file it is written to first.
+constexpr std::string_view kSealName = "SITE.SUM";
+constexpr std::string_view kSealTempName = "SITE.TMP";
+
+std::string InDb(const RunContext& ctx, std::string_view name) {
+  std::string path = "DB";
+  path += ctx.sep();
+  path += name;
+  return path;
+}
+
+// Removes the cache with its journal and seal. A cache that is still there
+// afterwards would be read as it is, so a failure stops the run.
 void RemoveCache(RunContext& ctx) {
-  (void)ctx.fs.Remove(CachePath(ctx));
+  (void)ctx.fs.Remove(InDb(ctx, kSealName));
   (void)ctx.fs.Remove(CachePath(ctx) + "-journal");
+  const int error = ctx.fs.Remove(CachePath(ctx));
+  if (error != 0 && ctx.fs.Exists(CachePath(ctx))) {
+    throw RunStop::FileError(error, "remove", CachePath(ctx));
+  }
+  ctx.fs.SyncDir("DB");
 }
 
 // Folds the games `first` to `last` into `cache` and writes what they change
@@ -603,6 +622,11 @@ void BuildModernSite(RunContext& ctx) {
   const std::uint32_t last = ctx.database.storedCount;
   const std::string key = SiteKey(ctx, options, store);
 
+  // A cache is read only while its seal says that it is as the last run
+  // that finished with it left it; else it is made again.
+  if (ctx.fs.Exists(CachePath(ctx)) && !SealHolds(ctx.fs, CachePath(ctx), InDb(ctx, kSealName))) {
+    RemoveCache(ctx);
+  }
   std::unique_ptr<store::SqliteSiteCache> cache;
   std::optional<site::CacheHeader> header;
   for (int attempt = 0; attempt < 2 && !cache; ++attempt) {
@@ -617,11 +641,31 @@ void BuildModernSite(RunContext& ctx) {
   bool fresh =
       ctx.rebuild || !header || header->key != key || header->lastGame > last ||
       FingerprintOf(store, static_cast<std::uint32_t>(header->lastGame)) != header->fingerprint;
+  // A fresh build writes every page, over pages that the cache's last
+  // state counts as made: that state goes first, so that a run stopped on
+  // the way leaves no cache that the next run would take its half-made
+  // pages for done with.
+  if (cache && fresh && header) {
+    cache.reset();
+    RemoveCache(ctx);
+    try {
+      cache = std::make_unique<store::SqliteSiteCache>(ctx.fs, CachePath(ctx), &ctx.fsTurn);
+    } catch (const store::SiteCacheFault&) {
+      cache.reset();
+      RemoveCache(ctx);
+    }
+  }
+  // The cache is sealed once it is closed after its commit.
+  auto seal = [&] {
+    cache.reset();
+    WriteSeal(ctx.fs, CachePath(ctx), InDb(ctx, kSealName), InDb(ctx, kSealTempName));
+  };
   if (cache) {
     try {
       const auto first = fresh ? 1u : static_cast<std::uint32_t>(header->lastGame) + 1;
       BuildInto(ctx, options, *cache, fresh, first, last, key,
                 fresh ? std::string() : header->fingerprint);
+      seal();
       return;
     } catch (const store::SiteCacheFault&) {
       // A cache that fails on the way is made again, with every page.
@@ -630,6 +674,7 @@ void BuildModernSite(RunContext& ctx) {
       try {
         cache = std::make_unique<store::SqliteSiteCache>(ctx.fs, CachePath(ctx), &ctx.fsTurn);
         BuildInto(ctx, options, *cache, true, 1, last, key, {});
+        seal();
         return;
       } catch (const store::SiteCacheFault&) {
         cache.reset();

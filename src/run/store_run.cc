@@ -105,8 +105,32 @@ std::string StorePath(const RunContext& ctx) {
   return path;
 }
 
+namespace {
+
+// A store left by a run that did not close it (its write-ahead log is still
+// there: a clean close removes it), or one that a --rebuild is about to
+// build on, is checked first; a damaged one stops the run before anything
+// is stored in it.
+void CheckStore(RunContext& ctx) {
+  const std::string path = StorePath(ctx);
+  if (!ctx.rebuild && !ctx.fs.Exists(path + "-wal")) return;
+  if (!ctx.fs.Exists(path)) return;
+  std::string problem = store::QuickCheck(ctx.fs, path, &ctx.fsTurn);
+  if (problem.empty()) return;
+  if (problem.size() > 200) problem.resize(200);
+  const std::string first = "The store " + path + " is damaged; nothing was stored.";
+  const std::string found = "Its check found: " + problem;
+  const std::string what = "Move " + path +
+                           " away and run again: a new store is made from the games database "
+                           "(without the kill events and chat of the old one).";
+  throw RunStop::Refusal({first, found, what}, RunStop::kInternalExit);
+}
+
+}  // namespace
+
 void OpenStore(RunContext& ctx) {
   if (!ctx.settings.sqlDatabase) return;
+  CheckStore(ctx);
   auto sink = std::make_shared<store::StoreSink>(OpenStoreFile(ctx));
   store::Store& store = sink->store();
   // The public chat goes into the store as it goes onto the chat pages.

@@ -6,6 +6,7 @@
 #include <initializer_list>
 
 #include "model/tables.h"
+#include "platform/run_stop.h"
 #include "store/player_key.h"
 #include "store/store_schema.h"
 
@@ -189,6 +190,18 @@ void Store::Prepare() {
 }
 
 Store::~Store() = default;
+
+std::string QuickCheck(FileSystem& fs, const std::string& path, std::recursive_mutex* turn) {
+  try {
+    SqliteDb db(fs, path, turn);
+    Statement check(db, "PRAGMA quick_check(1)");
+    if (!check.Step()) return "no answer";
+    std::string first = check.Text(0);
+    return first == "ok" ? std::string() : first;
+  } catch (const RunStop& stop) {
+    return stop.what();
+  }
+}
 
 Store::Statements& Store::statements() {
   if (!statements_) statements_ = std::make_unique<Statements>(db_);
