@@ -26,10 +26,10 @@
 #include "report/summary_page.h"
 #include "site/record_view.h"
 #include "site/site_builder.h"
-#include "site/stored_view.h"
 #include "store/game_reader.h"
 #include "store/site_cache_db.h"
 #include "store/store_sink.h"
+#include "store/stored_view.h"
 
 namespace zrp {
 

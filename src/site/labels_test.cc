@@ -6,7 +6,7 @@
 
 #include "model/tables.h"
 #include "site/pages.h"
-#include "site/stored_view.h"
+#include "store/stored_view.h"
 
 namespace zrp::site {
 namespace {

@@ -1,4 +1,4 @@
-#include "site/stored_view.h"
+#include "store/stored_view.h"
 
 #include <array>
 #include <map>
