@@ -138,13 +138,14 @@ void AppendChat(std::string& out, const std::vector<ChatLine>& chat) {
 // often) and what earns it.
 void AppendMedal(std::string& out, int medal, std::string_view after) {
   out += "<div class=\"medal\"><img src=\"../../DATA/";
-  out += MedalIcon(medal);
+  const MedalEntry& entry = MedalTable(medal);
+  out += entry.icon;
   out += "\" alt=\"\" width=\"48\" height=\"48\"><div><b>";
-  out += MedalName(medal);
+  out += entry.name;
   out += "</b>";
   out += after;
   out += "<br><span class=\"muted\">";
-  out += MedalMeaning(medal);
+  out += entry.meaning;
   out += "</span></div></div>\n";
 }
 
@@ -163,30 +164,6 @@ std::string CareerPath(PlayerKey key) {
   char buffer[32];
   std::snprintf(buffer, sizeof buffer, "PLAYERS/P%07lld.HTM", static_cast<long long>(key.id));
   return buffer;
-}
-
-std::string_view MedalName(int medal) {
-  switch (medal) {
-    case kMedalCtf: return "Capture the flag";
-    case kMedalEff: return "Efficiency";
-    case kMedalBfg: return "BFG";
-    case kMedalGau: return "Gauntlet";
-    case kMedalRail: return "Rail gun";
-    case kMedalGod: return "God";
-    default: return "";
-  }
-}
-
-std::string_view MedalMeaning(int medal) {
-  switch (medal) {
-    case kMedalCtf: return "The most flag captures plus flag saves of a capture the flag game.";
-    case kMedalEff: return "Kills minus deaths minus suicides the best of the game, or one behind.";
-    case kMedalBfg: return "At least 40% of the kills with the BFG; no other medal in that game.";
-    case kMedalGau: return "A gauntlet kill, and at most 5 gauntlet kills behind the best.";
-    case kMedalRail: return "More than 80% of the kills with the rail gun.";
-    case kMedalGod: return "No death and no suicide in at least 6 minutes, against others.";
-    default: return "";
-  }
 }
 
 std::vector<std::size_t> ScoreboardOrder(const GameView& game) {
@@ -785,7 +762,8 @@ std::string BuildTotalsPage(const TotalsView& totals) {
   countTable("Items picked up", "Item", totals.items);
   std::vector<CountRow> medals;
   for (int m = 1; m <= kMedalCount; ++m) {
-    medals.push_back({std::string(MedalName(m)), totals.medals[static_cast<std::size_t>(m - 1)]});
+    medals.push_back(
+        {std::string(MedalTable(m).name), totals.medals[static_cast<std::size_t>(m - 1)]});
   }
   countTable("Medals won", "Medal", medals);
   EndPage(out);

@@ -32,9 +32,6 @@ constexpr const char* kKills = R"sql(
 SELECT time, killer_slot, victim_slot, mod, killer_team, victim_team
 FROM kills WHERE game_number = ?1 ORDER BY seq)sql";
 
-// In MedalTable order, as the store writes them.
-constexpr std::string_view kMedalNames[kMedalCount] = {"ctf", "eff", "bfg", "gau", "rail", "god"};
-
 bool IsSlot(std::int64_t slot) { return slot >= kFirstSlot && slot <= kLastSlot; }
 
 template <typename T>
@@ -302,9 +299,7 @@ bool GameReader::Next(StoredGame& out) {
           r.itemPickups[static_cast<int>(item)] = Narrow<std::uint16_t>(v[0]);
         });
     CounterText(p.TextView(18)).Strings([&](std::string_view name) {
-      for (int k = 1; k <= kMedalCount; ++k) {
-        if (kMedalNames[k - 1] == name) r.medals[k] = 1;
-      }
+      if (const int medal = MedalOfStoreKey(name)) r.medals[medal] = 1;
     });
   }
   p.Reset();

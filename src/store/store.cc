@@ -75,9 +75,6 @@ std::string KillInsert(int rows) {
   return sql;
 }
 
-// The medal names of the medals arrays, in MedalTable order.
-constexpr const char* kMedalNames[kMedalCount] = {"ctf", "eff", "bfg", "gau", "rail", "god"};
-
 std::string DateText(const GameDate& date) {
   char text[32];
   std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", date.year, date.month, date.day,
@@ -418,7 +415,7 @@ void Store::AddGame(const GameRecord& game, std::uint32_t number, const GameExtr
     gp.Bind(25, json.Close('}'));
     json.Open('[');
     for (int medal = 1; medal <= kMedalCount; ++medal) {
-      if (p.medals[medal] != 0) json.String(kMedalNames[medal - 1]);
+      if (p.medals[medal] != 0) json.String(MedalTable(medal).storeKey);
     }
     gp.Bind(26, json.Close(']'));
     gp.Run();
