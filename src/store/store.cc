@@ -13,8 +13,7 @@ namespace zrp::store {
 
 namespace {
 
-constexpr const char* kUpsertPlayer = R"sql(
-INSERT INTO players (key, name, guid, is_bot) VALUES (?1, ?2, ?3, ?4)
+constexpr const char* kOnPlayerConflict = R"sql(
 ON CONFLICT (key) DO UPDATE SET name = excluded.name,
   guid = coalesce(excluded.guid, guid), is_bot = max(is_bot, excluded.is_bot)
 RETURNING player_id)sql";
@@ -140,7 +139,7 @@ struct Store::Statements {
                                      "red_score",        "blue_score",       "date",
                                      "date_source",      "date_approximate", "imported",
                                      "first_byte",       "last_byte"})),
-        player(db, kUpsertPlayer),
+        player(db, InsertSql("players", {"key", "name", "guid", "is_bot"}, kOnPlayerConflict)),
         gamePlayer(db, InsertSql("game_players",
                                  {"game_number", "slot",         "player_id",    "name",
                                   "team",        "model",        "bot_skill",    "begin_time",
@@ -234,31 +233,30 @@ void Store::Rollback() { transaction_.reset(); }
 
 std::int64_t Store::AddLog(std::string_view name, std::uint64_t size, std::string_view readAt,
                            const FileIdentity& identity) {
-  Statement insert(
-      db_, "INSERT INTO logs (name, size, read_at, device, inode) VALUES (?1, ?2, ?3, ?4, ?5)");
-  insert.Bind(1, name).Bind(2, static_cast<std::int64_t>(size)).Bind(3, readAt);
+  Statement insert(db_, InsertSql("logs", {"name", "size", "read_at", "device", "inode"}));
+  insert.Bind("name", name).Bind("size", static_cast<std::int64_t>(size)).Bind("read_at", readAt);
   std::optional<std::int64_t> device, inode;
   if (identity.known) {
     // SQLite's integers are signed: the 64 bits are kept as they are.
     device = static_cast<std::int64_t>(identity.device);
     inode = static_cast<std::int64_t>(identity.inode);
   }
-  insert.Bind(4, device).Bind(5, inode).Run();
+  insert.Bind("device", device).Bind("inode", inode).Run();
   return db_.LastInsertId();
 }
 
 std::int64_t Store::PlayerId(std::string_view key, std::string_view name,
                              const SlotIdentity* identity) {
   Statement& upsert = statements().player;
-  upsert.Bind(1, key).Bind(2, name);
+  upsert.Bind("key", key).Bind("name", name);
   if (identity && !identity->guid.view().empty()) {
-    upsert.Bind(3, identity->guid.view());
+    upsert.Bind("guid", identity->guid.view());
   } else {
-    upsert.BindNull(3);
+    upsert.BindNull("guid");
   }
-  upsert.Bind(4, static_cast<std::int64_t>(identity && identity->isBot));
+  upsert.Bind("is_bot", static_cast<std::int64_t>(identity && identity->isBot));
   if (!upsert.Step()) db_.Fail(0, "player");
-  std::int64_t id = upsert.Int(0);
+  std::int64_t id = upsert.Int("player_id");
   upsert.Reset();
   return id;
 }
