@@ -20,9 +20,7 @@ LOWER = ("model", "dialect", "report", "database", "store", "site")
 # Folder pairs that still include each other, each to be broken by the change
 # named beside it; the check fails once a pair no longer needs its entry, so
 # that the list only ever shrinks.
-KNOWN_LOOPS = {
-    frozenset(("store", "site")): "the site cache's database moves out of the store",
-}
+KNOWN_LOOPS = {}
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([a-z_]+)/[^"]+"', re.M)
 
 

@@ -1,21 +1,14 @@
 #include "run/site_run.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
 #include <cerrno>
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
-#include <exception>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <unordered_set>
 #include <vector>
 
@@ -27,12 +20,13 @@
 #include "platform/text_writer.h"
 #include "report/summary_page.h"
 #include "run/file_seal.h"
+#include "site/file_site_writer.h"
 #include "site/record_view.h"
 #include "site/site_builder.h"
-#include "site/stored_view.h"
 #include "store/game_reader.h"
 #include "store/site_cache_db.h"
 #include "store/store_sink.h"
+#include "store/stored_view.h"
 
 namespace zrp {
 
@@ -48,215 +42,16 @@ void MakeFolder(FileSystem& fs, const std::string& path) {
   }
 }
 
-// Pages below LOGS in the output directory, with the build's separator;
-// missing folders are made on the way. The files are made on threads of
-// their own: making them is most of the site's time, and the next pages are
-// made meanwhile. There are a few such threads when the file system gives
-// each one of its own (the host's does), else one. A path always goes to the
-// same thread, so the pages of a path are written in the order given; at
-// most kInFlight bytes wait. The run's file system is used by one thread at a
-// time: whoever else uses it while the site is written holds the lock of
-// FileSystemLock() (the run's RunContext::fsTurn, which the store's and the
-// site cache's SQLite files take too, even from inside that lock). An error
-// of a writing thread stops the run at the next Write or at Finish; the pages
-// given before the one that failed are still written, those after it are
-// not, as without the threads.
-class FileSiteWriter : public site::SiteWriter {
- public:
-  static constexpr std::size_t kInFlight = 8 << 20;
-  static constexpr unsigned kMostThreads = 3;
-
-  // Writes a page only when its bytes change, as the classic site's writer
-  // does (unless the run rebuilds).
-  explicit FileSiteWriter(RunContext& ctx) : ctx_(ctx), fileSystem_(ctx.fsTurn) {
-    // Beside the thread that makes the pages; one on a machine of two cores.
-    const unsigned cores = std::thread::hardware_concurrency();
-    const unsigned wanted = cores > 2 ? std::min(cores - 1, kMostThreads) : 1;
-    workers_.push_back(std::make_unique<Worker>(ctx, &ctx.fs));
-    while (workers_.size() < wanted) {
-      std::unique_ptr<FileSystem> own = ctx.fs.ForAnotherThread();
-      if (!own) break;
-      workers_.push_back(std::make_unique<Worker>(ctx, own.get()));
-      workers_.back()->own = std::move(own);
-    }
-    try {
-      for (auto& worker : workers_) {
-        Worker* w = worker.get();
-        w->thread = std::thread([this, w] { Work(*w); });
-      }
-    } catch (const std::system_error&) {
-      // No threads to be had: the pages are written as they come.
-      Stop();
-      workers_.resize(1);
-      done_ = false;
-    }
-  }
-  // Writes what is still queued (after an error elsewhere: what the run
-  // made stays), without reporting errors.
-  ~FileSiteWriter() override { Stop(); }
-
-  void Write(std::string_view path, std::string_view bytes) override {
-    Worker& w =
-        *workers_[workers_.size() == 1 ? 0 : std::hash<std::string_view>{}(path) % workers_.size()];
-    if (!w.thread.joinable()) {
-      WriteNow(w, path, bytes, false);
-      return;
-    }
-    Page page{std::string(path), std::string(bytes), 0};
-    std::unique_lock<std::mutex> lock(mutex_);
-    if (waiting_ >= kInFlight) {
-      // Full: on until the writers have taken all but a half.
-      full_ = true;
-      space_.wait(lock, [&] { return !full_ || error_; });
-    }
-    if (error_) std::rethrow_exception(error_);
-    waiting_ += page.bytes.size();
-    page.order = given_++;
-    w.queue.push_back(std::move(page));
-    // A writer is woken only when it has nothing left to write.
-    const bool wake = w.idle;
-    w.idle = false;
-    lock.unlock();
-    if (wake) w.work.notify_one();
-  }
-
-  bool Has(std::string_view path) override {
-    std::lock_guard files(fileSystem_);
-    return ctx_.fs.Exists(ctx_.SitePath(Below(nullptr, path)));
-  }
-
-  // Only for a page that is not written in this run.
-  void Remove(std::string_view path) override {
-    std::lock_guard files(fileSystem_);
-    (void)ctx_.fs.Remove(ctx_.SitePath(Below(nullptr, path)));
-  }
-
-  // Waits for every page to be written; stops the run with the first error.
-  void Finish() {
-    Stop();
-    if (error_) std::rethrow_exception(error_);
-  }
-
-  std::recursive_mutex& FileSystemLock() { return fileSystem_; }
-
- private:
-  struct Page {
-    std::string path, bytes;
-    std::uint64_t order;  // of the Write calls
-  };
-  // A writing thread, its pages and what it writes them with. Only the
-  // first uses the run's file system; the others have their own.
-  struct Worker {
-    Worker(RunContext& ctx, FileSystem* files) : fs(files), page(ctx.flavor.lineEnd) {
-      page.SetUpdating(ctx.page.updating());
-    }
-    FileSystem* fs;
-    std::unique_ptr<FileSystem> own;  // fs, when it is its own
-    TextWriter page;
-    std::set<std::string> made;  // folders made or found
-    std::deque<Page> queue;      // guarded by mutex_, as is idle
-    bool idle = false;           // waits for pages
-    std::condition_variable work;
-    std::thread thread;  // last: it starts when the rest is made
-  };
-
-  void Stop() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      done_ = true;
-    }
-    for (auto& w : workers_) w->work.notify_one();
-    for (auto& w : workers_) {
-      if (w->thread.joinable()) w->thread.join();
-    }
-  }
-
-  // After an error every writer still writes the pages given before the one
-  // that failed, and drops the others.
-  void Work(Worker& w) {
-    std::deque<Page> pages;
-    std::unique_lock<std::mutex> lock(mutex_);
-    for (;;) {
-      if (w.queue.empty()) {
-        if (done_) return;
-        w.idle = true;
-        w.work.wait(lock, [&] { return !w.queue.empty() || done_; });
-        continue;
-      }
-      // All that waits, taken at once.
-      pages.swap(w.queue);
-      lock.unlock();
-      std::size_t written = 0;
-      for (Page& page : pages) {
-        written += page.bytes.size();
-        if (page.order > failedAt_.load()) continue;
-        try {
-          WriteNow(w, page.path, page.bytes, true);
-        } catch (...) {
-          lock.lock();
-          // The error of the first page given that failed is the run's.
-          if (page.order < failedAt_.load()) {
-            failedAt_.store(page.order);
-            error_ = std::current_exception();
-          }
-          space_.notify_all();
-          lock.unlock();
-        }
-        page = Page();
-      }
-      pages.clear();
-      lock.lock();
-      waiting_ -= written;
-      if (full_ && waiting_ < kInFlight / 2) {
-        full_ = false;
-        space_.notify_all();
-      }
-    }
-  }
-
-  // `threaded`: written by w's thread while others use the run's file
-  // system. An updating writer uses it while it writes (it reads the old
-  // file); else only to make the file. A file system of its own is w's alone.
-  void WriteNow(Worker& w, std::string_view path, std::string_view bytes, bool threaded) {
-    const bool shared = threaded && !w.own;
-    std::unique_lock files(fileSystem_, std::defer_lock);
-    if (shared) files.lock();
-    w.page.Create(*w.fs, ctx_.SitePath(Below(&w, path)));
-    if (shared && !w.page.updating()) files.unlock();
-    w.page.Write(bytes);
-    w.page.Close();
-  }
-
-  // The page's path below LOGS with this system's separators; with a
-  // writer, its folders are made on the way (by that writer).
-  std::string Below(Worker* w, std::string_view path) {
-    std::string tail = "LOGS";
-    std::size_t from = 0;
-    for (std::size_t slash = path.find('/'); slash != std::string_view::npos;
-         slash = path.find('/', from)) {
-      tail += ctx_.sep();
-      tail.append(path.substr(from, slash - from));
-      if (w && w->made.insert(tail).second) MakeFolder(*w->fs, ctx_.SitePath(tail));
-      from = slash + 1;
-    }
-    tail += ctx_.sep();
-    tail.append(path.substr(from));
-    return tail;
-  }
-
-  RunContext& ctx_;
-  std::recursive_mutex& fileSystem_;  // the run's (RunContext::fsTurn)
-  std::mutex mutex_;                  // guards what follows and the writers' queues
-  std::condition_variable space_;
-  std::size_t waiting_ = 0;  // bytes queued and not written yet
-  bool full_ = false;        // Write waits for space
-  bool done_ = false;
-  std::uint64_t given_ = 0;  // pages given so far
-  std::atomic<std::uint64_t> failedAt_{
-      UINT64_MAX};  // the first page given that failed (set under mutex_)
-  std::exception_ptr error_;
-  std::vector<std::unique_ptr<Worker>> workers_;  // last: their threads start when the rest is made
-};
+// The modern site's pages go below LOGS in the output directory; a page
+// that comes out the same is left alone unless the run rebuilds.
+site::PageFolder PageFolderOf(const RunContext& ctx) {
+  site::PageFolder folder;
+  folder.path = ctx.SitePath("LOGS");
+  folder.separator = ctx.sep();
+  folder.lineEnd = std::string(ctx.flavor.lineEnd);
+  folder.updating = ctx.page.updating();
+  return folder;
+}
 
 // The games of the store, in game order, as far as the games database
 // counts them.
@@ -292,11 +87,11 @@ class StoreGameSource : public site::GameSource {
     // The medals are worked out again, as the classic site does: games
     // imported from the games database are stored without them.
     AwardMedals(game_.record);
-    view = site::ViewOfStoredGame(game_);
+    view = store::ViewOfStoredGame(game_);
     view.hasChatLog = game_.record.hasChatLog;
     // Its stored chat lines, which make its chat page a modern one.
     chat_.Read(game_.number, lines_);
-    site::AddStoredChat(lines_, game_.record.startTime, view);
+    store::AddStoredChat(lines_, game_.record.startTime, view);
     return true;
   }
   // The fingerprint of the last game given.
@@ -402,7 +197,7 @@ class GameFolders : public site::GameSource {
  public:
   // A game folder that `logs` does not hold is made empty by the writer, and
   // a chat file that it does not hold needs no move.
-  GameFolders(RunContext& ctx, site::GameSource& inner, FileSiteWriter& writer,
+  GameFolders(RunContext& ctx, site::GameSource& inner, site::FileSiteWriter& writer,
               const LogsListing& logs)
       : ctx_(ctx), inner_(inner), writer_(writer), logs_(logs), count_(inner.Count()) {
     ctx_.gameNumber = 0;
@@ -447,7 +242,7 @@ class GameFolders : public site::GameSource {
  private:
   RunContext& ctx_;
   site::GameSource& inner_;
-  FileSiteWriter& writer_;
+  site::FileSiteWriter& writer_;
   const LogsListing& logs_;
   std::map<std::string, std::string> levelShots_;  // by map name: the picture's address, or empty
   const std::size_t count_;                        // counted once: the store counts by a query
@@ -569,7 +364,7 @@ void RemoveCache(RunContext& ctx) {
 void BuildInto(RunContext& ctx, const site::SiteOptions& options, site::SiteCache& cache,
                bool fresh, std::uint32_t first, std::uint32_t last, const std::string& key,
                const std::string& fingerprint) {
-  FileSiteWriter writer(ctx);
+  site::FileSiteWriter writer(ctx.fs, PageFolderOf(ctx), &ctx.fsTurn);
   store::Store& store = ctx.store->store();
   site::SiteBuilder builder(writer, options, cache, fresh);
   std::map<std::string, std::string> shots;
