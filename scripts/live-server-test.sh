@@ -10,9 +10,10 @@
 # server: a rotation through free for all, team deathmatch, capture the flag
 # and tournament maps at eight game seconds a wall second (two minutes' time
 # limit). `zrp --watch` follows its log in a working folder made by the
-# installed zrp-setup (the build in $ZRP_BUILD, by default build/test, is
-# installed into a temporary prefix; it is built first when missing). While
-# the games go on the test does these faults, one game apart, in order:
+# installed zrp-setup (the build in $ZRP_BUILD, by default build/test or,
+# when that has no programs, build/live, made when missing, is installed
+# into a temporary prefix). While the games go on the test does these
+# faults, one game apart, in order:
 #   zrp-kill      SIGKILL to the watch in the middle of a game, restarted
 #   server-kill   SIGKILL to the server in the middle of a game, restarted
 #                 on the same map
@@ -86,13 +87,22 @@ if [ -z "$inside" ]; then
     apt-get update -qq
     apt-get install -y -qq "${need[@]}" >/dev/null
   fi
+  work=$(mktemp -d "${TMPDIR:-/tmp}/zrp-live.XXXXXX")
+  # The build of scripts/test.sh when there is one, else one of its own
+  # (without the tests, so never in build/test). The install writes its
+  # record into the build folder: another user's build is built again in
+  # the temporary folder.
   build=${ZRP_BUILD:-$root/build/test}
+  if [ -z "${ZRP_BUILD:-}" ] && { [ ! -x "$build/zrp" ] || [ ! -x "$build/zrp-dos" ]; }; then
+    build=$root/build/live
+  fi
+  [ ! -d "$build" ] || [ -w "$build" ] || build=$work/build
   if [ ! -x "$build/zrp" ] || [ ! -x "$build/zrp-dos" ]; then
     say "building zrp in $build"
-    cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZRP_TESTS=OFF \
+      -DZRP_BENCH=OFF >/dev/null
     cmake --build "$build" -j "${ZRP_JOBS:-2}" --target zrp zrp-dos >/dev/null
   fi
-  work=$(mktemp -d "${TMPDIR:-/tmp}/zrp-live.XXXXXX")
   cmake --install "$build" --prefix "$work/prefix" >/dev/null
   args=(--minutes "$minutes" --faults "$faults" --inside "$work")
   [ "$keep" = 0 ] || args+=(--keep)
