@@ -20,6 +20,8 @@
 #   rotate-down   the watch killed, then the log rotated by copytruncate,
 #                 a game later rotated again, then the watch restarted
 #   rotate-live   the log rotated by copytruncate while the watch runs
+#   cron-run      a plain zrp run in the folder while the watch runs (a
+#                 few kills later in the same game), as from cron
 # then stops the server with "quit" in the middle of a game and the watch
 # with SIGTERM. --faults takes a comma-separated subset (default: all).
 # With --minutes N the cycle of faults repeats until N minutes have passed
@@ -56,7 +58,7 @@ usage() {
 }
 
 minutes=0
-faults=zrp-kill,server-kill,rotate-down,rotate-live
+faults=zrp-kill,server-kill,rotate-down,rotate-live,cron-run
 keep=0
 inside=
 while [ $# -gt 0 ]; do
@@ -298,6 +300,15 @@ cycle() {
     mid_game
     rotate
     done_faults+=("rotation while zrp runs in $map")
+  fi
+  if wants cron-run; then
+    mid_game 6
+    # It waits for no lock: 75 says that the watch held it.
+    local code=0
+    (cd "$follow" && SOURCE_DATE_EPOCH=$epoch exec "$prefix/bin/zrp") >>"$work/cron.out" 2>&1 ||
+      code=$?
+    [ "$code" = 0 ] || [ "$code" = 75 ] || die "a zrp run beside the watch ended with $code"
+    done_faults+=("a zrp run beside the watch in $map (exit code $code)")
   fi
   next_end
 }
