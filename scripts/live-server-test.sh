@@ -53,7 +53,8 @@ die() {
   exit 1
 }
 usage() {
-  sed -n '4p' "$0" | sed 's/^#  */usage: /' >&2
+  echo "usage: scripts/live-server-test.sh [--minutes N] [--faults LIST] [--keep]" >&2
+  echo "  LIST: comma-separated of zrp-kill, server-kill, rotate-down, rotate-live, cron-run" >&2
   exit 2
 }
 
@@ -73,7 +74,7 @@ while [ $# -gt 0 ]; do
 done
 case $minutes in '' | *[!0-9]*) usage ;; esac
 for fault in ${faults//,/ }; do
-  case $fault in zrp-kill | server-kill | rotate-down | rotate-live) ;; *) usage ;; esac
+  case $fault in zrp-kill | server-kill | rotate-down | rotate-live | cron-run) ;; *) usage ;; esac
 done
 
 if [ -z "$inside" ]; then
