@@ -235,6 +235,7 @@ def kills(log, one, followed):
     db.close()
     db = sqlite3.connect(f"file:{followed}?mode=ro", uri=True)
     counted = dict(db.execute("SELECT game_number, COUNT(*) FROM kills GROUP BY game_number"))
+    (followed_games,) = db.execute("SELECT COUNT(*) FROM games").fetchone()
     db.close()
     faults = []
     matched = set()
@@ -256,8 +257,9 @@ def kills(log, one, followed):
     for fault in faults:
         print("  " + fault)
     total = sum(g["kills"] for g in games)
-    print(f"kills: {len(stored)} stored games of {len(games)} in the log, "
-          f"{sum(counted.values())} kills stored, {total} Kill: lines: "
+    print(f"kills: {len(games)} games in the log, {len(stored)} stored by the one run, "
+          f"{followed_games} followed; {sum(counted.values())} kills followed, "
+          f"{total} Kill: lines: "
           + ("all equal" if not faults else f"{len(faults)} faults"))
     return 0 if not faults else 1
 
