@@ -91,6 +91,8 @@ if [ -z "$inside" ]; then
     apt-get install -y -qq "${need[@]}" >/dev/null
   fi
   work=$(mktemp -d "${TMPDIR:-/tmp}/zrp-live.XXXXXX")
+  # Until the namespace takes over, whose exit removes it.
+  trap 'rm -rf "$work"' EXIT
   # The build of scripts/test.sh when there is one, else one of its own
   # (without the tests, so never in build/test). The install writes its
   # record into the build folder: another user's build is built again in
