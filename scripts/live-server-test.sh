@@ -102,12 +102,13 @@ if [ -z "$inside" ]; then
     build=$root/build/live
   fi
   [ ! -d "$build" ] || [ -w "$build" ] || build=$work/build
-  if [ ! -x "$build/zrp" ] || [ ! -x "$build/zrp-dos" ]; then
+  if [ ! -f "$build/CMakeCache.txt" ]; then
     say "building zrp in $build"
     cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZRP_TESTS=OFF \
       -DZRP_BENCH=OFF >/dev/null
-    cmake --build "$build" -j "${ZRP_JOBS:-2}" --target zrp zrp-dos >/dev/null
   fi
+  # Nothing to do when the programs are up to date with the sources.
+  cmake --build "$build" -j "${ZRP_JOBS:-2}" --target zrp zrp-dos >/dev/null
   cmake --install "$build" --prefix "$work/prefix" >/dev/null
   args=(--minutes "$minutes" --faults "$faults" --inside "$work")
   [ "$keep" = 0 ] || args+=(--keep)
