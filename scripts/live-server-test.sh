@@ -80,15 +80,27 @@ done
 if [ -z "$inside" ]; then
   # Outside the namespace: what needs the network or the source tree.
   need=()
-  dpkg -s openarena-server >/dev/null 2>&1 || need+=(openarena-server)
+  # Installed, not merely known (a removed package keeps its settings).
+  dpkg-query -W -f '${Status}' openarena-server 2>/dev/null | grep -q 'install ok installed' ||
+    need+=(openarena-server)
   command -v ip >/dev/null 2>&1 || need+=(iproute2)
   command -v unshare >/dev/null 2>&1 || need+=(util-linux)
   if [ ${#need[@]} -gt 0 ]; then
     [ "$(id -u)" = 0 ] || die "missing ${need[*]}; install it: apt-get install -y ${need[*]}"
     say "installing ${need[*]}"
+    # The package's own service would start a public server: no service
+    # starts during the install.
+    policy=
+    if [ ! -e /usr/sbin/policy-rc.d ]; then
+      policy=/usr/sbin/policy-rc.d
+      printf '#!/bin/sh\nexit 101\n' >"$policy"
+      chmod +x "$policy"
+      trap 'rm -f "$policy"' EXIT
+    fi
     export DEBIAN_FRONTEND=noninteractive
     apt-get update -qq
     apt-get install -y -qq "${need[@]}" >/dev/null
+    [ -z "$policy" ] || rm -f "$policy"
   fi
   work=$(mktemp -d "${TMPDIR:-/tmp}/zrp-live.XXXXXX")
   # Until the namespace takes over, whose exit removes it.
