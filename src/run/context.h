@@ -9,7 +9,6 @@
 #include <string>
 #include <string_view>
 
-#include "dialect/game_extras.h"
 #include "model/game_record.h"
 #include "platform/build.h"
 #include "platform/clock.h"
@@ -83,9 +82,6 @@ struct RunContext {
   bool databaseStampKnown = false;
   // The chat file WriteChatLine created last, until it is moved or discarded.
   std::string chatPath;
-  // What the log's dialect found beyond the classic fields in the game
-  // being read (dates, accuracy): the sinks of a finished game read it.
-  GameExtras extras;
   // The SQLite store's sink, when SQLDATABASE is on (run/store_run.h).
   std::shared_ptr<store::StoreSink> store;
 

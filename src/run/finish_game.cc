@@ -55,7 +55,7 @@ void FinishGame(RunContext& ctx, std::uint16_t endTime) {
     AppendGame(ctx);
     if (ctx.store) {
       ctx.store->GameStored(game, ctx.database.storedCount + ctx.database.appendedGames,
-                            ctx.clock.Now(), ctx.extras);
+                            ctx.clock.Now());
     }
     ResetGame(game);
     return;

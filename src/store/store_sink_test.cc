@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "dialect/stamp.h"
+#include "dialect/dialect_reader.h"
 #include "model/tables.h"
 #include "test_support.h"
 
@@ -20,21 +20,18 @@ class StoreSinkTest : public testing::ScratchDir {
     sink = std::make_unique<StoreSink>(std::make_unique<Store>("STORE.DB"));
     ResetGame(game);
   }
-  // Taps `line` as the classic reading's loop would: the event after the
-  // time stamp.
+  // Hands the events of `line` to the sink as the classic reading's loop
+  // would.
   void Feed(std::string_view line) {
     ++game.lineNumber;
-    LogEvent event;
-    event.line = line;
-    event.event = line.substr(EventStart(line));
-    event.text = line;
-    event.lineNumber = game.lineNumber;
-    sink->Tap(game, event, true);
+    reader.Feed(line, game.lineNumber);
+    while (const LogEvent* event = reader.Next()) sink->Collect(game, *event);
   }
   const GameExtras& extras() const { return sink->extras(); }
 
   GameRecord game;
   std::unique_ptr<StoreSink> sink;
+  DialectReader reader{LogDialect::kBaseq3};
 };
 
 std::string DateText(const std::optional<GameDate>& date) {
@@ -150,7 +147,7 @@ TEST_F(StoreSinkTest, ForeignMeansAndItemsAreKeptUnderTheirNames) {
   Feed("  2:00 Game_Start:");
   LogEvent start;
   start.word = EventWord::kGameStart;
-  sink->Tap(game, start, false);
+  sink->Collect(game, start);
   EXPECT_TRUE(extras().modCounts.empty() && extras().itemCounts.empty() && extras().kills.empty());
   sink->GameDropped();
   EXPECT_TRUE(extras().foreignMods.names().empty());
@@ -167,13 +164,12 @@ TEST_F(StoreSinkTest, ForeignMeansAndItemsAreKeptUnderTheirNames) {
 // team lines marked; nothing without KeepChat; the game's lines go with it.
 TEST_F(StoreSinkTest, ChatLinesKeepTheirSpeakerTextTimeAndTeam) {
   auto say = [&](std::string_view line, EventWord word) {
+    if (word != EventWord::kGameStart) return Feed(line);
+    // The classic reading knows no Game_Start: the event of another dialect.
     ++game.lineNumber;
     LogEvent event;
     event.word = word;
-    event.line = line;
-    event.event = line.substr(EventStart(line));
-    event.text = line;
-    sink->Tap(game, event, true);
+    sink->Collect(game, event);
   };
   Feed("  0:00 ClientUserinfoChanged: 0 n\\^1Al: Ice\\t\\1");
   Feed("  0:00 ClientUserinfoChanged: 1 n\\^1Al\\t\\2");
