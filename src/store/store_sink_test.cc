@@ -259,6 +259,39 @@ TEST_F(StoreSinkTest, AccuracyLinesGiveWeaponRowsAndDamage) {
   EXPECT_EQ(extras().damage[6]->received, 5);
 }
 
+// Every other dialect ends the open game at a start line itself: the dates
+// and accuracy lines before a start line are no game's. A start line's Unix
+// prefix dates its game before its g_timestamp; the part of a line cut short
+// still tells who is who.
+TEST_F(StoreSinkTest, OtherDialectsDateAndRateEachGameFromItsStartLine) {
+  DialectReader auto_{LogDialect::kAuto};
+  auto feed = [&](std::string_view line) {
+    ++game.lineNumber;
+    auto_.Feed(line, game.lineNumber);
+    while (const LogEvent* event = auto_.Next()) sink->Collect(game, *event);
+  };
+  feed("0.0 ServerTime:\t20170621112856\t11:28:56 (21 Jun 2017)");
+  feed("1.0 Weapon_Stats: 1 MachineGun:10:5:0:0 Given:1 Recvd:2 Armor:0 Health:0");
+  feed("2.0 InitGame: \\gamename\\osp\\g_gametype\\0");
+  EXPECT_EQ(DateText(extras().date), "none");
+  EXPECT_TRUE(extras().accuracy.empty());
+  EXPECT_FALSE(extras().damage[1]);
+  feed("3.0 ServerTime:\t20170621113000\t11:30:00 (21 Jun 2017)");
+  feed("9.0 Weapon_Stats: 1 MachineGun:10:5:0:0 Shotgun:x:1:0:0 Given:1 Recvd:2 Armor:0 Health:0");
+  feed("9.1 Weapon_Stats: 60 MachineGun:10:5:0:0 Given:1 Recvd:2 Armor:0 Health:0");  // no slot
+  EXPECT_EQ(DateText(extras().date), "2017-06-21 11:30:00 ServerTime");
+  ASSERT_EQ(extras().accuracy.size(), 1u);
+  EXPECT_EQ(extras().accuracy[0].slot, 1);
+  ASSERT_TRUE(extras().damage[1]);
+  EXPECT_EQ(extras().damage[1]->received, 2);
+
+  sink->GameDropped();
+  feed("1337165097|InitGame: \\g_timestamp\\2012-05-16 12:18:03\\gamename\\baseoa");
+  EXPECT_EQ(DateText(extras().date), "2012-05-16 10:44:57 epoch");
+  feed("1337165098|ClientUserinfoChanged: 2 n\\Cut\\t\\0 1337165099|InitGame: \\gamename\\baseoa");
+  EXPECT_EQ(extras().identities[2].fullName.view(), "Cut");
+}
+
 TEST_F(StoreSinkTest, TeamScoresAndTheLinesOfTheGame) {
   Feed("  0:00 ------------------------------------------------------------");
   Feed("  0:00 InitGame: \\mapname\\q3ctf1\\g_gametype\\4");
