@@ -72,10 +72,11 @@ class DialectReader {
   void FeedClassic(std::string_view line, std::int32_t lineNumber);
   void FeedPart(std::string_view line, std::int32_t lineNumber);
   // A new event at the end of the line's events (the last one again when
-  // they are full).
+  // they are full). Only what every event holds is cleared: the fields of
+  // its word are made whole by ReadFields.
   LogEvent& PushNew() {
     LogEvent& event = events_[count_ < kMaxEvents ? count_++ : kMaxEvents - 1];
-    event = LogEvent{};
+    event.ClearHeader();
     return event;
   }
   void StartGame(const Stamp& stamp, std::string_view text);

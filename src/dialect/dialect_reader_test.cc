@@ -292,7 +292,7 @@ TEST_F(ReaderTest, EventsCarryTheDatesTheAccuracyAndForeignNames) {
 }
 
 // The classic reading gives the store the same fields, and the kill and chat
-// times by the stamp's fixed columns, which never stop the run.
+// times by the stamp's fixed columns.
 TEST_F(ReaderTest, ClassicEventsCarryTheFieldsOfTheStore) {
   Use(LogDialect::kBaseq3);
   auto one = [&](const std::string& line) {
@@ -313,7 +313,8 @@ TEST_F(ReaderTest, ClassicEventsCarryTheFieldsOfTheStore) {
   EXPECT_TRUE(info.isBot);
   EXPECT_EQ(info.skill, "2.00");
   EXPECT_EQ(one("  1:05 Kill: 1 2 7: a killed b by MOD_ROCKET").kill.time, 65);
-  EXPECT_EQ(one("-99:00 Kill: 1 2 7: a killed b by MOD_ROCKET").kill.time, 0);
+  // Four digits of minutes: the columns read the first three.
+  EXPECT_EQ(one("1101:28 Kill: 1 2 7: a killed b by MOD_ROCKET").kill.time, 6600);
   EXPECT_EQ(one("  1:05 say: 3 Ranger: gg: well").chat.afterNumber, "Ranger: gg: well");
   const ChatFields chat = one("  1:05 sayteam: Ranger: gg: well").chat;
   EXPECT_EQ(chat.time, 65);

@@ -361,25 +361,56 @@ ScoreFields ReadScoreFields(std::string_view text) {
 }
 
 void ReadEventFields(EventWord word, bool classic, LogEvent& event, WeaponStats& stats) {
+  // Each case makes its word's fields whole first: the event may hold those
+  // of an earlier line.
   switch (word) {
-    case EventWord::kInitGame: ReadGameStart(event, event.start); return;
+    case EventWord::kInitGame:
+      event.start = {};
+      ReadGameStart(event, event.start);
+      return;
     case EventWord::kShutdownGame:
       // A tournament's end line is read as a game start by the classic rules.
+      event.start = {};
       if (classic) ReadGameStart(event, event.start);
       return;
-    case EventWord::kUserinfo: ReadUserinfo(event, event.userinfo); return;
-    case EventWord::kClientUserinfo: ReadGuid(event, 16, "cl_guid", event.guid); return;
-    case EventWord::kClientConnect: ReadGuid(event, 15, "guid", event.guid); return;
-    case EventWord::kClientBegin: ReadClient(event, "ClientBegin: ", event.client); return;
+    case EventWord::kUserinfo:
+      event.userinfo = {};
+      ReadUserinfo(event, event.userinfo);
+      return;
+    case EventWord::kClientUserinfo:
+      event.guid = {};
+      ReadGuid(event, 16, "cl_guid", event.guid);
+      return;
+    case EventWord::kClientConnect:
+      event.guid = {};
+      ReadGuid(event, 15, "guid", event.guid);
+      return;
+    case EventWord::kClientBegin:
+      event.client = {};
+      ReadClient(event, "ClientBegin: ", event.client);
+      return;
     case EventWord::kClientDisconnect:
+      event.client = {};
       ReadClient(event, "ClientDisconnect: ", event.client);
       return;
-    case EventWord::kKill: ReadKill(event, classic, event.kill); return;
-    case EventWord::kItem: ReadItem(event, event.item); return;
+    case EventWord::kKill:
+      event.kill = {};
+      ReadKill(event, classic, event.kill);
+      return;
+    case EventWord::kItem:
+      event.item = {};
+      ReadItem(event, event.item);
+      return;
     case EventWord::kScore: event.score = ReadScoreFields(event.text); return;
-    case EventWord::kTeamScore: ReadTeamScore(event, event.teamScore); return;
-    case EventWord::kSay: ReadChat(event, classic, false, event.chat); return;
-    case EventWord::kSayTeam: ReadChat(event, classic, true, event.chat); return;
+    case EventWord::kTeamScore:
+      event.teamScore = {};
+      ReadTeamScore(event, event.teamScore);
+      return;
+    case EventWord::kSay:
+    case EventWord::kSayTeam:
+      event.chat = {};
+      ReadChat(event, classic, word == EventWord::kSayTeam, event.chat);
+      return;
     case EventWord::kServerTime: event.date = ServerTime(From(event.event, 11)); return;
     case EventWord::kWeaponStats:
       ReadWeaponStats(event, stats);

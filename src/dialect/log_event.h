@@ -198,8 +198,8 @@ struct LogEvent {
   // The number of the line in the log (from 1), as the read loop counts.
   std::int32_t lineNumber = 0;
 
-  // The fields of `word` (of `partWord` for a cut line); the others stay as
-  // they are made.
+  // The fields of `word` (of `partWord` for a cut line); those of the other
+  // words are unspecified.
   GameStartFields start;  // kInitGame; kShutdownGame in the classic reading
   UserinfoFields userinfo;
   GuidFields guid;      // kClientUserinfo, kClientConnect
@@ -216,8 +216,16 @@ struct LogEvent {
   // before it belongs to the game it starts.
   bool startsAfresh = false;
 
-  // The word whose fields the event holds.
-  EventWord fieldWord() const { return word == EventWord::kCutLine ? partWord : word; }
+  // Clears everything but the fields of the words (which ReadEventFields
+  // makes whole for the word it reads): a new event of the reader.
+  void ClearHeader() {
+    word = partWord = EventWord::kNone;
+    text = event = line = {};
+    seconds = 0;
+    lineNumber = 0;
+    weaponStats = nullptr;
+    startsAfresh = false;
+  }
 };
 
 // The windows of a score line (for a line that a tournament's score rule
