@@ -1,6 +1,7 @@
 #include "dialect/dialect_reader.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "platform/text.h"
@@ -15,17 +16,18 @@ struct WordEntry {
   bool classic;  // a word of the classic reading
 };
 
-// The prefixes are disjoint: no word's prefix begins another's.
+// The prefixes are disjoint: no word's prefix begins another's. The most
+// frequent words come first.
 constexpr WordEntry kWords[] = {
+    {"Kill: ", EventWord::kKill, true},
+    {"Item: ", EventWord::kItem, true},
     {"InitGame: ", EventWord::kInitGame, true},
     {"ClientUserinfoChanged: ", EventWord::kUserinfo, true},
     {"ClientBegin: ", EventWord::kClientBegin, true},
     {"ClientDisconnect: ", EventWord::kClientDisconnect, true},
-    {"Kill: ", EventWord::kKill, true},
     {"score: ", EventWord::kScore, true},
     {"ShutdownGame:", EventWord::kShutdownGame, true},
     {"Warmup:", EventWord::kWarmup, true},
-    {"Item: ", EventWord::kItem, true},
     {"say: ", EventWord::kSay, true},
     {"sayteam: ", EventWord::kSayTeam, true},
     {"ClientUserinfo: ", EventWord::kClientUserinfo, true},
@@ -35,6 +37,14 @@ constexpr WordEntry kWords[] = {
     {"Weapon_Stats:", EventWord::kWeaponStats, true},
     {"Game_Start:", EventWord::kGameStart, false},
 };
+
+// Whether a word begins with each byte: most lines are told by their first
+// byte before any comparison of a prefix.
+constexpr std::array<bool, 256> kFirstBytes = [] {
+  std::array<bool, 256> first{};
+  for (const WordEntry& entry : kWords) first[static_cast<unsigned char>(entry.prefix[0])] = true;
+  return first;
+}();
 
 constexpr DialectRules kDialects[] = {
     {LogDialect::kBaseq3, true, GameRules::kClassic, false},
@@ -68,10 +78,9 @@ bool Starts(std::string_view text, std::string_view prefix) {
          std::memcmp(text.data(), prefix.data(), prefix.size()) == 0;
 }
 
-// The word of an event text. Most lines are told by their first byte before
-// any comparison of a whole prefix.
+// The word of an event text.
 EventWord Classify(std::string_view event, bool classic) {
-  if (event.empty()) return EventWord::kNone;
+  if (event.empty() || !kFirstBytes[static_cast<unsigned char>(event[0])]) return EventWord::kNone;
   for (const WordEntry& entry : kWords) {
     if (entry.prefix[0] == event[0] && (entry.classic || !classic) && Starts(event, entry.prefix))
       return entry.word;
