@@ -6,6 +6,7 @@
 //   any tail cut, one game appended and committed; then the result rebuilt.
 #include "database/games_database.h"
 #include "database/regenerate.h"
+#include "dialect/dialect_reader.h"
 #include "fuzz_support.h"
 #include "model/parsers.h"
 #include "platform/run_stop.h"
@@ -26,11 +27,17 @@ void MakeGame(zrp::RunContext& ctx) {
   zrp::ResetGame(ctx.game);
   zrp::ConsoleSkips skips(ctx.console);
   zrp::ParserEnv env{ctx.console, skips, nullptr};
+  // Each line's event as the classic reading makes it.
+  zrp::DialectReader reader(zrp::LogDialect::kBaseq3);
+  auto event = [&](std::string_view line) -> const zrp::LogEvent& {
+    reader.Feed(line, 0);
+    return *reader.Next();
+  };
   zrp::ParseInitGame(ctx.game, ctx.gameNumber,
-                     {"  0:00 InitGame: \\g_gametype\\0\\mapname\\q3dm17\\sv_hostname\\x", 0});
+                     event("  0:00 InitGame: \\g_gametype\\0\\mapname\\q3dm17\\sv_hostname\\x"));
   zrp::ParseUserinfo(ctx.game, env,
-                     {"  0:01 ClientUserinfoChanged: 0 n\\A\\t\\0\\model\\sarge", 1});
-  zrp::ParseClientBegin(ctx.game, {"  0:01 ClientBegin: 0", 1});
+                     event("  0:01 ClientUserinfoChanged: 0 n\\A\\t\\0\\model\\sarge"));
+  zrp::ParseClientBegin(ctx.game, event("  0:01 ClientBegin: 0"));
   ctx.game.endTime = 60;
   ctx.game.durationMinutes = 1;
 }

@@ -4,6 +4,7 @@
 // itself), in both builds, with and without the games database (appends
 // committed at the end).
 #include "database/games_database.h"
+#include "dialect/dialect_reader.h"
 #include "fuzz_support.h"
 #include "model/parsers.h"
 #include "platform/run_stop.h"
@@ -59,9 +60,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       ResetGame(ctx.game);
       try {
         if (!startsGame) {
-          ParseInitGame(
-              ctx.game, ctx.gameNumber,
-              LineView{"  0:00 InitGame: \\g_gametype\\4\\mapname\\q3ctf1\\sv_hostname\\x", 0});
+          DialectReader start(LogDialect::kBaseq3);
+          start.Feed("  0:00 InitGame: \\g_gametype\\4\\mapname\\q3ctf1\\sv_hostname\\x", 0);
+          ParseInitGame(ctx.game, ctx.gameNumber, *start.Next());
         }
         ReadLines(ctx, lines);
         if (database) CommitGamesDatabase(ctx.Database());

@@ -1,10 +1,9 @@
 #include "dialect/dialect_reader.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
-#include <initializer_list>
 
-#include "model/tables.h"
 #include "platform/text.h"
 
 namespace zrp {
@@ -17,50 +16,76 @@ struct WordEntry {
   bool classic;  // a word of the classic reading
 };
 
-// The classic words first, in the order of the classic dispatch; Classify
-// names them by their index.
+// The prefixes are disjoint: no word's prefix begins another's. The most
+// frequent words come first.
 constexpr WordEntry kWords[] = {
+    {"Kill: ", EventWord::kKill, true},
+    {"Item: ", EventWord::kItem, true},
     {"InitGame: ", EventWord::kInitGame, true},
     {"ClientUserinfoChanged: ", EventWord::kUserinfo, true},
     {"ClientBegin: ", EventWord::kClientBegin, true},
     {"ClientDisconnect: ", EventWord::kClientDisconnect, true},
-    {"Kill: ", EventWord::kKill, true},
     {"score: ", EventWord::kScore, true},
     {"ShutdownGame:", EventWord::kShutdownGame, true},
     {"Warmup:", EventWord::kWarmup, true},
-    {"Item: ", EventWord::kItem, true},
     {"say: ", EventWord::kSay, true},
     {"sayteam: ", EventWord::kSayTeam, true},
+    {"ClientUserinfo: ", EventWord::kClientUserinfo, true},
+    {"ClientConnect: ", EventWord::kClientConnect, true},
+    {"red:", EventWord::kTeamScore, true},
+    {"ServerTime:", EventWord::kServerTime, true},
+    {"Weapon_Stats:", EventWord::kWeaponStats, true},
     {"Game_Start:", EventWord::kGameStart, false},
-    {"ServerTime:", EventWord::kServerTime, false},
-    {"Weapon_Stats:", EventWord::kWeaponStats, false},
 };
+
+// Whether a word begins with each byte: most lines are told by their first
+// byte before any comparison of a prefix.
+constexpr std::array<bool, 256> kFirstBytes = [] {
+  std::array<bool, 256> first{};
+  for (const WordEntry& entry : kWords) first[static_cast<unsigned char>(entry.prefix[0])] = true;
+  return first;
+}();
+
+constexpr DialectRules kDialects[] = {
+    {LogDialect::kBaseq3, true, GameRules::kClassic, false},
+    {LogDialect::kOsp, false, GameRules::kOsp, false},
+    {LogDialect::kCpma, false, GameRules::kOsp, false},
+    {LogDialect::kOpenArena, false, GameRules::kOpenArena, false},
+    {LogDialect::kAuto, false, GameRules::kClassic, true},
+};
+
+// The gamenames of a start line that name a game's rules (compared without
+// case; `prefix`: every name that begins so).
+struct GameName {
+  std::string_view name;
+  bool prefix;
+  GameRules rules;
+};
+constexpr GameName kGameNames[] = {
+    {"osp", false, GameRules::kOsp},           {"cpma", false, GameRules::kOsp},
+    {"excessiveplus", false, GameRules::kOsp}, {"baseoa", false, GameRules::kOpenArena},
+    {"q3ut", true, GameRules::kUrbanTerror},   {"q3urt", true, GameRules::kUrbanTerror},
+    {"defrag", false, GameRules::kDefrag},
+};
+
+// A foreign game: read with care, once hinted at after the run.
+bool Foreign(GameRules rules) {
+  return rules == GameRules::kUrbanTerror || rules == GameRules::kDefrag;
+}
 
 bool Starts(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() &&
          std::memcmp(text.data(), prefix.data(), prefix.size()) == 0;
 }
 
-// The word of an event text. Most lines are told by their first byte before
-// any comparison of a whole prefix.
+// The word of an event text.
 EventWord Classify(std::string_view event, bool classic) {
-  if (event.empty()) return EventWord::kNone;
-  auto first = [&](std::initializer_list<const WordEntry*> entries) {
-    for (const WordEntry* entry : entries) {
-      if ((entry->classic || !classic) && Starts(event, entry->prefix)) return entry->word;
-    }
-    return EventWord::kNone;
-  };
-  switch (event[0]) {
-    case 'I': return first({&kWords[0], &kWords[8]});
-    case 'C': return first({&kWords[1], &kWords[2], &kWords[3]});
-    case 'K': return first({&kWords[4]});
-    case 's': return first({&kWords[5], &kWords[9], &kWords[10]});
-    case 'S': return first({&kWords[6], &kWords[12]});
-    case 'W': return first({&kWords[7], &kWords[13]});
-    case 'G': return first({&kWords[11]});
-    default: return EventWord::kNone;
+  if (event.empty() || !kFirstBytes[static_cast<unsigned char>(event[0])]) return EventWord::kNone;
+  for (const WordEntry& entry : kWords) {
+    if (entry.prefix[0] == event[0] && (entry.classic || !classic) && Starts(event, entry.prefix))
+      return entry.word;
   }
+  return EventWord::kNone;
 }
 
 // The words whose events carry a time in the classic reading.
@@ -70,24 +95,11 @@ bool ReadsTime(EventWord word) {
          word == EventWord::kWarmup;
 }
 
-// The parsers read at most this much of every line but the game start.
+// The classic rules read at most this much of every line but the game start.
 constexpr std::size_t kTextLimit = 255;
 
 std::string_view Cut(std::string_view text) {
   return text.substr(0, std::min(text.size(), kTextLimit));
-}
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-// `count` digits at `at` of `text` as a number, or -1.
-int Number(std::string_view text, std::size_t at, std::size_t count) {
-  if (at + count > text.size()) return -1;
-  int value = 0;
-  for (std::size_t i = at; i < at + count; ++i) {
-    if (!IsDigit(text[i])) return -1;
-    value = value * 10 + (text[i] - '0');
-  }
-  return value;
 }
 
 // The value of `key` ("\gamename\") in a start line, up to the next "\".
@@ -96,37 +108,6 @@ std::string_view KeyValue(std::string_view line, std::string_view key) {
   if (at == std::string_view::npos) return {};
   std::string_view rest = line.substr(at + key.size());
   return rest.substr(0, std::min(rest.find('\\'), rest.size()));
-}
-
-// The calendar date of a Unix time (UTC).
-LogDate DateOfEpoch(std::int64_t seconds) {
-  LogDate date;
-  std::int64_t days = seconds / 86400;
-  std::int64_t rest = seconds % 86400;
-  if (rest < 0) {
-    rest += 86400;
-    --days;
-  }
-  date.hour = static_cast<int>(rest / 3600);
-  date.minute = static_cast<int>(rest / 60 % 60);
-  date.second = static_cast<int>(rest % 60);
-  // Days to the civil calendar (proleptic Gregorian), eras of 400 years.
-  days += 719468;
-  std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-  std::int64_t doe = days - era * 146097;
-  std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  std::int64_t mp = (5 * doy + 2) / 153;
-  date.day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  date.month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  date.year = static_cast<int>(yoe + era * 400 + (date.month <= 2 ? 1 : 0));
-  return date;
-}
-
-bool ValidDate(const LogDate& d) {
-  return d.year >= 1970 && d.month >= 1 && d.month <= 12 && d.day >= 1 && d.day <= 31 &&
-         d.hour >= 0 && d.hour <= 23 && d.minute >= 0 && d.minute <= 59 && d.second >= 0 &&
-         d.second <= 60;
 }
 
 bool EqualsLower(std::string_view text, std::string_view lower) {
@@ -139,38 +120,25 @@ bool EqualsLower(std::string_view text, std::string_view lower) {
   return true;
 }
 
-bool StartsLower(std::string_view text, std::string_view lower) {
-  return text.size() >= lower.size() && EqualsLower(text.substr(0, lower.size()), lower);
-}
-
-// The rules that a start line's gamename names; kClassic when it names none
-// of the known mods.
-GameRules RulesOfGameName(std::string_view name, bool* known) {
-  *known = true;
-  if (EqualsLower(name, "osp") || EqualsLower(name, "cpma") || EqualsLower(name, "excessiveplus")) {
-    return GameRules::kOsp;
+// The rules that a start line's gamename names; null when it names none of
+// the known games.
+const GameName* GameOfName(std::string_view name) {
+  for (const GameName& game : kGameNames) {
+    std::string_view compared =
+        game.prefix ? name.substr(0, std::min(name.size(), game.name.size())) : name;
+    if (EqualsLower(compared, game.name)) return &game;
   }
-  if (EqualsLower(name, "baseoa")) return GameRules::kOpenArena;
-  if (StartsLower(name, "q3ut") || StartsLower(name, "q3urt")) return GameRules::kUrbanTerror;
-  if (EqualsLower(name, "defrag")) return GameRules::kDefrag;
-  *known = false;
-  return GameRules::kClassic;
+  return nullptr;
 }
-
-// Splits at blanks: the next field of *rest.
-std::string_view NextField(std::string_view* rest) {
-  std::size_t i = 0;
-  while (i < rest->size() && (*rest)[i] == ' ') ++i;
-  std::size_t j = i;
-  while (j < rest->size() && (*rest)[j] != ' ') ++j;
-  std::string_view field = rest->substr(i, j - i);
-  *rest = rest->substr(j);
-  return field;
-}
-
-bool ReadInt(std::string_view text, std::int32_t* value) { return ToInt(text, value); }
 
 }  // namespace
+
+const DialectRules& RulesOf(LogDialect dialect) {
+  for (const DialectRules& rules : kDialects) {
+    if (rules.dialect == dialect) return rules;
+  }
+  return kDialects[0];
+}
 
 void DialectReader::Feed(std::string_view line, std::int32_t lineNumber) {
   count_ = 0;
@@ -184,7 +152,6 @@ void DialectReader::Feed(std::string_view line, std::int32_t lineNumber) {
 
 void DialectReader::FeedClassic(std::string_view line, std::int32_t lineNumber) {
   LogEvent& event = PushNew();
-  event.seconds = 0;
   event.event = line.substr(EventStart(line));
   event.word = Classify(event.event, true);
   // The game start is read whole, and so is an end line: a tournament reads
@@ -194,6 +161,7 @@ void DialectReader::FeedClassic(std::string_view line, std::int32_t lineNumber) 
   event.line = line;
   event.lineNumber = lineNumber;
   if (ReadsTime(event.word)) event.seconds = ClassicSeconds(event.text);
+  ReadFields(event, event.word);
 }
 
 void DialectReader::FeedPart(std::string_view line, std::int32_t lineNumber) {
@@ -218,42 +186,48 @@ void DialectReader::FeedPart(std::string_view line, std::int32_t lineNumber) {
   if (cut != std::string_view::npos && count_ + 2 < kMaxEvents) {
     std::string_view first = line.substr(0, cut);
     while (!first.empty() && first.back() == ' ') first.remove_suffix(1);
-    LogEvent part;
+    LogEvent& part = PushNew();
     part.word = EventWord::kCutLine;
     part.event = first.substr(std::min(stamp.eventStart, first.size()));
     part.text = Cut(part.event);
     part.line = first;
     part.lineNumber = lineNumber;
-    Push(part);
+    part.partWord = Classify(part.event, false);
+    ReadFields(part, part.partWord);
     FeedPart(line.substr(cut), lineNumber);
     return;
   }
 
   std::string_view text = line.substr(stamp.eventStart);
-  LogEvent event;
-  event.word = Classify(text, false);
-  event.line = line;
-  event.lineNumber = lineNumber;
-  event.event = text;
-  event.text = Cut(text);
+  const EventWord word = Classify(text, false);
 
-  if (event.word == EventWord::kInitGame) {
+  if (word == EventWord::kInitGame) {
     // The open game, if any, ends at the time of its last line.
-    LogEvent end;
+    LogEvent& end = PushNew();
     // A warm-up that no end line closed is still no game.
     end.word = rules_ == GameRules::kOsp && sawWarmup_ && !sawGameStart_ ? EventWord::kDropWarmup
                                                                          : EventWord::kEndGame;
     end.seconds = lastSeconds_;
     end.lineNumber = lineNumber;
-    end.line = event.line;
-    Push(end);
+    end.line = line;
     StartGame(stamp, text);
-    event.text = text;
-    event.seconds = 0;
-    Push(event);
+    LogEvent& event = PushNew();
+    event.word = word;
+    event.line = line;
+    event.lineNumber = lineNumber;
+    event.event = event.text = text;
+    event.startsAfresh = true;
+    ReadFields(event, word);
+    if (stamp.form == StampForm::kEpoch) event.start.epoch = DateOfEpoch(stamp.tenths / 10);
     return;
   }
 
+  LogEvent& event = PushNew();
+  event.word = word;
+  event.line = line;
+  event.lineNumber = lineNumber;
+  event.event = text;
+  event.text = Cut(text);
   if (stamp.form != StampForm::kNone) {
     event.seconds = GameSeconds(stamp);
     lastSeconds_ = event.seconds;
@@ -293,7 +267,7 @@ void DialectReader::FeedPart(std::string_view line, std::int32_t lineNumber) {
     }
     default: break;
   }
-  Push(event);
+  ReadFields(event, event.word);
 }
 
 void DialectReader::StartGame(const Stamp& stamp, std::string_view text) {
@@ -303,23 +277,17 @@ void DialectReader::StartGame(const Stamp& stamp, std::string_view text) {
   sawWarmup_ = false;
   sawGameStart_ = false;
 
-  bool named = false;
-  GameRules rules = RulesOfGameName(KeyValue(text, "\\gamename\\"), &named);
-  bool foreign = rules == GameRules::kUrbanTerror || rules == GameRules::kDefrag;
-  switch (dialect_) {
-    case LogDialect::kOsp:
-    case LogDialect::kCpma:
-      if (!foreign) rules = GameRules::kOsp;
-      break;
-    case LogDialect::kOpenArena:
-      if (!foreign) rules = GameRules::kOpenArena;
-      break;
-    default:
-      if (!named) {
-        if (stamp.form == StampForm::kTenths) rules = GameRules::kOsp;
-        if (stamp.form == StampForm::kEpoch) rules = GameRules::kOpenArena;
-      }
-      break;
+  const GameName* named = GameOfName(KeyValue(text, "\\gamename\\"));
+  GameRules rules = named ? named->rules : GameRules::kClassic;
+  if (!Foreign(rules)) {
+    if (!dialect_->byGameName) {
+      rules = dialect_->rules;
+    } else if (!named) {
+      // A game of no known name: the stamp's form tells its kin.
+      rules = dialect_->rules;
+      if (stamp.form == StampForm::kTenths) rules = GameRules::kOsp;
+      if (stamp.form == StampForm::kEpoch) rules = GameRules::kOpenArena;
+    }
   }
   rules_ = rules;
   if (rules == GameRules::kUrbanTerror && !hintedUrbanTerror_) {
@@ -333,134 +301,6 @@ std::uint16_t DialectReader::GameSeconds(const Stamp& stamp) {
   if (tenths < 0) return 0;
   std::int64_t seconds = tenths / 10;
   return static_cast<std::uint16_t>(std::min<std::int64_t>(seconds, 65535));
-}
-
-namespace {
-
-void ReadServerTime(std::string_view fields, std::int32_t lineNumber, LogExtras& extras) {
-  // "<TAB>20170621112856<TAB>11:28:56 (21 Jun 2017)" or with blanks.
-  std::size_t i = 0;
-  while (i < fields.size() && (fields[i] == ' ' || fields[i] == '\t')) ++i;
-  LogDate date;
-  date.source = DateSource::kServerTime;
-  date.year = Number(fields, i, 4);
-  date.month = Number(fields, i + 4, 2);
-  date.day = Number(fields, i + 6, 2);
-  date.hour = Number(fields, i + 8, 2);
-  date.minute = Number(fields, i + 10, 2);
-  date.second = Number(fields, i + 12, 2);
-  date.lineNumber = lineNumber;
-  if (ValidDate(date)) extras.OnDate(date);
-}
-
-void ReadWeaponStats(std::string_view fields, std::int32_t lineNumber, LogExtras& extras) {
-  // "<client> MachineGun:1235:270:0:0 ... Given:6005 Recvd:6279 Armor:210 Health:210"
-  WeaponStats stats;
-  stats.lineNumber = lineNumber;
-  std::string_view rest = fields;
-  if (!ReadInt(NextField(&rest), &stats.client)) return;
-  for (std::string_view field = NextField(&rest); !field.empty(); field = NextField(&rest)) {
-    std::size_t colon = field.find(':');
-    if (colon == std::string_view::npos || colon == 0) continue;
-    std::string_view name = field.substr(0, colon);
-    std::string_view numbers = field.substr(colon + 1);
-    std::int32_t values[4] = {0, 0, 0, 0};
-    int count = 0;
-    while (count < 4) {
-      std::size_t next = numbers.find(':');
-      if (!ReadInt(numbers.substr(0, next), &values[count])) break;
-      ++count;
-      if (next == std::string_view::npos) break;
-      numbers = numbers.substr(next + 1);
-    }
-    if (count == 1) {
-      if (name == "Given") stats.given = values[0];
-      if (name == "Recvd") stats.received = values[0];
-      if (name == "Armor") stats.armor = values[0];
-      if (name == "Health") stats.health = values[0];
-    } else if (count == 4 && stats.weaponCount < WeaponStats::kMaxWeapons) {
-      WeaponStat& weapon = stats.weapons[stats.weaponCount++];
-      weapon.weapon = name;
-      weapon.shots = values[0];
-      weapon.hits = values[1];
-      weapon.kills = values[2];
-      weapon.deaths = values[3];
-    }
-  }
-  extras.OnWeaponStats(stats);
-}
-
-void NoteForeignKill(std::string_view fields, std::string_view means, std::int32_t lineNumber,
-                     LogExtras& extras) {
-  ForeignKill kill;
-  std::string_view rest = fields;
-  if (!ReadInt(NextField(&rest), &kill.killer)) return;
-  if (!ReadInt(NextField(&rest), &kill.victim)) return;
-  kill.means = means;
-  kill.lineNumber = lineNumber;
-  extras.OnForeignKill(kill);
-}
-
-}  // namespace
-
-void ReadExtras(const LogEvent& event, LogExtras& extras) {
-  std::string_view text = event.event;
-  switch (event.word) {
-    case EventWord::kInitGame: {
-      Stamp stamp = ReadLineStamp(event.line);
-      if (stamp.form == StampForm::kEpoch) {
-        LogDate date = DateOfEpoch(stamp.tenths / 10);
-        date.source = DateSource::kEpochPrefix;
-        date.lineNumber = event.lineNumber;
-        extras.OnDate(date);
-      }
-      // "2012-05-16 12:18:03", the server's local time.
-      std::string_view stampText = KeyValue(text, "\\g_timestamp\\");
-      if (stampText.size() >= 19 && stampText[4] == '-' && stampText[7] == '-' &&
-          stampText[13] == ':' && stampText[16] == ':') {
-        LogDate date;
-        date.source = DateSource::kGTimestamp;
-        date.year = Number(stampText, 0, 4);
-        date.month = Number(stampText, 5, 2);
-        date.day = Number(stampText, 8, 2);
-        date.hour = Number(stampText, 11, 2);
-        date.minute = Number(stampText, 14, 2);
-        date.second = Number(stampText, 17, 2);
-        date.lineNumber = event.lineNumber;
-        if (ValidDate(date)) extras.OnDate(date);
-      }
-      break;
-    }
-    case EventWord::kServerTime:
-      ReadServerTime(text.substr(std::min<std::size_t>(text.size(), 11)), event.lineNumber, extras);
-      break;
-    case EventWord::kWeaponStats:
-      ReadWeaponStats(text.substr(std::min<std::size_t>(text.size(), 13)), event.lineNumber,
-                      extras);
-      break;
-    case EventWord::kKill: {
-      std::size_t by = text.rfind(" by ");
-      if (by == std::string_view::npos) break;
-      std::string_view means = text.substr(by + 4);
-      if (FindMod(means) == 0) NoteForeignKill(text.substr(6), means, event.lineNumber, extras);
-      break;
-    }
-    case EventWord::kItem: {
-      // "Item: <client> <item>", as the item parser reads it.
-      std::string_view rest = text.substr(6);
-      std::size_t blank = rest.find(' ');
-      if (blank == std::string_view::npos) break;
-      ForeignItem item;
-      std::string_view name = rest.substr(blank + 1);
-      if (!ReadInt(rest.substr(0, blank), &item.client) || name.empty() || FindItem(name) != 0)
-        break;
-      item.item = name;
-      item.lineNumber = event.lineNumber;
-      extras.OnForeignItem(item);
-      break;
-    }
-    default: break;
-  }
 }
 
 }  // namespace zrp

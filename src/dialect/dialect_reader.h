@@ -1,7 +1,6 @@
-// The dialect layer: turns each line of a log into the events that the
-// parsers read (a time in seconds of the game's clock, the event word and
-// its fields); ReadExtras finds in those events what only the store keeps
-// (dates, accuracy, kills of foreign means).
+// The dialect layer: turns each line of a log into typed events (a time in
+// seconds of the game's clock, the event word and its fields), which the
+// game model and the store's collector of facts read.
 //
 // kBaseq3 is the classic reading, byte for byte: fixed stamp columns, the
 // line as the parsers have always read it, no boundaries of its own. Every
@@ -13,12 +12,14 @@
 #include <cstdint>
 #include <string_view>
 
+#include "dialect/event_fields.h"
 #include "dialect/log_event.h"
 #include "dialect/stamp.h"
 
 namespace zrp {
 
-// The rules that the current game is read by (every dialect but kBaseq3).
+// The rules that the current game is read by (every dialect but kBaseq3),
+// chosen by the dialect's rules from the start line.
 enum class GameRules : std::uint8_t {
   kClassic,      // baseq3 and its kin: M:SS stamps, no warm-up rules
   kOsp,          // OSP, CPMA, e+: warm-ups, Game_Start, kill tails
@@ -27,12 +28,29 @@ enum class GameRules : std::uint8_t {
   kDefrag,       // likewise
 };
 
+// What a dialect is: how its lines are read and how the rules of each of its
+// games are chosen. One row of a table for each LogDialect.
+struct DialectRules {
+  LogDialect dialect;
+  // The classic reading: fixed stamp columns, the line as the classic rules
+  // have always read it, no boundaries of its own.
+  bool classicReading;
+  // The rules of every game that its start line does not name as foreign.
+  GameRules rules;
+  // The rules come from the start line's gamename, else from the stamp's
+  // form (AUTO); `rules` is then what a game of no known name gets.
+  bool byGameName;
+};
+
+// The rules of `dialect`.
+const DialectRules& RulesOf(LogDialect dialect);
+
 class DialectReader {
  public:
-  explicit DialectReader(LogDialect dialect) : dialect_(dialect) {}
+  explicit DialectReader(LogDialect dialect) : dialect_(&RulesOf(dialect)) {}
 
-  LogDialect dialect() const { return dialect_; }
-  bool classic() const { return dialect_ == LogDialect::kBaseq3; }
+  LogDialect dialect() const { return dialect_->dialect; }
+  bool classic() const { return dialect_->classicReading; }
   // The rules of the game that the last start line began.
   GameRules rules() const { return rules_; }
   // True once after a start line that began a foreign game of a kind not
@@ -53,17 +71,25 @@ class DialectReader {
  private:
   void FeedClassic(std::string_view line, std::int32_t lineNumber);
   void FeedPart(std::string_view line, std::int32_t lineNumber);
-  void Push(const LogEvent& event) {
-    if (count_ < kMaxEvents) events_[count_++] = event;
+  // A new event at the end of the line's events (the last one again when
+  // they are full). Only what every event holds is cleared: the fields of
+  // its word are made whole by ReadFields.
+  LogEvent& PushNew() {
+    LogEvent& event = events_[count_ < kMaxEvents ? count_++ : kMaxEvents - 1];
+    event.ClearHeader();
+    return event;
   }
-  LogEvent& PushNew() { return events_[count_ < kMaxEvents ? count_++ : kMaxEvents - 1]; }
   void StartGame(const Stamp& stamp, std::string_view text);
   std::uint16_t GameSeconds(const Stamp& stamp);
+  void ReadFields(LogEvent& event, EventWord word) {
+    ReadEventFields(word, classic(), event, stats_[&event - events_]);
+  }
 
   static constexpr int kMaxEvents = 6;
 
-  LogDialect dialect_;
+  const DialectRules* dialect_;
   LogEvent events_[kMaxEvents];
+  WeaponStats stats_[kMaxEvents];  // of the event at the same index
   int count_ = 0;
   int next_ = 0;
 
@@ -78,11 +104,5 @@ class DialectReader {
   bool hintedDefrag_ = false;
   bool foreignHint_ = false;
 };
-
-// Hands what `event` holds beyond the classic fields to `extras`: the dates
-// of a start line (the Unix prefix, g_timestamp) and of ServerTime, the rows
-// of Weapon_Stats, a kill whose means the tables lack. Call it as the event
-// is dispatched, so that each extra falls between its game's boundaries.
-void ReadExtras(const LogEvent& event, LogExtras& extras);
 
 }  // namespace zrp

@@ -213,50 +213,46 @@ TEST_F(ReaderTest, AutoTellsEachGamesRulesAndHintsOnceAtAForeignGame) {
   EXPECT_EQ(reader_.rules(), GameRules::kUrbanTerror);
 }
 
-struct Collected : LogExtras {
-  void OnDate(const LogDate& date) override { dates.push_back(date); }
-  void OnWeaponStats(const WeaponStats& row) override { stats.push_back(row); }
-  void OnForeignKill(const ForeignKill& kill) override { kills.push_back(kill); }
-  void OnForeignItem(const ForeignItem& item) override { items.push_back(item); }
-  std::vector<ForeignItem> items;
-  std::vector<LogDate> dates;
-  std::vector<WeaponStats> stats;
-  std::vector<ForeignKill> kills;
-};
-
-TEST_F(ReaderTest, ExtrasAreTheDatesTheAccuracyAndTheKillsOfForeignMeans) {
-  Collected extras;
+// The fields that the store reads beyond the game model's: dates, accuracy
+// and the kills and items of names the tables lack.
+TEST_F(ReaderTest, EventsCarryTheDatesTheAccuracyAndForeignNames) {
+  std::vector<LogEvent> events;
   auto feed = [&](const std::string& line) {
     stored_.push_back(line);
     reader_.Feed(stored_.back(), ++number_);
-    while (const LogEvent* event = reader_.Next()) ReadExtras(*event, extras);
+    events.clear();
+    while (const LogEvent* event = reader_.Next()) events.push_back(*event);
+    return events.back();
   };
+  auto ymd = [](const LogDate& d) { return d.year * 10000 + d.month * 100 + d.day; };
+  auto hms = [](const LogDate& d) { return d.hour * 10000 + d.minute * 100 + d.second; };
   feed("0.0 InitGame: \\gamename\\osp");
-  feed("0.0 ServerTime:\t20170621112856\t11:28:56 (21 Jun 2017)");
-  feed("  0:00 ServerTime: 20250225201641 20:16:41 (25 Feb 2025)");
-  feed("1337165097|InitGame: \\g_timestamp\\2012-05-16 12:18:03\\gamename\\baseoa");
-  feed("  0:00 ServerTime: 2025022520164");  // too short: no date
-  ASSERT_EQ(extras.dates.size(), 4u);
-  const LogDate& osp = extras.dates[0];
-  EXPECT_EQ(osp.source, DateSource::kServerTime);
-  EXPECT_EQ(osp.year * 10000 + osp.month * 100 + osp.day, 20170621);
-  EXPECT_EQ(osp.hour * 10000 + osp.minute * 100 + osp.second, 112856);
-  EXPECT_EQ(extras.dates[1].year * 10000 + extras.dates[1].month * 100 + extras.dates[1].day,
-            20250225);
-  const LogDate& epoch = extras.dates[2];  // 1337165097 is 2012-05-16 10:44:57 UTC
-  EXPECT_EQ(epoch.source, DateSource::kEpochPrefix);
-  EXPECT_EQ(epoch.year * 10000 + epoch.month * 100 + epoch.day, 20120516);
-  EXPECT_EQ(epoch.hour * 10000 + epoch.minute * 100 + epoch.second, 104457);
-  EXPECT_EQ(extras.dates[3].source, DateSource::kGTimestamp);
-  EXPECT_EQ(extras.dates[3].hour, 12);
-  EXPECT_EQ(extras.dates[3].lineNumber, 4);
+  LogDate osp = feed("0.0 ServerTime:\t20170621112856\t11:28:56 (21 Jun 2017)").date;
+  ASSERT_TRUE(osp.valid);
+  EXPECT_EQ(osp.form, LogDateForm::kServerTime);
+  EXPECT_EQ(ymd(osp), 20170621);
+  EXPECT_EQ(hms(osp), 112856);
+  EXPECT_EQ(ymd(feed("  0:00 ServerTime: 20250225201641 20:16:41 (25 Feb 2025)").date), 20250225);
+  const GameStartFields oa =
+      feed("1337165097|InitGame: \\g_timestamp\\2012-05-16 12:18:03\\gamename\\baseoa").start;
+  ASSERT_TRUE(oa.epoch.valid);  // 1337165097 is 2012-05-16 10:44:57 UTC
+  EXPECT_EQ(oa.epoch.form, LogDateForm::kEpochPrefix);
+  EXPECT_EQ(ymd(oa.epoch), 20120516);
+  EXPECT_EQ(hms(oa.epoch), 104457);
+  ASSERT_TRUE(oa.timestamp.valid);
+  EXPECT_EQ(oa.timestamp.form, LogDateForm::kGTimestamp);
+  EXPECT_EQ(oa.timestamp.hour, 12);
+  // No date: too short, a month 13, a year before the servers.
+  for (const char* line : {"  0:00 ServerTime: 2025022520164", "  0:00 ServerTime: 20251325201641",
+                           "  0:00 ServerTime: 19800101000000"}) {
+    EXPECT_FALSE(feed(line).date.valid) << line;
+  }
 
-  feed(
-      "961.9 Weapon_Stats: 1 MachineGun:1235:270:0:0 R.Launcher:76:19:13:7 Given:6005 Recvd:6279 "
-      "Armor:210 Health:210");
-  feed("  1:13 Weapon_Stats: 6 Given:0 Recvd:5 Armor:0 Health:0");
-  ASSERT_EQ(extras.stats.size(), 2u);
-  const WeaponStats& row = extras.stats[0];
+  LogEvent event = feed(
+      "961.9 Weapon_Stats: 1 MachineGun:1235:270:0:0 R.Launcher:76:19:13:7 Bad:x:1:2:3 "
+      "Given:6005 Recvd:6279 Armor:210 Health:210");
+  ASSERT_NE(event.weaponStats, nullptr);
+  const WeaponStats& row = *event.weaponStats;
   EXPECT_EQ(row.client, 1);
   ASSERT_EQ(row.weaponCount, 2);
   EXPECT_EQ(row.weapons[1].weapon, "R.Launcher");
@@ -264,28 +260,72 @@ TEST_F(ReaderTest, ExtrasAreTheDatesTheAccuracyAndTheKillsOfForeignMeans) {
   EXPECT_EQ(row.weapons[1].hits, 19);
   EXPECT_EQ(row.weapons[1].kills, 13);
   EXPECT_EQ(row.weapons[1].deaths, 7);
+  EXPECT_TRUE(row.hasDamage);
   EXPECT_EQ(row.given, 6005);
   EXPECT_EQ(row.received, 6279);
   EXPECT_EQ(row.armor + row.health, 420);
-  EXPECT_EQ(extras.stats[1].weaponCount, 0);
-  EXPECT_EQ(extras.stats[1].received, 5);
+  event = feed("  1:13 Weapon_Stats: 6 Given:0 Recvd:5 Armor:0 Health:0");
+  EXPECT_EQ(event.weaponStats->weaponCount, 0);
+  EXPECT_EQ(event.weaponStats->received, 5);
+  EXPECT_FALSE(feed("  1:14 Weapon_Stats: 7 MachineGun:1:1:0:0").weaponStats->hasDamage);
 
-  feed("1337165100|Kill: 5 2 24: Thz killed TT by MOD_CHAINGUN");
-  feed("1337165101|Kill: 5 2 7: Thz killed TT by MOD_ROCKET_SPLASH");
-  feed("  9:57 Kill: 1022 0 47: <world> killed [ACE] by UT_MOD_FLAG");
-  ASSERT_EQ(extras.kills.size(), 2u);
-  EXPECT_EQ(extras.kills[0].means, "MOD_CHAINGUN");
-  EXPECT_EQ(extras.kills[0].killer, 5);
-  EXPECT_EQ(extras.kills[1].killer, 1022);
-  EXPECT_EQ(extras.kills[1].means, "UT_MOD_FLAG");
+  // A kill carries its means as the log names it, whether the tables know it
+  // or not; so does an item.
+  struct KillCase {
+    const char* line;
+    int killer;
+    const char* means;
+  } kills[] = {
+      {"1337165100|Kill: 5 2 24: Thz killed TT by MOD_CHAINGUN", 5, "MOD_CHAINGUN"},
+      {"1337165101|Kill: 5 2 7: Thz killed TT by MOD_ROCKET_SPLASH", 5, "MOD_ROCKET_SPLASH"},
+      {"  9:57 Kill: 1022 0 47: <world> killed [ACE] by UT_MOD_FLAG", 1022, "UT_MOD_FLAG"},
+  };
+  for (const KillCase& c : kills) {
+    const KillFields kill = feed(c.line).kill;
+    EXPECT_TRUE(kill.numbers) << c.line;
+    EXPECT_EQ(kill.killer, c.killer) << c.line;
+    EXPECT_EQ(kill.means, c.means) << c.line;
+  }
+  const ItemFields item = feed("  0:12 Item: 4 item_armor_jacket").item;
+  EXPECT_EQ(item.client, 4);
+  EXPECT_EQ(item.item, "item_armor_jacket");
+}
 
-  feed("  0:10 Item: 3 weapon_hackgun");
-  feed("  0:11 Item: 3 weapon_shotgun");
-  feed("  0:12 Item: 4 item_armor_jacket");
-  ASSERT_EQ(extras.items.size(), 2u);
-  EXPECT_EQ(extras.items[0].item, "weapon_hackgun");
-  EXPECT_EQ(extras.items[1].client, 4);
-  EXPECT_EQ(extras.items[1].item, "item_armor_jacket");
+// The classic reading gives the store the same fields, and the kill and chat
+// times by the stamp's fixed columns.
+TEST_F(ReaderTest, ClassicEventsCarryTheFieldsOfTheStore) {
+  Use(LogDialect::kBaseq3);
+  auto one = [&](const std::string& line) {
+    stored_.push_back(line);
+    reader_.Feed(stored_.back(), ++number_);
+    return *reader_.Next();
+  };
+  std::string userinfo = "  0:00 ClientUserinfoChanged: 3 n\\^1Al\\t\\2\\model\\sarge/blue\\pad\\" +
+                         std::string(260, 'x') + "\\id\\C7BA\\skill\\  2.00 ";
+  const UserinfoFields info = one(userinfo).userinfo;
+  EXPECT_EQ(info.client, 3);
+  EXPECT_EQ(info.name, "^1Al");
+  EXPECT_EQ(info.modelName, "sarge");
+  EXPECT_EQ(info.skin, "blue");
+  EXPECT_EQ(info.teamKey, 2);
+  EXPECT_EQ(info.fullName, "^1Al");
+  EXPECT_EQ(info.guid, "C7BA");  // past the 255 bytes that the classic rules read
+  EXPECT_TRUE(info.isBot);
+  EXPECT_EQ(info.skill, "2.00");
+  EXPECT_EQ(one("  1:05 Kill: 1 2 7: a killed b by MOD_ROCKET").kill.time, 65);
+  // Four digits of minutes: the columns read the first three.
+  EXPECT_EQ(one("1101:28 Kill: 1 2 7: a killed b by MOD_ROCKET").kill.time, 6600);
+  EXPECT_EQ(one("  1:05 say: 3 Ranger: gg: well").chat.afterNumber, "Ranger: gg: well");
+  const ChatFields chat = one("  1:05 sayteam: Ranger: gg: well").chat;
+  EXPECT_EQ(chat.time, 65);
+  EXPECT_EQ(chat.name, "Ranger");
+  EXPECT_EQ(chat.said, "gg: well");
+  const TeamScoreFields score = one("  9:59 red:8  blue:5").teamScore;
+  EXPECT_TRUE(score.numbers);
+  EXPECT_EQ(score.red * 10 + score.blue, 85);
+  const GuidFields guid = one("  0:00 ClientUserinfo: 2 \\ip\\10.0.0.1\\cl_guid\\02A0").guid;
+  EXPECT_EQ(guid.client, 2);
+  EXPECT_EQ(guid.guid, "02A0");
 }
 
 }  // namespace

@@ -68,7 +68,7 @@ TEST_F(GameFragmentTest, TournamentGoesOnOverItsShutdownLine) {
   EXPECT_EQ(ctx.game.startTime, 300);
   FakeLog log(ctx.game, {"  6:00 score: 3  ping: 0  client: 1 B", "  6:01 Warmup:"});
   env.lines = &log;
-  LineView second = ParseScores(ctx.game, env, At("  6:00 score: 10  ping: 0  client: 0 A"));
+  const LogEvent& second = ParseScores(ctx.game, env, At("  6:00 score: 10  ping: 0  client: 0 A"));
   EXPECT_EQ(second.text, "  6:00 score: 3  ping: 0  client: 1 B");
   EXPECT_EQ(slot(0).tournamentWins[1], 1);
   EXPECT_EQ(slot(1).tournamentGames[0], 1);

@@ -26,8 +26,10 @@ class InitGameTest : public ParserTest {};
 
 TEST_F(InitGameTest, NegativeMinutesOverflow) {
   EXPECT_TRUE(OverflowStop([] { ClassicSeconds(" -1:00 InitGame: "); }));
-  EXPECT_TRUE(OverflowStop(
-      [&] { ParseInitGame(ctx.game, ctx.gameNumber, At(" -1:00 InitGame: \\g_gametype\\0")); }));
+  EXPECT_TRUE(OverflowStop([&] {
+    ParseInitGame(ctx.game, ctx.gameNumber,
+                  As(EventWord::kInitGame, " -1:00 InitGame: \\g_gametype\\0"));
+  }));
 }
 
 TEST_F(InitGameTest, ReadsEveryKeyOfAServerLine) {

@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
-#include "model/line_fields.h"
 #include "model/parsers.h"
+#include "model/slots.h"
 #include "platform/run_stop.h"
 
 namespace zrp {
@@ -18,16 +18,13 @@ ShortString<32> TeamFlagName(int team) {
   return name;
 }
 
-void ParseItem(GameRecord& game, ParserEnv& env, LineView view) {
-  std::string_view line = view.text;
-  std::string_view rest = RestAfter(line, "Item: ");
-  std::string_view playerText = UpToOrEmpty(rest, ' ');
-  std::string_view itemText = CopyFrom(rest, static_cast<long long>(Pos(" ", rest)) + 1);
-
-  std::int32_t number;
-  if (!ToInt(playerText, &number)) {
-    throw RunStop::InternalError("Invalid Player parsed: ParseItem(" + std::string(playerText) +
-                                 ")");
+void ParseItem(GameRecord& game, ParserEnv& env, const LogEvent& event) {
+  const ItemFields& fields = event.item;
+  std::string_view itemText = fields.item;
+  const std::int32_t number = fields.client;
+  if (!fields.clientIsNumber) {
+    throw RunStop::InternalError("Invalid Player parsed: ParseItem(" +
+                                 std::string(fields.clientText) + ")");
   }
   int item = ItemIndex(itemText);
   if (item == 0) {

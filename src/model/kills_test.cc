@@ -7,7 +7,9 @@ namespace {
 
 class KillTest : public ParserTest {
  protected:
-  void Kill(const std::string& rest) { ParseKill(ctx.game, env, At(" 22:06 Kill: " + rest)); }
+  void Kill(const std::string& rest) {
+    ParseKill(ctx.game, env, As(EventWord::kKill, " 22:06 Kill: " + rest));
+  }
 };
 
 TEST_F(KillTest, KillOfAnotherPlayer) {

@@ -1,32 +1,26 @@
-// What the event parsers see of the run that feeds them: the line they read
-// (its text and its time), the console for what they report, the report of
-// skipped lines and, for the tournament's second score line, the source of
-// the next line. Nothing here knows files, pages, the run or a dialect.
+// What the event parsers see of the run that feeds them: the console for
+// what they report, the report of skipped lines and, for the tournament's
+// second score line, the source of the next event. Nothing here knows files,
+// pages or the run.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
+#include "dialect/log_event.h"
 #include "platform/console.h"
 
 namespace zrp {
 
-// One line as a parser reads it.
-struct LineView {
-  // What the field rules read (a view of the caller's buffer).
-  std::string_view text;
-  // The line's time in seconds of the game's clock.
-  std::uint16_t seconds = 0;
-};
-
-// Where the lines come from. The tournament score parser reads one more line
-// through it.
+// Where the events come from. The tournament score parser reads one more
+// line through it.
 class LineSource {
  public:
   virtual ~LineSource() = default;
-  // Reads the next line of the log (its text empty past the last complete
-  // line) and adds 1 to the game's lineNumber.
-  virtual LineView ReadNextLine() = 0;
+  // Reads the next line of the log (an event of no text past the last
+  // complete line) and adds 1 to the game's lineNumber. The event is valid
+  // until the next line is read.
+  virtual const LogEvent& ReadNextLine() = 0;
 };
 
 // The report of a line that the parsers pass over.

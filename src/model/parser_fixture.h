@@ -10,23 +10,40 @@
 #include <string>
 #include <vector>
 
-#include "dialect/stamp.h"
+#include "dialect/dialect_reader.h"
 #include "model/parsers.h"
 #include "platform/run_stop.h"
 #include "test_support.h"
 
 namespace zrp::testing {
 
-// A line of the classic reading: its text, and its time as the classic
-// stamp columns give it.
-inline LineView At(std::string_view line) { return LineView{line, ClassicSeconds(line)}; }
+// `line` handed to the parser of `word` whatever the dialect would make of
+// it: its whole text read by the classic field rules of `word`, and its time
+// by the classic stamp columns (a view of `line`).
+inline LogEvent As(EventWord word, std::string_view line) {
+  LogEvent event;
+  event.word = word;
+  event.text = event.line = line;
+  event.event = line.substr(EventStart(line));
+  event.seconds = ClassicSeconds(line);
+  static WeaponStats stats;
+  ReadEventFields(word, true, event, stats);
+  return event;
+}
+
+// The event of a line in the classic reading (a view of `line`).
+inline LogEvent At(std::string_view line) {
+  DialectReader reader(LogDialect::kBaseq3);
+  reader.Feed(line, 0);
+  return *reader.Next();
+}
 
 // The lines of a log that the tournament score parser reads on.
 class FakeLog : public LineSource {
  public:
   FakeLog(GameRecord& game, std::vector<std::string> lines)
       : game_(game), lines_(lines.begin(), lines.end()) {}
-  LineView ReadNextLine() override {
+  const LogEvent& ReadNextLine() override {
     if (lines_.empty()) {
       current_.clear();
     } else {
@@ -34,7 +51,9 @@ class FakeLog : public LineSource {
       lines_.pop_front();
     }
     ++game_.lineNumber;
-    return LineView{current_, 0};
+    reader_.Feed(current_, game_.lineNumber);
+    event_ = *reader_.Next();
+    return event_;
   }
   // The line read last.
   const std::string& current() const { return current_; }
@@ -43,6 +62,8 @@ class FakeLog : public LineSource {
   GameRecord& game_;
   std::deque<std::string> lines_;
   std::string current_;
+  DialectReader reader_{LogDialect::kBaseq3};
+  LogEvent event_;
 };
 
 // Every field of two player records equal.

@@ -1,5 +1,5 @@
-// The event parsers: each takes one log line and adds what it records to the
-// game. A line the tables do not know is skipped with a "Skipped line"
+// The event parsers: each takes one typed event of the log and adds what it
+// records to the game. A line the tables do not know is skipped with a "Skipped line"
 // message; the other errors stop the run (RunStop::InternalError), and a
 // lenient caller may turn those into skips as well.
 #pragma once
@@ -15,18 +15,18 @@ namespace zrp {
 
 // The game start line, read whole (the read loop passes up to 16 KiB). It
 // describes game number gameNumber + 1 of the run in the game list.
-void ParseInitGame(GameRecord& game, std::uint16_t gameNumber, LineView line);
+void ParseInitGame(GameRecord& game, std::uint16_t gameNumber, const LogEvent& event);
 // A time of 0 counts as 1 second (0 means "not set" in the player record).
-void ParseClientBegin(GameRecord& game, LineView line);
-void ParseClientDisconnect(GameRecord& game, LineView line);
-void ParseUserinfo(GameRecord& game, ParserEnv& env, LineView line);
-void ParseKill(GameRecord& game, ParserEnv& env, LineView line);
-void ParseItem(GameRecord& game, ParserEnv& env, LineView line);
+void ParseClientBegin(GameRecord& game, const LogEvent& event);
+void ParseClientDisconnect(GameRecord& game, const LogEvent& event);
+void ParseUserinfo(GameRecord& game, ParserEnv& env, const LogEvent& event);
+void ParseKill(GameRecord& game, ParserEnv& env, const LogEvent& event);
+void ParseItem(GameRecord& game, ParserEnv& env, const LogEvent& event);
 // Score lines outside tournaments.
-void ParseQ3TA_Scores(GameRecord& game, LineView line);
+void ParseQ3TA_Scores(GameRecord& game, const LogEvent& event);
 // The two score lines of a tournament: `first` and the next, which it reads
 // through env.lines; it returns that second line.
-LineView ParseScores(GameRecord& game, ParserEnv& env, LineView first);
+const LogEvent& ParseScores(GameRecord& game, ParserEnv& env, const LogEvent& first);
 
 // The ModTable / ItemTable row of an identifier; 0 when the table does not
 // hold it (the caller reports and skips the line).

@@ -2,45 +2,34 @@
 // game begins and ends.
 #include <string_view>
 
-#include "model/line_fields.h"
 #include "model/parsers.h"
+#include "model/slots.h"
 
 namespace zrp {
 
 namespace {
 
-// The time of `line`, 0 counting as 1 second (0 means "not set" in
-// beginTime and leaveTime), and the client number of the 2 characters after
-// `marker` (0 when they are no number).
-struct PlayerTime {
-  std::int32_t client = 0;
-  std::uint16_t seconds = 0;
-};
-
-PlayerTime ReadPlayerTime(LineView line, std::string_view marker) {
-  PlayerTime result;
-  ToInt(WindowAfter(line.text, marker, 2), &result.client);
-  result.seconds = line.seconds == 0 ? 1 : line.seconds;
-  return result;
-}
+// The time of the event, 0 counting as 1 second (0 means "not set" in
+// beginTime and leaveTime).
+std::uint16_t StayTime(const LogEvent& event) { return event.seconds == 0 ? 1 : event.seconds; }
 
 }  // namespace
 
-void ParseClientBegin(GameRecord& game, LineView line) {
-  PlayerTime time = ReadPlayerTime(line, "ClientBegin: ");
+void ParseClientBegin(GameRecord& game, const LogEvent& event) {
+  const std::int32_t client = event.client.client;
   // A client outside the slots (a server of more than 49 clients) is no
   // player of the model.
-  if (!IsPlayerSlot(time.client)) return;
-  PlayerRecord& player = game.players[time.client];
-  player.beginTime = time.seconds;
+  if (!IsPlayerSlot(client)) return;
+  PlayerRecord& player = game.players[client];
+  player.beginTime = StayTime(event);
   player.inUse = 1;
 }
 
-void ParseClientDisconnect(GameRecord& game, LineView line) {
-  PlayerTime time = ReadPlayerTime(line, "ClientDisconnect: ");
-  if (!IsPlayerSlot(time.client)) return;
-  PlayerRecord& player = game.players[time.client];
-  player.leaveTime = time.seconds;
+void ParseClientDisconnect(GameRecord& game, const LogEvent& event) {
+  const std::int32_t client = event.client.client;
+  if (!IsPlayerSlot(client)) return;
+  PlayerRecord& player = game.players[client];
+  player.leaveTime = StayTime(event);
   player.inUse = 1;
 }
 

@@ -46,9 +46,11 @@ TEST_F(PlayerTimesTest, ClientsOutsideTheSlotsTouchNothing) {
 }
 
 TEST_F(PlayerTimesTest, NegativeStampOverflows) {
-  EXPECT_TRUE(OverflowStop([&] { ParseClientBegin(ctx.game, At(" -1:00 ClientBegin: 2")); }));
-  EXPECT_TRUE(
-      OverflowStop([&] { ParseClientDisconnect(ctx.game, At("  0:-5 ClientDisconnect: 2")); }));
+  EXPECT_TRUE(OverflowStop(
+      [&] { ParseClientBegin(ctx.game, As(EventWord::kClientBegin, " -1:00 ClientBegin: 2")); }));
+  EXPECT_TRUE(OverflowStop([&] {
+    ParseClientDisconnect(ctx.game, As(EventWord::kClientDisconnect, "  0:-5 ClientDisconnect: 2"));
+  }));
   EXPECT_EQ(slot(2).inUse, 0);
 }
 

@@ -58,9 +58,10 @@ class VectorLog : public LineSource {
   std::string_view current() const {
     return WholeLine().substr(0, std::min<std::size_t>(WholeLine().size(), 255));
   }
-  LineView ReadNextLine() override {
+  const LogEvent& ReadNextLine() override {
     ++game_.lineNumber;
-    return At(current());
+    event_ = At(current());
+    return event_;
   }
 
  private:
@@ -71,6 +72,7 @@ class VectorLog : public LineSource {
   }
   GameRecord& game_;
   const std::vector<std::string>& lines_;
+  LogEvent event_;
 };
 
 // What a finished game held, as the end of the game saw it.
@@ -116,29 +118,32 @@ class RealLogsTest : public ParserTest {
     for (log.ReadNextLine(); g.lineNumber <= static_cast<int>(lines.size()); log.ReadNextLine()) {
       auto event = [&] { return EventText(log.current()); };
       if (Starts(event(), "InitGame: ")) {
-        ParseInitGame(ctx.game, ctx.gameNumber, At(log.WholeLine().substr(0, 16 * 1024)));
+        ParseInitGame(ctx.game, ctx.gameNumber,
+                      As(EventWord::kInitGame, log.WholeLine().substr(0, 16 * 1024)));
       }
       if (Starts(event(), "ClientUserinfoChanged: "))
-        ParseUserinfo(ctx.game, env, At(log.current()));
-      if (Starts(event(), "ClientBegin: ")) ParseClientBegin(ctx.game, At(log.current()));
-      if (Starts(event(), "ClientDisconnect: ")) ParseClientDisconnect(ctx.game, At(log.current()));
-      if (Starts(event(), "Kill: ")) ParseKill(ctx.game, env, At(log.current()));
+        ParseUserinfo(ctx.game, env, As(EventWord::kUserinfo, log.current()));
+      if (Starts(event(), "ClientBegin: "))
+        ParseClientBegin(ctx.game, As(EventWord::kClientBegin, log.current()));
+      if (Starts(event(), "ClientDisconnect: "))
+        ParseClientDisconnect(ctx.game, As(EventWord::kClientDisconnect, log.current()));
+      if (Starts(event(), "Kill: ")) ParseKill(ctx.game, env, As(EventWord::kKill, log.current()));
       if (Starts(event(), "score: ")) {
         if (g.isTournament) {
-          ParseScores(ctx.game, env, At(log.current()));
+          ParseScores(ctx.game, env, As(EventWord::kScore, log.current()));
         } else {
-          ParseQ3TA_Scores(ctx.game, At(log.current()));
+          ParseQ3TA_Scores(ctx.game, As(EventWord::kScore, log.current()));
         }
       }
       if (Starts(event(), "ShutdownGame:")) {
         if (g.isTournament) {
-          ParseInitGame(ctx.game, ctx.gameNumber, At(log.current()));
+          ParseInitGame(ctx.game, ctx.gameNumber, As(EventWord::kShutdownGame, log.current()));
         } else {
           EndGame();
         }
       }
       if (Starts(event(), "Warmup:") && g.isTournament) EndGame();
-      if (Starts(event(), "Item: ")) ParseItem(ctx.game, env, At(log.current()));
+      if (Starts(event(), "Item: ")) ParseItem(ctx.game, env, As(EventWord::kItem, log.current()));
     }
     env.lines = nullptr;
   }

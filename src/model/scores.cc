@@ -4,25 +4,17 @@
 #include <string>
 #include <string_view>
 
-#include "model/line_fields.h"
 #include "model/parsers.h"
+#include "model/slots.h"
 #include "platform/run_stop.h"
 
 namespace zrp {
 
 namespace {
 
-// The field after `marker` in a window of `width` characters, up to the
-// window's first blank (empty when it holds none).
-std::string_view FieldAfter(std::string_view line, std::string_view marker, long long width) {
-  return UpToOrEmpty(WindowAfter(line, marker, width), ' ');
-}
-
 // The field converted as a signed 16-bit number, or the stop with
 // `what` + "(" + field + ")".
-std::int16_t NumberField(std::string_view line, std::string_view marker, long long width,
-                         std::string_view what) {
-  std::string_view field = FieldAfter(line, marker, width);
+std::int16_t NumberField(std::string_view field, std::string_view what) {
   std::int16_t value;
   if (!ToInt16(field, &value)) {
     throw RunStop::InternalError(std::string(what) + "(" + std::string(field) + ")");
@@ -37,28 +29,29 @@ struct ScorePair {
 
 }  // namespace
 
-void ParseQ3TA_Scores(GameRecord& game, LineView view) {
+void ParseQ3TA_Scores(GameRecord& game, const LogEvent& event) {
   game.hasScores = true;
-  std::string_view line = view.text;
-  std::int16_t score = NumberField(line, "score: ", 10, "Invalid score parsed: ParseQ3TA_Scores");
-  std::int16_t client =
-      NumberField(line, "client: ", 10, "Invalid client parsed: ParseQ3TA_Scores");
-  std::int16_t ping = NumberField(line, "ping: ", 10, "Invalid Ping parsed: ParseQ3TA_Scores");
+  const ScoreFields& fields = event.score;
+  std::int16_t score = NumberField(fields.score, "Invalid score parsed: ParseQ3TA_Scores");
+  std::int16_t client = NumberField(fields.client, "Invalid client parsed: ParseQ3TA_Scores");
+  std::int16_t ping = NumberField(fields.ping, "Invalid Ping parsed: ParseQ3TA_Scores");
   if (!IsPlayerSlot(client)) return;
   game.players[client].score = score;
   game.players[client].ping = ping;
 }
 
-LineView ParseScores(GameRecord& game, ParserEnv& env, LineView first) {
+const LogEvent& ParseScores(GameRecord& game, ParserEnv& env, const LogEvent& first) {
   ScorePair pairs[2];
-  LineView current = first;
+  const LogEvent* current = &first;
   for (int k = 0; k < 2; ++k) {
-    std::string_view line = current.text;
-    if (Pos("score: ", line) == 0) {
+    // The second line is read by the score rule whatever its word.
+    const ScoreFields fields =
+        current->word == EventWord::kScore ? current->score : ReadScoreFields(current->text);
+    if (!fields.hasScore) {
       throw RunStop::InternalError("Hm. tournament game with ONE player? send report to me!");
     }
-    pairs[k].score = NumberField(line, "score: ", 4, "Invalid score parsed: ParseScores");
-    pairs[k].client = NumberField(line, "client: ", 4, "Invalid client parsed: ParseScores");
+    pairs[k].score = NumberField(fields.score4, "Invalid score parsed: ParseScores");
+    pairs[k].client = NumberField(fields.client4, "Invalid client parsed: ParseScores");
     env.console.Write("Client ");
     env.console.Write(Dec(pairs[k].client));
     env.console.Write(" scored with ");
@@ -66,7 +59,7 @@ LineView ParseScores(GameRecord& game, ParserEnv& env, LineView first) {
     env.console.EndLine();
     if (k == 0) {
       assert(env.lines != nullptr);
-      current = env.lines->ReadNextLine();
+      current = &env.lines->ReadNextLine();
     }
   }
 
@@ -81,7 +74,7 @@ LineView ParseScores(GameRecord& game, ParserEnv& env, LineView first) {
     Bump(game.players[w].tournamentGames[l]);
   }
   if (IsPlayerSlot(l) && IsRecordIndex(w)) Bump(game.players[l].tournamentGames[w]);
-  return current;
+  return *current;
 }
 
 }  // namespace zrp

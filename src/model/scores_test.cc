@@ -8,7 +8,7 @@ namespace {
 
 class ScoresTest : public ParserTest {
  protected:
-  void Q3TA(const std::string& line) { ParseQ3TA_Scores(ctx.game, At(line)); }
+  void Q3TA(const std::string& line) { ParseQ3TA_Scores(ctx.game, As(EventWord::kScore, line)); }
   // The tournament parser on `first`, with `rest` as the lines after it.
   void Tournament(const std::string& first, std::vector<std::string> rest) {
     log_ = std::make_unique<FakeLog>(ctx.game, std::move(rest));

@@ -12,7 +12,6 @@
 #include <string_view>
 
 #include "database/database_context.h"
-#include "dialect/game_extras.h"
 #include "model/game_record.h"
 #include "platform/build.h"
 #include "platform/clock.h"
@@ -68,9 +67,6 @@ struct RunContext {
   std::string program;
   // The chat file WriteChatLine created last, until it is moved or discarded.
   std::string chatPath;
-  // What the log's dialect found beyond the classic fields in the game
-  // being read (dates, accuracy): the sinks of a finished game read it.
-  GameExtras extras;
   // The SQLite store's sink, when SQLDATABASE is on (run/store_run.h).
   std::shared_ptr<store::StoreSink> store;
   // The game start lines dispatched so far (a followed log's safe points

@@ -19,14 +19,14 @@ bool AnySlotInUse(const GameRecord& game) {
 }
 
 // The store as a sink of finished games. It comes after the games database,
-// whose number for the game it keeps (the database has just appended it),
-// with what the log's dialect found beyond the game record.
+// whose number for the game it keeps (the database has just appended it);
+// what the log says beyond the game record reached the store as its lines came.
 class StoreGameSink : public GameSink {
  public:
   explicit StoreGameSink(RunContext& ctx) : ctx_(ctx) {}
   void GameEnded(const GameRecord& game) override {
     ctx_.store->GameStored(game, ctx_.database.storedCount + ctx_.database.appendedGames,
-                           ctx_.clock.Now(), ctx_.extras);
+                           ctx_.clock.Now());
   }
   void GameDropped() override { ctx_.store->GameDropped(); }
 

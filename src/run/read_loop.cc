@@ -117,8 +117,6 @@ class LogLines : public RawLines {
   std::size_t lastPiece_ = 0;
 };
 
-LineView ViewOf(const LogEvent& event) { return LineView{event.text, event.seconds}; }
-
 // Runs one parser; a lenient run turns the parser's internal error into a
 // skip of the line, and the game goes on.
 template <typename Parse>
@@ -138,7 +136,6 @@ void Guarded(LogEvents& events, ParserEnv& env, GameRecord& game, Parse&& parse)
 void DropGame(RunContext& ctx) {
   if (ctx.game.hasChatLog) DiscardChatPage(ctx.Pages(), ctx.game);
   ResetGame(ctx.game);
-  ctx.extras.Clear();
 }
 
 }  // namespace
@@ -167,9 +164,9 @@ const LogEvent* LogEvents::Next() {
   return event;
 }
 
-LineView LogEvents::ReadNextLine() {
+const LogEvent& LogEvents::ReadNextLine() {
   if (!Next() && stopAtEnd_) throw EndOfLog{};
-  return ViewOf(*current_);
+  return *current_;
 }
 
 void DispatchEvent(RunContext& ctx, LogEvents& events, const LogEvent& first) {
@@ -178,17 +175,12 @@ void DispatchEvent(RunContext& ctx, LogEvents& events, const LogEvent& first) {
   const bool classic = events.reader().classic();
   // The event being read: a tournament's score line moves it to the next line.
   const LogEvent* at = &first;
-  if (ctx.store) ctx.store->Tap(game, *at, classic);
-  if (!classic) {
-    // A new game's extras begin with its start line.
-    if (at->word == EventWord::kInitGame) ctx.extras.Clear();
-    ReadExtras(*at, ctx.extras);
-  }
+  if (ctx.store) ctx.store->Collect(game, *at);
 
   switch (at->word) {
     case EventWord::kInitGame:
       ++ctx.startLines;
-      Guarded(events, env, game, [&] { ParseInitGame(game, ctx.gameNumber, ViewOf(*at)); });
+      Guarded(events, env, game, [&] { ParseInitGame(game, ctx.gameNumber, *at); });
       if (events.reader().TakeForeignHint()) {
         // Its hint (once per kind of foreign game) comes after the run.
         std::int32_t& hintLine = events.reader().rules() == GameRules::kUrbanTerror
@@ -198,22 +190,20 @@ void DispatchEvent(RunContext& ctx, LogEvents& events, const LogEvent& first) {
       }
       return;
     case EventWord::kUserinfo:
-      Guarded(events, env, game, [&] { ParseUserinfo(game, env, ViewOf(*at)); });
+      Guarded(events, env, game, [&] { ParseUserinfo(game, env, *at); });
       return;
-    case EventWord::kClientBegin: ParseClientBegin(game, ViewOf(*at)); return;
-    case EventWord::kClientDisconnect: ParseClientDisconnect(game, ViewOf(*at)); return;
-    case EventWord::kKill:
-      Guarded(events, env, game, [&] { ParseKill(game, env, ViewOf(*at)); });
-      return;
+    case EventWord::kClientBegin: ParseClientBegin(game, *at); return;
+    case EventWord::kClientDisconnect: ParseClientDisconnect(game, *at); return;
+    case EventWord::kKill: Guarded(events, env, game, [&] { ParseKill(game, env, *at); }); return;
     case EventWord::kScore:
       if (!game.isTournament) {
         game.hasScores = true;
-        Guarded(events, env, game, [&] { ParseQ3TA_Scores(game, ViewOf(*at)); });
+        Guarded(events, env, game, [&] { ParseQ3TA_Scores(game, *at); });
         return;
       }
       for (;;) {
         std::uint64_t reads = events.reads();
-        Guarded(events, env, game, [&] { ParseScores(game, env, ViewOf(*at)); });
+        Guarded(events, env, game, [&] { ParseScores(game, env, *at); });
         // The tournament parser has read the second score line (unless the
         // first one stopped it).
         bool consumed = events.reads() != reads;
@@ -235,18 +225,15 @@ void DispatchEvent(RunContext& ctx, LogEvents& events, const LogEvent& first) {
     case EventWord::kShutdownGame:
       if (!classic || !game.isTournament) {
         FinishGame(ctx, at->seconds);
-        if (!classic) ctx.extras.Clear();
       } else {
-        ParseInitGame(game, ctx.gameNumber, ViewOf(*at));
+        ParseInitGame(game, ctx.gameNumber, *at);
       }
       return;
     case EventWord::kWarmup:
       // Every other dialect knows warm-ups by Game_Start: Warmup ends no game.
       if (classic && game.isTournament) FinishGame(ctx, at->seconds);
       return;
-    case EventWord::kItem:
-      Guarded(events, env, game, [&] { ParseItem(game, env, ViewOf(*at)); });
-      return;
+    case EventWord::kItem: Guarded(events, env, game, [&] { ParseItem(game, env, *at); }); return;
     case EventWord::kSay:
     case EventWord::kSayTeam:
       // The chat page shows the line as the classic reading holds it.
@@ -259,7 +246,6 @@ void DispatchEvent(RunContext& ctx, LogEvents& events, const LogEvent& first) {
       // The warm-up before it counts for nothing (its date still holds).
       ClearSlots(game);
       game.startTime = 0;
-      ctx.extras.ClearRows();
       return;
     case EventWord::kEndGame:
       if (game.sawGameStart) FinishGame(ctx, at->seconds);
@@ -279,7 +265,6 @@ void DispatchEvent(RunContext& ctx, LogEvents& events, const LogEvent& first) {
 
 void ReadLines(RunContext& ctx, RawLines& lines) {
   ctx.game.lineNumber = 0;
-  ctx.extras.Clear();
   LogEvents events(ctx, lines);
   while (const LogEvent* event = events.Next()) DispatchEvent(ctx, events, *event);
   events.skips().PrintCounts();
@@ -299,7 +284,6 @@ void ReadLog(RunContext& ctx, File& log) {
 void ReadFollowedLog(RunContext& ctx, File& log, SafePoints& points) {
   LogLines lines(ctx, log);
   lines.ReportSafePoints(&points);
-  ctx.extras.Clear();
   LogEvents events(ctx, lines);
   events.StopAtEnd();
   try {

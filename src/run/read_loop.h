@@ -41,7 +41,7 @@ class LogEvents : public LineSource {
   const LogEvent& current() const { return *current_; }
   // The number of events read so far.
   std::uint64_t reads() const { return reads_; }
-  LineView ReadNextLine() override;
+  const LogEvent& ReadNextLine() override;
 
   DialectReader& reader() { return reader_; }
   RunSkips& skips() { return skips_; }

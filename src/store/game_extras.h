@@ -1,9 +1,8 @@
 // What the store keeps of a game beyond its game record: the date and where
 // it came from, each counted kill with its time and teams, the identity
 // fields of each slot's userinfo, OSP-style accuracy, the team scores of the
-// log and the lines the game spans. These are plain values: the store's line
-// tap fills them from the lines it sees, and a dialect layer can feed them
-// through ExtrasSink.
+// log and the lines the game spans. These are plain values: the store's
+// collector of facts fills them from the events of the log.
 #pragma once
 
 #include <array>
@@ -148,18 +147,6 @@ struct GameExtras {
 
   // Empties everything for the next game; the vectors keep their capacity.
   void Clear();
-};
-
-// The entry for extras that a reader other than the store's tap finds (a
-// dialect layer: dates of its own line forms, accuracy lines). Each call
-// adds to the game being read.
-class ExtrasSink {
- public:
-  virtual ~ExtrasSink() = default;
-  // The game's date; the first one given for a game wins.
-  virtual void OnDate(const GameDate& date) = 0;
-  virtual void OnAccuracy(const AccuracyRow& row) = 0;
-  virtual void OnDamage(std::int32_t slot, const DamageRow& row) = 0;
 };
 
 }  // namespace zrp::store

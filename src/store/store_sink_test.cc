@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "dialect/stamp.h"
+#include "dialect/dialect_reader.h"
 #include "model/tables.h"
 #include "test_support.h"
 
@@ -20,21 +20,18 @@ class StoreSinkTest : public testing::ScratchDir {
     sink = std::make_unique<StoreSink>(std::make_unique<Store>("STORE.DB"));
     ResetGame(game);
   }
-  // Taps `line` as the classic reading's loop would: the event after the
-  // time stamp.
+  // Hands the events of `line` to the sink as the classic reading's loop
+  // would.
   void Feed(std::string_view line) {
     ++game.lineNumber;
-    LogEvent event;
-    event.line = line;
-    event.event = line.substr(EventStart(line));
-    event.text = line;
-    event.lineNumber = game.lineNumber;
-    sink->Tap(game, event, true);
+    reader.Feed(line, game.lineNumber);
+    while (const LogEvent* event = reader.Next()) sink->Collect(game, *event);
   }
   const GameExtras& extras() const { return sink->extras(); }
 
   GameRecord game;
   std::unique_ptr<StoreSink> sink;
+  DialectReader reader{LogDialect::kBaseq3};
 };
 
 std::string DateText(const std::optional<GameDate>& date) {
@@ -150,7 +147,7 @@ TEST_F(StoreSinkTest, ForeignMeansAndItemsAreKeptUnderTheirNames) {
   Feed("  2:00 Game_Start:");
   LogEvent start;
   start.word = EventWord::kGameStart;
-  sink->Tap(game, start, false);
+  sink->Collect(game, start);
   EXPECT_TRUE(extras().modCounts.empty() && extras().itemCounts.empty() && extras().kills.empty());
   sink->GameDropped();
   EXPECT_TRUE(extras().foreignMods.names().empty());
@@ -167,13 +164,12 @@ TEST_F(StoreSinkTest, ForeignMeansAndItemsAreKeptUnderTheirNames) {
 // team lines marked; nothing without KeepChat; the game's lines go with it.
 TEST_F(StoreSinkTest, ChatLinesKeepTheirSpeakerTextTimeAndTeam) {
   auto say = [&](std::string_view line, EventWord word) {
+    if (word != EventWord::kGameStart) return Feed(line);
+    // The classic reading knows no Game_Start: the event of another dialect.
     ++game.lineNumber;
     LogEvent event;
     event.word = word;
-    event.line = line;
-    event.event = line.substr(EventStart(line));
-    event.text = line;
-    sink->Tap(game, event, true);
+    sink->Collect(game, event);
   };
   Feed("  0:00 ClientUserinfoChanged: 0 n\\^1Al: Ice\\t\\1");
   Feed("  0:00 ClientUserinfoChanged: 1 n\\^1Al\\t\\2");
@@ -261,6 +257,39 @@ TEST_F(StoreSinkTest, AccuracyLinesGiveWeaponRowsAndDamage) {
   EXPECT_EQ(extras().damage[0]->health, 92);
   ASSERT_TRUE(extras().damage[6]);
   EXPECT_EQ(extras().damage[6]->received, 5);
+}
+
+// Every other dialect ends the open game at a start line itself: the dates
+// and accuracy lines before a start line are no game's. A start line's Unix
+// prefix dates its game before its g_timestamp; the part of a line cut short
+// still tells who is who.
+TEST_F(StoreSinkTest, OtherDialectsDateAndRateEachGameFromItsStartLine) {
+  DialectReader auto_{LogDialect::kAuto};
+  auto feed = [&](std::string_view line) {
+    ++game.lineNumber;
+    auto_.Feed(line, game.lineNumber);
+    while (const LogEvent* event = auto_.Next()) sink->Collect(game, *event);
+  };
+  feed("0.0 ServerTime:\t20170621112856\t11:28:56 (21 Jun 2017)");
+  feed("1.0 Weapon_Stats: 1 MachineGun:10:5:0:0 Given:1 Recvd:2 Armor:0 Health:0");
+  feed("2.0 InitGame: \\gamename\\osp\\g_gametype\\0");
+  EXPECT_EQ(DateText(extras().date), "none");
+  EXPECT_TRUE(extras().accuracy.empty());
+  EXPECT_FALSE(extras().damage[1]);
+  feed("3.0 ServerTime:\t20170621113000\t11:30:00 (21 Jun 2017)");
+  feed("9.0 Weapon_Stats: 1 MachineGun:10:5:0:0 Shotgun:x:1:0:0 Given:1 Recvd:2 Armor:0 Health:0");
+  feed("9.1 Weapon_Stats: 60 MachineGun:10:5:0:0 Given:1 Recvd:2 Armor:0 Health:0");  // no slot
+  EXPECT_EQ(DateText(extras().date), "2017-06-21 11:30:00 ServerTime");
+  ASSERT_EQ(extras().accuracy.size(), 1u);
+  EXPECT_EQ(extras().accuracy[0].slot, 1);
+  ASSERT_TRUE(extras().damage[1]);
+  EXPECT_EQ(extras().damage[1]->received, 2);
+
+  sink->GameDropped();
+  feed("1337165097|InitGame: \\g_timestamp\\2012-05-16 12:18:03\\gamename\\baseoa");
+  EXPECT_EQ(DateText(extras().date), "2012-05-16 10:44:57 epoch");
+  feed("1337165098|ClientUserinfoChanged: 2 n\\Cut\\t\\0 1337165099|InitGame: \\gamename\\baseoa");
+  EXPECT_EQ(extras().identities[2].fullName.view(), "Cut");
 }
 
 TEST_F(StoreSinkTest, TeamScoresAndTheLinesOfTheGame) {

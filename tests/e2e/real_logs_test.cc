@@ -270,9 +270,25 @@ KillLine ReadKillLine(const std::string& line) {
   return kill;
 }
 
-// Counts the extras of a log, for its closing note.
-struct CountedExtras : LogExtras {
-  void OnDate(const LogDate& date) override {
+// Counts what a log's events hold beyond the game record, for its closing
+// note: its dates, accuracy lines and kills of means the tables lack.
+struct CountedExtras {
+  void Take(const LogEvent& event) {
+    switch (event.word) {
+      case EventWord::kInitGame:
+        OnDate(event.start.epoch);
+        OnDate(event.start.timestamp);
+        break;
+      case EventWord::kServerTime: OnDate(event.date); break;
+      case EventWord::kWeaponStats: stats += event.weaponStats->clientIsNumber ? 1 : 0; break;
+      case EventWord::kKill:
+        foreign += event.kill.numbers && FindMod(event.kill.means) == 0 ? 1 : 0;
+        break;
+      default: break;
+    }
+  }
+  void OnDate(const LogDate& date) {
+    if (!date.valid) return;
     if (dates++ == 0) {
       char text[32];
       std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", date.year, date.month,
@@ -280,8 +296,6 @@ struct CountedExtras : LogExtras {
       first = text;
     }
   }
-  void OnWeaponStats(const WeaponStats&) override { ++stats; }
-  void OnForeignKill(const ForeignKill&) override { ++foreign; }
   int dates = 0, stats = 0, foreign = 0;
   std::string first;
 };
@@ -358,7 +372,7 @@ TEST_P(RealLog, AutoReadsEveryLogAndItsKillsMatchTheLog) {
   LogEvent event;
   try {
     while (events.Next(&event)) {
-      ReadExtras(event, extras);
+      extras.Take(event);
       switch (event.word) {
         case EventWord::kInitGame:
           ++starts;

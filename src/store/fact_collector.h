@@ -1,0 +1,84 @@
+// The store's collector of facts: it takes the typed events of the log, as
+// the read loop dispatches them, for what the store keeps beyond the game
+// record (kill events, identities, dates, accuracy, team scores, chat, the
+// lines and bytes a game spans). It reads the events' fields, never a line.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "dialect/log_event.h"
+#include "model/game_record.h"
+#include "platform/clock.h"
+#include "store/game_extras.h"
+
+namespace zrp::store {
+
+class FactCollector {
+ public:
+  FactCollector() { facts_.Clear(); }
+
+  // Whether the games keep their public chat lines (the run's chat pages
+  // are on). Private messages are never kept.
+  void KeepChat(bool keep) { keepChat_ = keep; }
+  // The log's offset of the first byte that the read loop reads, when the
+  // lines it reads are the log's own bytes; none (the default) leaves the
+  // games' byte ranges empty.
+  void SetByteBase(std::optional<std::uint64_t> base);
+  // Line `number`, just read, spans [start, end) of what the read loop
+  // reads. A game whose first or last event is of another line (a dialect
+  // that holds a line back) gets no byte range.
+  void AtLine(std::int32_t number, std::uint64_t start, std::uint64_t end) {
+    lineNumber_ = number;
+    lineStart_ = start;
+    lineEnd_ = end;
+  }
+
+  // An event as the read loop dispatches it, before the game model applies
+  // it: `game` as it stands.
+  void Take(const GameRecord& game, const LogEvent& event);
+
+  // The game ends with its current line: its last line and byte, and when
+  // the log gave no date, the start that `now` (the run's clock at its end)
+  // gives it.
+  void Finish(const GameRecord& game, const LocalTime& now);
+  // Forgets the game: it was stored or dropped.
+  void Clear();
+
+  const GameExtras& facts() const { return facts_; }
+
+ private:
+  // What an event of `word` adds; `part`: it is the cut part of a line.
+  void TakeFields(const GameRecord& game, const LogEvent& event, EventWord word, bool part);
+  void TakeKill(const GameRecord& game, const KillFields& kill);
+  void TakeChat(const LogEvent& event);
+  void TakeWeaponStats(const WeaponStats& stats);
+  void Started(const GameRecord& game);
+  void OnDate(const LogDate& date);
+  // The counters of a foreign means of death or item, made when new.
+  static std::array<std::int32_t, 3>& ForeignCounter(std::vector<ForeignCount>& counts,
+                                                     std::int32_t slot, std::uint8_t name);
+  void CountForeignKill(const KillEvent& kill, std::uint8_t name);
+  // The identity of the slot's player, cleared first when the slot was left.
+  SlotIdentity& Occupant(std::int32_t slot);
+
+  std::optional<std::int64_t> LineStart(const GameRecord& game) const;
+  std::optional<std::int64_t> LineLast(const GameRecord& game) const;
+
+  GameExtras facts_;
+  std::optional<std::uint64_t> byteBase_;
+  std::int32_t lineNumber_ = 0;
+  std::uint64_t lineStart_ = 0;
+  std::uint64_t lineEnd_ = 0;
+  bool started_ = false;  // a line of the current game has been seen
+  bool keepChat_ = false;
+  std::array<bool, kLastSlot + 1> vacated_{};  // left since its identity was read
+};
+
+// The start of a game that lasted `seconds` and whose end was read at `now`
+// (the run's clock, to the minute).
+GameDate RunClockDate(const LocalTime& now, std::uint32_t seconds);
+
+}  // namespace zrp::store
