@@ -15,7 +15,7 @@ std::string StripColours(std::string_view name) {
   return plain;
 }
 
-std::string PlayerKey(std::string_view name, const SlotIdentity& identity) {
+std::string IdentityKey(std::string_view name, const SlotIdentity& identity) {
   if (!identity.guid.view().empty()) return "guid:" + std::string(identity.guid.view());
   return (identity.isBot ? "bot:" : "name:") + StripColours(name);
 }

@@ -14,6 +14,6 @@ std::string StripColours(std::string_view name);
 
 // "guid:" + the GUID when the userinfo gave one; otherwise "bot:" (a bot) or
 // "name:" followed by the name without colour codes.
-std::string PlayerKey(std::string_view name, const SlotIdentity& identity);
+std::string IdentityKey(std::string_view name, const SlotIdentity& identity);
 
 }  // namespace zrp::store

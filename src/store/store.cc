@@ -376,7 +376,7 @@ void Store::AddGame(const GameRecord& game, std::uint32_t number, const GameExtr
     // The whole name, where the record's (cut to 20 bytes) begins it.
     std::string_view name = p.name.view();
     if (identity && identity->fullName.view().starts_with(name)) name = identity->fullName.view();
-    std::int64_t id = PlayerId(PlayerKey(name, identity ? *identity : SlotIdentity{}),
+    std::int64_t id = PlayerId(IdentityKey(name, identity ? *identity : SlotIdentity{}),
                                StripColours(name), identity);
     ids[slot] = id;
     const std::int64_t sl = slot;
