@@ -224,18 +224,24 @@ site() {
 # link_log LOG DIR: the log as DIR/GAMES.LOG (a hard link: the run leaves it alone).
 link_log() { ln -f "$1" "$2/GAMES.LOG" 2>/dev/null || cp "$1" "$2/GAMES.LOG"; }
 
-# run_program BIN DIR TAG: one timed run; sets run_s, run_rss_kb, run_rc.
+# run_program BIN DIR TAG: one timed run; sets run_s, run_rss_kb, run_rc and
+# run_wchar (the bytes the program handed to write calls: the subshell's
+# counters take in those of the children it has waited for).
 run_program() {
   local bin=$1 dir=$2 tag=$3 t0 t1
   local out=$work/$tag
   t0=$(now)
   if [ $have_time = 1 ]; then
-    if (cd "$dir" && /usr/bin/time -v -o "$out.time" "$bin" >"$out.out" 2>&1); then run_rc=0; else run_rc=$?; fi
+    if (cd "$dir" && /usr/bin/time -v -o "$out.time" "$bin" >"$out.out" 2>&1 &&
+      { grep '^wchar' "/proc/$BASHPID/io" >"$out.io" 2>/dev/null || true; }); then run_rc=0; else run_rc=$?; fi
   else
-    if (cd "$dir" && "$bin" >"$out.out" 2>&1); then run_rc=0; else run_rc=$?; fi
+    if (cd "$dir" && "$bin" >"$out.out" 2>&1 &&
+      { grep '^wchar' "/proc/$BASHPID/io" >"$out.io" 2>/dev/null || true; }); then run_rc=0; else run_rc=$?; fi
   fi
   t1=$(now)
   run_s=$(secs "$t0" "$t1")
+  run_wchar=$(awk '{ print $2 }' "$out.io" 2>/dev/null || true)
+  [ -n "$run_wchar" ] || run_wchar=n/a
   run_rss_kb=0
   [ $have_time = 1 ] && run_rss_kb=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$out.time")
   check_output "$tag" "$out.out" "$run_rc"
@@ -488,9 +494,10 @@ mb() { calc "$1 / 1000000" "%.1f"; }
 flag() { case ${status[$1]} in finished*) ;; *) printf ' (unfinished)' ;; esac; }
 rss() { [ $have_time = 1 ] && calc "$1 / 1024" "%.1f MiB" || echo "n/a"; }
 
-# written_since MARK DIR: "FILES BYTES" of the files below DIR changed after MARK.
+# written_since MARK DIR: "FILES BYTES" (the files below DIR changed after
+# MARK, the bytes of the last run_program's write calls).
 written_since() {
-  find "$2" -type f -newer "$1" -printf '%s\n' | awk '{ n++; b += $1 } END { printf "%d %d", n, b }'
+  printf '%s %s' "$(find "$2" -type f -newer "$1" | wc -l)" "$run_wchar"
 }
 
 # bench_scale: the scale curve of the classic site, one size after another (the
@@ -536,11 +543,11 @@ bench_scale() {
     R[scale.$n.one]=$(median "${t_one[@]}"); R[scale.$n.rone]=$(maxof "${r_one[@]}")
     R[scale.$n.none]=$(median "${t_none[@]}"); R[scale.$n.rnone]=$(maxof "${r_none[@]}")
   done
-  kib() { awk -v b="$1" 'BEGIN { printf "%.0f KB", b / 1000 }'; }
+  kib() { awk -v b="$1" 'BEGIN { if (b ~ /^[0-9]+$/) printf "%.0f KB", b / 1000; else print b }'; }
   {
     echo "Scale curve of the classic site (commit $(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo unknown); medians of $repeat)"
     echo
-    echo "| S | stored games | run | seconds | files written | bytes written | ratio to the full build | target | peak RSS |"
+    echo "| S | stored games | run | seconds | files changed | bytes written | ratio to the full build | target | peak RSS |"
     echo "|---|---:|---|---:|---:|---:|---:|---|---:|"
     local w
     for n in $scale_sizes; do
