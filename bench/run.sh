@@ -545,7 +545,7 @@ bench_scale() {
   done
   kib() { awk -v b="$1" 'BEGIN { if (b ~ /^[0-9]+$/) printf "%.0f KB", b / 1000; else print b }'; }
   {
-    echo "Scale curve of the classic site (commit $(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo unknown); medians of $repeat)"
+    echo "Scale curve of the classic site (${BENCH_ZRP:+program $BENCH_ZRP, bench of }commit $(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo unknown); medians of $repeat)"
     echo
     echo "| S | stored games | run | seconds | files changed | bytes written | ratio to the full build | target | peak RSS |"
     echo "|---|---:|---|---:|---:|---:|---:|---|---:|"
