@@ -21,6 +21,24 @@ class FaultFile : public File {
     Check(FileOp::kWrite, "write");
     target_->Write(data, n);
   }
+  std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t n) override {
+    Check(FileOp::kRead, "read");
+    return target_->ReadAt(offset, buffer, n);
+  }
+  void WriteAt(std::uint64_t offset, const void* data, std::size_t n) override {
+    Check(FileOp::kWrite, "write");
+    target_->WriteAt(offset, data, n);
+  }
+  bool TryLock(std::uint64_t offset, std::uint64_t length, LockKind kind) override {
+    return target_->TryLock(offset, length, kind);
+  }
+  void Unlock(std::uint64_t offset, std::uint64_t length) override {
+    target_->Unlock(offset, length);
+  }
+  void* MapShared(std::uint64_t offset, std::size_t length) override {
+    return target_->MapShared(offset, length);
+  }
+  void Unmap(void* address, std::size_t length) override { target_->Unmap(address, length); }
   void Seek(std::uint64_t offset) override {
     Check(FileOp::kSeek, "read");
     target_->Seek(offset);
@@ -109,7 +127,8 @@ int FaultFileSystem::Tick(FileOp op, std::string_view path) {
 }
 
 std::unique_ptr<File> FaultFileSystem::Open(std::string_view path, OpenMode mode, int* error) {
-  if (int fail = Tick(mode == OpenMode::kCreate ? FileOp::kCreate : FileOp::kOpen, path)) {
+  const bool creates = mode == OpenMode::kCreate || mode == OpenMode::kUpdate;
+  if (int fail = Tick(creates ? FileOp::kCreate : FileOp::kOpen, path)) {
     *error = fail;
     return nullptr;
   }

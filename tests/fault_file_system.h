@@ -5,6 +5,7 @@
 // write, ...) included: a file that it opens is wrapped so that its calls go
 // through the same counters. A failure looks as the host's would:
 //   Open (kOpen, kCreate), List   -> null or the errno, nothing forwarded
+//                                    (an open for kUpdate counts as kCreate)
 //   MakeDir, Remove, Rename       -> the errno, nothing forwarded
 //   Exists                        -> false (as a failed stat)
 //   SyncDir                       -> not forwarded (it is best effort)
@@ -12,7 +13,9 @@
 //   File Read/Write/Seek/Size/Truncate/Sync/Close -> RunStop::FileError with
 //       the operation the host would name ("read", "write", "close") and the
 //       file's path; nothing of a failed Write reaches the file.
-// A file's destructor closes it without counting.
+// A file's ReadAt and WriteAt count and fail as Read and Write; its locks and
+// mappings are forwarded, never counted nor failed (what a killed process
+// held, the host lets go of). A file's destructor closes it without counting.
 //
 // FreezeAfter models a process killed at a chosen point: the first n changing
 // operations pass, and from the next changing operation on every operation
@@ -35,7 +38,7 @@ namespace zrp::testing {
 
 enum class FileOp {
   kOpen,    // Open for kRead or kReadWrite
-  kCreate,  // Open for kCreate
+  kCreate,  // Open for kCreate or kUpdate
   kRead,
   kWrite,
   kSeek,
@@ -132,6 +135,7 @@ class FaultFileSystem : public FileSystem {
   void RefuseLinksBelow(std::string_view root) override { target_.RefuseLinksBelow(root); }
   bool IsLink(std::string_view path) override { return target_.IsLink(path); }
   std::string_view FileKind(std::string_view path) override { return target_.FileKind(path); }
+  std::string WorkingFolder() override { return target_.WorkingFolder(); }
   // Over the target's own for another thread, counted here.
   std::unique_ptr<FileSystem> ForAnotherThread() override;
 

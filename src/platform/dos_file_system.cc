@@ -208,11 +208,12 @@ void DosFileSystem::Forget(const Resolution& where) {
 }
 
 std::unique_ptr<File> DosFileSystem::Open(std::string_view path, OpenMode mode, int* error) {
+  // kUpdate makes a missing file under its name as spelled (see OpenMode).
   bool create = mode == OpenMode::kCreate;
   Resolution where;
   ResolveInto(path, create, &where);
   auto file = host_.OpenAs(where.host, path, mode, error);
-  if (file && create) Learn(where);
+  if (file && (create || mode == OpenMode::kUpdate)) Learn(where);
   return file;
 }
 

@@ -5,8 +5,9 @@
 // an existing directory entry whose name equals it ignoring the case of a-z:
 // the exact spelling first, then the all-capitals one, then the first such
 // name in byte order. A file or directory that the program creates, and that
-// does not exist yet, gets its name in capitals; a missing directory along the
-// way makes the operation fail with ENOENT, as on DOS.
+// does not exist yet, gets its name in capitals (but for a file opened with
+// OpenMode::kUpdate, which keeps its name as spelled); a missing directory
+// along the way makes the operation fail with ENOENT, as on DOS.
 //
 // A directory is listed the first time a name in it is resolved, and its
 // listing is kept under the directory's identity (device and inode), so that
@@ -69,6 +70,7 @@ class DosFileSystem : public FileSystem {
   void RefuseLinksBelow(std::string_view root) override;
   bool IsLink(std::string_view path) override;
   std::string_view FileKind(std::string_view path) override;
+  std::string WorkingFolder() override { return host_.WorkingFolder(); }
 
   // The host path that `path` names now; `forCreate` gives a missing last
   // part its capitals. From a directory along the way that is missing, the

@@ -132,6 +132,16 @@ TEST_F(DosFileSystemTest, CreatedNamesGetCapitalsAndEverySpellingNamesOneFile) {
   }
   auto file = OpenOrStop(fs_, "logs\\INDEX.htm", OpenMode::kRead);
   EXPECT_EQ(file->path(), "logs\\INDEX.htm");
+
+  // An update makes a missing file under its name as spelled (a database's
+  // companion, which other programs look for by the host's rules), finds an
+  // existing one in any case, and never truncates.
+  OpenOrStop(fs_, "LOGS\\INDEX.HTM-wal", OpenMode::kUpdate)->Write("w", 1);
+  auto update = OpenOrStop(fs_, "logs\\index.htm", OpenMode::kUpdate);
+  EXPECT_EQ(update->Size(), 3u);
+  EXPECT_EQ(HostNames("logs"),
+            (std::vector<std::string>{"00000001.LOG", "INDEX.HTM-wal", "index.htm"}));
+  EXPECT_TRUE(fs_.Exists("logs\\index.htm-WAL"));
 }
 
 TEST_F(DosFileSystemTest, ListingsStayTrueAsEntriesAreCreatedRenamedAndRemoved) {

@@ -17,6 +17,37 @@ void File::ReadExactly(void* buffer, std::size_t n) {
   }
 }
 
+std::size_t File::ReadAt(std::uint64_t offset, void* buffer, std::size_t n) {
+  Seek(offset);
+  auto* out = static_cast<char*>(buffer);
+  std::size_t total = 0;
+  while (total < n) {
+    std::size_t got = Read(out + total, n - total);
+    if (got == 0) break;
+    total += got;
+  }
+  return total;
+}
+
+void File::WriteAt(std::uint64_t offset, const void* data, std::size_t n) {
+  Seek(offset);
+  Write(data, n);
+}
+
+bool File::TryLock(std::uint64_t /*offset*/, std::uint64_t /*length*/, LockKind /*kind*/) {
+  throw RunStop::FileError(ENOLCK, "lock", path());
+}
+
+void File::Unlock(std::uint64_t /*offset*/, std::uint64_t /*length*/) {
+  throw RunStop::FileError(ENOLCK, "lock", path());
+}
+
+void* File::MapShared(std::uint64_t /*offset*/, std::size_t /*length*/) {
+  throw RunStop::FileError(ENODEV, "map", path());
+}
+
+void File::Unmap(void* /*address*/, std::size_t /*length*/) {}
+
 RunStop OpenError(FileSystem& fs, int error, std::string_view operation, std::string_view path) {
   std::string detail;
   if (error == kNotRegularFile) {

@@ -47,7 +47,16 @@ enum class OpenMode {
   kRead,       // existing file, read only
   kReadWrite,  // existing file, read and write, not truncated
   kCreate,     // create or replace, write only
+  // Read and write, created when missing, never truncated. The DOS path
+  // layer gives a missing name as it is spelled (not in capitals): such a
+  // file is found by other programs by the host's rules (a database's
+  // companion files, named after it by its library).
+  kUpdate,
 };
+
+// A lock on a range of a file's bytes: many open files may hold shared
+// locks on a byte, one alone an exclusive lock.
+enum class LockKind { kShared, kExclusive };
 
 // An open file. Every method stops the run with RunStop::FileError on failure,
 // naming the operation ("read", "write", "close") and the path it was opened with.
@@ -73,6 +82,34 @@ class File {
   }
   // Which file this is; unknown where the system cannot tell.
   virtual FileIdentity Identity() { return {}; }
+
+  // Positioned access, for a database that reads and writes pages in place.
+  // Reads up to `n` bytes at `offset`, fewer only at the end of the file;
+  // returns how many. Writes all `n` bytes at `offset`. The current position
+  // is left undefined by both. By default a Seek and Read or Write.
+  virtual std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t n);
+  virtual void WriteAt(std::uint64_t offset, const void* data, std::size_t n);
+
+  // Advisory locks on byte ranges, held by this open file (not by the
+  // process: two open files of one process keep each other out as two
+  // programs do) and let go when it closes. The host's database library
+  // locks the same bytes the same way, so that its users and this program
+  // see each other's locks. TryLock never waits: false when another open
+  // file holds a lock on the range that conflicts. A range this file has
+  // locked already is unlocked before it is locked again (some systems
+  // cannot change a lock in place). Unlock lets go of a range locked before
+  // as a whole. Failures other than a conflict stop the run ("lock"). By
+  // default a file cannot be locked.
+  virtual bool TryLock(std::uint64_t offset, std::uint64_t length, LockKind kind);
+  virtual void Unlock(std::uint64_t offset, std::uint64_t length);
+
+  // Maps `length` bytes of the file from `offset` into memory, shared with
+  // every other mapping of them (in this process and in others); the file
+  // must be that long already. Unmap takes what MapShared returned and the
+  // same length. Failures stop the run ("map"). By default a file cannot be
+  // mapped.
+  virtual void* MapShared(std::uint64_t offset, std::size_t length);
+  virtual void Unmap(void* address, std::size_t length);
 
   // Reads exactly `n` bytes, or stops the run with the short-read error.
   void ReadExactly(void* buffer, std::size_t n);
@@ -133,6 +170,9 @@ class FileSystem {
   // names it learnt) is not shared between threads. None when this one
   // cannot be had so (its users then take turns with this object).
   virtual std::unique_ptr<FileSystem> ForAnotherThread() { return nullptr; }
+  // The working folder's absolute path in the host's spelling, with links
+  // resolved; empty where the host does not tell.
+  virtual std::string WorkingFolder() { return {}; }
 };
 
 // The error of an open that found something other than a regular file or a

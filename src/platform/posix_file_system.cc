@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -59,6 +60,65 @@ class PosixFile : public File {
     }
   }
 
+  std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t n) override {
+    auto* out = static_cast<char*>(buffer);
+    std::size_t total = 0;
+    while (total < n) {
+      ssize_t got = ::pread(fd_, out + total, n - total, static_cast<off_t>(offset + total));
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        throw RunStop::FileError(errno, "read", path());
+      }
+      if (got == 0) break;
+      total += static_cast<std::size_t>(got);
+    }
+    return total;
+  }
+
+  void WriteAt(std::uint64_t offset, const void* data, std::size_t n) override {
+    const char* p = static_cast<const char*>(data);
+    while (n > 0) {
+      ssize_t put = ::pwrite(fd_, p, n, static_cast<off_t>(offset));
+      if (put < 0) {
+        if (errno == EINTR) continue;
+        throw RunStop::FileError(errno, "write", path());
+      }
+      p += put;
+      offset += static_cast<std::uint64_t>(put);
+      n -= static_cast<std::size_t>(put);
+    }
+  }
+
+  // Locks of the open file description: the host's database library uses
+  // the process's record locks, and the two kinds conflict with each other,
+  // within one process too.
+  bool TryLock(std::uint64_t offset, std::uint64_t length, LockKind kind) override {
+    if (SetLock(offset, length, kind == LockKind::kShared ? F_RDLCK : F_WRLCK)) return true;
+    if (errno == EAGAIN || errno == EACCES) return false;
+    throw RunStop::FileError(errno, "lock", path());
+  }
+
+  void Unlock(std::uint64_t offset, std::uint64_t length) override {
+    if (!SetLock(offset, length, F_UNLCK)) throw RunStop::FileError(errno, "lock", path());
+  }
+
+  void* MapShared(std::uint64_t offset, std::size_t length) override {
+    // The mapping starts on a page; what is returned is `offset` in it.
+    const auto page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+    const std::uint64_t start = offset - offset % page;
+    const auto before = static_cast<std::size_t>(offset - start);
+    void* at = ::mmap(nullptr, length + before, PROT_READ | PROT_WRITE, MAP_SHARED, fd_,
+                      static_cast<off_t>(start));
+    if (at == MAP_FAILED) throw RunStop::FileError(errno, "map", path());
+    return static_cast<char*>(at) + before;
+  }
+
+  void Unmap(void* address, std::size_t length) override {
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const std::uintptr_t before = reinterpret_cast<std::uintptr_t>(address) % page;
+    ::munmap(static_cast<char*>(address) - before, length + before);
+  }
+
   void Seek(std::uint64_t offset) override {
     if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) {
       throw RunStop::FileError(errno, "read", path());
@@ -103,6 +163,18 @@ class PosixFile : public File {
   }
 
  private:
+  bool SetLock(std::uint64_t offset, std::uint64_t length, short type) {
+    struct flock lock {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = static_cast<off_t>(offset);
+    lock.l_len = static_cast<off_t>(length);
+    for (;;) {
+      if (::fcntl(fd_, F_OFD_SETLK, &lock) == 0) return true;
+      if (errno != EINTR) return false;
+    }
+  }
+
   int fd_;
 };
 
@@ -284,6 +356,7 @@ std::unique_ptr<File> PosixFileSystem::OpenAs(std::string_view host, std::string
     case OpenMode::kRead: flags |= O_RDONLY; break;
     case OpenMode::kReadWrite: flags |= O_RDWR; break;
     case OpenMode::kCreate: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
+    case OpenMode::kUpdate: flags |= O_RDWR | O_CREAT; break;
   }
   Place place(*this, host);
   if (place.error() != 0) {
@@ -372,6 +445,12 @@ bool PosixFileSystem::IsLink(std::string_view path) {
   struct stat st;
   return place.error() == 0 &&
          ::fstatat(place.dir(), place.name(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+}
+
+std::string PosixFileSystem::WorkingFolder() {
+  std::vector<char> buffer(4096);
+  if (getcwd(buffer.data(), buffer.size()) == nullptr) return {};
+  return buffer.data();
 }
 
 std::string_view PosixFileSystem::FileKind(std::string_view path) {

@@ -31,6 +31,7 @@ class PosixFileSystem : public FileSystem {
   bool IsLink(std::string_view path) override;
   std::string_view FileKind(std::string_view path) override;
   std::unique_ptr<FileSystem> ForAnotherThread() override;
+  std::string WorkingFolder() override;
 
   // Opens the host path `host` and reports errors under `shown`, the
   // program's spelling of it. Used by the DOS path layer.

@@ -6,8 +6,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <string>
 
+#include "platform/file_system_checks_test.h"
 #include "platform/run_stop.h"
 #include "test_support.h"
 
@@ -278,6 +281,11 @@ TEST(RunStopTest, MessagesAndExitCodes) {
   // A long path of a file error is kept whole.
   std::string path(400, 'p');
   EXPECT_EQ(RunStop::FileError(2, "open", path).lines()[0], "Runtime error 2: open " + path);
+}
+
+// Locks belong to the open file, not to the process (see the checks).
+TEST_F(PosixFileSystemTest, OpenFilesLockAndMapTheSameBytes) {
+  testing::CheckLocksAndMappings(fs_);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "run/commit_record.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 
@@ -10,11 +11,13 @@ namespace zrp {
 namespace {
 
 constexpr std::string_view kMagic = "ZRPC";
-constexpr std::uint8_t kVersion = 1;
+constexpr std::uint8_t kVersion = 2;
+// Version 1 had no working folder.
+constexpr std::uint8_t kVersionWithoutFolder = 1;
 constexpr std::string_view kRecordName = "COMMIT.REC";
 constexpr std::string_view kTempName = "COMMIT.TMP";
 // A record is a few hundred bytes at most (six texts of up to 255).
-constexpr std::size_t kLargestRecord = 8 * 1024;
+constexpr std::size_t kLargestRecord = 16 * 1024;
 
 std::string InDb(const RunContext& ctx, std::string_view name) {
   std::string path = "DB";
@@ -173,6 +176,10 @@ std::string EncodeCommitRecord(const CommitRecord& record) {
   e.U16(record.countAfter);
   EncodeMark(e, record.before);
   EncodeMark(e, record.after);
+  const std::string_view folder =
+      std::string_view(record.folder).substr(0, std::min<std::size_t>(record.folder.size(), 4096));
+  e.U16(static_cast<std::uint16_t>(folder.size()));
+  e.Bytes(folder);
   e.U64(Fnv(e.out()));
   return e.out();
 }
@@ -180,13 +187,16 @@ std::string EncodeCommitRecord(const CommitRecord& record) {
 std::optional<CommitRecord> DecodeCommitRecord(std::string_view bytes) {
   Decoder d(bytes);
   CommitRecord record;
-  if (d.Bytes(kMagic.size()) != kMagic || d.U8() != kVersion) return std::nullopt;
+  if (d.Bytes(kMagic.size()) != kMagic) return std::nullopt;
+  const std::uint8_t version = d.U8();
+  if (version != kVersion && version != kVersionWithoutFolder) return std::nullopt;
   std::uint8_t kind = d.U8();
   if (kind != 1 && kind != 2) return std::nullopt;
   record.kind = static_cast<CommitRecord::Kind>(kind);
   record.countBefore = d.U16();
   record.countAfter = d.U16();
   if (!DecodeMark(d, record.before) || !DecodeMark(d, record.after)) return std::nullopt;
+  if (version == kVersion) record.folder = d.Bytes(d.U16());
   const std::size_t body = d.at();
   const std::uint64_t sum = d.U64();
   if (d.bad() || d.at() != bytes.size() || sum != Fnv(bytes.substr(0, body))) return std::nullopt;

@@ -14,7 +14,7 @@
 //
 // Byte layout, little-endian:
 //   0   4  magic "ZRPC"
-//   4   1  version (1)
+//   4   1  version (2; version 1 is read as well)
 //   5   1  kind (1 kWholeLog, 2 kFollow)
 //   6   2  count before the commit
 //   8   2  count the commit writes
@@ -27,6 +27,8 @@
 //            2  start time  2  end time  2  duration in minutes
 //            6 texts, each 1 length byte and that many bytes: map name, frag,
 //              capture and time limit, game type, server name
+//   ..  2  length of the working folder's path, and that many bytes (up to
+//          4096; version 1 has neither)
 //   ..  8  FNV-1a of every byte before it
 #pragma once
 
@@ -77,6 +79,9 @@ struct CommitRecord {
   std::uint16_t countAfter = 0;
   LogMark before;
   LogMark after;
+  // The working folder of the run that wrote the record (empty where the
+  // host does not tell): a follow position belongs to one working folder.
+  std::string folder;
 
   friend bool operator==(const CommitRecord&, const CommitRecord&) = default;
 };

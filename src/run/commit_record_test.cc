@@ -22,6 +22,7 @@ CommitRecord Sample() {
   record.after.carry.mapName = "q3dm17";
   record.after.carry.serverName = std::string(255, 's');
   record.after.carry.startTime = 65535;
+  record.folder = "/srv/q3/one";
   return record;
 }
 
@@ -42,6 +43,23 @@ TEST(CommitRecordTest, ARecordReadsBackAsWrittenAndAnyDamageIsSeen) {
         << "length " << length;
   }
   EXPECT_FALSE(DecodeCommitRecord(bytes + '\0').has_value());
+}
+
+TEST(CommitRecordTest, ARecordOfTheFirstVersionReadsWithoutAFolder) {
+  CommitRecord record = Sample();
+  std::string bytes = EncodeCommitRecord(record);
+  // Version 1: no folder field, its own sum.
+  const std::size_t folder = bytes.size() - 8 - 2 - record.folder.size();
+  std::string old = bytes.substr(0, folder);
+  old[4] = 1;
+  std::uint64_t hash = 14695981039346656037ull;
+  for (char c : old) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 1099511628211ull;
+  }
+  for (int i = 0; i < 8; ++i) old += static_cast<char>((hash >> (8 * i)) & 0xFF);
+  record.folder.clear();
+  EXPECT_EQ(DecodeCommitRecord(old), record);
 }
 
 }  // namespace

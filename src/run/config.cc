@@ -28,6 +28,7 @@ enum class Key {
   kSiteStyle,
   kRankMinGames,
   kRankBots,
+  kRotatedLogDir,
 };
 
 struct KeyEntry {
@@ -53,6 +54,7 @@ constexpr KeyEntry kKeys[] = {
     {Key::kSiteStyle, "SITESTYLE=", "SiteStyle"},
     {Key::kRankMinGames, "RANKMINGAMES=", "RankMinGames"},
     {Key::kRankBots, "RANKBOTS=", "RankBots"},
+    {Key::kRotatedLogDir, "ROTATEDLOGDIR=", "RotatedLogDir"},
 };
 
 struct DialectName {
@@ -161,6 +163,12 @@ void Interpret(RunContext& ctx, std::string_view line, std::size_t length, unsig
       TestLogFile(ctx, value);
       s.LOGFILE = value;
       break;
+    case Key::kRotatedLogDir:
+      if (length > Text::kCapacity) {
+        throw RunStop::ConfigError("ROTATEDLOGDIR line longer than 255 characters!", number);
+      }
+      s.ROTATEDLOGDIR = value;
+      break;
     case Key::kHtmlOutput:
       if (value.empty() || value.back() != ctx.sep()) echo.push_back(ctx.sep());
       s.HTMLOUTPUT = echo;
@@ -254,6 +262,9 @@ void ReadConfig(RunContext& ctx) {
   }
   file->Close();
   CheckFollowing(ctx.settings);
+  // A followed log is read however short it is: the run keeps its position
+  // in it, so that a rotation before the next run loses nothing.
+  if (ctx.settings.FOLLOWLOG && !ctx.notes.logNamesNoFile) ctx.settings.LogMissing = false;
   // The store holds the games of the games database: it has nothing without it.
   if (ctx.settings.SQLDATABASE && !ctx.settings.LOCALDATABASE) {
     throw RunStop::ConfigError("SQLDATABASE=TRUE needs LOCALDATABASE=TRUE!", storeLine);

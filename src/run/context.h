@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -59,6 +60,9 @@ struct RunContext {
   FileSystem& fs;
   Console& console;
   Clock& clock;
+  // Held by a thread that uses `fs` while another may (the modern site's
+  // page writer and the store's and site cache's SQLite files).
+  std::recursive_mutex fsTurn;
 
   Settings settings;
   RunNotes notes;  // what the hints are made of
@@ -88,6 +92,9 @@ struct RunContext {
   GameExtras extras;
   // The SQLite store's sink, when SQLDATABASE is on (run/store_run.h).
   std::shared_ptr<store::StoreSink> store;
+  // The game start lines dispatched so far (a followed log's safe points
+  // never fall right after one).
+  std::uint64_t startLines = 0;
 
   // A path of the site: the output directory followed by `tail`, which is
   // written with the build's separator ("LOGS\\INDEX.HTM").

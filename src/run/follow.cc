@@ -11,12 +11,14 @@
 
 #include "database/games_database.h"
 #include "database/regenerate.h"
+#include "platform/gzip_file.h"
 #include "platform/run_stop.h"
 #include "platform/text.h"
 #include "report/chat_page.h"
 #include "run/commit_record.h"
 #include "run/log_files.h"
 #include "run/read_loop.h"
+#include "run/rotated_logs.h"
 #include "run/site_run.h"
 #include "run/store_run.h"
 #include "store/store_sink.h"
@@ -68,11 +70,16 @@ class ChainFile : public File {
   void Close() override {}
 
   // The file and its offset that hold chain offset `offset`; the end of a
-  // part belongs to that part.
+  // part is the start of the next one (a position in the newer file: the
+  // older one may be gone by the next run), the end of the last its end.
   std::pair<File*, std::uint64_t> Locate(std::uint64_t offset) const {
     std::uint64_t base = 0;
-    for (const Part& part : parts_) {
-      if (offset <= base + part.length) return {part.file, part.start + (offset - base)};
+    for (std::size_t i = 0; i < parts_.size(); ++i) {
+      const Part& part = parts_[i];
+      const bool last = i + 1 == parts_.size();
+      if (offset < base + part.length || (last && offset == base + part.length)) {
+        return {part.file, part.start + (offset - base)};
+      }
       base += part.length;
     }
     const Part& last = parts_.back();
@@ -170,43 +177,112 @@ class LastSafePoint : public SafePoints {
   SourceCursor* cursor_;
 };
 
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    if (UpperAZ(text[i]) != UpperAZ(prefix[i])) return false;
+// The files that a following run reads, in order: where the stored position
+// is (the log, or a rotated file of it), then every file rotated after it,
+// then the log.
+struct ReadPlan {
+  std::vector<std::unique_ptr<File>> rotated;  // the rotated files read, in order
+  std::vector<std::string> names;              // their names
+  bool resume = false;                         // the first file goes on from the position
+  // The file of the position is gone: the first file is read from its first
+  // byte, as if it went on from the position (the line count and the texts
+  // carried from game to game go on).
+  bool lost = false;
+};
+
+// Which of the rotated files holds the position of `known`: the file itself
+// (renamed) or a copy with the same bytes before the position (copied and
+// cut). The newest are looked at first. Sets the plan's files: the one found
+// and, when it has a place in the rotation order, every newer one; true when
+// one is found.
+bool FindRotated(RunContext& ctx, const std::vector<RotatedLog>& logs, const LogIdentity& known,
+                 ReadPlan* plan) {
+  for (std::size_t i = logs.size(); i-- > 0;) {
+    bool unreadable = false;
+    std::unique_ptr<File> file = OpenRotatedLog(ctx, logs[i], &unreadable);
+    if (!file) continue;
+    if (MatchLog(*file, known) != LogMatch::kSame && !SameBytes(*file, known)) continue;
+    plan->rotated.push_back(std::move(file));
+    plan->names.push_back(logs[i].name);
+    if (logs[i].ordered) {
+      for (std::size_t k = i + 1; k < logs.size() && logs[k].ordered; ++k) {
+        // A numbered file missing between two others held bytes that are gone.
+        const std::uint64_t older = logs[k - 1].number;
+        if (older != 0 && logs[k].number != 0 && older > logs[k].number + 1) {
+          ctx.console.Line("A rotated log is missing between " + logs[k - 1].name + " and " +
+                           logs[k].name + ": what it held is not read.");
+        }
+        std::unique_ptr<File> newer = OpenRotatedLog(ctx, logs[k], &unreadable);
+        if (!newer) continue;
+        plan->rotated.push_back(std::move(newer));
+        plan->names.push_back(logs[k].name);
+      }
+    }
+    return true;
   }
-  return true;
+  return false;
 }
 
-// The log of `known` under another name beside the log: the file itself
-// (a log rotated by renaming) or a copy with the same bytes before the
-// position (a log rotated by copying it and cutting it to nothing). Only the
-// names that begin with the log's name are looked at.
-std::unique_ptr<File> FindRotated(RunContext& ctx, const LogIdentity& known, std::string* found) {
-  std::string_view logPath = ctx.settings.LOGFILE.view();
-  const std::string folder = FolderOf(logPath, ctx.flavor);
-  const std::size_t cut =
-      logPath.size() - std::min(logPath.size(), [&] {
-        std::size_t slash =
-            ctx.flavor.dos ? logPath.find_last_of("\\/") : logPath.find_last_of('/');
-        return slash == std::string_view::npos ? logPath.size() : logPath.size() - slash - 1;
-      }());
-  const std::string_view base = logPath.substr(cut);
-  std::vector<std::string> names;
-  if (ctx.fs.List(folder, &names) != 0) return nullptr;
-  std::sort(names.begin(), names.end());
-  for (const std::string& name : names) {
-    if (name.size() == base.size() || !StartsWithNoCase(name, base)) continue;
-    std::string path = std::string(logPath.substr(0, cut)) + name;
-    int error = 0;
-    std::unique_ptr<File> file = ctx.fs.Open(path, OpenMode::kRead, &error);
-    // Renamed (the same file), or copied before the log was cut.
-    if (file && (MatchLog(*file, known) == LogMatch::kSame || SameBytes(*file, known))) {
-      *found = path;
-      return file;
+// The ordered rotated files, all of them, oldest first.
+void TakeAllRotated(RunContext& ctx, const std::vector<RotatedLog>& logs, ReadPlan* plan) {
+  for (const RotatedLog& log : logs) {
+    if (!log.ordered) continue;
+    bool unreadable = false;
+    std::unique_ptr<File> file = OpenRotatedLog(ctx, log, &unreadable);
+    if (!file) continue;
+    plan->rotated.push_back(std::move(file));
+    plan->names.push_back(log.name);
+  }
+}
+
+// "A, B and C".
+std::string NameList(const std::vector<std::string>& names, std::size_t from) {
+  std::string list;
+  for (std::size_t i = from; i < names.size(); ++i) {
+    if (i > from) list += i + 1 == names.size() ? " and " : ", ";
+    list += names[i];
+  }
+  return list;
+}
+
+// Finds where the committed position is and what follows it, and says how
+// the log is read when it is not simply the log from the position.
+ReadPlan PlanRead(RunContext& ctx, File& log, const LogMark& committed) {
+  ReadPlan plan;
+  if (!committed.present) return plan;
+  const LogMatch match = MatchLog(log, committed.log);
+  // The log copied, or moved to another file system: its bytes up to the
+  // position are the ones committed.
+  if (match == LogMatch::kSame || (match == LogMatch::kOther && SameBytes(log, committed.log))) {
+    plan.resume = true;
+    return plan;
+  }
+  const std::vector<RotatedLog> logs = ListRotatedLogs(ctx);
+  for (const RotatedLog& rotated : logs) {
+    if (rotated.compressed && !GzipAvailable()) {
+      ctx.console.Line("This build reads no compressed logs: " + rotated.name + " is left out.");
     }
   }
-  return nullptr;
+  if (FindRotated(ctx, logs, committed.log, &plan)) {
+    plan.resume = true;
+    std::string line = "The log has been rotated: the rest of " + plan.names[0] + " is read first";
+    if (plan.names.size() > 1) line += ", then " + NameList(plan.names, 1);
+    ctx.console.Line(line + ".");
+    return plan;
+  }
+  TakeAllRotated(ctx, logs, &plan);
+  if (plan.rotated.empty()) {
+    ctx.console.Line(
+        "The log is not the one of the stored position: it is read from its first byte.");
+    return plan;
+  }
+  plan.lost = true;
+  const LogIdentity& known = committed.log;
+  ctx.console.Line("The file of the stored position is gone, and at least " +
+                   std::to_string(known.size - known.position) +
+                   " bytes of it were not read: reading goes on from the oldest rotated log, " +
+                   plan.names[0] + ".");
+  return plan;
 }
 
 // Forgets the chat files of games that the commit leaves out.
@@ -225,6 +301,17 @@ void ForgetChatFiles(RunContext& ctx, std::uint16_t kept) {
 
 }  // namespace
 
+void RefuseAnotherFoldersPosition(RunContext& ctx) {
+  std::optional<CommitRecord> record = ReadCommitRecord(ctx);
+  if (!record || record->kind != CommitRecord::Kind::kFollow || record->folder.empty()) return;
+  const std::string folder = ctx.fs.WorkingFolder();
+  if (folder.empty() || folder == record->folder) return;
+  throw RunStop::Refusal({"The folder DB holds the follow position of the working folder " +
+                              record->folder + ", not of this one, " + folder + ".",
+                          "Give each working folder a DB folder of its own."},
+                         RunStop::kConfigExit);
+}
+
 void FollowRun(RunContext& ctx) {
   std::optional<CommitRecord> record = ReadCommitRecord(ctx);
   // Where the committed runs stopped: the count that GAMES.QDB holds says
@@ -241,43 +328,25 @@ void FollowRun(RunContext& ctx) {
   std::string_view logName = ctx.settings.LOGFILE.view();
   if (ctx.flavor.dos) ctx.console.Line("Converting Q3A logfile...");
   std::unique_ptr<File> log = OpenOrStop(ctx.fs, logName, OpenMode::kRead);
-  std::unique_ptr<File> rotated;
+  ReadPlan plan = PlanRead(ctx, *log, committed);
   LogMark start;
-  bool resume = false;
-  if (committed.present) {
-    const LogMatch match = MatchLog(*log, committed.log);
-    std::string rotatedName;
-    if (match == LogMatch::kSame) {
-      resume = true;
-    } else if (match == LogMatch::kOther && SameBytes(*log, committed.log)) {
-      // The log copied, or moved to another file system: its bytes up to the
-      // position are the ones committed.
-      resume = true;
-    } else {
-      rotated = FindRotated(ctx, committed.log, &rotatedName);
-      resume = rotated != nullptr;
-    }
-    if (rotated) {
-      ctx.console.Line("The log has been rotated: the rest of " + rotatedName + " is read first.");
-    } else if (!resume) {
-      ctx.console.Line(
-          "The log is not the one of the stored position: it is read from its first byte.");
-    }
-  }
-  if (resume) {
+  if (plan.resume) {
     start = committed;
   } else {
+    if (plan.lost) start = committed;
     start.present = true;
-    start.log = IdentifyLog(*log, 0);
+    start.log = IdentifyLog(plan.rotated.empty() ? *log : *plan.rotated.front(), 0);
   }
 
   std::vector<ChainFile::Part> parts;
-  if (rotated) {
-    parts.push_back({rotated.get(), start.log.position, rotated->Size() - start.log.position});
-    parts.push_back({log.get(), 0, log->Size()});
-  } else {
-    parts.push_back({log.get(), start.log.position, log->Size() - start.log.position});
+  for (const std::unique_ptr<File>& file : plan.rotated) {
+    const std::uint64_t from = parts.empty() ? start.log.position : 0;
+    const std::uint64_t size = file->Size();
+    parts.push_back({file.get(), from, size - std::min(from, size)});
   }
+  const std::uint64_t from = parts.empty() ? start.log.position : 0;
+  parts.push_back({log.get(), from, log->Size() - from});
+  const bool onlyTheLog = parts.size() == 1;
   ChainFile chain(std::move(parts));
 
   ResetGame(ctx.game);
@@ -297,7 +366,7 @@ void FollowRun(RunContext& ctx) {
     LastSafePoint points(ctx, &cursor);
     ReadFollowedLog(ctx, *copy, points);
     stop = points.saved;
-    if (!resume && ctx.notes.keptGames == 0) CountGameStarts(ctx, *copy);
+    if (!plan.resume && ctx.notes.keptGames == 0) CountGameStarts(ctx, *copy);
     copy->Close();
     if (int error = ctx.fs.Remove(kWorkingCopy))
       throw RunStop::FileError(error, "erase", kWorkingCopy);
@@ -308,14 +377,14 @@ void FollowRun(RunContext& ctx) {
     // The chain begins at the stored position of the log; the rest of a
     // rotated log comes first, and its games' ranges are in another file.
     if (ctx.store) {
-      ctx.store->SetByteBase(rotated ? std::nullopt
-                                     : std::optional<std::uint64_t>(start.log.position));
+      ctx.store->SetByteBase(onlyTheLog ? std::optional<std::uint64_t>(start.log.position)
+                                        : std::nullopt);
     }
     ReadFollowedLog(ctx, chain, points);
     stop = points.saved;
     // A log read from its start that gave no game: counted for the hint
     // (a later run, which reads only what is new, has nothing to count).
-    if (!resume && ctx.notes.keptGames == 0) CountGameStarts(ctx, chain);
+    if (!plan.resume && ctx.notes.keptGames == 0) CountGameStarts(ctx, chain);
   }
   ctx.console.Line("LogFile parsed...");
 
@@ -331,8 +400,9 @@ void FollowRun(RunContext& ctx) {
   // Games that ended after the last safe point are read again by the next run.
   ForgetChatFiles(ctx, kept);
   log->Close();
-  if (rotated) rotated->Close();
+  for (const std::unique_ptr<File>& file : plan.rotated) file->Close();
 
+  const std::string folder = ctx.fs.WorkingFolder();
   auto recordOf = [&](std::uint16_t before, std::uint16_t after) {
     CommitRecord next;
     next.kind = CommitRecord::Kind::kFollow;
@@ -340,6 +410,7 @@ void FollowRun(RunContext& ctx) {
     next.countAfter = after;
     next.before = start;
     next.after = end;
+    next.folder = folder;
     return next;
   };
   if (ctx.database.appended) {
@@ -349,7 +420,7 @@ void FollowRun(RunContext& ctx) {
     CommitGamesDatabase(ctx, {}, [&](std::uint16_t before, std::uint16_t after) {
       WriteCommitRecord(ctx, recordOf(before, after));
     });
-  } else if (!record || !(committed == end)) {
+  } else if (!record || !(committed == end) || record->folder != folder) {
     const std::uint16_t count = ctx.database.storedCount;
     WriteCommitRecord(ctx, recordOf(count, count));
   }

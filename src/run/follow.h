@@ -16,6 +16,12 @@
 
 namespace zrp {
 
+// Stops the run (a refusal, nothing changed) when the commit record in DB
+// holds the follow position of another working folder: a DB folder shared
+// by two working folders would read each one's log as a new one on every
+// run. Call it before anything is stored.
+void RefuseAnotherFoldersPosition(RunContext& ctx);
+
 // The log part of a following run, from reading the commit record to the
 // rebuilt site. The settings have been read and the log is there.
 void FollowRun(RunContext& ctx);

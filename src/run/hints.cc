@@ -199,6 +199,21 @@ void AddConfigHints(const RunContext& ctx, std::vector<std::string>& hints, int 
                   "becomes part of its value: convert the file with sed -i 's/\\r$//' zrp.cfg");
 }
 
+// The advice of a GAMES.QDB that cannot be read is to delete it; beside a
+// store, that loses nothing.
+void AddGamesDatabaseHints(RunContext& ctx, std::vector<std::string>& hints) {
+  if (!ctx.notes.gamesDatabaseRefused) return;
+  std::string store = "DB";
+  store += ctx.sep();
+  store += "STORE.DB";
+  if (!ctx.fs.Exists(store)) return;
+  std::string database = "DB";
+  database += ctx.sep();
+  database += "GAMES.QDB";
+  hints.push_back("hint: " + store + " keeps every stored game: move " + database +
+                  " away, and the next run (with SQLDATABASE=TRUE) writes it again from the store");
+}
+
 void AddSiteFolderWarning(RunContext& ctx, std::vector<std::string>& hints) {
   if (!ctx.notes.configRead || !IsWorkingFolder(ctx)) return;
   const bool database = ctx.fs.Exists("DB");
@@ -256,6 +271,7 @@ std::vector<std::string> CollectHints(RunContext& ctx, int exitCode) {
   if (!AddAccessHint(ctx, hints, exitCode) && !AddLogHints(ctx, hints, exitCode)) {
     AddFolderHints(ctx, hints, exitCode);
   }
+  AddGamesDatabaseHints(ctx, hints);
   AddDatabaseLimitHint(ctx, hints);
   AddSiteFolderWarning(ctx, hints);
   return hints;

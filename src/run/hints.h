@@ -32,6 +32,7 @@ struct RunNotes {
   std::uint32_t epochStartLines = 0;  // ... after a Unix time and "|"
   std::uint32_t droppedShort = 0;     // games dropped as shorter than a minute
   std::uint32_t keptGames = 0;        // games written or stored
+  bool gamesDatabaseRefused = false;  // GAMES.QDB could not be read at the start
   // The first start line of a foreign game (every dialect but BASEQ3).
   std::int32_t urbanTerrorLine = 0;
   std::int32_t defragLine = 0;

@@ -1,6 +1,7 @@
 // A log and a position in it, as a run knows them again later: which file
 // it is (device and inode, or what the platform has instead), how long it was,
-// and a hash of the bytes just before the position. The commit record keeps
+// and a hash of the bytes just before the position (at position 0, of the
+// first bytes the file held: a file cut and written again is known apart). The commit record keeps
 // one of these for the log whose games a commit stores, and a following run
 // keeps the position where it stopped.
 #pragma once
@@ -15,7 +16,8 @@ struct LogIdentity {
   FileIdentity file;
   std::uint64_t size = 0;      // the file's size when the identity was taken
   std::uint64_t position = 0;  // a byte offset in the file, at most `size`
-  // FNV-1a of the (up to) kHashWindow bytes before `position`.
+  // FNV-1a of the (up to) kHashWindow bytes before `position`; at position
+  // 0, of the (up to) kHashWindow bytes after it, as far as `size` reaches.
   std::uint64_t hash = 0;
 
   friend bool operator==(const LogIdentity&, const LogIdentity&) = default;
@@ -36,12 +38,13 @@ enum class LogMatch {
   kOther,    // another file (or one whose identity the platform cannot tell)
 };
 
-// Compares `file` with `known`. Reads the window before known.position.
+// Compares `file` with `known`. Reads the window of known.position.
 LogMatch MatchLog(File& file, const LogIdentity& known);
 
 // True when `file`, whichever file it is, reaches known.position and the
 // bytes before it hash as `known` says: a copy of the log, or the log moved
-// to another file system. A position of 0 says nothing, and gives false.
+// to another file system. A file that was empty when seen says nothing, and
+// gives false.
 bool SameBytes(File& file, const LogIdentity& known);
 
 }  // namespace zrp

@@ -60,15 +60,30 @@ TEST_F(LogIdentityTest, AGrownLogIsTheSameAndEveryOtherChangeIsSeen) {
   EXPECT_EQ(Match("games.log", known), LogMatch::kOther);
 }
 
-TEST_F(LogIdentityTest, APositionPastTheEndIsTheEndAndPositionZeroHashesNothing) {
+TEST_F(LogIdentityTest, APositionPastTheEndIsTheEndAndPositionZeroKnowsTheFirstBytes) {
   WriteHostFile("games.log", "abc\n");
   const LogIdentity end = Identify("games.log", 100);
   EXPECT_EQ(end.position, 4u);
   const LogIdentity zero = Identify("games.log", 0);
   EXPECT_EQ(zero.position, 0u);
-  WriteHostFile("games.log", "");
+  // Grown behind the bytes seen: the same log.
+  WriteHostFile("games.log", "abc\nmore\n");
   EXPECT_EQ(Match("games.log", zero), LogMatch::kSame);
+  // Cut to nothing and written again (a rotation by copying): not the bytes
+  // seen at position 0, though the position itself is still there.
+  WriteHostFile("games.log", "");
+  EXPECT_EQ(Match("games.log", zero), LogMatch::kChanged);
   EXPECT_EQ(Match("games.log", end), LogMatch::kChanged);
+  WriteHostFile("games.log", "xyz\nmore\n");
+  EXPECT_EQ(Match("games.log", zero), LogMatch::kChanged);
+  // A copy of the bytes seen is known by them; an empty log seen says nothing.
+  WriteHostFile("games.log.1", "abc\nmore\n");
+  EXPECT_TRUE(SameBytes(*OpenOrStop(fs_, "games.log.1", OpenMode::kRead), zero));
+  WriteHostFile("empty.log", "");
+  const LogIdentity empty = Identify("empty.log", 0);
+  EXPECT_FALSE(SameBytes(*OpenOrStop(fs_, "games.log.1", OpenMode::kRead), empty));
+  WriteHostFile("empty.log", "abc\n");
+  EXPECT_EQ(Match("empty.log", empty), LogMatch::kSame);
 }
 
 }  // namespace

@@ -112,7 +112,12 @@ void LogRun(RunContext& ctx) {
 
 void Run(RunContext& ctx) {
   NoteDatabaseAtStart(ctx);
-  ProbeGamesDatabase(ctx);
+  try {
+    ProbeGamesDatabase(ctx);
+  } catch (const RunStop&) {
+    ctx.notes.gamesDatabaseRefused = true;
+    throw;
+  }
   ctx.console.Write("VERSION: ");
   ctx.console.Line(ctx.flavor.version);
   ctx.console.Line("Reading Config...");
@@ -120,6 +125,7 @@ void Run(RunContext& ctx) {
   // Everything below the site's LOGS is the program's own: a link planted
   // there must not carry a page out of the site.
   ctx.fs.RefuseLinksBelow(ctx.SitePath("LOGS"));
+  if (ctx.settings.FOLLOWLOG) RefuseAnotherFoldersPosition(ctx);
   OpenStore(ctx);
 
   if (ctx.settings.LOCALDATABASE && FinishCommittedLog(ctx)) {

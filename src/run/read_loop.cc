@@ -76,6 +76,7 @@ class LogLines : public RawLines {
   void ReportSafePoints(SafePoints* points) {
     points_ = points;
     resets_ = ctx_.game.resets;
+    startLines_ = ctx_.startLines;
   }
 
  private:
@@ -86,10 +87,14 @@ class LogLines : public RawLines {
     const GameRecord& game = ctx_.game;
     if (game.resets != resets_) {
       resets_ = game.resets;
-      atReset_ = true;
+      // A start line that ended the game before it (a server restarted
+      // mid-game) began the next one: its date and clock base are read from
+      // it, so a later run must read it again.
+      atReset_ = ctx_.startLines == startLines_;
     } else if (!lastEmpty_) {
       atReset_ = false;
     }
+    startLines_ = ctx_.startLines;
     if (!atReset_ || (ctx_.flavor.dos && lastPiece_ == kPieceLength)) return;
     points_->At(SafePoint{reader_.Consumed(), reader_.LfPending(), game.lineNumber,
                           ctx_.database.appendedGames});
@@ -106,6 +111,7 @@ class LogLines : public RawLines {
   ShortString<kWholeLineLimit> whole_;
   SafePoints* points_ = nullptr;
   std::uint32_t resets_ = 0;
+  std::uint64_t startLines_ = 0;
   bool atReset_ = false;
   bool lastEmpty_ = false;
   std::size_t lastPiece_ = 0;
@@ -181,6 +187,7 @@ void DispatchEvent(RunContext& ctx, LogEvents& events, const LogEvent& first) {
 
   switch (at->word) {
     case EventWord::kInitGame:
+      ++ctx.startLines;
       Guarded(events, env, game, [&] { ParseInitGame(game, ctx.gameNumber, ViewOf(*at)); });
       if (events.reader().TakeForeignHint()) {
         // Its hint (once per kind of foreign game) comes after the run.

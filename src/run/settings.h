@@ -21,6 +21,9 @@ struct Settings {
   bool LogMissing = false;
   // Follow a live log: each run reads what is new since the last one.
   bool FOLLOWLOG = false;
+  // A folder that holds the log's rotated files besides the log's own
+  // folder (a rotation that moves them away); empty for none.
+  Text ROTATEDLOGDIR;
   // The lines (from 1) of the FOLLOWLOG and LOGACTION settings, 0 when absent.
   unsigned followLogLine = 0;
   unsigned logActionLine = 0;

@@ -55,9 +55,11 @@ void MakeFolder(FileSystem& fs, const std::string& path) {
 // same thread, so the pages of a path are written in the order given; at
 // most kInFlight bytes wait. The run's file system is used by one thread at a
 // time: whoever else uses it while the site is written holds the lock of
-// FileSystemLock(). An error of a writing thread stops the run at the next
-// Write or at Finish; the pages given before the one that failed are still
-// written, those after it are not, as without the threads.
+// FileSystemLock() (the run's RunContext::fsTurn, which the store's and the
+// site cache's SQLite files take too, even from inside that lock). An error
+// of a writing thread stops the run at the next Write or at Finish; the pages
+// given before the one that failed are still written, those after it are
+// not, as without the threads.
 class FileSiteWriter : public site::SiteWriter {
  public:
   static constexpr std::size_t kInFlight = 8 << 20;
@@ -65,7 +67,7 @@ class FileSiteWriter : public site::SiteWriter {
 
   // Writes a page only when its bytes change, as the classic site's writer
   // does (unless the run rebuilds).
-  explicit FileSiteWriter(RunContext& ctx) : ctx_(ctx) {
+  explicit FileSiteWriter(RunContext& ctx) : ctx_(ctx), fileSystem_(ctx.fsTurn) {
     // Beside the thread that makes the pages; one on a machine of two cores.
     const unsigned cores = std::thread::hardware_concurrency();
     const unsigned wanted = cores > 2 ? std::min(cores - 1, kMostThreads) : 1;
@@ -118,13 +120,13 @@ class FileSiteWriter : public site::SiteWriter {
   }
 
   bool Has(std::string_view path) override {
-    std::lock_guard<std::mutex> files(fileSystem_);
+    std::lock_guard files(fileSystem_);
     return ctx_.fs.Exists(ctx_.SitePath(Below(nullptr, path)));
   }
 
   // Only for a page that is not written in this run.
   void Remove(std::string_view path) override {
-    std::lock_guard<std::mutex> files(fileSystem_);
+    std::lock_guard files(fileSystem_);
     (void)ctx_.fs.Remove(ctx_.SitePath(Below(nullptr, path)));
   }
 
@@ -134,7 +136,7 @@ class FileSiteWriter : public site::SiteWriter {
     if (error_) std::rethrow_exception(error_);
   }
 
-  std::mutex& FileSystemLock() { return fileSystem_; }
+  std::recursive_mutex& FileSystemLock() { return fileSystem_; }
 
  private:
   struct Page {
@@ -216,7 +218,7 @@ class FileSiteWriter : public site::SiteWriter {
   // file); else only to make the file. A file system of its own is w's alone.
   void WriteNow(Worker& w, std::string_view path, std::string_view bytes, bool threaded) {
     const bool shared = threaded && !w.own;
-    std::unique_lock<std::mutex> files(fileSystem_, std::defer_lock);
+    std::unique_lock files(fileSystem_, std::defer_lock);
     if (shared) files.lock();
     w.page.Create(*w.fs, ctx_.SitePath(Below(&w, path)));
     if (shared && !w.page.updating()) files.unlock();
@@ -242,8 +244,8 @@ class FileSiteWriter : public site::SiteWriter {
   }
 
   RunContext& ctx_;
-  std::mutex fileSystem_;
-  std::mutex mutex_;  // guards what follows and the writers' queues
+  std::recursive_mutex& fileSystem_;  // the run's (RunContext::fsTurn)
+  std::mutex mutex_;                  // guards what follows and the writers' queues
   std::condition_variable space_;
   std::size_t waiting_ = 0;  // bytes queued and not written yet
   bool full_ = false;        // Write waits for space
@@ -420,7 +422,7 @@ class GameFolders : public site::GameSource {
     view.chatPage = !view.chat.empty();
     if (existed || chatFile) {
       // The pages of the games before are being written meanwhile.
-      std::lock_guard<std::mutex> files(writer_.FileSystemLock());
+      std::lock_guard files(writer_.FileSystemLock());
       if (!existed) MakeFolder(ctx_.fs, ctx_.SitePath(dir));
       if (chatFile) MoveChatFile(ctx_);
       dir += ctx_.sep();
@@ -430,7 +432,7 @@ class GameFolders : public site::GameSource {
       // Looked up once per map: the level shots stay as they are while the site is made.
       auto [shot, added] = levelShots_.try_emplace(view.summary.map);
       if (added) {
-        std::lock_guard<std::mutex> files(writer_.FileSystemLock());
+        std::lock_guard files(writer_.FileSystemLock());
         Text found = FindLevelShot(ctx_, view.summary.map);
         if (!found.empty()) shot->second = "../../DATA/LEVELSHOTS/" + std::string(found.view());
       }
@@ -554,14 +556,14 @@ void BuildInto(RunContext& ctx, const site::SiteOptions& options, site::SiteCach
   site::SiteBuilder builder(writer, options, cache, fresh);
   std::map<std::string, std::string> shots;
   const LogsListing logs = [&] {
-    std::lock_guard<std::mutex> files(writer.FileSystemLock());
+    std::lock_guard files(writer.FileSystemLock());
     return LogsListing(ctx);
   }();
   if (!fresh) {
     shots = ReadShots(cache);
     std::vector<std::uint32_t> remake;
     {
-      std::lock_guard<std::mutex> files(writer.FileSystemLock());
+      std::lock_guard files(writer.FileSystemLock());
       remake = GamesToRemake(ctx, cache, shots, logs, static_cast<std::int64_t>(first) - 1);
     }
     StoredGamesByNumber some(store, remake);
@@ -606,7 +608,7 @@ void BuildModernSite(RunContext& ctx) {
   std::optional<site::CacheHeader> header;
   for (int attempt = 0; attempt < 2 && !cache; ++attempt) {
     try {
-      cache = std::make_unique<store::SqliteSiteCache>("DB/" + std::string(kCacheName));
+      cache = std::make_unique<store::SqliteSiteCache>(ctx.fs, CachePath(ctx), &ctx.fsTurn);
       header = cache->Header();
     } catch (const store::SiteCacheFault&) {
       cache.reset();
@@ -627,7 +629,7 @@ void BuildModernSite(RunContext& ctx) {
       cache.reset();
       RemoveCache(ctx);
       try {
-        cache = std::make_unique<store::SqliteSiteCache>("DB/" + std::string(kCacheName));
+        cache = std::make_unique<store::SqliteSiteCache>(ctx.fs, CachePath(ctx), &ctx.fsTurn);
         BuildInto(ctx, options, *cache, true, 1, last, key, {});
         return;
       } catch (const store::SiteCacheFault&) {

@@ -5,6 +5,7 @@
 #include "database/games_database.h"
 #include "platform/run_stop.h"
 #include "store/aliases.h"
+#include "store/game_reader.h"
 #include "store/store_sink.h"
 
 namespace zrp {
@@ -13,10 +14,6 @@ namespace {
 
 constexpr std::string_view kStoreName = "STORE.DB";
 constexpr std::string_view kAliasesName = "ALIASES.TXT";
-
-// The host's path of the store: SQLite opens it itself, by the host's rules
-// in both builds.
-std::string HostStorePath() { return "DB/" + std::string(kStoreName); }
 
 std::string ReadWhole(RunContext& ctx, std::string_view path) {
   int error = 0;
@@ -69,11 +66,34 @@ void ExplainStoreOpenFailure(RunContext& ctx, const std::string& path) {
 
 std::unique_ptr<store::Store> OpenStoreFile(RunContext& ctx) {
   try {
-    return std::make_unique<store::Store>(HostStorePath());
+    // Its files go through the run's file system, shared with the modern
+    // site's page writer.
+    return std::make_unique<store::Store>(ctx.fs, StorePath(ctx), &ctx.fsTurn);
   } catch (const RunStop&) {
     ExplainStoreOpenFailure(ctx, StorePath(ctx));
     throw;
   }
+}
+
+// A missing games database while the store holds games: the store is the
+// fuller record (it may hold the games of logs that are gone), so the games
+// database is written again from it rather than the store cut back to an
+// empty count.
+void RebuildMissingGamesDatabase(RunContext& ctx, store::Store& store) {
+  const std::uint32_t last = store.LastGame();
+  if (last == 0 || ctx.database.storedCount != 0 || ctx.fs.Exists(DatabasePath(ctx))) return;
+  ctx.console.Line(DatabasePath(ctx) + " is missing: it is written again from the " +
+                   std::to_string(last) + " games of the store.");
+  RunContext scratch(Platform{ctx.flavor, ctx.fs, ctx.console, ctx.clock});
+  scratch.settings = ctx.settings;
+  store::GameReader reader(store, last);
+  store::StoredGame game;
+  while (reader.Next(game)) {
+    scratch.game = game.record;
+    AppendGame(scratch);
+  }
+  CommitGamesDatabase(scratch);
+  ProbeGamesDatabase(ctx);
 }
 
 }  // namespace
@@ -91,6 +111,7 @@ void OpenStore(RunContext& ctx) {
   store::Store& store = sink->store();
   // The public chat goes into the store as it goes onto the chat pages.
   sink->KeepChat(ctx.settings.PROCESSCHATLOGS);
+  RebuildMissingGamesDatabase(ctx, store);
   store.DeleteGamesAbove(ctx.database.storedCount);
   ImportMissing(ctx, store);
   std::string aliasesPath = "DB";

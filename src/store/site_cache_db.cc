@@ -60,7 +60,12 @@ auto Guarded(F&& f) -> decltype(f()) {
 }  // namespace
 
 struct SqliteSiteCache::Impl {
-  explicit Impl(const std::string& path) : db(path) {
+  explicit Impl(const std::string& path) : db(path) { Setup(); }
+  Impl(FileSystem& fs, const std::string& path, std::recursive_mutex* turn) : db(fs, path, turn) {
+    Setup();
+  }
+
+  void Setup() {
     db.Exec("PRAGMA journal_mode = TRUNCATE");
     db.Exec("PRAGMA synchronous = OFF");
     db.Exec("PRAGMA cache_size = -2048");
@@ -117,6 +122,10 @@ struct SqliteSiteCache::Impl {
   std::unique_ptr<Statement> putGame, games, getPlayer, putPlayer, putDetail, players, listed,
       digests, ranked, addKills, rivals, get, put;
 };
+
+SqliteSiteCache::SqliteSiteCache(FileSystem& fs, const std::string& path,
+                                 std::recursive_mutex* turn)
+    : impl_(Guarded([&] { return std::make_unique<Impl>(fs, path, turn); })) {}
 
 SqliteSiteCache::SqliteSiteCache(const std::string& path)
     : impl_(Guarded([&] { return std::make_unique<Impl>(path); })) {}

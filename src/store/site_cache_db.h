@@ -22,7 +22,11 @@ class SiteCacheFault : public std::runtime_error {
 
 class SqliteSiteCache : public site::SiteCache {
  public:
-  // Opens (creating when missing) the file at the host path `path`.
+  // Opens (creating when missing) the file `path` of `fs`, which must
+  // outlive the cache; every file of it goes through `fs` (`turn`: as for
+  // SqliteDb).
+  SqliteSiteCache(FileSystem& fs, const std::string& path, std::recursive_mutex* turn = nullptr);
+  // The same at the host path `path`, by SQLite's own file access (tests).
   explicit SqliteSiteCache(const std::string& path);
   ~SqliteSiteCache() override;
 

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include "platform/run_stop.h"
+#include "store/sqlite_vfs.h"
 
 namespace zrp::store {
 
@@ -14,10 +15,16 @@ constexpr std::string_view kPrefix = "Store error: ";
 
 // One connection per thread: the run is single-threaded, so the connection
 // goes without SQLite's mutexes.
-SqliteDb::SqliteDb(const std::string& path) {
-  int code =
-      sqlite3_open_v2(path.c_str(), &db_,
-                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+SqliteDb::SqliteDb(FileSystem& fs, const std::string& path, std::recursive_mutex* turn)
+    : vfs_(std::make_unique<FileSystemVfs>(fs, turn)) {
+  Open(path, vfs_->name());
+}
+
+SqliteDb::SqliteDb(const std::string& path) { Open(path, nullptr); }
+
+void SqliteDb::Open(const std::string& path, const char* vfs) {
+  int code = sqlite3_open_v2(path.c_str(), &db_,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, vfs);
   if (code != SQLITE_OK) {
     std::string message(kPrefix);
     message += db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(code);

@@ -9,6 +9,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,8 +18,13 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
+namespace zrp {
+class FileSystem;
+}
+
 namespace zrp::store {
 
+class FileSystemVfs;
 class SqliteDb;
 
 // One prepared statement. Parameters are numbered from 1, columns from 0.
@@ -58,7 +65,14 @@ class Statement {
 
 class SqliteDb {
  public:
-  // Opens (creating when missing) the database file at the host path `path`.
+  // Opens (creating when missing) the database file `path` of `fs`, which
+  // must outlive this object: every file of the database (its journal, its
+  // WAL and the WAL's shared memory) is opened, written and locked through
+  // `fs` (see sqlite_vfs.h; `turn`, when given, is held around each use of
+  // `fs` itself).
+  SqliteDb(FileSystem& fs, const std::string& path, std::recursive_mutex* turn = nullptr);
+  // Opens the file at the host path `path` by SQLite's own file access, as
+  // any other program reads the store (tools and tests).
   explicit SqliteDb(const std::string& path);
   ~SqliteDb();
   SqliteDb(const SqliteDb&) = delete;
@@ -77,6 +91,9 @@ class SqliteDb {
   sqlite3* handle() const { return db_; }
 
  private:
+  void Open(const std::string& path, const char* vfs);
+
+  std::unique_ptr<FileSystemVfs> vfs_;  // closed after db_
   sqlite3* db_ = nullptr;
 };
 

@@ -172,7 +172,14 @@ struct Store::Statements {
   Json json;
 };
 
-Store::Store(const std::string& path) : db_(path) {
+Store::Store(FileSystem& fs, const std::string& path, std::recursive_mutex* turn)
+    : db_(fs, path, turn) {
+  Prepare();
+}
+
+Store::Store(const std::string& path) : db_(path) { Prepare(); }
+
+void Store::Prepare() {
   // WAL: readers see the last commit while a run writes. FULL: a commit
   // reaches the disk before the games database's count does.
   db_.Exec("PRAGMA journal_mode = WAL");

@@ -23,8 +23,12 @@ namespace zrp::store {
 
 class Store {
  public:
-  // Opens the file at the host path `path` (created when missing) and
-  // upgrades its schema to the current version.
+  // Opens the file `path` of `fs` (created when missing; every file of it
+  // goes through `fs`, which must outlive the store) and upgrades its schema
+  // to the current version. `turn`: as for SqliteDb.
+  Store(FileSystem& fs, const std::string& path, std::recursive_mutex* turn = nullptr);
+  // The same at the host path `path`, by SQLite's own file access (tools
+  // and tests).
   explicit Store(const std::string& path);
   ~Store();
   Store(const Store&) = delete;
@@ -62,6 +66,7 @@ class Store {
 
  private:
   struct Statements;
+  void Prepare();
   Statements& statements();
   std::int64_t ForeignRow(Statement& find, Statement& add, int tableRows, std::string_view name);
   std::int64_t PlayerId(std::string_view key, std::string_view name, const SlotIdentity* identity);

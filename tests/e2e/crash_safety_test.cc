@@ -48,6 +48,7 @@
 #include "platform/run_stop.h"
 #include "run/program.h"
 #include "store/store.h"
+#include "store_test_support.h"
 #include "test_support.h"
 
 namespace zrp {
@@ -430,6 +431,104 @@ TEST_P(FullArchive, ALogThatCannotBeMovedLeavesItsGamesToTheRunThatCan) {
   EXPECT_FALSE(fs::exists("GAMES.LOG"));
   EXPECT_EQ(ReadHostFile("OLDLOGS.ZRP/GAMES.500"), log);
 }
+
+// The store's own files: a run is stopped at each write and each sync of
+// DB/STORE.DB and its WAL in turn (by a kill, and by a failure of that one
+// operation), then runs again without faults until one finishes. The store
+// then holds every game, player, kill and line of chat of a run that was
+// never stopped, once: a commit cut short is either whole on the disk or not
+// there, and SQLite's recovery of its WAL goes through the same file system.
+class StoreCommitStopped : public testing::ScratchDir,
+                           public ::testing::WithParamInterface<const Flavor*> {
+ protected:
+  const Flavor& flavor() const { return *GetParam(); }
+
+  void Prepare() {
+    for (const auto& entry : fs::directory_iterator(dir())) fs::remove_all(entry.path());
+    fs::create_directories("LOGS");
+    fs::create_directories("DB");
+    WriteHostFile("GAMES.LOG", CrashLog());
+    WriteHostFile("zrp.cfg", Config(flavor(), "MOVE", true));
+  }
+
+  // What the store holds of the games, by SQLite's own file access: every
+  // column of the per-game tables but the log row, which each run that reads
+  // the log adds anew.
+  static std::vector<std::string> Contents() {
+    store::SqliteDb db("DB/STORE.DB");
+    std::vector<std::string> rows;
+    for (const char* table : {"games", "game_players", "kills", "chat", "game_player_weapons"}) {
+      std::string columns;
+      for (const std::string& name :
+           testing::Rows(db, std::string("SELECT name FROM pragma_table_info('") + table +
+                                 "') WHERE name NOT IN ('log_id', 'player_id')")) {
+        columns += (columns.empty() ? "" : ", ") + name;
+      }
+      rows.push_back(table);
+      for (const std::string& row :
+           testing::Rows(db, "SELECT " + columns + " FROM " + table + " ORDER BY " + columns)) {
+        rows.push_back(row);
+      }
+    }
+    for (const std::string& row :
+         testing::Rows(db,
+                       "SELECT p.key, gp.game_number, gp.slot FROM game_players gp "
+                       "JOIN players p USING (player_id) ORDER BY 2, 3")) {
+      rows.push_back(row);
+    }
+    return rows;
+  }
+};
+
+TEST_P(StoreCommitStopped, EveryWriteAndSyncOfTheStoreInTurnLosesNothingAndDoublesNothing) {
+  Prepare();
+  const Outcome reference = RunOnce(flavor());
+  ASSERT_TRUE(reference.finished) << reference.output;
+  const std::vector<std::string> expected = Contents();
+  ASSERT_GT(expected.size(), 12u);  // more than the table names and the three games
+
+  // Each stop as RunOnce takes it: a kill after so many changing operations,
+  // a failure of the nth operation of all.
+  struct Point {
+    Stop stop;
+    long n;
+    std::string name;
+  };
+  std::vector<Point> points;
+  const std::string store = std::string("DB") + flavor().separator + "STORE.DB";
+  long changing = 0;
+  bool walSynced = false;
+  for (std::size_t i = 0; i < reference.journal.size(); ++i) {
+    const auto& record = reference.journal[i];
+    const bool ofStore = record.path.starts_with(store);
+    if (ofStore && (record.op == FileOp::kWrite || record.op == FileOp::kSync)) {
+      const std::string what = Describe(record) + " (operation " + std::to_string(i + 1) + ")";
+      points.push_back({Stop::kKill, changing, "kill before " + what});
+      points.push_back({Stop::kFail, static_cast<long>(i + 1), "failure of " + what});
+      walSynced = walSynced || (record.op == FileOp::kSync && record.path == store + "-wal");
+    }
+    if (FileOps::Changing().Has(record.op)) ++changing;
+  }
+  // The commits of the store reach its WAL through the file system.
+  ASSERT_TRUE(walSynced);
+
+  for (const Point& point : points) {
+    Prepare();
+    Outcome first = RunOnce(flavor(), point.stop, point.n);
+    ASSERT_TRUE(first.struck) << point.name << " did not strike";
+    Outcome last;
+    for (int retry = 1; retry == 1 || (!last.finished && retry <= kMaxRetries); ++retry) {
+      last = RunOnce(flavor());
+    }
+    ASSERT_TRUE(last.finished) << point.name << ": no run finishes; the last printed\n"
+                               << last.output;
+    EXPECT_EQ(Contents(), expected) << point.name << "\nfirst run printed\n" << first.output;
+    if (HasFailure()) return;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothBuilds, StoreCommitStopped, ::testing::ValuesIn(testing::kBothFlavors),
+                         [](const auto& p) { return std::string(p.param->dos ? "Dos" : "Linux"); });
 
 INSTANTIATE_TEST_SUITE_P(BothBuilds, FullArchive, ::testing::ValuesIn(testing::kBothFlavors),
                          [](const auto& p) { return std::string(p.param->dos ? "Dos" : "Linux"); });

@@ -5,6 +5,7 @@
 // rotated (copied and cut, renamed, replaced), a log that runs past the safe
 // point's game, and a kill at any point of a following run.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -26,6 +27,8 @@
 #include "platform/dos_file_system.h"
 #include "platform/posix_file_system.h"
 #include "run/program.h"
+#include "store/sqlite_db.h"
+#include "store_test_support.h"
 #include "test_support.h"
 
 namespace zrp {
@@ -120,9 +123,15 @@ std::vector<LogCase> LogCases() {
 
 // The log's reading: the classic one, or each game by its own dialect.
 std::string g_dialectLine;
+// A further setting line of the following runs' settings (none when empty).
+std::string g_extraLine;
+// A further setting line of every run's settings (none when empty).
+std::string g_bothLine;
 
 std::string Config(const Flavor& flavor, bool follow) {
   std::string text = g_dialectLine.empty() ? "" : g_dialectLine + std::string(flavor.lineEnd);
+  if (follow && !g_extraLine.empty()) text += g_extraLine + std::string(flavor.lineEnd);
+  if (!g_bothLine.empty()) text += g_bothLine + std::string(flavor.lineEnd);
   for (std::string_view line :
        {"LOGFILE=GAMES.LOG", "LOCALDATABASE=TRUE", "PROCESSCHATLOGS=TRUE", "LOGZEROTIMES=TRUE"}) {
     text += line;
@@ -407,6 +416,481 @@ TEST_P(FollowTest, AKillAtAnyPointOfAFollowingRunLosesNoGameAndStoresNoneTwice) 
     if (HasFailure()) return;
   }
 }
+
+// The ways a log is rotated, as the rotation tools do it. The server writes
+// on into the log's name after each (a renamed log is reopened at once).
+enum class Rotation { kCopyTruncate, kRename, kDated, kCompress, kOldDir };
+
+const char* NameOf(Rotation rotation) {
+  switch (rotation) {
+    case Rotation::kCopyTruncate: return "copytruncate";
+    case Rotation::kRename: return "rename";
+    case Rotation::kDated: return "dated";
+    case Rotation::kCompress: return "compress";
+    case Rotation::kOldDir: return "olddir";
+  }
+  return "";
+}
+
+void WriteGzip(const fs::path& path, const std::string& bytes) {
+  gzFile out = gzopen(path.c_str(), "wb");
+  ASSERT_NE(out, nullptr);
+  if (!bytes.empty()) gzwrite(out, bytes.data(), static_cast<unsigned>(bytes.size()));
+  gzclose(out);
+}
+
+// A server's log in `folder` (GAMES.LOG) and its rotations; the olddir kind
+// moves the rotated files into `old`.
+class RotatingLog {
+ public:
+  RotatingLog(fs::path folder, fs::path old, Rotation rotation)
+      : folder_(std::move(folder)), old_(std::move(old)), rotation_(rotation) {}
+
+  void Write(std::string_view bytes) { AppendHostFile(folder_ / "GAMES.LOG", bytes); }
+
+  void Rotate() {
+    const fs::path log = folder_ / "GAMES.LOG";
+    switch (rotation_) {
+      case Rotation::kCopyTruncate:
+        Shift(folder_, "");
+        fs::copy_file(log, folder_ / "GAMES.LOG.1");
+        fs::resize_file(log, 0);
+        break;
+      case Rotation::kRename:
+        Shift(folder_, "");
+        fs::rename(log, folder_ / "GAMES.LOG.1");
+        WriteHostFile(log, "");
+        break;
+      case Rotation::kDated: {
+        char name[32];
+        std::snprintf(name, sizeof name, "GAMES.LOG-202701%02d", rotations_ + 1);
+        fs::rename(log, folder_ / name);
+        WriteHostFile(log, "");
+        break;
+      }
+      case Rotation::kCompress:
+        // Compressed at once (no delay): the copy never lies there plain.
+        Shift(folder_, ".gz");
+        WriteGzip(folder_ / "GAMES.LOG.1.gz", ReadHostFile(log));
+        fs::resize_file(log, 0);
+        break;
+      case Rotation::kOldDir:
+        fs::create_directories(old_);
+        Shift(old_, "");
+        fs::rename(log, old_ / "GAMES.LOG.1");
+        WriteHostFile(log, "");
+        break;
+    }
+    ++rotations_;
+  }
+
+ private:
+  void Shift(const fs::path& folder, const std::string& ext) {
+    for (int k = rotations_; k >= 1; --k) {
+      const fs::path from = folder / ("GAMES.LOG." + std::to_string(k) + ext);
+      if (fs::exists(from)) fs::rename(from, folder / ("GAMES.LOG." + std::to_string(k + 1) + ext));
+    }
+  }
+
+  fs::path folder_;
+  fs::path old_;
+  Rotation rotation_;
+  int rotations_ = 0;
+};
+
+constexpr Rotation kRotations[] = {Rotation::kCopyTruncate, Rotation::kRename, Rotation::kDated,
+                                   Rotation::kCompress, Rotation::kOldDir};
+
+// Six games; each game's first and last byte.
+std::string SixGames() {
+  return ReadHostFile(Source("tests/golden/database/runs/1/GAMES.LOG")) +
+         ReadHostFile(Source("tests/golden/database/runs/2/GAMES.LOG")) +
+         ReadHostFile(Source("tests/golden/teams/runs/1/GAMES.LOG"));
+}
+
+std::vector<std::pair<std::size_t, std::size_t>> GameSpans(const std::string& log) {
+  std::vector<std::pair<std::size_t, std::size_t>> spans;
+  std::size_t from = 0;
+  for (std::size_t at = log.find("ShutdownGame:"); at != std::string::npos;
+       at = log.find("ShutdownGame:", at + 1)) {
+    const std::size_t end = log.find('\n', at) + 1;
+    spans.push_back({from, end});
+    from = end;
+  }
+  return spans;
+}
+
+class RotationTest : public FollowTest {
+ protected:
+  void SetUp() override {
+    FollowTest::SetUp();
+    g_extraLine = "ROTATEDLOGDIR=" + (dir() / "old").string();
+  }
+  void TearDown() override {
+    g_extraLine.clear();
+    FollowTest::TearDown();
+  }
+
+  // Follows `log` in a fresh folder: writes up to each cut in turn, rotates
+  // at each of `rotations` (offsets) and runs at each of `runs` (offsets),
+  // then writes the rest and runs; the runs' output joined.
+  std::string FollowRotating(const std::string& log, Rotation rotation,
+                             std::vector<std::pair<std::size_t, bool>> steps) {
+    fs::remove_all(dir() / "old");
+    Fresh(dir() / "follow", true);
+    WriteHostFile(dir() / "follow" / "GAMES.LOG", "");
+    fs::current_path(dir() / "follow");
+    RotatingLog server(dir() / "follow", dir() / "old", rotation);
+    std::string output;
+    std::size_t written = 0;
+    steps.push_back({log.size(), false});
+    for (const auto& [at, rotate] : steps) {
+      server.Write(std::string_view(log).substr(written, at - written));
+      written = at;
+      if (rotate) {
+        server.Rotate();
+        continue;
+      }
+      RunResult run = RunIn(flavor());
+      EXPECT_EQ(run.code, 0) << run.output;
+      output += run.output;
+    }
+    fs::current_path(dir());
+    return output;
+  }
+};
+
+// Two and three rotations between two runs, and within one game, of every
+// kind, and a rotation while the stored position is still at the log's
+// first byte: every game is stored once, as one run over the log stores it.
+TEST_P(RotationTest, EveryRotatedFileIsReadInOrderAndAGameThatSpansFilesCountsOnce) {
+  const std::string log = SixGames();
+  const auto games = GameSpans(log);
+  ASSERT_EQ(games.size(), 6u);
+  auto inside = [&](std::size_t game, double part) {
+    const auto [from, to] = games[game];
+    return from + static_cast<std::size_t>(static_cast<double>(to - from) * part);
+  };
+  const auto expected = OneRun(log);
+  const struct {
+    const char* name;
+    std::vector<std::pair<std::size_t, bool>> steps;  // (offset, rotate rather than run)
+  } kCases[] = {
+      {"two between runs",
+       {{inside(1, 0.5), false}, {inside(2, 0.5), true}, {inside(4, 0.5), true}}},
+      {"three between runs",
+       {{inside(1, 0.5), false},
+        {inside(2, 0.5), true},
+        {inside(3, 0.5), true},
+        {inside(4, 0.5), true}}},
+      {"two within one game",
+       {{inside(2, 0.1), false}, {inside(2, 0.4), true}, {inside(2, 0.7), true}}},
+      {"three within one game",
+       {{inside(2, 0.1), false},
+        {inside(2, 0.3), true},
+        {inside(2, 0.5), true},
+        {inside(2, 0.8), true}}},
+      {"at position 0", {{inside(0, 0.3), false}, {inside(0, 0.6), true}, {inside(3, 0.5), true}}},
+      {"at a game's end",
+       {{games[1].second, false}, {games[2].second, true}, {inside(4, 0.2), true}}},
+  };
+  for (Rotation rotation : kRotations) {
+    for (const auto& c : kCases) {
+      const std::string name = std::string(NameOf(rotation)) + ", " + c.name;
+      const std::string output = FollowRotating(log, rotation, c.steps);
+      testing::ExpectSameFiles(expected, Tree(dir() / "follow"), name);
+      EXPECT_EQ(output.find("first byte"), std::string::npos) << name << "\n" << output;
+      if (HasFailure()) return;
+    }
+  }
+}
+
+TEST_P(RotationTest, TheRotatedFilesAreNamedInTheirOrder) {
+  const std::string log = SixGames();
+  const auto games = GameSpans(log);
+  const std::string output = FollowRotating(log, Rotation::kCopyTruncate,
+                                            {{games[1].second + 5, false},
+                                             {games[2].second + 5, true},
+                                             {games[3].second + 5, true},
+                                             {games[4].second + 5, true}});
+  EXPECT_NE(output.find("The log has been rotated: the rest of GAMES.LOG.3 is read first, then "
+                        "GAMES.LOG.2 and GAMES.LOG.1.\n"),
+            std::string::npos)
+      << output;
+}
+
+// The file that holds the stored position deleted before the next run (a
+// rotation that keeps too few files): one line says how much of it was not
+// read, and the run goes on from the oldest file there is.
+TEST_P(RotationTest, AMissingFileOfThePositionIsToldAndTheOldestFileReadOn) {
+  const std::string log = SixGames();
+  const auto games = GameSpans(log);
+  const std::size_t stop = games[0].second;  // the first run's safe point
+  const std::size_t run = (games[1].first + games[1].second) / 2;
+  const std::size_t first = games[2].first + 40;
+  const std::size_t second = games[4].first + 40;
+  fs::remove_all(dir() / "old");
+  Fresh(dir() / "follow", true);
+  fs::current_path(dir() / "follow");
+  RotatingLog server(dir() / "follow", dir() / "old", Rotation::kCopyTruncate);
+  server.Write(log.substr(0, run));
+  ASSERT_EQ(RunIn(flavor()).code, 0);
+  server.Write(log.substr(run, first - run));
+  server.Rotate();
+  server.Write(log.substr(first, second - first));
+  server.Rotate();
+  server.Write(log.substr(second));
+  fs::remove("GAMES.LOG.2");
+  RunResult after = RunIn(flavor());
+  ASSERT_EQ(after.code, 0) << after.output;
+  fs::current_path(dir());
+  // The first run saw the log up to `run`: at least that much was not read.
+  EXPECT_NE(after.output.find("The file of the stored position is gone, and at least " +
+                              std::to_string(run - stop) +
+                              " bytes of it were not read: reading goes on from the oldest "
+                              "rotated log, GAMES.LOG.1.\n"),
+            std::string::npos)
+      << after.output;
+  // What the runs had: the games up to the position, then the files left.
+  testing::ExpectSameFiles(OneRun(log.substr(0, stop) + log.substr(first)), Tree(dir() / "follow"),
+                           "missing file");
+}
+
+// A numbered file missing between the file of the position and the newer
+// ones: one line says so, and the rest is read as it is there.
+TEST_P(RotationTest, AMissingMiddleFileIsTold) {
+  const std::string log = SixGames();
+  const auto games = GameSpans(log);
+  Fresh(dir() / "follow", true);
+  fs::current_path(dir() / "follow");
+  RotatingLog server(dir() / "follow", dir() / "old", Rotation::kRename);
+  const std::size_t run = (games[1].first + games[1].second) / 2;
+  server.Write(log.substr(0, run));
+  ASSERT_EQ(RunIn(flavor()).code, 0);
+  std::size_t written = run;
+  for (std::size_t game : {2, 3, 4}) {
+    server.Write(log.substr(written, games[game].second - written));
+    written = games[game].second;
+    server.Rotate();
+  }
+  server.Write(log.substr(written));
+  // The middle one of GAMES.LOG.3 (the position), .2 and .1.
+  const std::string middle = ReadHostFile("GAMES.LOG.2");
+  fs::remove("GAMES.LOG.2");
+  RunResult after = RunIn(flavor());
+  ASSERT_EQ(after.code, 0) << after.output;
+  fs::current_path(dir());
+  EXPECT_NE(after.output.find("A rotated log is missing between GAMES.LOG.3 and GAMES.LOG.1: what "
+                              "it held is not read.\n"),
+            std::string::npos)
+      << after.output;
+  const std::size_t gap = log.find(middle);
+  ASSERT_NE(gap, std::string::npos);
+  testing::ExpectSameFiles(OneRun(log.substr(0, gap) + log.substr(gap + middle.size())),
+                           Tree(dir() / "follow"), "missing middle file");
+}
+
+// Rotations, appends and runs in random order: every trial ends as one run
+// over the whole log does.
+TEST_P(RotationTest, RandomRotationsAppendsAndRunsEqualOneRun) {
+  const std::string log = SixGames();
+  auto expected = OneRun(log);
+  expected.erase("DB/PAGES.MAN");
+  std::mt19937 random(30);
+  const int trials = 1000;
+  int differing = 0;
+  for (int trial = 0; trial < trials; ++trial) {
+    const Rotation rotation = kRotations[random() % std::size(kRotations)];
+    // Rotated files from before the first run are no part of what it follows.
+    std::size_t at = random() % (log.size() / 4);
+    std::vector<std::pair<std::size_t, bool>> steps = {{at, false}};
+    for (;;) {
+      at += random() % (log.size() / 4);
+      if (at >= log.size()) break;
+      steps.push_back({at, random() % 2 == 0});
+    }
+    std::ostringstream what;
+    what << "trial " << trial << " (" << NameOf(rotation) << "):";
+    for (const auto& [offset, rotate] : steps) what << ' ' << (rotate ? 'r' : 'f') << offset;
+    FollowRotating(log, rotation, steps);
+    std::map<std::string, std::string> tree = Tree(dir() / "follow");
+    tree.erase("DB/PAGES.MAN");  // the pages' time stamps
+    if (tree != expected) {
+      ++differing;
+      ADD_FAILURE() << what.str();
+      if (differing > 3) break;
+    }
+  }
+  EXPECT_EQ(differing, 0) << "of " << trials << " trials";
+}
+
+// A server killed mid-game and started again: the next game's start line ends
+// the crashed game, and the next game is dated and timed by its own start
+// line. Then a tournament whose map restarts itself: the stamps go on from
+// the restart, and the next round is timed from its own start line.
+std::string CrashAndRestart() {
+  std::string log;
+  auto line = [&](std::string_view text) {
+    log += text;
+    log += '\n';
+  };
+  const std::string init = R"(InitGame: \sv_hostname\test\fraglimit\20\timelimit\10\mapname\)";
+  line("  0:00 ------------------------------------------------------------");
+  line("  0:00 " + init + R"(q3dm1\g_gametype\0\g_timestamp\2027-01-03 03:20:00)");
+  line(R"(  0:05 ClientUserinfoChanged: 0 n\Alpha\t\0\model\sarge)");
+  line(R"(  0:05 ClientUserinfoChanged: 1 n\Beta\t\0\model\doom)");
+  line("  0:30 Kill: 0 1 7: Alpha killed Beta by MOD_ROCKET_SPLASH");
+  line("  1:40 Kill: 1 0 10: Beta killed Alpha by MOD_RAILGUN");
+  line("  1:45 Item: 0 weapon_rocketlauncher");
+  // The crash: no end line; the restarted server begins again.
+  line("  0:00 ------------------------------------------------------------");
+  line("  0:00 " + init + R"(q3dm2\g_gametype\0\g_timestamp\2027-01-03 03:30:34)");
+  line(R"(  0:10 ClientUserinfoChanged: 0 n\Alpha\t\0\model\sarge)");
+  line(R"(  0:10 ClientUserinfoChanged: 1 n\Beta\t\0\model\doom)");
+  line("  0:20 Kill: 0 1 7: Alpha killed Beta by MOD_ROCKET_SPLASH");
+  line("  1:10 Kill: 0 1 10: Alpha killed Beta by MOD_RAILGUN");
+  line("  2:00 Exit: Timelimit hit.");
+  line("  2:00 score: 2  ping: 0  client: 0 Alpha");
+  line("  2:00 score: 0  ping: 0  client: 1 Beta");
+  line("  2:16 ShutdownGame:");
+  line("  2:16 ------------------------------------------------------------");
+  // A tournament: two rounds, the second after the map's own restart.
+  for (const auto& [start, base] : {std::pair{"0:00", 0}, std::pair{"2:16", 136}}) {
+    auto at = [&, b = base](int seconds) {
+      const int t = b + seconds;
+      char stamp[16];
+      std::snprintf(stamp, sizeof stamp, "%3d:%02d ", t / 60, t % 60);
+      return std::string(stamp);
+    };
+    line(std::string("  ") + start + " " + init +
+         R"(q3tourney2\g_gametype\1\g_timestamp\2027-01-03 03:3)" + (base ? "5" : "3") + ":00");
+    line(at(10) + R"(ClientUserinfoChanged: 0 n\Alpha\t\0\model\sarge)");
+    line(at(10) + R"(ClientUserinfoChanged: 1 n\Beta\t\0\model\doom)");
+    line(at(40) + "Kill: 0 1 7: Alpha killed Beta by MOD_ROCKET_SPLASH");
+    line(at(100) + "Kill: 1 0 7: Beta killed Alpha by MOD_ROCKET_SPLASH");
+    line(at(110) + "Exit: Fraglimit hit.");
+    line(at(110) + "score: 1  ping: 0  client: 0 Alpha");
+    line(at(110) + "score: 1  ping: 0  client: 1 Beta");
+    line(at(116) + "ShutdownGame:");
+    line(at(116) + "------------------------------------------------------------");
+  }
+  return log;
+}
+
+// What the store keeps of each game's time: its clock and its date.
+std::vector<std::string> StoredTimes(const fs::path& folder) {
+  store::SqliteDb db((folder / "DB" / "STORE.DB").string());
+  return testing::Rows(db,
+                       "SELECT game_number, map, start_time, end_time, duration_minutes, date, "
+                       "date_source FROM games ORDER BY game_number");
+}
+
+// Following runs cut at every line end of the crash and the restart, by
+// every reading: the same games, times and dates as one run.
+TEST_P(FollowTest, AResumeAfterACrashOrAMapRestartKeepsTheNextGamesDateAndClock) {
+  const std::string log = CrashAndRestart();
+  std::vector<std::size_t> lines;
+  for (std::size_t at = log.find('\n'); at != std::string::npos; at = log.find('\n', at + 1)) {
+    lines.push_back(at + 1);
+  }
+  g_bothLine = "SQLDATABASE=TRUE";
+  for (const char* dialect : {"", "LOGDIALECT=AUTO", "LOGDIALECT=OPENARENA"}) {
+    g_dialectLine = dialect;
+    auto expected = OneRun(log);
+    const auto times = StoredTimes(dir() / "one");
+    if (*dialect != '\0') {
+      // The classic reading ends games only at their end lines.
+      ASSERT_EQ(times.size(), 4u) << dialect;
+      // Each game dated by its own start line.
+      EXPECT_NE(times[1].find("2027-01-03 03:30:34|g_timestamp"), std::string::npos) << times[1];
+    }
+    // Every single cut, then all of them.
+    std::vector<std::vector<std::size_t>> runs;
+    for (std::size_t cut : lines) runs.push_back({cut});
+    runs.push_back(lines);
+    for (const auto& cuts : runs) {
+      const std::string what = std::string(dialect) + ", cut at " + std::to_string(cuts.front()) +
+                               (cuts.size() > 1 ? " and every line" : "");
+      auto followed = Follow(log, cuts);
+      expected.erase("DB/STORE.DB");
+      followed.erase("DB/STORE.DB");
+      testing::ExpectSameFiles(expected, followed, what);
+      EXPECT_EQ(StoredTimes(dir() / "follow"), times) << what;
+      if (HasFailure()) break;
+    }
+    if (HasFailure()) break;
+  }
+  g_dialectLine.clear();
+  g_bothLine.clear();
+}
+
+// Two working folders whose DB is one folder (a link): the second one's run
+// is refused, naming both folders, and changes nothing; the first goes on.
+TEST_P(FollowTest, ADatabaseFolderThatHoldsAnotherFoldersPositionIsRefused) {
+  const std::string log = SixGames();
+  Fresh(dir() / "a", true);
+  Fresh(dir() / "b", true);
+  fs::remove_all(dir() / "b" / "DB");
+  fs::create_directory_symlink(dir() / "a" / "DB", dir() / "b" / "DB");
+  WriteHostFile(dir() / "a" / "GAMES.LOG", log.substr(0, log.size() / 2));
+  WriteHostFile(dir() / "b" / "GAMES.LOG", log);
+  fs::current_path(dir() / "a");
+  ASSERT_EQ(RunIn(flavor()).code, 0);
+  const auto before = Tree(dir() / "a");
+  const std::string record = ReadHostFile(dir() / "a" / "DB" / "COMMIT.REC");
+
+  fs::current_path(dir() / "b");
+  RunResult refused = RunIn(flavor());
+  EXPECT_EQ(refused.code, 78);
+  const std::string a = fs::canonical(dir() / "a").string();
+  const std::string b = fs::canonical(dir() / "b").string();
+  EXPECT_NE(refused.output.find("The folder DB holds the follow position of the working folder " +
+                                a + ", not of this one, " + b + "." + "\n" +
+                                "Give each working folder a DB folder of its own.\n"),
+            std::string::npos)
+      << refused.output;
+  EXPECT_EQ(Tree(dir() / "a"), before);
+  EXPECT_EQ(ReadHostFile(dir() / "a" / "DB" / "COMMIT.REC"), record);
+  EXPECT_FALSE(fs::exists(dir() / "b" / "LOGS" / "INDEX.HTM"));
+
+  fs::current_path(dir() / "a");
+  AppendHostFile("GAMES.LOG", log.substr(log.size() / 2));
+  RunResult goesOn = RunIn(flavor());
+  EXPECT_EQ(goesOn.code, 0) << goesOn.output;
+  fs::current_path(dir());
+  testing::ExpectSameFiles(OneRun(log), Tree(dir() / "a"), "the first folder");
+}
+
+// The log of a real server (bots, rotations, a crash), followed through
+// rotations of three kinds at random points, with runs between them: the
+// same games, times and dates as one run, by each game's own dialect.
+TEST_P(RotationTest, ARealServersLogFollowedThroughItsRotationsEqualsOneRun) {
+  const std::string log = ReadHostFile(RealLogs() / "oa088-live-bots-rotations.log");
+  if (log.empty()) GTEST_SKIP() << "the real logs are not there";
+  g_dialectLine = "LOGDIALECT=AUTO";
+  g_bothLine = "SQLDATABASE=TRUE";
+  auto expected = OneRun(log);
+  expected.erase("DB/STORE.DB");
+  const auto times = StoredTimes(dir() / "one");
+  EXPECT_GE(times.size(), 60u);
+  std::mt19937 random(88);
+  for (Rotation rotation : {Rotation::kCopyTruncate, Rotation::kRename, Rotation::kCompress}) {
+    std::set<std::size_t> points;
+    while (points.size() < 14) points.insert(random() % log.size());
+    std::vector<std::pair<std::size_t, bool>> steps;
+    for (std::size_t at : points) steps.push_back({at, !steps.empty() && random() % 2 == 0});
+    FollowRotating(log, rotation, steps);
+    auto followed = Tree(dir() / "follow");
+    followed.erase("DB/STORE.DB");
+    testing::ExpectSameFiles(expected, followed, NameOf(rotation));
+    EXPECT_EQ(StoredTimes(dir() / "follow"), times) << NameOf(rotation);
+  }
+  g_dialectLine.clear();
+  g_bothLine.clear();
+}
+
+INSTANTIATE_TEST_SUITE_P(BothBuilds, RotationTest, ::testing::ValuesIn(testing::kBothFlavors),
+                         [](const auto& p) { return p.param->dos ? "Dos" : "Linux"; });
 
 INSTANTIATE_TEST_SUITE_P(BothBuilds, FollowTest, ::testing::ValuesIn(testing::kBothFlavors),
                          [](const auto& p) { return p.param->dos ? "Dos" : "Linux"; });

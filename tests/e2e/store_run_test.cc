@@ -18,6 +18,7 @@
 
 #include "e2e/program_runner.h"
 #include "model/tables.h"
+#include "platform/build.h"
 #include "platform/run_stop.h"
 #include "store/store.h"
 #include "store_test_support.h"
@@ -300,6 +301,56 @@ TEST_F(StoreRun, TheStoreFollowsTheCountOfTheGamesDatabase) {
   EXPECT_EQ(Rows(db, "SELECT game_number, map, imported FROM games"),
             (std::vector<std::string>{"1|q3dm7|0", "2|q3ctf1|1"}));
   EXPECT_EQ(One(db, "SELECT count(*) FROM players WHERE name = 'Ghost'"), "0");
+}
+
+// The store is the fuller record: a GAMES.QDB that is gone is written again
+// from it (the same bytes, the same pages), never the store cut back to an
+// empty count; the advice for a damaged one says that moving it away loses
+// nothing.
+TEST_F(StoreRun, AMissingGamesDatabaseIsWrittenAgainFromTheStore) {
+  WriteHostFile("GAMES.LOG", ReadHostFile(GoldenRuns() / "1" / "GAMES.LOG"));
+  WriteHostFile("zrp.cfg", Config({"LOGFILE=GAMES.LOG", "LOCALDATABASE=TRUE", "SQLDATABASE=TRUE",
+                                   "LOGACTION=KILL"}));
+  ASSERT_EQ(RunProgram(dir()).exitCode, 0);
+  ASSERT_FALSE(fs::exists("GAMES.LOG"));
+  const std::string database = ReadHostFile("DB/GAMES.QDB");
+  auto pages = testing::WorkingTree();
+
+  std::string damaged = database;
+  damaged[0] = static_cast<char>(damaged[0] ^ 0x55);
+  WriteHostFile("DB/GAMES.QDB", damaged);
+  auto refused = RunProgram(dir());
+  EXPECT_NE(refused.exitCode, 0);
+  EXPECT_NE(refused.output.find("please delete \"DB\\GAMES.QDB\""), std::string::npos)
+      << refused.output;
+  // In the build's own spelling of the paths.
+  const std::string folder = std::string("DB") + Flavor::Native().separator;
+  EXPECT_NE(
+      refused.errors.find("hint: " + folder + "STORE.DB keeps every stored game: move " + folder +
+                          "GAMES.QDB away, and the next run (with SQLDATABASE=TRUE) writes "
+                          "it again from the store\n"),
+      std::string::npos)
+      << refused.errors;
+
+  fs::remove("DB/GAMES.QDB");
+  auto rebuilt = RunProgram(dir());
+  ASSERT_EQ(rebuilt.exitCode, 0) << rebuilt.output;
+  EXPECT_NE(
+      rebuilt.output.find(
+          folder + "GAMES.QDB is missing: it is written again from the 2 games of the store.\n"),
+      std::string::npos)
+      << rebuilt.output;
+  EXPECT_EQ(ReadHostFile("DB/GAMES.QDB"), database);
+  auto now = testing::WorkingTree();
+  pages.erase("DB/STORE.DB");
+  now.erase("DB/STORE.DB");
+  EXPECT_EQ(now, pages);
+
+  // And the next log's games go on from there.
+  WriteHostFile("GAMES.LOG", ReadHostFile(GoldenRuns() / "2" / "GAMES.LOG"));
+  ASSERT_EQ(RunProgram(dir()).exitCode, 0);
+  SqliteDb db("DB/STORE.DB");
+  EXPECT_EQ(One(db, "SELECT count(*) FROM games"), "3");
 }
 
 TEST_F(StoreRun, TheStoreNeedsTheGamesDatabase) {

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <vector>
 
 #include "platform/run_stop.h"
@@ -108,6 +109,82 @@ class WindowsFile : public File {
     }
   }
 
+  std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t n) override {
+    auto* out = static_cast<char*>(buffer);
+    std::size_t total = 0;
+    while (total < n) {
+      DWORD want = n - total > 0x40000000 ? 0x40000000 : static_cast<DWORD>(n - total);
+      DWORD got = 0;
+      OVERLAPPED at = At(offset + total);
+      if (!::ReadFile(handle_, out + total, want, &got, &at)) {
+        if (::GetLastError() == ERROR_HANDLE_EOF) break;
+        throw RunStop::FileError(LastErrno(), "read", path());
+      }
+      if (got == 0) break;
+      total += got;
+    }
+    return total;
+  }
+
+  void WriteAt(std::uint64_t offset, const void* data, std::size_t n) override {
+    const char* p = static_cast<const char*>(data);
+    while (n > 0) {
+      DWORD want = n > 0x40000000 ? 0x40000000 : static_cast<DWORD>(n);
+      DWORD put = 0;
+      OVERLAPPED at = At(offset);
+      if (!::WriteFile(handle_, p, want, &put, &at)) {
+        throw RunStop::FileError(LastErrno(), "write", path());
+      }
+      if (put == 0) throw RunStop::FileError(ENOSPC, "write", path());
+      p += put;
+      offset += put;
+      n -= put;
+    }
+  }
+
+  // Locks of the handle, as the host's database library takes them.
+  bool TryLock(std::uint64_t offset, std::uint64_t length, LockKind kind) override {
+    OVERLAPPED at = At(offset);
+    DWORD flags = LOCKFILE_FAIL_IMMEDIATELY;
+    if (kind == LockKind::kExclusive) flags |= LOCKFILE_EXCLUSIVE_LOCK;
+    if (::LockFileEx(handle_, flags, 0, static_cast<DWORD>(length),
+                     static_cast<DWORD>(length >> 32), &at)) {
+      return true;
+    }
+    DWORD code = ::GetLastError();
+    if (code == ERROR_LOCK_VIOLATION || code == ERROR_IO_PENDING) return false;
+    throw RunStop::FileError(ErrnoOf(code), "lock", path());
+  }
+
+  void Unlock(std::uint64_t offset, std::uint64_t length) override {
+    OVERLAPPED at = At(offset);
+    if (!::UnlockFileEx(handle_, 0, static_cast<DWORD>(length), static_cast<DWORD>(length >> 32),
+                        &at)) {
+      throw RunStop::FileError(LastErrno(), "lock", path());
+    }
+  }
+
+  // A view starts on the allocation granularity; what is returned is
+  // `offset` in it.
+  void* MapShared(std::uint64_t offset, std::size_t length) override {
+    const std::uint64_t grain = Granularity();
+    const std::uint64_t start = offset - offset % grain;
+    HANDLE mapping = ::CreateFileMappingW(handle_, nullptr, PAGE_READWRITE, 0, 0, nullptr);
+    if (!mapping) throw RunStop::FileError(LastErrno(), "map", path());
+    void* view =
+        ::MapViewOfFile(mapping, FILE_MAP_READ | FILE_MAP_WRITE, static_cast<DWORD>(start >> 32),
+                        static_cast<DWORD>(start), length + (offset - start));
+    DWORD code = ::GetLastError();
+    ::CloseHandle(mapping);  // the view keeps what it maps
+    if (!view) throw RunStop::FileError(ErrnoOf(code), "map", path());
+    return static_cast<char*>(view) + (offset - start);
+  }
+
+  void Unmap(void* address, std::size_t /*length*/) override {
+    const std::uintptr_t before = reinterpret_cast<std::uintptr_t>(address) % Granularity();
+    ::UnmapViewOfFile(static_cast<char*>(address) - before);
+  }
+
   void Seek(std::uint64_t offset) override {
     LARGE_INTEGER to;
     to.QuadPart = static_cast<LONGLONG>(offset);
@@ -168,6 +245,18 @@ class WindowsFile : public File {
   }
 
  private:
+  static OVERLAPPED At(std::uint64_t offset) {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    return at;
+  }
+  static std::uint64_t Granularity() {
+    SYSTEM_INFO info;
+    ::GetSystemInfo(&info);
+    return info.dwAllocationGranularity;
+  }
+
   HANDLE handle_;
 };
 
@@ -353,6 +442,9 @@ std::unique_ptr<File> WindowsFileSystem::Open(std::string_view path, OpenMode mo
     case OpenMode::kCreate:
       access = GENERIC_WRITE, disposition = CREATE_ALWAYS;
       name = HostName(CapitalizeLastPart(path));
+      break;
+    case OpenMode::kUpdate:
+      access = GENERIC_READ | GENERIC_WRITE, disposition = OPEN_ALWAYS, name = HostName(path);
       break;
   }
   Walk walk(*this, path);

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_system_checks_test.h"
 #include "platform/native.h"
 #include "platform/run_stop.h"
 #include "platform/windows_names.h"
@@ -370,6 +371,12 @@ TEST_F(WindowsFileSystemTest, LinksBelowLogsAreNeverFollowed) {
   ::RemoveDirectoryW(L"SITE\\00000001.LOG");
   ::RemoveDirectoryW(L"LOGS");
   Clean({"SITE\\CHATLOG.1", "OUTSIDE\\VICTIM"}, {"OUTSIDE", "SITE"});
+}
+
+// Locks belong to the handle: two opens of one file keep each other out, as
+// SQLite's own file access on Windows has them; mappings see the file's bytes.
+TEST_F(WindowsFileSystemTest, OpenFilesLockAndMapTheSameBytes) {
+  testing::CheckLocksAndMappings(fs_);
 }
 
 TEST(WindowsErrors, AreThePosixBuildsNumbers) {
