@@ -15,8 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::WriteFile("GAMES.LOG", std::string_view(reinterpret_cast<const char*>(data), size));
     fuzz::FuzzPlatform platform(*flavor);
     RunContext ctx(platform.platform());
-    ctx.settings.PROCESSCHATLOGS = true;
-    ctx.settings.LOGZEROTIMES = true;
+    ctx.settings.processChatLogs = true;
+    ctx.settings.logZeroTimes = true;
     ResetGame(ctx.game);
     try {
       std::string_view log = "GAMES.LOG";

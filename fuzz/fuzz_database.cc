@@ -47,11 +47,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       Prepare(bytes);
       fuzz::FuzzPlatform platform(*flavor);
       RunContext ctx(platform.platform());
-      ctx.settings.LOCALDATABASE = true;
-      ctx.settings.LINKLEVELSHOTS = true;
+      ctx.settings.localDatabase = true;
+      ctx.settings.linkLevelShots = true;
       try {
-        ProbeGamesDatabase(ctx);
-        RegenerateFromDatabase(ctx);
+        ProbeGamesDatabase(ctx.Database());
+        RegenerateFromDatabase(ctx.Database());
       } catch (const RunStop&) {
       }
     }
@@ -59,14 +59,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       Prepare(bytes);
       fuzz::FuzzPlatform platform(*flavor);
       RunContext ctx(platform.platform());
-      ctx.settings.LOCALDATABASE = true;
-      ctx.settings.LINKLEVELSHOTS = true;
+      ctx.settings.localDatabase = true;
+      ctx.settings.linkLevelShots = true;
       try {
-        ProbeGamesDatabase(ctx);
+        ProbeGamesDatabase(ctx.Database());
         MakeGame(ctx);
-        AppendGame(ctx);
-        CommitGamesDatabase(ctx);
-        RegenerateFromDatabase(ctx);
+        AppendGame(ctx.Database(), ctx.game);
+        CommitGamesDatabase(ctx.Database());
+        RegenerateFromDatabase(ctx.Database());
       } catch (const RunStop&) {
       }
     }

@@ -47,14 +47,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       fuzz::WriteLevelShots();
       fuzz::FuzzPlatform platform(*flavor);
       RunContext ctx(platform.platform());
-      ctx.settings.PROCESSCHATLOGS = true;
+      ctx.settings.processChatLogs = true;
       // Games of 0 minutes are kept in two of the four runs, one with and one
       // without the database.
-      ctx.settings.LOGZEROTIMES = flavor->dos != database;
-      ctx.settings.LOCALDATABASE = database;
-      ctx.settings.LINKLEVELSHOTS = true;
+      ctx.settings.logZeroTimes = flavor->dos != database;
+      ctx.settings.localDatabase = database;
+      ctx.settings.linkLevelShots = true;
       // Two of the four runs read every dialect (AUTO), one per build.
-      ctx.settings.LOGDIALECT = flavor->dos == database ? LogDialect::kAuto : LogDialect::kBaseq3;
+      ctx.settings.logDialect = flavor->dos == database ? LogDialect::kAuto : LogDialect::kBaseq3;
       Lines lines(ctx, input);
       ResetGame(ctx.game);
       try {
@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               LineView{"  0:00 InitGame: \\g_gametype\\4\\mapname\\q3ctf1\\sv_hostname\\x", 0});
         }
         ReadLines(ctx, lines);
-        if (database) CommitGamesDatabase(ctx);
+        if (database) CommitGamesDatabase(ctx.Database());
       } catch (const RunStop&) {
       }
     }

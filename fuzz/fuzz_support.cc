@@ -7,6 +7,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+
+#include "run/arguments.h"
+#include "run/program.h"
 
 namespace zrp::fuzz {
 
@@ -69,6 +73,50 @@ void WriteLevelShots() {
   fs::create_directories("DATA/LEVELSHOTS");
   WriteFile("DATA/LEVELSHOTS/Q3DM17.JPG", "jpeg");
   WriteFile("DATA/LEVELSHOTS/Q3CTF1.JPG", "jpeg");
+}
+
+std::map<std::string, std::string> ReadTree(const std::string& root) {
+  std::map<std::string, std::string> files;
+  if (!fs::is_directory(root)) return files;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (!entry.is_regular_file()) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    files[fs::relative(entry.path(), root).generic_string()] =
+        std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+  return files;
+}
+
+void ExpectSameTree(const char* what, const std::map<std::string, std::string>& got,
+                    const std::map<std::string, std::string>& want) {
+  auto differ = [&](const std::string& name, const char* how) {
+    std::fprintf(stderr, "fuzz: %s: %s %s\n", what, name.c_str(), how);
+    std::abort();
+  };
+  for (const auto& [name, bytes] : want) {
+    auto it = got.find(name);
+    if (it == got.end()) differ(name, "is missing");
+    if (it->second != bytes) {
+      std::fprintf(stderr, "--- got:\n%s\n--- wanted:\n%s\n", it->second.c_str(), bytes.c_str());
+      differ(name, "differs");
+    }
+  }
+  for (const auto& [name, bytes] : got) {
+    if (!want.contains(name)) differ(name, "is left over");
+  }
+}
+
+int RunProgram(const Flavor& flavor, std::initializer_list<std::string_view> lines, bool rebuild) {
+  std::string config;
+  for (std::string_view line : lines) {
+    config += line;
+    config += flavor.lineEnd;
+  }
+  WriteFile("zrp.cfg", config);
+  FuzzPlatform platform(flavor);
+  Arguments arguments;
+  arguments.rebuild = rebuild;
+  return RunMain(platform.platform(), arguments);
 }
 
 FuzzPlatform::FuzzPlatform(const Flavor& flavor)

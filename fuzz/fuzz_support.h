@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -44,6 +45,17 @@ void WriteFile(const std::string& name, std::string_view bytes);
 void ClearScratch();
 // Puts level shots of the maps q3dm17 and q3ctf1 into DATA/LEVELSHOTS.
 void WriteLevelShots();
+// Every regular file below the folder `root` of the working directory: its
+// path below `root` (with "/") and its bytes. Empty when there is no folder.
+std::map<std::string, std::string> ReadTree(const std::string& root);
+// Stops the process with the first difference of two trees (the names of
+// `what` and of the file, and which side has what), unless they are the same.
+void ExpectSameTree(const char* what, const std::map<std::string, std::string>& got,
+                    const std::map<std::string, std::string>& want);
+// Writes `lines` (each ended by the build's line end) as zrp.cfg and runs the
+// program of `flavor` in the working directory; returns its exit code.
+int RunProgram(const Flavor& flavor, std::initializer_list<std::string_view> lines,
+               bool rebuild = false);
 
 class FuzzPlatform {
  public:

@@ -6,11 +6,14 @@
 # fuzzer mutates for the given time (30 s by default). Any crash, sanitizer
 # report, failed assertion, leak, timeout (an input slower than 10 s) or input
 # that needs more than 2 GB makes the script fail (fuzz_program, which runs
-# the whole program in both builds, also on any difference between them); the input is kept in
+# the whole program in both builds, also on any difference between them; fuzz_site and
+# fuzz_follow on a site or games database other than one run's; fuzz_site_cache on a
+# page that a damaged cache changed); the input is kept in
 # build/fuzz/artifacts/ and the command to replay it is printed.
 # The corpora are left as they are, unless ZRP_FUZZ_MERGE=1: then the inputs of
 # this run that reach new edges are merged into them (by edges only, not hit
 # counts, which keeps each corpus to a few hundred small files).
+# ZRP_FUZZ_ROTATE=1 lets fuzz_follow rotate the log between its runs.
 # Needs clang++ with libFuzzer (Debian: clang, libclang-rt-<version>-dev);
 # installs nothing.
 set -euo pipefail
@@ -18,7 +21,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-30}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(dispatch config convert database program)
+[ ${#targets[@]} -gt 0 ] || targets=(dispatch config convert database program site site_cache follow)
 jobs=${ZRP_JOBS:-$(nproc)}
 
 if ! command -v clang++ >/dev/null 2>&1; then
@@ -53,7 +56,8 @@ max_len() {
   case $1 in
     database) echo 40000 ;;
     convert) echo 20000 ;;
-    program) echo 8192 ;;
+    program | site | follow) echo 8192 ;;
+    site_cache) echo 65 ;;
     *) echo 4096 ;;
   esac
 }
@@ -67,9 +71,9 @@ for target in "${targets[@]}"; do
     exit 2
   fi
   dict=()
-  # The whole program reads logs: it takes the dispatch's words.
+  # The targets that read logs take the dispatch's words.
   words=$target
-  [ "$target" = program ] && words=dispatch
+  case $target in program | site | follow) words=dispatch ;; esac
   [ -f "fuzz/dict/$words.dict" ] && dict=(-dict="fuzz/dict/$words.dict")
   # New inputs go to a throw-away directory: the committed corpus is read only.
   rm -f "$artifacts/$target-"*

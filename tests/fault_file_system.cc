@@ -60,6 +60,8 @@ class FaultFile : public File {
     return target_->Stamp(stamp);
   }
   FileIdentity Identity() override { return target_ ? target_->Identity() : FileIdentity{}; }
+  // A look that changes nothing: neither counted nor failed.
+  std::uint64_t LinkCount() override { return target_ ? target_->LinkCount() : 1; }
   void Close() override {
     if (closed_) return;
     closed_ = true;

@@ -82,8 +82,13 @@ class ByteReader {
   // A string[N] into `text`; a length byte above N reads as N.
   template <std::size_t N>
   void String(ShortString<N>& text) {
-    const std::uint8_t* p = Take(1 + N);
-    std::size_t n = p[0] < N ? p[0] : N;
+    String(text, N);
+  }
+  // A string[capacity] into `text`, which holds at least `capacity` bytes.
+  template <std::size_t N>
+  void String(ShortString<N>& text, std::size_t capacity) {
+    const std::uint8_t* p = Take(1 + capacity);
+    std::size_t n = p[0] < capacity ? p[0] : capacity;
     text.assign(std::string_view(reinterpret_cast<const char*>(p + 1), n));
   }
   void Skip(std::size_t n) { Take(n); }

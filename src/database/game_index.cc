@@ -22,8 +22,8 @@ constexpr std::string_view kLogo = "../DATA/ZRPLOGO.JPG";
 // regeneration wrote, or this run's game list.
 class RowSource {
  public:
-  explicit RowSource(RunContext& ctx) : ctx_(ctx) {
-    if (!ctx.settings.LOCALDATABASE) return;
+  explicit RowSource(const DatabaseContext& ctx) : ctx_(ctx) {
+    if (!ctx.settings.localDatabase) return;
     file_ = OpenOrStop(ctx.fs, kControlFile, OpenMode::kRead);
     reader_ =
         std::make_unique<LineReader>(*file_, ctx.flavor.dos ? LineRules::kDos : LineRules::kLinux);
@@ -56,14 +56,14 @@ class RowSource {
   }
 
  private:
-  RunContext& ctx_;
+  const DatabaseContext& ctx_;
   std::unique_ptr<File> file_;
   std::unique_ptr<LineReader> reader_;
 };
 
 }  // namespace
 
-Text FormatStamp(RunContext& ctx) {
+Text FormatStamp(const DatabaseContext& ctx) {
   const LocalTime now = ctx.clock.Now();
   Text stamp(MonthName(now.month));
   stamp += " ";
@@ -82,18 +82,18 @@ Text FormatStamp(RunContext& ctx) {
   return stamp;
 }
 
-void WriteGameIndex(RunContext& ctx) {
+void WriteGameIndex(const DatabaseContext& ctx) {
   ctx.console.Line("Building game index...");
   RowSource rows(ctx);
 
   TextWriter& page = ctx.page;
   page.Create(ctx.fs, ctx.SitePath(ctx.flavor.dos ? "logs\\index.htm" : "LOGS/INDEX.HTM"));
-  WritePageHead(ctx, kTitle, kStyleSheet);
-  WriteImageLine(ctx, kLogo);
+  WritePageHead(ctx.page, kTitle, kStyleSheet);
+  WriteImageLine(ctx.page, kLogo);
   page.Write("<br>").Write(ctx.flavor.version).Line("<br>");
   page.Write("Stats created @ ").Write(FormatStamp(ctx)).Line("<br><hr>");
   page.Line("<br><a href=\"OVERALL.HTM\" class=\"b\">tallix through all games</a>");
-  if (ctx.settings.LINKDOCS) {
+  if (ctx.settings.linkDocs) {
     page.Line(
         "<br><a href=\"../DOCS/ZRP_STAT.HTM\" class=\"b\">--== how this stat system works "
         "(documentation) ==--</a>");
@@ -117,7 +117,7 @@ void WriteGameIndex(RunContext& ctx) {
   }
   page.Line("</table>");
   rows.Finish();
-  WritePageFoot(ctx);
+  WritePageFoot(ctx.page);
 }
 
 }  // namespace zrp

@@ -93,7 +93,7 @@ TEST_P(GameIndexTest, ListsThisRunsGamesFromTheGameList) {
   ctx.game.gameList.Set(1, Entry("Arena", "q3<dm17"));
   ctx.game.gameList.Set(2, Entry("My <b>Server&amp", "ctf1"));
   ctx.gameNumber = 3;  // the third game's entry was never filled
-  WriteGameIndex(ctx);
+  WriteGameIndex(ctx.Database());
   EXPECT_EQ(Page(), WithLineEnds(PageHead(flavor()) + kDocsLine + kTableStart + kRows + kTableEnd,
                                  flavor()));
   EXPECT_EQ(platform.output(), "Building game index...\n");
@@ -104,10 +104,10 @@ TEST_P(GameIndexTest, ListsTheStoredGamesFromTheControlFileAndErasesIt) {
   WriteHostFile("zrp_ctrl.tmp", WithLineEnds("Arena\nq3<dm17\nMy <b>Server&amp\nctf1\n", flavor()));
   TestPlatform platform(flavor());
   RunContext ctx(platform.platform());
-  ctx.settings.LOCALDATABASE = true;
-  ctx.settings.LINKDOCS = false;
+  ctx.settings.localDatabase = true;
+  ctx.settings.linkDocs = false;
   ctx.gameNumber = 3;
-  WriteGameIndex(ctx);
+  WriteGameIndex(ctx.Database());
   EXPECT_EQ(Page(), WithLineEnds(PageHead(flavor()) + kTableStart + kRows + kTableEnd, flavor()));
   EXPECT_FALSE(ControlFileLeft());
 }
@@ -116,8 +116,8 @@ TEST_P(GameIndexTest, WithoutGamesTheTableIsEmpty) {
   WriteHostFile("zrp_ctrl.tmp", "");
   TestPlatform platform(flavor());
   RunContext ctx(platform.platform());
-  ctx.settings.LOCALDATABASE = true;
-  WriteGameIndex(ctx);
+  ctx.settings.localDatabase = true;
+  WriteGameIndex(ctx.Database());
   EXPECT_EQ(Page(),
             WithLineEnds(PageHead(flavor()) + kDocsLine + kTableStart + kTableEnd, flavor()));
 }
@@ -125,9 +125,9 @@ TEST_P(GameIndexTest, WithoutGamesTheTableIsEmpty) {
 TEST_P(GameIndexTest, AMissingControlFileStopsTheRun) {
   TestPlatform platform(flavor());
   RunContext ctx(platform.platform());
-  ctx.settings.LOCALDATABASE = true;
+  ctx.settings.localDatabase = true;
   try {
-    WriteGameIndex(ctx);
+    WriteGameIndex(ctx.Database());
     ADD_FAILURE() << "the run did not stop";
   } catch (const RunStop& stop) {
     EXPECT_EQ(stop.lines(), std::vector<std::string>{"Runtime error 2: open zrp_ctrl.tmp"});
@@ -140,7 +140,7 @@ TEST_P(GameIndexTest, RowNumbersKeepThreeDigitsAndTheListGrowsPast256) {
   RunContext ctx(platform.platform());
   ctx.game.gameList.Set(300, Entry("Late", "dm300"));
   ctx.gameNumber = 1234;
-  WriteGameIndex(ctx);
+  WriteGameIndex(ctx.Database());
   const std::string page = Page();
   const std::string end(flavor().lineEnd);
   auto row = [&](const char* number, const char* dir, const char* server, const char* map) {
@@ -170,7 +170,7 @@ TEST(FormatStamp, DateTimeAndTheBirthdayNotice) {
   for (const Case& c : cases) {
     TestPlatform platform(Flavor::Native(), c.now);
     RunContext ctx(platform.platform());
-    EXPECT_EQ(FormatStamp(ctx).view(), c.stamp);
+    EXPECT_EQ(FormatStamp(ctx.Database()).view(), c.stamp);
   }
 }
 

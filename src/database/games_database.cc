@@ -27,7 +27,7 @@ constexpr std::string_view kTempName = "GAMES.TMP";
 
 std::string DbDir() { return "DB"; }
 
-std::string TempPath(const RunContext& ctx) {
+std::string TempPath(const DatabaseContext& ctx) {
   std::string path = DbDir();
   path += ctx.sep();
   path += kTempName;
@@ -50,14 +50,14 @@ FileHeader ReadFileHeader(File& file) {
   return header;
 }
 
-void TakeHeader(RunContext& ctx, const FileHeader& header) {
+void TakeHeader(const DatabaseContext& ctx, const FileHeader& header) {
   ctx.database.magic = header.magic;
   ctx.database.count = header.count;
   ctx.database.storedCount = header.count;
 }
 
 // Opens the database in `mode`; a missing file is created when `create`.
-std::unique_ptr<File> OpenDatabase(RunContext& ctx, OpenMode mode, bool create) {
+std::unique_ptr<File> OpenDatabase(const DatabaseContext& ctx, OpenMode mode, bool create) {
   std::string path = DatabasePath(ctx);
   int error = 0;
   std::unique_ptr<File> file = ctx.fs.Open(path, mode, &error);
@@ -92,7 +92,7 @@ std::uint64_t FindEndAndCutTail(File& file, std::uint16_t count) {
 // saw the database as it is now (the same stamp and size): a run that
 // appended after it, or a tail that a stopped append left, changes the
 // stamp. False sends the caller to the walk.
-bool RecordedEnd(RunContext& ctx, std::uint16_t count, std::uint64_t* end) {
+bool RecordedEnd(const DatabaseContext& ctx, std::uint16_t count, std::uint64_t* end) {
   std::string path = DbDir();
   path += ctx.sep();
   path += kPageRecordName;
@@ -121,14 +121,14 @@ void WriteCount(File& file, std::uint16_t count) {
 
 }  // namespace
 
-std::string DatabasePath(const RunContext& ctx) {
+std::string DatabasePath(const DatabaseContext& ctx) {
   std::string path = DbDir();
   path += ctx.sep();
   path += "GAMES.QDB";
   return path;
 }
 
-void ProbeGamesDatabase(RunContext& ctx) {
+void ProbeGamesDatabase(const DatabaseContext& ctx) {
   int error = 0;
   std::unique_ptr<File> file = ctx.fs.Open(DatabasePath(ctx), OpenMode::kRead, &error);
   if (!file) {
@@ -144,7 +144,7 @@ void ProbeGamesDatabase(RunContext& ctx) {
   file->Close();
 }
 
-std::unique_ptr<File> CreateGamesDatabase(RunContext& ctx) {
+std::unique_ptr<File> CreateGamesDatabase(const DatabaseContext& ctx) {
   ctx.console.Line(kCreating);
   const std::string path = DatabasePath(ctx);
   const std::string temp = TempPath(ctx);
@@ -166,19 +166,19 @@ std::unique_ptr<File> CreateGamesDatabase(RunContext& ctx) {
   return std::make_unique<BufferedFile>(OpenOrStop(ctx.fs, path, OpenMode::kReadWrite));
 }
 
-std::unique_ptr<File> OpenGamesDatabase(RunContext& ctx) {
+std::unique_ptr<File> OpenGamesDatabase(const DatabaseContext& ctx) {
   std::unique_ptr<File> file = OpenDatabase(ctx, OpenMode::kRead, true);
   TakeHeader(ctx, ReadFileHeader(*file));
   return file;
 }
 
-std::unique_ptr<File> OpenExistingGamesDatabase(RunContext& ctx) {
+std::unique_ptr<File> OpenExistingGamesDatabase(const DatabaseContext& ctx) {
   std::unique_ptr<File> file = OpenDatabase(ctx, OpenMode::kRead, false);
   TakeHeader(ctx, ReadFileHeader(*file));
   return file;
 }
 
-void AppendGame(RunContext& ctx) {
+void AppendGame(const DatabaseContext& ctx, const GameRecord& game) {
   GamesDatabaseState& db = ctx.database;
   if (db.count == kMaxStoredGames) throw RunStop::InternalError(kDatabaseFull);
   if (!db.file) {
@@ -201,14 +201,14 @@ void AppendGame(RunContext& ctx) {
     db.endKnown = true;
   }
 
-  const GameHeader header = GameHeaderOf(ctx.game);
+  const GameHeader header = GameHeaderOf(game);
   std::vector<std::uint8_t> block(GameBlockSize(header.playerCount));
   EncodeGameHeader(header, std::span<std::uint8_t, kGameHeaderSize>(block.data(), kGameHeaderSize));
   std::size_t at = kGameHeaderSize;
   for (int slot = kFirstSlot; slot <= kLastSlot; ++slot) {
-    if (ctx.game.players[slot].inUse == 0) continue;
-    EncodePlayerRecord(ctx.game.players[slot], std::span<std::uint8_t, kPlayerRecordSize>(
-                                                   block.data() + at, kPlayerRecordSize));
+    if (game.players[slot].inUse == 0) continue;
+    EncodePlayerRecord(game.players[slot], std::span<std::uint8_t, kPlayerRecordSize>(
+                                               block.data() + at, kPlayerRecordSize));
     at += kPlayerRecordSize;
   }
   db.file->Seek(db.endOffset);
@@ -221,7 +221,7 @@ void AppendGame(RunContext& ctx) {
 }
 
 void CommitGamesDatabase(
-    RunContext& ctx, const std::function<void()>& afterCommit,
+    const DatabaseContext& ctx, const std::function<void()>& afterCommit,
     const std::function<void(std::uint16_t before, std::uint16_t after)>& beforeCount) {
   GamesDatabaseState& db = ctx.database;
   if (!db.appended || !db.file) {
@@ -254,7 +254,7 @@ void CommitGamesDatabase(
   db.endKnown = false;
 }
 
-void KeepAppendedGames(RunContext& ctx, std::uint16_t games) {
+void KeepAppendedGames(const DatabaseContext& ctx, std::uint16_t games) {
   GamesDatabaseState& db = ctx.database;
   if (games >= db.appendedGames) return;
   db.count = static_cast<std::uint16_t>(db.count - (db.appendedGames - games));
@@ -264,7 +264,7 @@ void KeepAppendedGames(RunContext& ctx, std::uint16_t games) {
   }
 }
 
-void DropAppendedGames(RunContext& ctx) {
+void DropAppendedGames(const DatabaseContext& ctx) {
   GamesDatabaseState& db = ctx.database;
   if (db.file) db.file->Close();
   db.file.reset();
@@ -274,7 +274,7 @@ void DropAppendedGames(RunContext& ctx) {
   db.endKnown = false;
 }
 
-void LoadStoredGame(RunContext& ctx, File& file, std::uint32_t position) {
+void LoadStoredGame(const DatabaseContext& ctx, File& file, std::uint32_t position) {
   GameRecord& game = ctx.game;
   ResetGame(game);
   std::array<std::uint8_t, kGameHeaderSize> headerBytes;

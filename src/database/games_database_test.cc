@@ -96,7 +96,7 @@ TEST_P(GamesDatabaseTest, ProbeReadsTheHeaderOrLeavesItZero) {
   {
     TestPlatform platform(flavor());
     RunContext ctx(platform.platform());
-    ProbeGamesDatabase(ctx);  // no file
+    ProbeGamesDatabase(ctx.Database());  // no file
     EXPECT_EQ(ctx.database.magic, 0);
     EXPECT_EQ(ctx.database.count, 0);
     EXPECT_EQ(platform.output(), "");
@@ -105,7 +105,7 @@ TEST_P(GamesDatabaseTest, ProbeReadsTheHeaderOrLeavesItZero) {
     std::filesystem::create_directory("DB/GAMES.QDB");  // a folder cannot be opened
     TestPlatform platform(flavor());
     RunContext ctx(platform.platform());
-    ProbeGamesDatabase(ctx);
+    ProbeGamesDatabase(ctx.Database());
     EXPECT_EQ(ctx.database.magic, 0);
     std::filesystem::remove("DB/GAMES.QDB");
   }
@@ -113,7 +113,7 @@ TEST_P(GamesDatabaseTest, ProbeReadsTheHeaderOrLeavesItZero) {
     WriteHostFile("DB/GAMES.QDB", Header(210, 3));
     TestPlatform platform(flavor());
     RunContext ctx(platform.platform());
-    ProbeGamesDatabase(ctx);
+    ProbeGamesDatabase(ctx.Database());
     EXPECT_EQ(ctx.database.magic, 210);
     EXPECT_EQ(ctx.database.count, 3);
     EXPECT_EQ(ctx.database.storedCount, 3);
@@ -125,11 +125,11 @@ TEST_P(GamesDatabaseTest, ProbeStopsOnAShortFileAndOnAWrongMagic) {
   RunContext ctx(platform.platform());
   int code = 0;
   WriteHostFile("DB/GAMES.QDB", std::string("\xD2\x00\x01", 3));
-  EXPECT_EQ(StopLines([&] { ProbeGamesDatabase(ctx); }, &code),
+  EXPECT_EQ(StopLines([&] { ProbeGamesDatabase(ctx.Database()); }, &code),
             std::vector<std::string>{"Runtime error 5: read " + DbPathShown()});
   EXPECT_EQ(code, 5);
   WriteHostFile("DB/GAMES.QDB", Header(211, 0));
-  EXPECT_EQ(StopLines([&] { ProbeGamesDatabase(ctx); }, &code),
+  EXPECT_EQ(StopLines([&] { ProbeGamesDatabase(ctx.Database()); }, &code),
             (std::vector<std::string>{"", "Internal error:", kStructureChanged}));
   EXPECT_EQ(code, 1);
 }
@@ -137,18 +137,18 @@ TEST_P(GamesDatabaseTest, ProbeStopsOnAShortFileAndOnAWrongMagic) {
 TEST_P(GamesDatabaseTest, GamesRoundTripThroughTheFile) {
   TestPlatform platform(flavor());
   RunContext ctx(platform.platform());
-  ProbeGamesDatabase(ctx);
+  ProbeGamesDatabase(ctx.Database());
   MakeGame(ctx.game, std::string(50, 'S'));
-  AppendGame(ctx);
+  AppendGame(ctx.Database(), ctx.game);
   EXPECT_EQ(platform.output(), "Creating Game Database....\n");
   ResetGame(ctx.game);  // a game without players is stored too
   ctx.game.serverName = "";
-  AppendGame(ctx);
+  AppendGame(ctx.Database(), ctx.game);
   EXPECT_EQ(ctx.database.count, 2);
 
   // Until the commit the file's count is the one before the run.
   EXPECT_EQ(HostFile().substr(0, 4), Header(210, 0));
-  CommitGamesDatabase(ctx);
+  CommitGamesDatabase(ctx.Database());
   std::string bytes = HostFile();
   ASSERT_EQ(bytes.size(), 4 + GameBlockSize(2) + GameBlockSize(0));
   EXPECT_EQ(bytes.substr(0, 4), Header(210, 2));
@@ -159,10 +159,10 @@ TEST_P(GamesDatabaseTest, GamesRoundTripThroughTheFile) {
 
   TestPlatform reader(flavor());
   RunContext back(reader.platform());
-  std::unique_ptr<File> file = OpenGamesDatabase(back);
+  std::unique_ptr<File> file = OpenGamesDatabase(back.Database());
   EXPECT_EQ(back.database.count, 2);
   back.game.players[30].inUse = 1;  // cleared by the load
-  LoadStoredGame(back, *file, 1);
+  LoadStoredGame(back.Database(), *file, 1);
   const GameRecord& g = back.game;
   EXPECT_EQ(g.serverName, std::string(40, 'S'));
   EXPECT_EQ(g.fragLimit, "100");
@@ -181,7 +181,7 @@ TEST_P(GamesDatabaseTest, GamesRoundTripThroughTheFile) {
   EXPECT_EQ(g.players[2].score, -3);
   EXPECT_EQ(g.players[30].inUse, 0);
   EXPECT_EQ(g.players[kWorldSlot].killsByMod[1], 0);
-  LoadStoredGame(back, *file, 2);
+  LoadStoredGame(back.Database(), *file, 2);
   for (int slot = kFirstSlot; slot <= kLastSlot; ++slot)
     EXPECT_EQ(back.game.players[slot].inUse, 0);
   EXPECT_EQ(back.game.serverName, "");
@@ -190,8 +190,8 @@ TEST_P(GamesDatabaseTest, GamesRoundTripThroughTheFile) {
 TEST_P(GamesDatabaseTest, CommitWithoutAnAppendLeavesTheFileAlone) {
   TestPlatform platform(flavor());
   RunContext ctx(platform.platform());
-  ProbeGamesDatabase(ctx);
-  CommitGamesDatabase(ctx);
+  ProbeGamesDatabase(ctx.Database());
+  CommitGamesDatabase(ctx.Database());
   EXPECT_FALSE(std::filesystem::exists("DB/GAMES.QDB"));
 }
 
@@ -201,22 +201,22 @@ TEST_P(GamesDatabaseTest, AnUncommittedTailIsCutByTheNextRun) {
   WriteHostFile("DB/GAMES.QDB", Header(210, 1) + first + Block(3, 'z').substr(0, 900));
   TestPlatform platform(flavor());
   RunContext ctx(platform.platform());
-  ProbeGamesDatabase(ctx);
+  ProbeGamesDatabase(ctx.Database());
   MakeGame(ctx.game, "second");
-  AppendGame(ctx);
+  AppendGame(ctx.Database(), ctx.game);
   MakeGame(ctx.game, "third");
-  AppendGame(ctx);
-  CommitGamesDatabase(ctx);
+  AppendGame(ctx.Database(), ctx.game);
+  CommitGamesDatabase(ctx.Database());
   EXPECT_EQ(platform.output(), "");
 
   std::string bytes = HostFile();
   ASSERT_EQ(bytes.size(), 4 + first.size() + 2 * GameBlockSize(2));
   EXPECT_EQ(bytes.substr(0, 4 + first.size()), Header(210, 3) + first);
-  std::unique_ptr<File> file = OpenGamesDatabase(ctx);
-  LoadStoredGame(ctx, *file, 1);
-  LoadStoredGame(ctx, *file, 2);
+  std::unique_ptr<File> file = OpenGamesDatabase(ctx.Database());
+  LoadStoredGame(ctx.Database(), *file, 1);
+  LoadStoredGame(ctx.Database(), *file, 2);
   EXPECT_EQ(ctx.game.serverName, "second");
-  LoadStoredGame(ctx, *file, 3);
+  LoadStoredGame(ctx.Database(), *file, 3);
   EXPECT_EQ(ctx.game.serverName, "third");
   EXPECT_EQ(ctx.game.players[7].name, "Seven");
 }
@@ -228,17 +228,17 @@ TEST_P(GamesDatabaseTest, ACountBeyondTheBlocksIsAShortRead) {
   for (std::string cut : {content, content.substr(0, content.size() - 1)}) {
     WriteHostFile("DB/GAMES.QDB", cut);
     ctx.database = GamesDatabaseState{};
-    ProbeGamesDatabase(ctx);
+    ProbeGamesDatabase(ctx.Database());
     MakeGame(ctx.game, "x");
     int code = 0;
-    EXPECT_EQ(StopLines([&] { AppendGame(ctx); }, &code),
+    EXPECT_EQ(StopLines([&] { AppendGame(ctx.Database(), ctx.game); }, &code),
               std::vector<std::string>{"Runtime error 5: read " + DbPathShown()});
     EXPECT_EQ(code, 5);
     ctx.database.file.reset();
     EXPECT_EQ(HostFile(), cut);  // never extended
   }
-  std::unique_ptr<File> file = OpenGamesDatabase(ctx);
-  EXPECT_EQ(StopLines([&] { LoadStoredGame(ctx, *file, 1); }),
+  std::unique_ptr<File> file = OpenGamesDatabase(ctx.Database());
+  EXPECT_EQ(StopLines([&] { LoadStoredGame(ctx.Database(), *file, 1); }),
             std::vector<std::string>{"Runtime error 5: read " + DbPathShown()});
 }
 
@@ -248,9 +248,9 @@ TEST_P(GamesDatabaseTest, AWrongMagicStopsTheAppendAndKeepsTheFile) {
   TestPlatform platform(flavor());
   RunContext ctx(platform.platform());
   MakeGame(ctx.game, "x");
-  EXPECT_EQ(StopLines([&] { AppendGame(ctx); }),
+  EXPECT_EQ(StopLines([&] { AppendGame(ctx.Database(), ctx.game); }),
             (std::vector<std::string>{"", "Internal error:", kStructureChanged}));
-  EXPECT_EQ(StopLines([&] { OpenGamesDatabase(ctx); }),
+  EXPECT_EQ(StopLines([&] { OpenGamesDatabase(ctx.Database()); }),
             (std::vector<std::string>{"", "Internal error:", kStructureChanged}));
   ctx.database.file.reset();
   EXPECT_EQ(HostFile(), content);
@@ -265,9 +265,9 @@ TEST_P(GamesDatabaseTest, AFullDatabaseTakesNoMoreGames) {
   RunContext ctx(platform.platform());
   MakeGame(ctx.game, "x");
   ctx.database.count = 65535;  // as the probe finds it
-  EXPECT_EQ(StopLines([&] { AppendGame(ctx); }), full);
+  EXPECT_EQ(StopLines([&] { AppendGame(ctx.Database(), ctx.game); }), full);
   ctx.database.count = 0;  // the file's own count is tested too
-  EXPECT_EQ(StopLines([&] { AppendGame(ctx); }), full);
+  EXPECT_EQ(StopLines([&] { AppendGame(ctx.Database(), ctx.game); }), full);
   ctx.database.file.reset();
   EXPECT_EQ(HostFile(), content);
 }
@@ -277,11 +277,11 @@ TEST_P(GamesDatabaseTest, OnlyAMissingFileIsCreated) {
   TestPlatform platform(flavor());
   RunContext ctx(platform.platform());
   int code = 0;
-  EXPECT_EQ(StopLines([&] { OpenGamesDatabase(ctx); }, &code),
+  EXPECT_EQ(StopLines([&] { OpenGamesDatabase(ctx.Database()); }, &code),
             std::vector<std::string>{"Runtime error 21: open " + DbPathShown()});
   EXPECT_EQ(code, 21);
   MakeGame(ctx.game, "x");
-  EXPECT_EQ(StopLines([&] { AppendGame(ctx); }),
+  EXPECT_EQ(StopLines([&] { AppendGame(ctx.Database(), ctx.game); }),
             std::vector<std::string>{"Runtime error 21: open " + DbPathShown()});
   EXPECT_TRUE(std::filesystem::is_directory("DB/GAMES.QDB"));
   EXPECT_EQ(platform.output(), "");
@@ -290,10 +290,10 @@ TEST_P(GamesDatabaseTest, OnlyAMissingFileIsCreated) {
   std::filesystem::remove("DB");
   TestPlatform fresh(flavor());
   RunContext noDir(fresh.platform());
-  EXPECT_EQ(StopLines([&] { OpenGamesDatabase(noDir); }, &code),
+  EXPECT_EQ(StopLines([&] { OpenGamesDatabase(noDir.Database()); }, &code),
             std::vector<std::string>{"Runtime error 2: create " + DbPathShown()});
   EXPECT_EQ(code, 2);
-  EXPECT_EQ(StopLines([&] { OpenExistingGamesDatabase(noDir); }),
+  EXPECT_EQ(StopLines([&] { OpenExistingGamesDatabase(noDir.Database()); }),
             std::vector<std::string>{"Runtime error 2: open " + DbPathShown()});
 }
 
@@ -310,8 +310,8 @@ TEST_P(GamesDatabaseTest, ADamagedBlockStopsTheLoad) {
     WriteHostFile("DB/GAMES.QDB", Header(210, 1) + c.block + std::string(GameBlockSize(50), 0));
     TestPlatform platform(flavor());
     RunContext ctx(platform.platform());
-    std::unique_ptr<File> file = OpenGamesDatabase(ctx);
-    EXPECT_EQ(StopLines([&] { LoadStoredGame(ctx, *file, c.position); }),
+    std::unique_ptr<File> file = OpenGamesDatabase(ctx.Database());
+    EXPECT_EQ(StopLines([&] { LoadStoredGame(ctx.Database(), *file, c.position); }),
               (std::vector<std::string>{
                   "", "Internal error:",
                   "Games database is damaged: game " + std::to_string(c.position) + "."}));
@@ -336,7 +336,7 @@ TEST_P(GamesDatabaseTest, ProbeStopsOnAFileThatIsThereButCannotBeOpened) {
   faults.fs.FailNth(1, EACCES, {FileOp::kOpen});
   RunContext ctx(faults.platform);
   int code = 0;
-  EXPECT_EQ(StopLines([&] { ProbeGamesDatabase(ctx); }, &code),
+  EXPECT_EQ(StopLines([&] { ProbeGamesDatabase(ctx.Database()); }, &code),
             std::vector<std::string>{"Runtime error 13: open " + DbPathShown()});
   EXPECT_EQ(code, EACCES);
 }
@@ -345,12 +345,12 @@ TEST_P(GamesDatabaseTest, TheCountIsWrittenOnceAfterTheBlocksReachTheDisk) {
   WriteHostFile("DB/GAMES.QDB", Header(210, 0));
   FaultPlatform faults(flavor());
   RunContext ctx(faults.platform);
-  ProbeGamesDatabase(ctx);
+  ProbeGamesDatabase(ctx.Database());
   MakeGame(ctx.game, "a");
-  AppendGame(ctx);
+  AppendGame(ctx.Database(), ctx.game);
   MakeGame(ctx.game, "b");
-  AppendGame(ctx);
-  CommitGamesDatabase(ctx);
+  AppendGame(ctx.Database(), ctx.game);
+  CommitGamesDatabase(ctx.Database());
 
   std::vector<FileOp> ops;
   for (const auto& record : faults.fs.journal()) {
@@ -377,9 +377,9 @@ TEST_P(GamesDatabaseTest, AStopAfterTheCountGivesTheOldCountBack) {
     WriteHostFile("DB/GAMES.QDB", Header(210, 0));
     FaultPlatform faults(flavor());
     RunContext ctx(faults.platform);
-    ProbeGamesDatabase(ctx);
+    ProbeGamesDatabase(ctx.Database());
     MakeGame(ctx.game, "a");
-    AppendGame(ctx);
+    AppendGame(ctx.Database(), ctx.game);
     bool disposed = false;
     // The second sync of the commit is the count's.
     if (!c.failDisposal) faults.fs.FailNth(2, EIO, {FileOp::kSync});
@@ -388,7 +388,8 @@ TEST_P(GamesDatabaseTest, AStopAfterTheCountGivesTheOldCountBack) {
       disposed = true;
       if (c.failDisposal) throw RunStop::FileError(EACCES, "rename", "GAMES.LOG");
     };
-    EXPECT_EQ(StopLines([&] { CommitGamesDatabase(ctx, dispose); }).size(), 1u) << c.name;
+    EXPECT_EQ(StopLines([&] { CommitGamesDatabase(ctx.Database(), dispose); }).size(), 1u)
+        << c.name;
     EXPECT_EQ(disposed, c.failDisposal) << c.name;
     EXPECT_EQ(HostFile().substr(0, 4), Header(210, 0)) << c.name;
     EXPECT_EQ(HostFile().size(), 4 + GameBlockSize(2)) << c.name;  // the tail the next run cuts
@@ -400,12 +401,12 @@ TEST_P(GamesDatabaseTest, ARunThatStoppedAddsNoGameTwice) {
   {
     FaultPlatform faults(flavor());
     RunContext ctx(faults.platform);
-    ProbeGamesDatabase(ctx);
+    ProbeGamesDatabase(ctx.Database());
     MakeGame(ctx.game, "a");
-    AppendGame(ctx);
+    AppendGame(ctx.Database(), ctx.game);
     faults.fs.FailNth(1, ENOSPC, {FileOp::kWrite});
     MakeGame(ctx.game, "b");
-    EXPECT_EQ(StopLines([&] { AppendGame(ctx); }),
+    EXPECT_EQ(StopLines([&] { AppendGame(ctx.Database(), ctx.game); }),
               std::vector<std::string>{"Runtime error 28: write " + DbPathShown()});
   }
   EXPECT_EQ(HostFile().size(), 4 + GameBlockSize(2));  // game a, not counted
@@ -413,18 +414,18 @@ TEST_P(GamesDatabaseTest, ARunThatStoppedAddsNoGameTwice) {
 
   TestPlatform platform(flavor());
   RunContext ctx(platform.platform());
-  ProbeGamesDatabase(ctx);
+  ProbeGamesDatabase(ctx.Database());
   for (const char* server : {"a", "b"}) {
     MakeGame(ctx.game, server);
-    AppendGame(ctx);
+    AppendGame(ctx.Database(), ctx.game);
   }
-  CommitGamesDatabase(ctx);
+  CommitGamesDatabase(ctx.Database());
   EXPECT_EQ(HostFile().size(), 4 + 2 * GameBlockSize(2));
-  std::unique_ptr<File> file = OpenGamesDatabase(ctx);
+  std::unique_ptr<File> file = OpenGamesDatabase(ctx.Database());
   EXPECT_EQ(ctx.database.count, 2);
-  LoadStoredGame(ctx, *file, 1);
+  LoadStoredGame(ctx.Database(), *file, 1);
   EXPECT_EQ(ctx.game.serverName, "a");
-  LoadStoredGame(ctx, *file, 2);
+  LoadStoredGame(ctx.Database(), *file, 2);
   EXPECT_EQ(ctx.game.serverName, "b");
 }
 
@@ -434,15 +435,15 @@ TEST_P(GamesDatabaseTest, StoredGamesAreReadInLargeBlocks) {
   WriteHostFile("DB/GAMES.QDB", content);
   FaultPlatform faults(flavor());
   RunContext ctx(faults.platform);
-  std::unique_ptr<File> file = OpenGamesDatabase(ctx);
-  for (std::uint32_t k = 1; k <= 30; ++k) LoadStoredGame(ctx, *file, k);
+  std::unique_ptr<File> file = OpenGamesDatabase(ctx.Database());
+  for (std::uint32_t k = 1; k <= 30; ++k) LoadStoredGame(ctx.Database(), *file, k);
   EXPECT_LE(faults.fs.Count(FileOp::kRead), 3);
   file.reset();
 
-  ProbeGamesDatabase(ctx);
+  ProbeGamesDatabase(ctx.Database());
   const long before = faults.fs.Count(FileOp::kRead);
   MakeGame(ctx.game, "x");
-  AppendGame(ctx);  // walks the 30 blocks
+  AppendGame(ctx.Database(), ctx.game);  // walks the 30 blocks
   EXPECT_LE(faults.fs.Count(FileOp::kRead) - before, 4);
 }
 

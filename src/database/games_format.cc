@@ -178,17 +178,17 @@ GameHeader DecodeGameHeader(std::span<const std::uint8_t, kGameHeaderSize> in) {
   header.endTime = r.U16();
   header.durationMinutes = r.U16();
   r.Expect(L::kFragLimit);
-  r.String(header.fragLimit);
-  r.String(header.captureLimit);
-  r.String(header.timeLimit);
+  r.String(header.fragLimit, L::kLimitCapacity);
+  r.String(header.captureLimit, L::kLimitCapacity);
+  r.String(header.timeLimit, L::kLimitCapacity);
   r.Expect(L::kGameType);
-  r.String(header.gameType);
-  r.String(header.serverName);
+  r.String(header.gameType, L::kGameTypeCapacity);
+  r.String(header.serverName, L::kServerNameCapacity);
   r.Expect(L::kRedTeam);
   r.String(header.redTeam);
   r.String(header.blueTeam);
   r.Expect(L::kMapName);
-  r.String(header.mapName);
+  r.String(header.mapName, L::kMapNameCapacity);
   r.Expect(L::kReserved);
   r.Skip(L::kReservedSize);
   r.Expect(L::kHasChatLog);
@@ -207,18 +207,11 @@ GameHeader GameHeaderOf(const GameRecord& game) {
   for (int slot = kFirstSlot; slot <= kLastSlot; ++slot) {
     if (game.players[slot].inUse != 0) ++header.playerCount;
   }
-  header.startTime = game.startTime;
-  header.endTime = game.endTime;
-  header.durationMinutes = game.durationMinutes;
-  // The short strings keep the first characters that fit their fields.
-  header.fragLimit = game.fragLimit;
-  header.captureLimit = game.captureLimit;
-  header.timeLimit = game.timeLimit;
-  header.gameType = game.gameType;
-  header.serverName = game.serverName;
+  // The texts are cut to their fields by the encoding, the team names (short
+  // strings) here: each keeps the first characters that fit.
+  static_cast<GameCarry&>(header) = CarryOf(game);
   header.redTeam = game.teamNames[1];
   header.blueTeam = game.teamNames[2];
-  header.mapName = game.mapName;
   header.hasChatLog = game.hasChatLog;
   header.isCTF = game.isCTF;
   header.isOneFlagCTF = game.isOneFlagCTF;
@@ -229,17 +222,9 @@ GameHeader GameHeaderOf(const GameRecord& game) {
 }
 
 void RestoreGameHeader(const GameHeader& header, GameRecord& game) {
-  game.startTime = header.startTime;
-  game.endTime = header.endTime;
-  game.durationMinutes = header.durationMinutes;
-  game.fragLimit = header.fragLimit;
-  game.captureLimit = header.captureLimit;
-  game.timeLimit = header.timeLimit;
-  game.gameType = header.gameType;
-  game.serverName = header.serverName;
+  RestoreCarry(header, game);
   game.teamNames[1] = header.redTeam;
   game.teamNames[2] = header.blueTeam;
-  game.mapName = header.mapName;
   game.hasChatLog = header.hasChatLog;
   game.isCTF = header.isCTF;
   game.isOneFlagCTF = header.isOneFlagCTF;

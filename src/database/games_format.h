@@ -161,20 +161,13 @@ struct FileHeader {
   std::uint16_t count = 0;
 };
 
-// The summary stored ahead of a game's player records.
-struct GameHeader {
+// The summary stored ahead of a game's player records: the game's carried
+// fields (their texts cut to their fields when encoded, and no longer than
+// their fields when decoded), its team names and flags.
+struct GameHeader : GameCarry {
   std::uint8_t playerCount = 0;
-  std::uint16_t startTime = 0;
-  std::uint16_t endTime = 0;
-  std::uint16_t durationMinutes = 0;
-  ShortString<header_layout::kLimitCapacity> fragLimit;
-  ShortString<header_layout::kLimitCapacity> captureLimit;
-  ShortString<header_layout::kLimitCapacity> timeLimit;
-  ShortString<header_layout::kGameTypeCapacity> gameType;
-  ShortString<header_layout::kServerNameCapacity> serverName;
   ShortString<header_layout::kTeamNameCapacity> redTeam;
   ShortString<header_layout::kTeamNameCapacity> blueTeam;
-  ShortString<header_layout::kMapNameCapacity> mapName;
   bool hasChatLog = false;
   bool isCTF = false;
   bool isOneFlagCTF = false;
@@ -196,8 +189,8 @@ GameHeader DecodeGameHeader(std::span<const std::uint8_t, kGameHeaderSize> in);
 // The header that stores `game`: texts cut to their fields, playerCount the
 // number of slots 0..48 in use.
 GameHeader GameHeaderOf(const GameRecord& game);
-// Copies the stored times, texts and flags back into `game` (not the players,
-// not gameDirName).
+// Copies the stored times, texts and flags back into `game` (not the
+// players).
 void RestoreGameHeader(const GameHeader& header, GameRecord& game);
 
 }  // namespace zrp

@@ -190,7 +190,6 @@ TEST(GameHeaderFormat, CutsTheGamesTextsToTheirFields) {
 
   GameRecord back;
   ResetGame(back);
-  back.gameDirName = "00000009.LOG";
   RestoreGameHeader(DecodeGameHeader(b), back);
   EXPECT_EQ(back.fragLimit, "100");
   EXPECT_EQ(back.serverName, std::string(40, 's'));
@@ -199,7 +198,6 @@ TEST(GameHeaderFormat, CutsTheGamesTextsToTheirFields) {
   EXPECT_EQ(back.durationMinutes, 20);
   EXPECT_TRUE(back.isOneFlagCTF);
   EXPECT_FALSE(back.isTournament);
-  EXPECT_EQ(back.gameDirName, "00000009.LOG");  // not stored, not touched
 }
 
 TEST(GameHeaderFormat, ReaderIgnoresTheReservedBytes) {

@@ -34,7 +34,7 @@ void AddPlayer(Totals& totals, const PlayerRecord& player) {
   }
 }
 
-Totals AddUpDatabase(RunContext& ctx, const OverallStart* start) {
+Totals AddUpDatabase(const DatabaseContext& ctx, const OverallStart* start) {
   Totals totals;
   std::unique_ptr<File> file = OpenExistingGamesDatabase(ctx);
   const std::uint16_t count = ctx.database.count;
@@ -96,28 +96,28 @@ void WriteTotals(TextWriter& page, const Totals& t) {
 
 }  // namespace
 
-void WriteOverallPage(RunContext& ctx) { (void)WriteOverallPage(ctx, nullptr); }
+void WriteOverallPage(const DatabaseContext& ctx) { (void)WriteOverallPage(ctx, nullptr); }
 
-OverallTotals WriteOverallPage(RunContext& ctx, const OverallStart* start) {
+OverallTotals WriteOverallPage(const DatabaseContext& ctx, const OverallStart* start) {
   TextWriter& page = ctx.page;
   page.Create(ctx.fs, ctx.SitePath(ctx.flavor.dos ? "logs\\OVERALL.HTM" : "LOGS/OVERALL.HTM"));
   // The page lies in LOGS, one level above the game pages; its title stands
   // between blanks.
-  WritePageHead(ctx, " Q3A Quick Tallix by Mortvane - nJoy/it ", "../DATA/DEFAULTS.DAT");
-  WriteImageLine(ctx, "../DATA/ZRPLOGO.JPG");
+  WritePageHead(ctx.page, " Q3A Quick Tallix by Mortvane - nJoy/it ", "../DATA/DEFAULTS.DAT");
+  WriteImageLine(ctx.page, "../DATA/ZRPLOGO.JPG");
   ctx.console.Line("Building overall game statistics...");
   page.Line("<p>");
   page.Line("--== OVERALL STATISTICS ==--<p>");
-  if (!ctx.settings.LOCALDATABASE) {
+  if (!ctx.settings.localDatabase) {
     page.Line(
         "NO TOTALS AVAILABLE IN DYNAMIC MODE - USE LOG TO LOCAL DATABASE TO ENABLE OVERALL "
         "STATISTICS");
-    WritePageFoot(ctx);
+    WritePageFoot(ctx.page);
     return Totals();
   }
   Totals totals = AddUpDatabase(ctx, start);
   WriteTotals(page, totals);
-  WritePageFoot(ctx);
+  WritePageFoot(ctx.page);
   return totals;
 }
 

@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
+#include "database/database_context.h"
 #include "model/indexed_array.h"
 #include "model/tables.h"
-#include "run/context.h"
 
 namespace zrp {
 
@@ -30,9 +30,9 @@ struct OverallStart {
   std::uint64_t offset = 0;
 };
 
-void WriteOverallPage(RunContext& ctx);
+void WriteOverallPage(const DatabaseContext& ctx);
 // The same with the database on, adding up from `start` (null: from the
 // first game); returns the totals of every stored game.
-OverallTotals WriteOverallPage(RunContext& ctx, const OverallStart* start);
+OverallTotals WriteOverallPage(const DatabaseContext& ctx, const OverallStart* start);
 
 }  // namespace zrp

@@ -79,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(BothBuilds, OverallPageTest, ::testing::ValuesIn(testin
                          testing::FlavorName);
 
 TEST_P(OverallPageTest, WithoutTheDatabaseOnlyTheNotice) {
-  WriteOverallPage(ctx());
+  WriteOverallPage(ctx().Database());
   EXPECT_EQ(Page(), InLineEnds(kHead +
                                "NO TOTALS AVAILABLE IN DYNAMIC MODE - USE LOG TO LOCAL DATABASE TO "
                                "ENABLE OVERALL STATISTICS\n" +
@@ -88,8 +88,8 @@ TEST_P(OverallPageTest, WithoutTheDatabaseOnlyTheNotice) {
 
 TEST_P(OverallPageTest, AnEmptyDatabaseGivesZeroTotals) {
   WriteHostFile("DB/GAMES.QDB", std::string("\xD2\x00\x00\x00", 4));
-  ctx().settings.LOCALDATABASE = true;
-  WriteOverallPage(ctx());
+  ctx().settings.localDatabase = true;
+  WriteOverallPage(ctx().Database());
   EXPECT_EQ(Page(), InLineEnds(TotalsText(Expected{})));
 }
 
@@ -106,7 +106,7 @@ TEST_P(OverallPageTest, TotalsAddUpEveryStoredPlayer) {
   Player(5, "C").suicidesByMod[3] = 2;
   g.players[5].medals[kMedalCtf] = 7;  // a stored flag that is not 0 counts
   g.players[5].flagTakes = 1;
-  AppendGame(c);
+  AppendGame(c.Database(), c.game);
   // Game 2, CTF: kills 7 and 1.
   ResetGame(g);
   g.isCTF = true;
@@ -122,11 +122,11 @@ TEST_P(OverallPageTest, TotalsAddUpEveryStoredPlayer) {
   e.killsByMod[9] = 1;
   e.deathsByMod[14] = 7;
   e.flagSaves = 4;  // the best flag score: the CTF medal
-  AppendGame(c);
-  CommitGamesDatabase(c);
+  AppendGame(c.Database(), c.game);
+  CommitGamesDatabase(c.Database());
 
-  c.settings.LOCALDATABASE = true;
-  WriteOverallPage(c);
+  c.settings.localDatabase = true;
+  WriteOverallPage(c.Database());
   Expected x;
   x.kills = 23;
   x.suicides = 2;
@@ -162,9 +162,9 @@ TEST_P(OverallPageTest, ATotalBeyond32BitsIsTheOverflowStop) {
   std::string file{'\xD2', '\x00', static_cast<char>(games), '\x00'};
   for (int k = 0; k < games; ++k) file += block;
   WriteHostFile("DB/GAMES.QDB", file);
-  ctx().settings.LOCALDATABASE = true;
+  ctx().settings.localDatabase = true;
   try {
-    WriteOverallPage(ctx());
+    WriteOverallPage(ctx().Database());
     ADD_FAILURE() << "the run did not stop";
   } catch (const RunStop& stop) {
     EXPECT_EQ(stop.exit_code(), RunStop::kOverflowExit);

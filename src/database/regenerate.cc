@@ -46,7 +46,7 @@ class DigestingFile : public File {
   std::uint64_t count_ = 0;
 };
 
-std::string DbPath(const RunContext& ctx, std::string_view name) {
+std::string DbPath(const DatabaseContext& ctx, std::string_view name) {
   std::string path("DB");
   path += ctx.sep();
   path += name;
@@ -60,15 +60,18 @@ std::string DbPath(const RunContext& ctx, std::string_view name) {
 class PageRecord {
  public:
   // `count`: the games the regeneration writes.
-  PageRecord(RunContext& ctx, std::uint32_t count)
-      : ctx_(ctx), path_(DbPath(ctx, "PAGES.MAN")), key_(SettingsKey(ctx)), count_(count) {
+  PageRecord(const DatabaseContext& ctx, std::uint32_t count)
+      : ctx_(ctx),
+        path_(DbPath(ctx, "PAGES.MAN")),
+        key_(SettingsKey(ctx.flavor, ctx.program, ctx.settings)),
+        count_(count) {
     if (ctx.rebuild || !reader_.Open(ctx.fs, path_)) return;
     haveOld_ = true;
     const ManifestHeader& old = reader_.header();
     sameSettings_ = old.settingsKey == key_;
     // The games of the record are the database's first ones as long as the
     // file is the one the record saw: this run only appended behind them.
-    if (ctx.databaseStampKnown && ctx.databaseStampAtStart == old.database &&
+    if (ctx.database.stampKnown && ctx.database.stampAtStart == old.database &&
         old.count <= ctx.database.count) {
       trusted_ = old.count;
     }
@@ -104,7 +107,7 @@ class PageRecord {
   // one Old(k) gave.
   bool Clean(const ManifestEntry& entry, std::uint32_t k) {
     if (!sameSettings_ || !stampsHold_) return false;
-    if (ctx_.settings.LINKLEVELSHOTS && LevelShot(entry.map) != entry.levelShot) return false;
+    if (ctx_.settings.linkLevelShots && LevelShot(entry.map) != entry.levelShot) return false;
     return !(entry.hasChatLog && Checked(k) && ChatFileWaits(k));
   }
 
@@ -328,7 +331,7 @@ class PageRecord {
     return waiting_[k];
   }
 
-  RunContext& ctx_;
+  const DatabaseContext& ctx_;
   std::string path_;
   std::uint64_t key_;
   ManifestReader reader_;
@@ -407,22 +410,23 @@ class JournalScope {
 // other pages under the same version). LINKDOCS, LOCALDATABASE
 // and PROCESSCHATLOGS change none of them (the chat link follows the stored
 // flag); the index and the overall page are made every run.
-std::uint64_t SettingsKey(const RunContext& ctx) {
+std::uint64_t SettingsKey(const Flavor& flavor, std::string_view program,
+                          const PageSettings& settings) {
   Digest key;
-  key.Add(ctx.flavor.version);
-  key.Add(ctx.program);
-  key.Add(ctx.flavor.dos ? "dos" : "linux");
-  key.Add(ctx.flavor.lineEnd);
-  key.Add(ctx.settings.HTMLOUTPUT.view());
-  key.Add(ctx.settings.LINKLEVELSHOTS ? "shots" : "no shots");
+  key.Add(flavor.version);
+  key.Add(program);
+  key.Add(flavor.dos ? "dos" : "linux");
+  key.Add(flavor.lineEnd);
+  key.Add(settings.htmlOutput.view());
+  key.Add(settings.linkLevelShots ? "shots" : "no shots");
   return key.value();
 }
 
-void NoteDatabaseAtStart(RunContext& ctx) {
-  ctx.databaseStampKnown = ctx.fs.Stat(DatabasePath(ctx), &ctx.databaseStampAtStart) == 0;
+void NoteDatabaseAtStart(const DatabaseContext& ctx) {
+  ctx.database.stampKnown = ctx.fs.Stat(DatabasePath(ctx), &ctx.database.stampAtStart) == 0;
 }
 
-void RegenerateFromDatabase(RunContext& ctx) {
+void RegenerateFromDatabase(const DatabaseContext& ctx) {
   ctx.console.Line("Writing STATS from GDB...");
   std::unique_ptr<File> database = OpenGamesDatabase(ctx);
   ctx.gameNumber = 0;
@@ -432,7 +436,6 @@ void RegenerateFromDatabase(RunContext& ctx) {
   TextWriter control(ctx.flavor.lineEnd);
   control.Create(ctx.fs, kControlFile);
   const std::uint16_t count = ctx.database.count;
-  std::string prefix;
   std::vector<WrittenFile> journal;
   ManifestEntry entry;
   std::uint64_t offset = file_layout::kFirstBlock;  // where game k's block begins
@@ -466,21 +469,21 @@ void RegenerateFromDatabase(RunContext& ctx) {
     }
     AwardMedals(ctx.game);
     journal.clear();
+    ctx.gameNumber = static_cast<std::uint16_t>(k);
+    bool levelShotLinked = false;
     {
       JournalScope scope(ctx.page, &journal);
-      BeginSummaryPage(ctx);
-      WriteSummaryBody(ctx);
-      WritePageFoot(ctx);
-      prefix.assign(ctx.game.gameDirName.view());
-      prefix += ctx.sep();
-      WritePlayerPages(ctx, prefix);
+      const GameDirectory dir = BeginSummaryPage(ctx, ctx.game, ctx.gameNumber);
+      levelShotLinked = WriteSummaryBody(ctx, ctx.game, ctx.gameNumber, dir);
+      WritePageFoot(ctx.page);
+      WritePlayerPages(ctx, ctx.game, dir);
     }
 
     entry.digest = block.digest();
     entry.blockSize = static_cast<std::uint32_t>(block.count());
     entry.hasChatLog = ctx.game.hasChatLog;
     // What the page found, not a second look (which may find otherwise).
-    entry.levelShot = ctx.levelShotLinked;
+    entry.levelShot = levelShotLinked;
     entry.server = ctx.game.serverName.view();
     entry.map = ctx.game.mapName.view();
     RecordPages(journal, &entry);

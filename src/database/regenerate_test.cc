@@ -38,7 +38,7 @@ class RegenerateTest : public testing::ScratchDir,
   void StoreGames(std::initializer_list<const char*> servers) {
     TestPlatform platform(flavor());
     RunContext ctx(platform.platform());
-    ProbeGamesDatabase(ctx);
+    ProbeGamesDatabase(ctx.Database());
     for (const char* server : servers) {
       ResetGame(ctx.game);
       ctx.game.serverName = server;
@@ -46,9 +46,9 @@ class RegenerateTest : public testing::ScratchDir,
       ctx.game.gameType = "FFA / Deathmatch";
       ctx.game.players[7].inUse = 1;
       ctx.game.players[7].name = "Seven";
-      AppendGame(ctx);
+      AppendGame(ctx.Database(), ctx.game);
     }
-    CommitGamesDatabase(ctx);
+    CommitGamesDatabase(ctx.Database());
   }
 };
 
@@ -58,8 +58,8 @@ INSTANTIATE_TEST_SUITE_P(BothBuilds, RegenerateTest, ::testing::ValuesIn(testing
 TEST_P(RegenerateTest, AMissingDatabaseIsCreatedAndGivesAnEmptySite) {
   TestPlatform platform(flavor());
   RunContext ctx(platform.platform());
-  ctx.settings.LOCALDATABASE = true;
-  RegenerateFromDatabase(ctx);
+  ctx.settings.localDatabase = true;
+  RegenerateFromDatabase(ctx.Database());
   EXPECT_EQ(platform.output(),
             "Writing STATS from GDB...\n"
             "Creating Game Database....\n"
@@ -81,9 +81,9 @@ TEST_P(RegenerateTest, EveryStoredGameGetsItsPagesUnderItsPosition) {
   for (int run = 1; run <= 2; ++run) {
     TestPlatform platform(flavor());
     RunContext ctx(platform.platform());
-    ctx.settings.LOCALDATABASE = true;
+    ctx.settings.localDatabase = true;
     ctx.gameNumber = 40;  // a regeneration numbers from 1
-    RegenerateFromDatabase(ctx);
+    RegenerateFromDatabase(ctx.Database());
     EXPECT_EQ(ctx.gameNumber, 3);
     for (const char* dir : {"LOGS/00000001.LOG", "LOGS/00000002.LOG", "LOGS/00000003.LOG"}) {
       EXPECT_TRUE(std::filesystem::exists(std::string(dir) + "/GLOBALS.HTM")) << dir;
@@ -119,9 +119,9 @@ TEST_P(RegenerateTest, ACountBeyondTheBlocksStopsAfterTheGamesBeforeIt) {
   WriteHostFile("DB/GAMES.QDB", bytes);
   TestPlatform platform(flavor());
   RunContext ctx(platform.platform());
-  ctx.settings.LOCALDATABASE = true;
+  ctx.settings.localDatabase = true;
   try {
-    RegenerateFromDatabase(ctx);
+    RegenerateFromDatabase(ctx.Database());
     ADD_FAILURE() << "the run did not stop";
   } catch (const RunStop& stop) {
     EXPECT_EQ(stop.exit_code(), 5);
@@ -166,8 +166,8 @@ TEST_P(RegenerateTest, TheRecordedEndSparesTheWalkOnlyWhenItHolds) {
     {
       TestPlatform platform(flavor());
       RunContext ctx(platform.platform());
-      ctx.settings.LOCALDATABASE = true;
-      RegenerateFromDatabase(ctx);
+      ctx.settings.localDatabase = true;
+      RegenerateFromDatabase(ctx.Database());
     }
     c.change();
     std::vector<std::string> want = {"a", "b"};
@@ -178,11 +178,11 @@ TEST_P(RegenerateTest, TheRecordedEndSparesTheWalkOnlyWhenItHolds) {
     testing::FaultFileSystem faults(base.fs());
     Platform platform{flavor(), faults, base.platform().console, base.platform().clock};
     RunContext ctx(platform);
-    ProbeGamesDatabase(ctx);
+    ProbeGamesDatabase(ctx.Database());
     ResetGame(ctx.game);
     ctx.game.serverName = "new";
-    AppendGame(ctx);
-    CommitGamesDatabase(ctx);
+    AppendGame(ctx.Database(), ctx.game);
+    CommitGamesDatabase(ctx.Database());
     const std::string db = flavor().dos ? "DB\\GAMES.QDB" : "DB/GAMES.QDB";
     bool walked = false;
     for (const auto& record : faults.journal()) {
@@ -192,10 +192,10 @@ TEST_P(RegenerateTest, TheRecordedEndSparesTheWalkOnlyWhenItHolds) {
 
     TestPlatform reader(flavor());
     RunContext back(reader.platform());
-    std::unique_ptr<File> file = OpenGamesDatabase(back);
+    std::unique_ptr<File> file = OpenGamesDatabase(back.Database());
     ASSERT_EQ(back.database.count, want.size());
     for (std::uint32_t k = 1; k <= want.size(); ++k) {
-      LoadStoredGame(back, *file, k);
+      LoadStoredGame(back.Database(), *file, k);
       EXPECT_EQ(back.game.serverName, want[k - 1]);
     }
     EXPECT_EQ(file->Size(),
@@ -212,10 +212,10 @@ TEST_P(RegenerateTest, AddedGamesAreAppendedToThePageRecord) {
     Platform platform{flavor(), through ? *through : base.fs(), base.platform().console,
                       base.platform().clock};
     RunContext ctx(platform);
-    ctx.settings.LOCALDATABASE = true;
-    NoteDatabaseAtStart(ctx);
-    ProbeGamesDatabase(ctx);
-    RegenerateFromDatabase(ctx);
+    ctx.settings.localDatabase = true;
+    NoteDatabaseAtStart(ctx.Database());
+    ProbeGamesDatabase(ctx.Database());
+    RegenerateFromDatabase(ctx.Database());
   };
   regenerate(nullptr);
   const std::string before = ReadHostFile("DB/PAGES.MAN");
@@ -251,23 +251,23 @@ TEST_P(RegenerateTest, APageDeletedByHandIsFoundByTheRollingLook) {
   {
     TestPlatform platform(flavor());
     RunContext ctx(platform.platform());
-    ProbeGamesDatabase(ctx);
+    ProbeGamesDatabase(ctx.Database());
     for (int k = 1; k <= 300; ++k) {
       ResetGame(ctx.game);
       ctx.game.serverName = "s";
       ctx.game.mapName = "m";
-      AppendGame(ctx);
+      AppendGame(ctx.Database(), ctx.game);
     }
-    CommitGamesDatabase(ctx);
+    CommitGamesDatabase(ctx.Database());
   }
   auto regenerate = [&](bool rebuild) {
     TestPlatform platform(flavor());
     RunContext ctx(platform.platform());
-    ctx.settings.LOCALDATABASE = true;
+    ctx.settings.localDatabase = true;
     ctx.rebuild = rebuild;
-    NoteDatabaseAtStart(ctx);
-    ProbeGamesDatabase(ctx);
-    RegenerateFromDatabase(ctx);
+    NoteDatabaseAtStart(ctx.Database());
+    ProbeGamesDatabase(ctx.Database());
+    RegenerateFromDatabase(ctx.Database());
   };
   regenerate(false);  // every page made
   // (which also trusts the pages left in the clock tick of the first record)

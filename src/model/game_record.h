@@ -53,13 +53,15 @@ inline void Bump(T& counter) {
   counter = static_cast<T>(counter + 1);
 }
 
-struct GameRecord {
-  IndexedArray<ShortString<25>, 1, 2> teamNames;
-  IndexedArray<PlayerRecord, kWorldSlot, kLastSlot> players;
-  PlayerRecord recordBuffer;
-  std::int32_t lineNumber = 0;
-  std::uint16_t startTime = 0;
-  std::uint16_t endTime = 0;
+// What a game record keeps from one game to the next (ResetGame leaves it):
+// a game whose log gives no start line takes these from the one before. The
+// record, the commit record's marks (run/commit_record.h) and the games
+// database's game header (database/games_format.h) are all made of this one
+// description; a field added here reaches each of them (and their byte
+// layouts, which say where it goes).
+struct GameCarry {
+  std::uint16_t startTime = 0;  // seconds
+  std::uint16_t endTime = 0;    // seconds
   std::uint16_t durationMinutes = 0;
   Text mapName;
   Text fragLimit;
@@ -67,7 +69,31 @@ struct GameRecord {
   Text timeLimit;
   Text gameType;
   Text serverName;
-  Text gameDirName;
+
+  friend bool operator==(const GameCarry&, const GameCarry&) = default;
+};
+
+// Calls `time` on each time of `carry` (start, end, duration) and then `text`
+// on each text (map name, frag, capture and time limit, game type, server
+// name): the order in which a mark of the commit record stores them.
+template <typename Carry, typename TimeField, typename TextField>
+void ForEachCarriedField(Carry& carry, TimeField&& time, TextField&& text) {
+  time(carry.startTime);
+  time(carry.endTime);
+  time(carry.durationMinutes);
+  text(carry.mapName);
+  text(carry.fragLimit);
+  text(carry.captureLimit);
+  text(carry.timeLimit);
+  text(carry.gameType);
+  text(carry.serverName);
+}
+
+struct GameRecord : GameCarry {
+  IndexedArray<ShortString<25>, 1, 2> teamNames;
+  IndexedArray<PlayerRecord, kWorldSlot, kLastSlot> players;
+  PlayerRecord recordBuffer;
+  std::int32_t lineNumber = 0;
   bool hasChatLog = false;
   bool isTeamGame = false;
   bool isTournament = false;
@@ -83,6 +109,12 @@ struct GameRecord {
   // Entry k (from 1) describes game number k of the run; grows as needed.
   GameList gameList;
 };
+
+// The carried fields of `game`, and the same set back into it.
+inline GameCarry CarryOf(const GameRecord& game) { return static_cast<const GameCarry&>(game); }
+inline void RestoreCarry(const GameCarry& carry, GameRecord& game) {
+  static_cast<GameCarry&>(game) = carry;
+}
 
 // Every slot zeroed and renumbered; the rest of the game stays.
 void ClearSlots(GameRecord& game);

@@ -1,5 +1,11 @@
 // The medal pass: six medals decided over the slots of a finished game. It
-// only ever sets flags, so running it again changes nothing.
+// only ever sets flags, so running it again changes nothing. The table of
+// the medals is here too: each row's meaning says what its rule below does,
+// in the rule's own numbers.
+#include "model/medals.h"
+
+#include <array>
+#include <cassert>
 #include <cstdint>
 
 #include "model/parsers.h"
@@ -7,6 +13,32 @@
 namespace zrp {
 
 namespace {
+
+// The rules' numbers.
+constexpr double kBfgShare = 40.0;    // percent of the kills, at least
+constexpr int kGauntletBehind = 5;    // gauntlet kills behind the best, at most
+constexpr int kEfficiencyBehind = 1;  // net kills behind the best, at most
+constexpr int kRailShare = 80;        // percent of the kills, more than
+constexpr int kGodMinutes = 5;        // whole minutes played, more than
+
+constexpr std::array<MedalEntry, kMedalCount> kMedals{{
+    {"IC_CTF.JPG", "ctf", "Capture the flag",
+     "The most flag captures plus flag saves of a capture the flag game."},
+    {"IC_EFF.JPG", "eff", "Efficiency",
+     "Kills minus deaths minus suicides the best of the game, or one behind."},
+    {"IC_BFG.JPG", "bfg", "BFG",
+     "At least 40% of the kills with the BFG; no other medal in that game."},
+    {"IC_GAU.JPG", "gau", "Gauntlet",
+     "A gauntlet kill, and at most 5 gauntlet kills behind the best."},
+    {"IC_RAIL.JPG", "rail", "Rail gun", "More than 80% of the kills with the rail gun."},
+    {"IC_GOD.JPG", "god", "God", "No death and no suicide in at least 6 minutes, against others."},
+}};
+static_assert(kMedals[kMedalCtf - 1].storeKey == "ctf" &&
+              kMedals[kMedalEff - 1].storeKey == "eff" &&
+              kMedals[kMedalBfg - 1].storeKey == "bfg" &&
+              kMedals[kMedalGau - 1].storeKey == "gau" &&
+              kMedals[kMedalRail - 1].storeKey == "rail" &&
+              kMedals[kMedalGod - 1].storeKey == "god");
 
 // The sums of one slot, in 32 bits: wide enough for any game.
 struct Totals {
@@ -29,6 +61,18 @@ void Award(PlayerRecord& p, int medal) { p.medals[medal] = 1; }
 
 }  // namespace
 
+const MedalEntry& MedalTable(int index) {
+  assert(index >= 1 && index <= kMedalCount);
+  return kMedals[static_cast<std::size_t>(index - 1)];
+}
+
+int MedalOfStoreKey(std::string_view key) {
+  for (int m = 1; m <= kMedalCount; ++m) {
+    if (kMedals[static_cast<std::size_t>(m - 1)].storeKey == key) return m;
+  }
+  return 0;
+}
+
 void AwardMedals(GameRecord& game) {
   auto& players = game.players;
 
@@ -37,7 +81,7 @@ void AwardMedals(GameRecord& game) {
     if (p.inUse == 0) continue;
     std::int32_t bfg = p.killsByMod[kModBfg] + p.killsByMod[kModBfgSplash];
     std::int32_t kills = TotalsOf(p).kills;
-    if (bfg > 0 && kills > 0 && 100.0 * bfg / kills >= 40.0) Award(p, kMedalBfg);
+    if (bfg > 0 && kills > 0 && 100.0 * bfg / kills >= kBfgShare) Award(p, kMedalBfg);
   }
 
   // A BFG medal holder takes part in nothing after it.
@@ -51,7 +95,8 @@ void AwardMedals(GameRecord& game) {
   }
   for (int s = kFirstSlot; s <= kLastSlot; ++s) {
     std::int32_t gauntlet = players[s].killsByMod[kModGauntlet];
-    if (eligible(s) && gauntlet >= best - 5 && gauntlet > 0) Award(players[s], kMedalGau);
+    if (eligible(s) && gauntlet >= best - kGauntletBehind && gauntlet > 0)
+      Award(players[s], kMedalGau);
   }
 
   if (game.isCTF) {
@@ -74,13 +119,14 @@ void AwardMedals(GameRecord& game) {
     if (eligible(s) && TotalsOf(players[s]).net > best) best = TotalsOf(players[s]).net;
   }
   for (int s = kFirstSlot; s <= kLastSlot; ++s) {
-    if (eligible(s) && TotalsOf(players[s]).net >= best - 1) Award(players[s], kMedalEff);
+    if (eligible(s) && TotalsOf(players[s]).net >= best - kEfficiencyBehind)
+      Award(players[s], kMedalEff);
   }
 
   for (int s = kFirstSlot; s <= kLastSlot; ++s) {
     if (!eligible(s)) continue;
     std::int32_t kills = TotalsOf(players[s]).kills;
-    if (kills > 0 && 100 * players[s].killsByMod[kModRailgun] / kills > 80) {
+    if (kills > 0 && 100 * players[s].killsByMod[kModRailgun] / kills > kRailShare) {
       Award(players[s], kMedalRail);
     }
   }
@@ -94,7 +140,7 @@ void AwardMedals(GameRecord& game) {
     if (!eligible(s)) continue;
     // A slot that never began has played no time.
     if (TotalsOf(p).losses == 0 && inUse > 1 && p.beginTime != 0 && p.leaveTime >= p.beginTime &&
-        (p.leaveTime - p.beginTime) / 60 > 5) {
+        (p.leaveTime - p.beginTime) / 60 > kGodMinutes) {
       Award(players[s], kMedalGod);
     }
   }

@@ -155,5 +155,19 @@ TEST_F(MedalTest, OnlySetsFlagsAndIgnoresFreeSlotsAndTheWorld) {
   for (int m = 1; m <= kMedalCount; ++m) EXPECT_EQ(game.players[-1].medals[m], 0);
 }
 
+// Each medal is found again by the key the store keeps it by; the keys are
+// those of every store written so far.
+TEST(MedalTableTest, StoreKeysFindTheirMedal) {
+  const std::string_view keys[] = {"", "ctf", "eff", "bfg", "gau", "rail", "god"};
+  for (int m = 1; m <= kMedalCount; ++m) {
+    EXPECT_EQ(MedalTable(m).storeKey, keys[m]);
+    EXPECT_EQ(MedalOfStoreKey(MedalTable(m).storeKey), m);
+    EXPECT_FALSE(MedalTable(m).icon.empty() || MedalTable(m).name.empty() ||
+                 MedalTable(m).meaning.empty());
+  }
+  EXPECT_EQ(MedalOfStoreKey("CTF"), 0);
+  EXPECT_EQ(MedalOfStoreKey(""), 0);
+}
+
 }  // namespace
 }  // namespace zrp::testing

@@ -85,9 +85,6 @@ constexpr std::array<ItemEntry, kItemCount> kItems{{
     {"team_CTF_blueflag", "Blue flag"},
 }};
 
-constexpr std::array<std::string_view, kMedalCount> kMedalIcons{
-    "IC_CTF.JPG", "IC_EFF.JPG", "IC_BFG.JPG", "IC_GAU.JPG", "IC_RAIL.JPG", "IC_GOD.JPG"};
-
 constexpr std::array<std::string_view, 3> kTeamLabels{"n/a", "red", "blue"};
 
 constexpr std::array<std::string_view, 12> kMonths{"Jan", "Feb", "Mar", "Apr", "May", "Jun",
@@ -137,11 +134,6 @@ const ModEntry& ModTable(int index) {
 const ItemEntry& ItemTable(int index) {
   assert(index >= 1 && index <= kItemCount);
   return kItems[static_cast<std::size_t>(index - 1)];
-}
-
-std::string_view MedalIcon(int index) {
-  assert(index >= 1 && index <= kMedalCount);
-  return kMedalIcons[static_cast<std::size_t>(index - 1)];
 }
 
 std::string_view TeamLabel(int team) {

@@ -5,12 +5,13 @@
 
 #include <string_view>
 
+#include "model/medals.h"  // the medals' table
+
 namespace zrp {
 
 inline constexpr int kModCount = 24;     // ModTable rows 1..24
 inline constexpr int kFirstKillMod = 8;  // rows 1..7 count no killer
 inline constexpr int kItemCount = 48;    // ItemTable rows 1..48
-inline constexpr int kMedalCount = 6;    // MedalTable rows 1..6
 
 // Means of death with a meaning of their own to the medal rules.
 inline constexpr int kModGauntlet = 8;
@@ -22,14 +23,6 @@ inline constexpr int kModBfgSplash = 22;
 inline constexpr int kItemNeutralFlag = 46;
 inline constexpr int kItemRedFlag = 47;
 inline constexpr int kItemBlueFlag = 48;
-
-// Medals, in the order of a player record's `medals`.
-inline constexpr int kMedalCtf = 1;
-inline constexpr int kMedalEff = 2;
-inline constexpr int kMedalBfg = 3;
-inline constexpr int kMedalGau = 4;
-inline constexpr int kMedalRail = 5;
-inline constexpr int kMedalGod = 6;
 
 struct ModEntry {
   std::string_view identifier;   // "MOD_ROCKET"
@@ -43,7 +36,6 @@ struct ItemEntry {
 // Row `index` (1-based) of each table.
 const ModEntry& ModTable(int index);
 const ItemEntry& ItemTable(int index);
-std::string_view MedalIcon(int index);  // "IC_CTF.JPG"
 std::string_view TeamLabel(int team);   // 0 "n/a", 1 "red", 2 "blue"
 std::string_view MonthName(int month);  // 1 "Jan" .. 12 "Dec"
 

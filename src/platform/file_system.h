@@ -82,6 +82,10 @@ class File {
   }
   // Which file this is; unknown where the system cannot tell.
   virtual FileIdentity Identity() { return {}; }
+  // How many names (hard links) the file has; 1 where the system cannot
+  // tell. A file of more than one name is never written through (a name
+  // below the site may be a link to a file anywhere else).
+  virtual std::uint64_t LinkCount() { return 1; }
 
   // Positioned access, for a database that reads and writes pages in place.
   // Reads up to `n` bytes at `offset`, fewer only at the end of the file;

@@ -155,6 +155,12 @@ class PosixFile : public File {
                         static_cast<std::uint64_t>(st.st_ino)};
   }
 
+  std::uint64_t LinkCount() override {
+    struct stat st;
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0) return 1;
+    return static_cast<std::uint64_t>(st.st_nlink);
+  }
+
   void Close() override {
     if (fd_ < 0) return;
     int fd = fd_;

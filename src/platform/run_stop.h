@@ -1,7 +1,18 @@
 // RunStop: the one error that ends a run early. It is thrown where an error
-// is found and caught only by RunMain, which prints its console lines and
-// returns its exit code. Expected outcomes (a missing file, the end of a file)
-// are return values, never RunStop.
+// is found and goes up to RunMain, which prints its console lines and returns
+// its exit code. On its way up it is caught only
+//   - to undo what was begun and throw it on (the games database's commit
+//     gives the header its count back, the page record drops its temporary);
+//   - where the error has an outcome of its own: a writer's destructor drops
+//     it, a page record that cannot be read counts as none, a lenient read
+//     skips the line whose parser stopped, the watch's first look at zrp.cfg
+//     leaves the report to the run, and the modern site's cache turns it into
+//     a cache fault (the cache is made again).
+// Expected outcomes (a missing file, the end of a file) are return values,
+// never RunStop. One of them travels as an exception all the same, and not as
+// this one: the end of a followed log, met by a parser that asks for the next
+// line, is LogEvents::EndOfLog (run/read_loop.h), which the followed read
+// catches to stop there.
 #pragma once
 
 #include <exception>

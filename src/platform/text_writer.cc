@@ -10,6 +10,14 @@ namespace zrp {
 
 namespace {
 constexpr int kNotOpenErrno = EBADF;
+
+// The new file that replaces `path`: its last character made "~" (one that
+// is "~" already made "$"), so that a name of the DOS build stays one.
+std::string ReplacementOf(std::string_view path) {
+  std::string temporary(path);
+  if (!temporary.empty()) temporary.back() = temporary.back() == '~' ? '$' : '~';
+  return temporary;
+}
 }  // namespace
 
 TextWriter::TextWriter(std::string_view lineEnd)
@@ -27,18 +35,30 @@ void TextWriter::Create(FileSystem& fs, std::string_view path, bool knownNew) {
   fs_ = &fs;
   position_ = 0;
   rewriting_ = false;
-  if (updating_ && !knownNew) {
+  replaced_.clear();
+  if (!knownNew) {
     // What cannot be read (no file, a folder, a file that may be written
     // but not read) is left to the plain create and its error.
     int error = 0;
-    old_ = fs.Open(path, OpenMode::kRead, &error);
-    if (old_) return;
+    std::unique_ptr<File> old = fs.Open(path, OpenMode::kRead, &error);
+    if (old && updating_) {
+      old_ = std::move(old);
+      return;
+    }
+    // A create would empty the file under every one of its names.
+    if (old && old->LinkCount() > 1) {
+      old->Close();
+      StartReplacing(std::string(path), nullptr);
+      return;
+    }
+    if (old) old->Close();
   }
   file_ = OpenOrStop(fs, path, OpenMode::kCreate);
 }
 
 const std::string& TextWriter::path() const {
   static const std::string kNone;
+  if (!replaced_.empty()) return replaced_;
   if (file_) return file_->path();
   return old_ ? old_->path() : kNone;
 }
@@ -79,9 +99,34 @@ std::size_t TextWriter::SameAsOld(const char* data, std::size_t n) {
   return same;
 }
 
+void TextWriter::StartReplacing(const std::string& path, File* old) {
+  const std::string temporary = ReplacementOf(path);
+  // Whatever has the new file's name (a stopped run's, or a link) goes first.
+  (void)fs_->Remove(temporary);
+  int error = 0;
+  file_ = fs_->Open(temporary, OpenMode::kCreate, &error);
+  if (!file_) throw RunStop::FileError(error, "create", path);
+  replaced_ = path;
+  if (position_ == 0) return;
+  // The bytes that were the same so far, from the old file.
+  if (!oldBytes_) oldBytes_.reset(new char[kBufferSize]);
+  old->Seek(0);
+  for (std::uint64_t left = position_; left > 0;) {
+    const std::size_t n = left < kBufferSize ? static_cast<std::size_t>(left) : kBufferSize;
+    old->ReadExactly(oldBytes_.get(), n);
+    file_->Write(oldBytes_.get(), n);
+    left -= n;
+  }
+}
+
 void TextWriter::StartWriting() {
   std::unique_ptr<File> old = std::move(old_);
   std::string path = old->path();
+  if (old->LinkCount() > 1) {
+    StartReplacing(path, old.get());
+    old->Close();
+    return;
+  }
   old->Close();
   int error = 0;
   file_ = fs_->Open(path, OpenMode::kReadWrite, &error);
@@ -143,9 +188,23 @@ void TextWriter::Close() {
   }
   // A file written over keeps nothing of its old bytes past the new ones.
   if (rewriting_) file_->Truncate(position_);
-  Record(*file_, true);
   std::unique_ptr<File> file = std::move(file_);
+  if (replaced_.empty()) {
+    Record(*file, true);
+    file->Close();
+    return;
+  }
+  const std::string path = std::move(replaced_);
+  replaced_.clear();
+  const std::string temporary = file->path();
   file->Close();
+  if (int error = fs_->Rename(temporary, path)) throw RunStop::FileError(error, "create", path);
+  if (journal_) {
+    // The stamp of the file under its new name (a rename may change it).
+    WrittenFile entry{path, {}, false, true};
+    entry.stamped = fs_->Stat(path, &entry.stamp) == 0;
+    journal_->push_back(std::move(entry));
+  }
 }
 
 }  // namespace zrp

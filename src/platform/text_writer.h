@@ -14,6 +14,13 @@
 // with a flush to the disk at the close). A run stopped half way leaves a
 // file that the next updating write compares and mends like any other.
 //
+// A file of more than one name (a hard link: the name below the site may be
+// one of a file anywhere else) is never written through: its new bytes go to
+// a new file beside it (the name with its last character made "~", "$" for
+// a name that ends in "~"), which is renamed over it at Close, so that the
+// other names keep the old bytes. (Such a new file that a stopped run left
+// is made again by the next one.)
+//
 // This is where the site's rule "a file is written only when its bytes
 // change" lives: every page of every site goes through a TextWriter.
 #pragma once
@@ -94,6 +101,9 @@ class TextWriter {
   std::size_t SameAsOld(const char* data, std::size_t n);
   // Opens the old file for writing at the current position.
   void StartWriting();
+  // Makes file_ the new file that replaces `path` at Close, with the first
+  // position_ bytes of `old` (null when position_ is 0).
+  void StartReplacing(const std::string& path, File* old);
   void Record(File& file, bool written);
 
   std::string lineEnd_;
@@ -103,6 +113,7 @@ class TextWriter {
   std::unique_ptr<File> file_;  // open for writing
   std::unique_ptr<File> old_;   // the file as it was, open for reading while it is the same
   bool rewriting_ = false;      // file_ is the old file, written over
+  std::string replaced_;        // the path that file_ replaces at Close; empty: none
   std::uint64_t position_ = 0;  // bytes put so far
   std::unique_ptr<char[]> buffer_;
   std::unique_ptr<char[]> oldBytes_;

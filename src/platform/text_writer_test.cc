@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "fault_file_system.h"
+#include "platform/dos_file_system.h"
 #include "platform/posix_file_system.h"
 #include "platform/run_stop.h"
 #include "test_support.h"
@@ -215,6 +216,73 @@ TEST_F(TextWriterTest, AnUpdatingWriterCreatesWhatIsNotThereAndReportsAsACreate)
     EXPECT_EQ(stop.lines(), std::vector<std::string>{"Runtime error 13: create locked.htm"});
   }
   EXPECT_EQ(ReadHostFile("locked.htm"), "old\n");
+}
+
+// A page that is a hard link to a file elsewhere, written by a plain and by
+// an updating writer, through the host's and the DOS build's file systems:
+// the page gets its new bytes as a file of its own, the file elsewhere keeps
+// its bytes, and nothing is left beside the page. A file in the way of the
+// new file (a stopped run's, or a link itself) is replaced, not written.
+TEST_F(TextWriterTest, AFileOfSeveralNamesIsReplacedNeverWrittenThrough) {
+  const std::string big(TextWriter::kBufferSize + 100, 'b');
+  struct Case {
+    const char* name;
+    std::string old;
+    std::string now;
+  } cases[] = {
+      {"a changed byte inside", "one\ntwo\n", "one\ntwX\n"},
+      {"shorter", "one\ntwo\n", "one\n"},
+      {"longer", "one\n", "one\ntwo\n"},
+      {"changed in the second buffer", big + "tail", big + "TAIL"},
+      {"emptied", "one\n", ""},
+  };
+  DosFileSystem dos(fs_);
+  for (FileSystem* files : {static_cast<FileSystem*>(&fs_), static_cast<FileSystem*>(&dos)}) {
+    for (bool updating : {false, true}) {
+      for (bool inTheWay : {false, true}) {
+        for (const Case& c : cases) {
+          SCOPED_TRACE(std::string(c.name) + (updating ? ", updating" : ", plain") +
+                       (inTheWay ? ", a link in the way" : "") +
+                       (files == &dos ? ", DOS" : ", host"));
+          std::filesystem::remove_all("out");
+          std::filesystem::remove_all("LOGS");
+          std::filesystem::create_directory("out");
+          std::filesystem::create_directory("LOGS");
+          testing::WriteHostFile("out/victim", c.old);
+          std::filesystem::create_hard_link("out/victim", "LOGS/PAGE.HTM");
+          if (inTheWay) {
+            testing::WriteHostFile("out/other", "other");
+            std::filesystem::create_hard_link("out/other", "LOGS/PAGE.HT~");
+          }
+          std::vector<WrittenFile> journal;
+          TextWriter out("\n");
+          out.SetUpdating(updating);
+          out.SetJournal(&journal);
+          const std::string path = files == &dos ? "LOGS\\PAGE.HTM" : "LOGS/PAGE.HTM";
+          out.Create(*files, path);
+          out.Write(c.now);
+          out.Close();
+
+          EXPECT_EQ(ReadHostFile("LOGS/PAGE.HTM"), c.now);
+          EXPECT_EQ(ReadHostFile("out/victim"), c.old);
+          EXPECT_EQ(std::filesystem::hard_link_count("LOGS/PAGE.HTM"), 1u);
+          std::vector<std::string> names;
+          for (const auto& entry : std::filesystem::directory_iterator("LOGS"))
+            names.push_back(entry.path().filename().string());
+          EXPECT_EQ(names, std::vector<std::string>{"PAGE.HTM"});
+          if (inTheWay) {
+            EXPECT_EQ(ReadHostFile("out/other"), "other");
+          }
+          ASSERT_EQ(journal.size(), 1u);
+          EXPECT_EQ(journal[0].path, path);
+          EXPECT_TRUE(journal[0].written);
+          FileStamp now;
+          ASSERT_EQ(fs_.Stat("LOGS/PAGE.HTM", &now), 0);
+          EXPECT_EQ(journal[0].stamp, now);
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

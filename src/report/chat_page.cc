@@ -8,14 +8,13 @@
 
 namespace zrp {
 
-std::uint32_t ChatNumber(const RunContext& ctx) {
+std::uint32_t ChatNumber(std::uint16_t gamesBefore) {
   // The number the game's summary page will look under: that page counts in
   // 16 bits, so the chat file's number wraps with it.
-  std::uint16_t before = ctx.settings.LOCALDATABASE ? ctx.database.count : ctx.gameNumber;
-  return static_cast<std::uint16_t>(before + 1);
+  return static_cast<std::uint16_t>(gamesBefore + 1);
 }
 
-std::string ChatFilePath(const RunContext& ctx, std::uint32_t number) {
+std::string ChatFilePath(const PageContext& ctx, std::uint32_t number) {
   std::string tail("LOGS");
   tail += ctx.sep();
   tail += "CHATLOG.";
@@ -23,10 +22,10 @@ std::string ChatFilePath(const RunContext& ctx, std::uint32_t number) {
   return ctx.SitePath(tail);
 }
 
-void WriteChatLine(RunContext& ctx, std::string_view line) {
+void WriteChatLine(const PageContext& ctx, GameRecord& game, std::string_view line) {
   TextWriter& chat = ctx.chat;
-  if (!ctx.game.hasChatLog) {
-    ctx.chatPath = ChatFilePath(ctx, ChatNumber(ctx));
+  if (!game.hasChatLog) {
+    ctx.chatPath = ChatFilePath(ctx, ctx.chatNumber);
     chat.Create(ctx.fs, ctx.chatPath);
     chat.Line(
         "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-8859-1\">");
@@ -35,22 +34,22 @@ void WriteChatLine(RunContext& ctx, std::string_view line) {
     chat.Line("</head><body background=\"\" class=bck><center>");
     chat.Line("<img src=\"../../DATA/ZRPLOGO.JPG\">");
     chat.Line("<p><table border=0 cellpadding=1>");
-    ctx.game.hasChatLog = true;
+    game.hasChatLog = true;
   }
   chat.Write("<tr><td class=r>").Write(EscapeHtml(line)).Line("</td></tr>");
 }
 
-void CloseChatPage(RunContext& ctx) {
+void CloseChatPage(const PageContext& ctx) {
   if (!ctx.chat.IsOpen()) return;
   ctx.chat.Line("</table></center></body></html>");
   ctx.chat.Close();
 }
 
-void DiscardChatPage(RunContext& ctx) {
+void DiscardChatPage(const PageContext& ctx, const GameRecord& game) {
   // The current game's chat file: open, or closed by the close-out of a game
   // that is now dropped. A file of a finished game that waits under LOGS for
   // its summary page (the database run) belongs to no current game.
-  if (!ctx.chat.IsOpen() && !ctx.game.hasChatLog) return;
+  if (!ctx.chat.IsOpen() && !game.hasChatLog) return;
   ctx.chat.Close();
   if (ctx.chatPath.empty()) return;
   std::string path = std::move(ctx.chatPath);

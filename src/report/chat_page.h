@@ -5,29 +5,31 @@
 #include <cstdint>
 #include <string_view>
 
-#include "run/context.h"
+#include "model/game_record.h"
+#include "report/page_context.h"
 
 namespace zrp {
 
-// The number of the current game's chat file: with the database, one more
-// than its (in-memory) game count; without it, gameNumber + 1. It wraps at
-// 16 bits, as the game number of the summary page that moves the file does.
-std::uint32_t ChatNumber(const RunContext& ctx);
+// The number of a game's chat file, given the games before it: with the
+// database, its (in-memory) game count; without it, the classic pages' game
+// number. It wraps at 16 bits, as the game number of the summary page that
+// moves the file does.
+std::uint32_t ChatNumber(std::uint16_t gamesBefore);
 // The chat file's path for `number`: HTMLOUTPUT + "LOGS\CHATLOG." + number.
-std::string ChatFilePath(const RunContext& ctx, std::uint32_t number);
+std::string ChatFilePath(const PageContext& ctx, std::uint32_t number);
 
-// Creates the chat file on the game's first chat line (head lines, sets
-// hasChatLog, remembers its path in ctx.chatPath), then appends the row of
-// `line`, escaped and cut to 255 bytes. Stops with the file error when the
+// Creates the chat file ctx.chatNumber on `game`'s first chat line (head
+// lines, sets its hasChatLog, remembers its path in ctx.chatPath), then appends
+// the row of `line`, escaped and cut to 255 bytes. Stops with the file error when the
 // file cannot be created or written.
-void WriteChatLine(RunContext& ctx, std::string_view line);
+void WriteChatLine(const PageContext& ctx, GameRecord& game, std::string_view line);
 // Writes the closing line and closes the chat file, when one is open.
-void CloseChatPage(RunContext& ctx);
+void CloseChatPage(const PageContext& ctx);
 // Erases the current game's chat file (a game that is dropped, or one the log
 // never ended): closes it when it is open, then erases the file that
 // WriteChatLine created (ctx.chatPath). Does nothing when neither a chat file
-// is open nor the game has hasChatLog. Stops with the "erase" file error when
+// is open nor `game` has hasChatLog. Stops with the "erase" file error when
 // the file exists and cannot be erased.
-void DiscardChatPage(RunContext& ctx);
+void DiscardChatPage(const PageContext& ctx, const GameRecord& game);
 
 }  // namespace zrp

@@ -17,12 +17,12 @@ class ChatPageTest : public testing::PageTest {};
 
 TEST_P(ChatPageTest, FirstLineWritesTheHeadAndEveryLineItsRow) {
   ctx().gameNumber = 2;
-  WriteChatLine(ctx(), " 12:03 say: Ann: <b>hi</b> & m\x84h");
+  WriteChatLine(ctx().Pages(), ctx().game, " 12:03 say: Ann: <b>hi</b> & m\x84h");
   EXPECT_TRUE(ctx().game.hasChatLog);
   EXPECT_EQ(ctx().chatPath, SitePath("LOGS/CHATLOG.3"));
   std::string tooLong(300, 'z');
-  WriteChatLine(ctx(), tooLong);
-  CloseChatPage(ctx());
+  WriteChatLine(ctx().Pages(), ctx().game, tooLong);
+  CloseChatPage(ctx().Pages());
   EXPECT_FALSE(ctx().chat.IsOpen());
   EXPECT_EQ(
       ReadHostFile("LOGS/CHATLOG.3"),
@@ -51,43 +51,43 @@ TEST_P(ChatPageTest, NumberIsTheNumberTheGamesPagesWillGet) {
       {false, 0, 0, 1}, {false, 12, 2, 3}, {true, 12, 5, 13}, {true, 0, 5, 1}, {false, 0, 65535, 0},
   };
   for (const Case& c : cases) {
-    ctx().settings.LOCALDATABASE = c.database;
+    ctx().settings.localDatabase = c.database;
     ctx().database.count = c.storedGames;
     ctx().gameNumber = c.gameNumber;
-    EXPECT_EQ(ChatNumber(ctx()), c.chatNumber)
+    EXPECT_EQ(ctx().Pages().chatNumber, c.chatNumber)
         << c.database << " " << c.storedGames << " " << c.gameNumber;
   }
-  EXPECT_EQ(ChatFilePath(ctx(), 13), SitePath("LOGS/CHATLOG.13"));
+  EXPECT_EQ(ChatFilePath(ctx().Pages(), 13), SitePath("LOGS/CHATLOG.13"));
 }
 
 TEST_P(ChatPageTest, DiscardErasesOnlyTheCurrentGamesChatFile) {
   // Open: closed and erased.
-  WriteChatLine(ctx(), "say: a");
-  DiscardChatPage(ctx());
+  WriteChatLine(ctx().Pages(), ctx().game, "say: a");
+  DiscardChatPage(ctx().Pages(), ctx().game);
   EXPECT_FALSE(ctx().chat.IsOpen());
   EXPECT_FALSE(std::filesystem::exists("LOGS/CHATLOG.1"));
 
   // Closed by the game's close-out, then the game is dropped: erased.
   ResetGame(ctx().game);
-  WriteChatLine(ctx(), "say: b");
-  CloseChatPage(ctx());
+  WriteChatLine(ctx().Pages(), ctx().game, "say: b");
+  CloseChatPage(ctx().Pages());
   ASSERT_TRUE(std::filesystem::exists("LOGS/CHATLOG.1"));
-  DiscardChatPage(ctx());
+  DiscardChatPage(ctx().Pages(), ctx().game);
   EXPECT_FALSE(std::filesystem::exists("LOGS/CHATLOG.1"));
 
   // The file of a finished game that waits for its summary page stays.
   ResetGame(ctx().game);
-  WriteChatLine(ctx(), "say: c");
-  CloseChatPage(ctx());
+  WriteChatLine(ctx().Pages(), ctx().game, "say: c");
+  CloseChatPage(ctx().Pages());
   ResetGame(ctx().game);
-  DiscardChatPage(ctx());
+  DiscardChatPage(ctx().Pages(), ctx().game);
   EXPECT_TRUE(std::filesystem::exists("LOGS/CHATLOG.1"));
 
   // Nothing to discard.
   ResetGame(ctx().game);
   ctx().chatPath.clear();
-  EXPECT_NO_THROW(DiscardChatPage(ctx()));
-  CloseChatPage(ctx());  // no chat file open: writes nothing
+  EXPECT_NO_THROW(DiscardChatPage(ctx().Pages(), ctx().game));
+  CloseChatPage(ctx().Pages());  // no chat file open: writes nothing
   EXPECT_TRUE(std::filesystem::exists("LOGS/CHATLOG.1"));
 }
 

@@ -18,8 +18,7 @@ Text EscapeHtml(std::string_view text) {
   return result;
 }
 
-void WritePageHead(RunContext& ctx, std::string_view title, std::string_view styleSheet) {
-  TextWriter& page = ctx.page;
+void WritePageHead(TextWriter& page, std::string_view title, std::string_view styleSheet) {
   page.Line(
       "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-8859-1\">");
   page.Write("<link REL=\"stylesheet\" HREF=\"").Write(styleSheet).Line("\" TYPE=\"text/css\">");
@@ -27,13 +26,13 @@ void WritePageHead(RunContext& ctx, std::string_view title, std::string_view sty
   page.Line("</head><body background=\"\" class=bck><center>");
 }
 
-void WritePageFoot(RunContext& ctx) {
-  ctx.page.Line("</center></body></html>");
-  ctx.page.Close();
+void WritePageFoot(TextWriter& page) {
+  page.Line("</center></body></html>");
+  page.Close();
 }
 
-void WriteImageLine(RunContext& ctx, std::string_view source) {
-  ctx.page.Write("<img src=\"").Write(source).Line("\">");
+void WriteImageLine(TextWriter& page, std::string_view source) {
+  page.Write("<img src=\"").Write(source).Line("\">");
 }
 
 }  // namespace zrp

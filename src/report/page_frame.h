@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "platform/text.h"
-#include "run/context.h"
+#include "platform/text_writer.h"
 
 namespace zrp {
 
@@ -13,13 +13,13 @@ namespace zrp {
 // "&ouml;" "&auml;" "&uuml;"; the result keeps its first 255 bytes.
 Text EscapeHtml(std::string_view text);
 
-// The four head lines, written to ctx.page, which the caller has just created.
+// The four head lines, written to `page`, which the caller has just created.
 // `styleSheet` is the style sheet's address relative to the page.
-void WritePageHead(RunContext& ctx, std::string_view title,
+void WritePageHead(TextWriter& page, std::string_view title,
                    std::string_view styleSheet = "../../DATA/DEFAULTS.DAT");
-// The foot line; closes ctx.page.
-void WritePageFoot(RunContext& ctx);
-// "<img src="" + source + "">" as one line of ctx.page.
-void WriteImageLine(RunContext& ctx, std::string_view source);
+// The foot line; closes `page`.
+void WritePageFoot(TextWriter& page);
+// "<img src="" + source + "">" as one line of `page`.
+void WriteImageLine(TextWriter& page, std::string_view source);
 
 }  // namespace zrp

@@ -169,35 +169,34 @@ void WriteTournamentRecord(TextWriter& page, const PlayerRecord& p, int slot) {
   page.Line("</table><p>");
 }
 
-void WritePlayerPage(RunContext& ctx, std::string_view prefix, int slot) {
-  GameRecord& game = ctx.game;
-  PlayerRecord& p = game.players[slot];
+void WritePlayerPage(const PageContext& ctx, const GameRecord& game, const GameDirectory& dir,
+                     int slot) {
+  const PlayerRecord& p = game.players[slot];
   Tallies t = Tally(p);
   std::int16_t weaponEvents = Checked<std::int16_t>(t.kills + t.deaths);  // W
 
   std::string tail("LOGS");
   tail += ctx.sep();
-  tail += prefix;
+  tail += dir.name.view();
+  tail += ctx.sep();
   tail += Dec(slot).view();
   tail += "D.HTM";
-  ctx.page.Create(ctx.fs, ctx.SitePath(tail), ctx.gameDirIsNew);
+  ctx.page.Create(ctx.fs, ctx.SitePath(tail), dir.isNew);
   TextWriter& page = ctx.page;
 
   Text name = EscapeHtml(p.name);
   Text title("Individual stats for [");
   title += name;
   title += "]  --- by mortvane";
-  WritePageHead(ctx, title);
-  WriteImageLine(ctx, "../../DATA/ZRPLOGO.JPG");
+  WritePageHead(ctx.page, title);
+  WriteImageLine(ctx.page, "../../DATA/ZRPLOGO.JPG");
   page.Write("<p><p>Individual Tallix for: ").Write(name).Line("<br>");
 
-  if (p.team > 2) p.team = 0;
+  // A team byte above 2 (only a foreign database holds one) shows as no team.
+  const std::uint8_t team = p.team > 2 ? 0 : p.team;
   page.Write("<table border=0> <tr><td class=r>Model/Team:</td><td class=w>");
   // The model is the player's own text, like his name.
-  page.Write(EscapeHtml(p.model))
-      .Write("/")
-      .Write(TeamLabel(p.team))
-      .Line("</td></tr></table><br>");
+  page.Write(EscapeHtml(p.model)).Write("/").Write(TeamLabel(team)).Line("</td></tr></table><br>");
 
   if (t.kills > 0) WriteMostKills(page, p, t.kills);
   if (weaponEvents > 0) WriteWeaponEvents(page, p);
@@ -211,19 +210,19 @@ void WritePlayerPage(RunContext& ctx, std::string_view prefix, int slot) {
       if (p.medals[k] != 1) continue;
       Text icon("../../DATA/");
       icon += MedalIcon(k);
-      WriteImageLine(ctx, icon);
+      WriteImageLine(ctx.page, icon);
     }
   }
-  WritePageFoot(ctx);
+  WritePageFoot(ctx.page);
 }
 
 }  // namespace
 
-void WritePlayerPages(RunContext& ctx, std::string_view prefix) {
+void WritePlayerPages(const PageContext& ctx, const GameRecord& game, const GameDirectory& dir) {
   // Every player the summary page links gets a page, even one with nothing
   // to show, so that no link leads nowhere.
   for (int s = kFirstSlot; s <= kLastSlot; ++s) {
-    if (ctx.game.players[s].inUse) WritePlayerPage(ctx, prefix, s);
+    if (game.players[s].inUse) WritePlayerPage(ctx, game, dir, s);
   }
 }
 

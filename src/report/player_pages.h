@@ -3,12 +3,13 @@
 
 #include <string_view>
 
-#include "run/context.h"
+#include "model/game_record.h"
+#include "report/page_context.h"
 
 namespace zrp {
 
-// Writes the page of every slot 0..48 in use. `prefix` is gameDirName followed
-// by the build's path separator. ctx.page is closed before and after.
-void WritePlayerPages(RunContext& ctx, std::string_view prefix);
+// Writes the page of every slot 0..48 of `game` in use into `dir`, which the
+// game's summary page made. ctx.page is closed before and after.
+void WritePlayerPages(const PageContext& ctx, const GameRecord& game, const GameDirectory& dir);
 
 }  // namespace zrp

@@ -22,10 +22,7 @@ class PlayerPagesTest : public testing::PageTest {
     std::filesystem::create_directory("LOGS/00000003.LOG");
   }
   void WritePages() {
-    ctx().game.gameDirName = "00000003.LOG";
-    std::string prefix(ctx().game.gameDirName.view());
-    prefix += flavor().separator;
-    WritePlayerPages(ctx(), prefix);
+    WritePlayerPages(ctx().Pages(), ctx().game, GameDirectory{Text("00000003.LOG"), false});
     EXPECT_FALSE(ctx().page.IsOpen());
   }
   static std::string Page(int slot) {
@@ -193,7 +190,8 @@ TEST_P(PlayerPagesTest, CaptureTheFlagPages) {
 </table><p>
 </center></body></html>
 )html"));
-  EXPECT_EQ(ctx().game.players[1].team, 0);
+  // The page shows no team for the foreign byte; the record keeps it.
+  EXPECT_EQ(ctx().game.players[1].team, 3);
   EXPECT_EQ(
       Page(2),
       InLineEnds(

@@ -15,7 +15,7 @@ namespace zrp {
 namespace {
 
 // A path below the output directory, from parts joined by the build's separator.
-std::string SitePathOf(const RunContext& ctx, std::initializer_list<std::string_view> parts) {
+std::string SitePathOf(const PageContext& ctx, std::initializer_list<std::string_view> parts) {
   std::string tail;
   for (std::string_view part : parts) {
     if (!tail.empty()) tail += ctx.sep();
@@ -59,8 +59,7 @@ bool HasMedal(const PlayerRecord& player) {
   return false;
 }
 
-void WriteTeamBlock(RunContext& ctx) {
-  const GameRecord& game = ctx.game;
+void WriteTeamBlock(const PageContext& ctx, const GameRecord& game) {
   struct Sums {
     std::uint16_t takes = 0, captures = 0, saves = 0, losses = 0;
   } sums[3];
@@ -105,8 +104,7 @@ void WriteTeamBlock(RunContext& ctx) {
   page.Line("</table>");
 }
 
-void WritePlayerRow(RunContext& ctx, int slot) {
-  const GameRecord& game = ctx.game;
+void WritePlayerRow(const PageContext& ctx, const GameRecord& game, int slot) {
   const PlayerRecord& p = game.players[slot];
   std::int16_t kills = CheckedSum(p.killsByMod, 1, kModCount);
   std::int16_t suicides = CheckedSum(p.suicidesByMod, 1, kModCount);
@@ -135,8 +133,7 @@ void WritePlayerRow(RunContext& ctx, int slot) {
   page.Line("</tr>");
 }
 
-void WritePlayerTable(RunContext& ctx) {
-  const GameRecord& game = ctx.game;
+void WritePlayerTable(const PageContext& ctx, const GameRecord& game) {
   TextWriter& page = ctx.page;
   page.Line("<p><table border=0 cellpadding=1>");
   page.Write(
@@ -150,13 +147,12 @@ void WritePlayerTable(RunContext& ctx) {
   }
   page.Line("</tr>");
   for (int s = kFirstSlot; s <= kLastSlot; ++s) {
-    if (game.players[s].inUse) WritePlayerRow(ctx, s);
+    if (game.players[s].inUse) WritePlayerRow(ctx, game, s);
   }
   page.Line("</tr></table>");
 }
 
-void WriteMedalBlock(RunContext& ctx) {
-  const GameRecord& game = ctx.game;
+void WriteMedalBlock(const PageContext& ctx, const GameRecord& game) {
   bool any = false;
   for (int s = kFirstSlot; s <= kLastSlot && !any; ++s) any = HasMedal(game.players[s]);
   if (!any) return;
@@ -173,7 +169,7 @@ void WriteMedalBlock(RunContext& ctx) {
       if (p.medals[k] != 1) continue;
       Text icon("../../DATA/");
       icon += MedalIcon(k);
-      WriteImageLine(ctx, icon);
+      WriteImageLine(ctx.page, icon);
     }
     page.Line("</td></tr>");
   }
@@ -182,12 +178,11 @@ void WriteMedalBlock(RunContext& ctx) {
 
 }  // namespace
 
-void MoveChatFile(RunContext& ctx) {
-  Dec number(ctx.gameNumber);
-  std::string source = ChatFilePath(ctx, ctx.gameNumber);
-  if (!FileExists(ctx, source)) return;
-  std::string target =
-      SitePathOf(ctx, {ctx.flavor.dos ? "logs" : "LOGS", ctx.game.gameDirName, "CHATLOG.HTM"});
+void MoveChatFile(const PageContext& ctx, std::uint16_t gameNumber, std::string_view dirName) {
+  Dec number(gameNumber);
+  std::string source = ChatFilePath(ctx, gameNumber);
+  if (!FileExists(ctx.fs, source)) return;
+  std::string target = SitePathOf(ctx, {ctx.flavor.dos ? "logs" : "LOGS", dirName, "CHATLOG.HTM"});
   std::string moveSource = source;
   if (ctx.flavor.dos) {
     // The DOS build names the moved file in lower case; its path layer finds
@@ -200,29 +195,30 @@ void MoveChatFile(RunContext& ctx) {
   if (ctx.chatPath == source) ctx.chatPath.clear();
 }
 
-void BeginSummaryPage(RunContext& ctx) {
-  ++ctx.gameNumber;
-  ctx.game.gameDirName = ZeroPadded(ctx.gameNumber, 8).view();
-  ctx.game.gameDirName += ".LOG";
-  std::string dir = SitePathOf(ctx, {"LOGS", ctx.game.gameDirName});
+GameDirectory BeginSummaryPage(const PageContext& ctx, const GameRecord& game,
+                               std::uint16_t gameNumber) {
+  GameDirectory made;
+  made.name = ZeroPadded(gameNumber, 8).view();
+  made.name += ".LOG";
+  std::string dir = SitePathOf(ctx, {"LOGS", made.name});
   // The directory may exist from an earlier run; any other failure is
   // reported as it is (a read-only LOGS), not as a page that cannot be made.
   // A directory made here is empty: its pages need no look for old ones.
   int error = ctx.fs.MakeDir(dir);
   if (error != 0 && error != EEXIST) throw RunStop::FileError(error, "create", dir);
-  ctx.gameDirIsNew = error == 0;
-  ctx.page.Create(ctx.fs, SitePathOf(ctx, {"LOGS", ctx.game.gameDirName, "GLOBALS.HTM"}),
-                  ctx.gameDirIsNew);
+  made.isNew = error == 0;
+  ctx.page.Create(ctx.fs, SitePathOf(ctx, {"LOGS", made.name, "GLOBALS.HTM"}), made.isNew);
   Text title("Q3A Fragnote: [");
-  title += EscapeHtml(ctx.game.serverName);
+  title += EscapeHtml(game.serverName);
   title += "] --- by Mortvane";
-  WritePageHead(ctx, title);
-  WriteImageLine(ctx, "../../DATA/ZRPLOGO.JPG");
+  WritePageHead(ctx.page, title);
+  WriteImageLine(ctx.page, "../../DATA/ZRPLOGO.JPG");
   ctx.page.Line("<br>");
+  return made;
 }
 
-void WriteSummaryBody(RunContext& ctx) {
-  const GameRecord& game = ctx.game;
+bool WriteSummaryBody(const PageContext& ctx, const GameRecord& game, std::uint16_t gameNumber,
+                      const GameDirectory& dir) {
   TextWriter& page = ctx.page;
 
   page.Line("<p>");
@@ -244,27 +240,28 @@ void WriteSummaryBody(RunContext& ctx) {
   page.Write("</td><td class=w>").Write(EscapeHtml(game.mapName)).Line("</td>");
   page.Line("</tr></table>");
 
-  ctx.levelShotLinked = false;
-  if (ctx.settings.LINKLEVELSHOTS) {
+  bool levelShotLinked = false;
+  if (ctx.settings.linkLevelShots) {
     Text shot = FindLevelShot(ctx, game.mapName);
-    ctx.levelShotLinked = !shot.empty();
+    levelShotLinked = !shot.empty();
     if (!shot.empty()) page.Write("<img src=\"../../DATA/LEVELSHOTS/").Write(shot).Line("\">");
   }
   if (game.hasChatLog) {
     page.Line("<p><a href=\"CHATLOG.HTM\" class=\"a\">View CHAT logfile</a>");
     // Only a game that made a chat file moves one: a file under this number
     // without it was left by another game.
-    MoveChatFile(ctx);
+    MoveChatFile(ctx, gameNumber, dir.name.view());
   }
   page.Line("<p>global game statistics:");
-  if (game.isCTF || game.isTeamGame) WriteTeamBlock(ctx);
-  WritePlayerTable(ctx);
+  if (game.isCTF || game.isTeamGame) WriteTeamBlock(ctx, game);
+  WritePlayerTable(ctx, game);
   page.Write("<p>TOTAL game duration: ").Num(game.durationMinutes).Line(" minutes.<p>");
-  WriteMedalBlock(ctx);
+  WriteMedalBlock(ctx, game);
   page.Line("<p> <p> <p>");
+  return levelShotLinked;
 }
 
-Text FindLevelShot(RunContext& ctx, std::string_view mapName) {
+Text FindLevelShot(const PageContext& ctx, std::string_view mapName) {
   // The map name comes from the log: it must not lead the lookup out of the
   // level shot directory (nor be cut short by a NUL in the host path).
   if (mapName.find_first_of(std::string_view("/\\\0", 3)) != std::string_view::npos ||
@@ -273,11 +270,11 @@ Text FindLevelShot(RunContext& ctx, std::string_view mapName) {
   }
   Text name = UpperCase<255>(mapName);
   name += ".JPG";
-  if (!FileExists(ctx, SitePathOf(ctx, {"DATA", "LEVELSHOTS", name}))) return Text();
+  if (!FileExists(ctx.fs, SitePathOf(ctx, {"DATA", "LEVELSHOTS", name}))) return Text();
   return name;
 }
 
-bool FileExists(RunContext& ctx, std::string_view path) { return CanOpen(ctx.fs, path); }
+bool FileExists(FileSystem& fs, std::string_view path) { return CanOpen(fs, path); }
 
 namespace {
 
@@ -327,7 +324,7 @@ bool CopyKeepsEveryByte(File& file, bool dos) {
 
 }  // namespace
 
-void MoveTextFile(RunContext& ctx, std::string_view source, std::string_view target) {
+void MoveTextFile(const PageContext& ctx, std::string_view source, std::string_view target) {
   {
     // A file that the copy would not change is moved by renaming it: one
     // system call instead of a new file, its bytes and the erase. Any failure

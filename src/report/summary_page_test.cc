@@ -23,12 +23,15 @@ using testing::WriteHostFile;
 
 class SummaryPageTest : public testing::PageTest {
  protected:
-  // The summary page as the end of a game writes it.
+  // The summary page as the end of a game writes it, as the next game of the
+  // classic pages' counter.
   void WriteSummary() {
-    BeginSummaryPage(ctx());
-    WriteSummaryBody(ctx());
-    WritePageFoot(ctx());
+    ++ctx().gameNumber;
+    dir_ = BeginSummaryPage(ctx().Pages(), ctx().game, ctx().gameNumber);
+    WriteSummaryBody(ctx().Pages(), ctx().game, ctx().gameNumber, dir_);
+    WritePageFoot(ctx().page);
   }
+  GameDirectory dir_;
 };
 
 TEST_P(SummaryPageTest, DeathmatchGame) {
@@ -62,8 +65,8 @@ TEST_P(SummaryPageTest, DeathmatchGame) {
 
   WriteSummary();
 
-  EXPECT_EQ(game.gameDirName, "00000010.LOG");
-  EXPECT_EQ(ctx().gameNumber, 10);
+  EXPECT_EQ(dir_.name, "00000010.LOG");
+  EXPECT_TRUE(dir_.isNew);
   EXPECT_FALSE(ctx().page.IsOpen());
   const char* row = "<tr><td class=w><a href=\"";
   EXPECT_EQ(
@@ -108,8 +111,8 @@ TEST_P(SummaryPageTest, DeathmatchGame) {
 TEST_P(SummaryPageTest, CaptureTheFlagGameWithChatLevelShotAndMedals) {
   WriteHostFile("DATA/LEVELSHOTS/Q3CTF1.JPG", "jpg");
   GameRecord& game = ctx().game;
-  ctx().settings.LINKLEVELSHOTS = true;
-  ctx().settings.PROCESSCHATLOGS = true;
+  ctx().settings.linkLevelShots = true;
+  ctx().settings.processChatLogs = true;
   game.gameType = "Capture the Flag";
   game.serverName = "CTF place";
   game.fragLimit = "n/a";
@@ -123,9 +126,9 @@ TEST_P(SummaryPageTest, CaptureTheFlagGameWithChatLevelShotAndMedals) {
 
   // The chat file of this game, made while the log was read.
   std::string longLine(255, 'x');
-  WriteChatLine(ctx(), "  1:00 say: Ann: <hi>");
-  WriteChatLine(ctx(), longLine);
-  CloseChatPage(ctx());
+  WriteChatLine(ctx().Pages(), ctx().game, "  1:00 say: Ann: <hi>");
+  WriteChatLine(ctx().Pages(), ctx().game, longLine);
+  CloseChatPage(ctx().Pages());
   ASSERT_EQ(ReadHostFile("LOGS/CHATLOG.1").empty(), false);
 
   PlayerRecord& ann = Player(1, "Ann", 10, 1210);
@@ -237,7 +240,7 @@ TEST_P(SummaryPageTest, TeamGameWithoutPlayersNamesOrChat) {
   // A chat file under this game's number that another game left behind.
   WriteHostFile("LOGS/CHATLOG.1", "stray\n");
   GameRecord& game = ctx().game;
-  ctx().settings.LINKLEVELSHOTS = true;  // but there is no picture of the map
+  ctx().settings.linkLevelShots = true;  // but there is no picture of the map
   game.gameType = "Team Deathmatch";
   game.serverName = "S";
   game.fragLimit = "n/a";
@@ -299,8 +302,7 @@ TEST_P(SummaryPageTest, WinnerIsDecidedByFlagCaptures) {
     Player(1, "b").team = 2;
     ctx().game.players[1].flagCaptures = c.blue;
     WriteSummary();
-    std::string page =
-        ReadHostFile("LOGS/" + std::string(ctx().game.gameDirName.view()) + "/GLOBALS.HTM");
+    std::string page = ReadHostFile("LOGS/" + std::string(dir_.name.view()) + "/GLOBALS.HTM");
     std::string expected = InLineEnds("global game statistics:\n");
     if (c.winnerLine) expected += InLineEnds(std::string(c.winnerLine) + "\n");
     expected += "<br><table";
@@ -357,16 +359,16 @@ TEST_P(SummaryPageTest, CheckedSumsOfThePlayerRowStopTheRun) {
     SCOPED_TRACE(c.what);
     ResetGame(ctx().game);
     c.set(Player(0, "p", 1, 2));
-    BeginSummaryPage(ctx());
+    const GameDirectory dir = BeginSummaryPage(ctx().Pages(), ctx().game, 1);
     if (c.overflows) {
       try {
-        WriteSummaryBody(ctx());
+        WriteSummaryBody(ctx().Pages(), ctx().game, 1, dir);
         ADD_FAILURE() << "no overflow stop";
       } catch (const RunStop& stop) {
         EXPECT_EQ(stop.exit_code(), RunStop::kOverflowExit);
       }
     } else {
-      EXPECT_NO_THROW(WriteSummaryBody(ctx()));
+      EXPECT_NO_THROW(WriteSummaryBody(ctx().Pages(), ctx().game, 1, dir));
     }
     ctx().page.Close();
   }
@@ -377,14 +379,14 @@ TEST_P(SummaryPageTest, FindLevelShotLooksOnlyInTheLevelShotDirectory) {
   WriteHostFile("DATA/LEVELSHOTS/SUB/Q3DM17.JPG", "jpg");
   WriteHostFile("DATA/Q3DM17.JPG", "jpg");
   WriteHostFile("DATA/LEVELSHOTS/Q3DM17", "no extension");  // what a NUL would cut the path to
-  EXPECT_EQ(FindLevelShot(ctx(), "q3dm17"), "Q3DM17.JPG");
-  EXPECT_EQ(FindLevelShot(ctx(), "Q3dm17"), "Q3DM17.JPG");
-  EXPECT_EQ(FindLevelShot(ctx(), "q3dm1"), "");
+  EXPECT_EQ(FindLevelShot(ctx().Pages(), "q3dm17"), "Q3DM17.JPG");
+  EXPECT_EQ(FindLevelShot(ctx().Pages(), "Q3dm17"), "Q3DM17.JPG");
+  EXPECT_EQ(FindLevelShot(ctx().Pages(), "q3dm1"), "");
   const std::string_view maps[] = {"../Q3DM17", "sub/q3dm17", "SUB\\Q3DM17", "..",
                                    std::string_view("Q3DM17\0x", 8)};
   for (std::string_view map : maps) {
     SCOPED_TRACE(map);
-    EXPECT_EQ(FindLevelShot(ctx(), map), "");
+    EXPECT_EQ(FindLevelShot(ctx().Pages(), map), "");
   }
 }
 
@@ -392,12 +394,12 @@ TEST_P(SummaryPageTest, MoveTextFileCopiesWholeLinesInTheBuildsLineEnds) {
   std::string longLine(600, 'y');
   std::string end(flavor().lineEnd);
   WriteHostFile("LOGS/SRC.TXT", "one" + end + longLine + end + end + "last");
-  MoveTextFile(ctx(), SitePath("LOGS/SRC.TXT"), SitePath("LOGS/DST.TXT"));
+  MoveTextFile(ctx().Pages(), SitePath("LOGS/SRC.TXT"), SitePath("LOGS/DST.TXT"));
   EXPECT_EQ(ReadHostFile("LOGS/DST.TXT"), InLineEnds("one\n" + longLine + "\n\nlast\n"));
   EXPECT_FALSE(std::filesystem::exists("LOGS/SRC.TXT"));
 
   try {
-    MoveTextFile(ctx(), SitePath("LOGS/NONE.TXT"), SitePath("LOGS/DST2.TXT"));
+    MoveTextFile(ctx().Pages(), SitePath("LOGS/NONE.TXT"), SitePath("LOGS/DST2.TXT"));
     ADD_FAILURE() << "no file error";
   } catch (const RunStop& stop) {
     EXPECT_EQ(stop.exit_code(), ENOENT);
@@ -445,7 +447,7 @@ TEST_P(SummaryPageTest, MoveTextFileRenamesAFileThatTheCopyWouldNotChange) {
     struct stat st;
     ASSERT_EQ(::stat("LOGS/SRC.TXT", &st), 0);
     const ino_t inode = st.st_ino;
-    MoveTextFile(ctx(), SitePath("LOGS/SRC.TXT"), SitePath("LOGS/DST.TXT"));
+    MoveTextFile(ctx().Pages(), SitePath("LOGS/SRC.TXT"), SitePath("LOGS/DST.TXT"));
     EXPECT_EQ(ReadHostFile("LOGS/DST.TXT"), cases[i].moved);
     EXPECT_FALSE(std::filesystem::exists("LOGS/SRC.TXT"));
     ASSERT_EQ(::stat("LOGS/DST.TXT", &st), 0);
@@ -461,7 +463,7 @@ TEST_P(SummaryPageTest, AGameFolderThatCannotBeMadeIsReported) {
   RunContext run(faulty);
   faults.FailNth(1, EROFS, {testing::FileOp::kMakeDir});
   try {
-    BeginSummaryPage(run);
+    BeginSummaryPage(run.Pages(), run.game, 1);
     ADD_FAILURE() << "no file error";
   } catch (const RunStop& stop) {
     EXPECT_EQ(stop.lines(), std::vector<std::string>{"Runtime error 30: create " +
@@ -470,8 +472,8 @@ TEST_P(SummaryPageTest, AGameFolderThatCannotBeMadeIsReported) {
   }
   // A folder that is there already is no error.
   std::filesystem::create_directories("LOGS/00000001.LOG");
-  BeginSummaryPage(ctx());
-  WritePageFoot(ctx());
+  EXPECT_FALSE(BeginSummaryPage(ctx().Pages(), ctx().game, 1).isNew);
+  WritePageFoot(ctx().page);
   EXPECT_TRUE(std::filesystem::exists("LOGS/00000001.LOG/GLOBALS.HTM"));
 }
 

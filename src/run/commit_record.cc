@@ -100,14 +100,9 @@ void EncodeMark(Encoder& e, const LogMark& mark) {
   e.U64(mark.log.position);
   e.U64(mark.log.hash);
   e.U32(static_cast<std::uint32_t>(mark.lineNumber));
-  const GameCarry& c = mark.carry;
-  e.U16(c.startTime);
-  e.U16(c.endTime);
-  e.U16(c.durationMinutes);
-  for (const Text* text :
-       {&c.mapName, &c.fragLimit, &c.captureLimit, &c.timeLimit, &c.gameType, &c.serverName}) {
-    e.Short(text->view());
-  }
+  ForEachCarriedField(
+      mark.carry, [&](std::uint16_t time) { e.U16(time); },
+      [&](const Text& text) { e.Short(text.view()); });
 }
 
 bool DecodeMark(Decoder& d, LogMark& mark) {
@@ -122,14 +117,8 @@ bool DecodeMark(Decoder& d, LogMark& mark) {
   mark.log.position = d.U64();
   mark.log.hash = d.U64();
   mark.lineNumber = static_cast<std::int32_t>(d.U32());
-  GameCarry& c = mark.carry;
-  c.startTime = d.U16();
-  c.endTime = d.U16();
-  c.durationMinutes = d.U16();
-  for (Text* text :
-       {&c.mapName, &c.fragLimit, &c.captureLimit, &c.timeLimit, &c.gameType, &c.serverName}) {
-    d.Short(*text);
-  }
+  ForEachCarriedField(
+      mark.carry, [&](std::uint16_t& time) { time = d.U16(); }, [&](Text& text) { d.Short(text); });
   return !d.bad();
 }
 
@@ -138,32 +127,6 @@ bool DecodeMark(Decoder& d, LogMark& mark) {
 }
 
 }  // namespace
-
-GameCarry CarryOf(const GameRecord& game) {
-  GameCarry c;
-  c.startTime = game.startTime;
-  c.endTime = game.endTime;
-  c.durationMinutes = game.durationMinutes;
-  c.mapName = game.mapName;
-  c.fragLimit = game.fragLimit;
-  c.captureLimit = game.captureLimit;
-  c.timeLimit = game.timeLimit;
-  c.gameType = game.gameType;
-  c.serverName = game.serverName;
-  return c;
-}
-
-void RestoreCarry(const GameCarry& c, GameRecord& game) {
-  game.startTime = c.startTime;
-  game.endTime = c.endTime;
-  game.durationMinutes = c.durationMinutes;
-  game.mapName = c.mapName;
-  game.fragLimit = c.fragLimit;
-  game.captureLimit = c.captureLimit;
-  game.timeLimit = c.timeLimit;
-  game.gameType = c.gameType;
-  game.serverName = c.serverName;
-}
 
 std::string CommitRecordPath(const RunContext& ctx) { return InDb(ctx, kRecordName); }
 

@@ -24,9 +24,11 @@
 //            8  device          8  inode
 //            8  size            8  position       8  hash
 //            4  line number at the position
-//            2  start time  2  end time  2  duration in minutes
-//            6 texts, each 1 length byte and that many bytes: map name, frag,
-//              capture and time limit, game type, server name
+//            the carried fields of the game (GameCarry, in the order of
+//            ForEachCarriedField): each time 2 bytes (start time, end time,
+//            duration in minutes), then each text 1 length byte and that many
+//            bytes (map name, frag, capture and time limit, game type, server
+//            name)
 //   ..  2  length of the working folder's path, and that many bytes (up to
 //          4096; version 1 has neither)
 //   ..  8  FNV-1a of every byte before it
@@ -36,30 +38,12 @@
 #include <optional>
 #include <string>
 
+#include "model/game_record.h"
 #include "platform/text.h"
 #include "run/context.h"
 #include "run/log_identity.h"
 
 namespace zrp {
-
-// What a game record keeps from one game to the next (ResetGame leaves it):
-// a game whose log gives no start line takes these from the one before.
-struct GameCarry {
-  std::uint16_t startTime = 0;
-  std::uint16_t endTime = 0;
-  std::uint16_t durationMinutes = 0;
-  Text mapName;
-  Text fragLimit;
-  Text captureLimit;
-  Text timeLimit;
-  Text gameType;
-  Text serverName;
-
-  friend bool operator==(const GameCarry&, const GameCarry&) = default;
-};
-
-GameCarry CarryOf(const GameRecord& game);
-void RestoreCarry(const GameCarry& carry, GameRecord& game);
 
 // A position in a log, with what the read loop needs to go on from it as if
 // it had read the log from its first byte.

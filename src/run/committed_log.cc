@@ -9,13 +9,13 @@ namespace zrp {
 
 bool FinishCommittedLog(RunContext& ctx) {
   // A followed log is never disposed of: its record is its position.
-  if (ctx.settings.FOLLOWLOG) return false;
+  if (ctx.settings.followLog) return false;
   std::optional<CommitRecord> record = ReadCommitRecord(ctx);
   if (!record || record->kind != CommitRecord::Kind::kWholeLog) return false;
   bool committed = false;
-  if (record->countAfter == ctx.database.storedCount && !ctx.settings.LogMissing) {
+  if (record->countAfter == ctx.database.storedCount && !ctx.settings.logMissing) {
     int error = 0;
-    std::unique_ptr<File> log = ctx.fs.Open(ctx.settings.LOGFILE.view(), OpenMode::kRead, &error);
+    std::unique_ptr<File> log = ctx.fs.Open(ctx.settings.logFile.view(), OpenMode::kRead, &error);
     if (log) {
       committed = log->Size() == record->after.log.position &&
                   MatchLog(*log, record->after.log) == LogMatch::kSame;
@@ -37,7 +37,7 @@ bool FinishCommittedLog(RunContext& ctx) {
 }
 
 LogIdentity IdentifyWholeLog(RunContext& ctx) {
-  std::unique_ptr<File> log = OpenOrStop(ctx.fs, ctx.settings.LOGFILE.view(), OpenMode::kRead);
+  std::unique_ptr<File> log = OpenOrStop(ctx.fs, ctx.settings.logFile.view(), OpenMode::kRead);
   LogIdentity identity = IdentifyLog(*log, log->Size());
   log->Close();
   return identity;

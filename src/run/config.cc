@@ -90,12 +90,12 @@ void TestLogFile(RunContext& ctx, std::string_view name) {
     throw RunStop::FileError(error, "open", name);
   }
   if (!file) {
-    ctx.settings.LogMissing = true;
+    ctx.settings.logMissing = true;
     ctx.notes.logNamesNoFile = true;
     ctx.console.Line("No logfile found.");
     return;
   }
-  if (!ctx.settings.LogMissing && file->Size() / 128 == 0) ctx.settings.LogMissing = true;
+  if (!ctx.settings.logMissing && file->Size() / 128 == 0) ctx.settings.logMissing = true;
   file->Close();
 }
 
@@ -126,31 +126,31 @@ void Interpret(RunContext& ctx, std::string_view line, std::size_t length, unsig
   Settings& s = ctx.settings;
   Text echo = value;
   switch (found->key) {
-    case Key::kLogZeroTimes: SetBool(s.LOGZEROTIMES, value, false, number); break;
-    case Key::kProcessChatLogs: SetBool(s.PROCESSCHATLOGS, value, false, number); break;
-    case Key::kLocalDatabase: SetBool(s.LOCALDATABASE, value, false, number); break;
-    case Key::kLinkDocs: SetBool(s.LINKDOCS, value, true, number); break;
-    case Key::kLinkLevelShots: SetBool(s.LINKLEVELSHOTS, value, false, number); break;
+    case Key::kLogZeroTimes: SetBool(s.logZeroTimes, value, false, number); break;
+    case Key::kProcessChatLogs: SetBool(s.processChatLogs, value, false, number); break;
+    case Key::kLocalDatabase: SetBool(s.localDatabase, value, false, number); break;
+    case Key::kLinkDocs: SetBool(s.linkDocs, value, true, number); break;
+    case Key::kLinkLevelShots: SetBool(s.linkLevelShots, value, false, number); break;
     case Key::kFollowLog:
-      SetBool(s.FOLLOWLOG, value, false, number);
+      SetBool(s.followLog, value, false, number);
       s.followLogLine = number;
       break;
-    case Key::kWarnExitCode: SetBool(s.WARNEXITCODE, value, false, number); break;
-    case Key::kSqlDatabase: SetBool(s.SQLDATABASE, value, false, number); break;
-    case Key::kRankBots: SetBool(s.RANKBOTS, value, false, number); break;
+    case Key::kWarnExitCode: SetBool(s.warnExitCode, value, false, number); break;
+    case Key::kSqlDatabase: SetBool(s.sqlDatabase, value, false, number); break;
+    case Key::kRankBots: SetBool(s.rankBots, value, false, number); break;
     case Key::kSiteStyle:
       if (value != "CLASSIC" && value != "MODERN") {
         throw RunStop::ConfigError("Values CLASSIC and MODERN allowed!", number);
       }
-      s.SITESTYLE = value;
-      s.SiteStyleLine = number;
+      s.siteStyle = value;
+      s.siteStyleLine = number;
       break;
     case Key::kRankMinGames: {
       std::int32_t games = 0;
       if (!ToInt(value, &games) || games < 0 || games > 65535) {
         throw RunStop::ConfigError("Values 0 to 65535 allowed!", number);
       }
-      s.RANKMINGAMES = games;
+      s.rankMinGames = games;
       break;
     }
     case Key::kLogFile:
@@ -161,23 +161,23 @@ void Interpret(RunContext& ctx, std::string_view line, std::size_t length, unsig
       }
       ctx.notes.logFileLine = true;
       TestLogFile(ctx, value);
-      s.LOGFILE = value;
+      s.logFile = value;
       break;
     case Key::kRotatedLogDir:
       if (length > Text::kCapacity) {
         throw RunStop::ConfigError("ROTATEDLOGDIR line longer than 255 characters!", number);
       }
-      s.ROTATEDLOGDIR = value;
+      s.rotatedLogDir = value;
       break;
     case Key::kHtmlOutput:
       if (value.empty() || value.back() != ctx.sep()) echo.push_back(ctx.sep());
-      s.HTMLOUTPUT = echo;
+      s.htmlOutput = echo;
       break;
     case Key::kLogAction:
       if (value != "MOVE" && value != "KILL" && value != "NONE") {
         throw RunStop::ConfigError("Values MOVE, KILL or NONE allowed!", number);
       }
-      s.LOGACTION = value;
+      s.logAction = value;
       s.logActionLine = number;
       break;
     case Key::kLogDialect: {
@@ -188,7 +188,7 @@ void Interpret(RunContext& ctx, std::string_view line, std::size_t length, unsig
       if (!named) {
         throw RunStop::ConfigError("Values BASEQ3, OSP, CPMA, OPENARENA or AUTO allowed!", number);
       }
-      s.LOGDIALECT = named->dialect;
+      s.logDialect = named->dialect;
       break;
     }
   }
@@ -197,30 +197,30 @@ void Interpret(RunContext& ctx, std::string_view line, std::size_t length, unsig
   ctx.console.Write(echo.view());
   ctx.console.EndLine();
   if (found->key == Key::kHtmlOutput &&
-      s.HTMLOUTPUT == (ctx.flavor.dos ? std::string_view(".\\") : std::string_view("./"))) {
-    s.HTMLOUTPUT.clear();
+      s.htmlOutput == (ctx.flavor.dos ? std::string_view(".\\") : std::string_view("./"))) {
+    s.htmlOutput.clear();
   }
 }
 
 // A followed log stays where it is, and only the database keeps the games of
 // the runs before.
 void CheckFollowing(Settings& s) {
-  if (!s.FOLLOWLOG) return;
-  if (!s.LOCALDATABASE) {
+  if (!s.followLog) return;
+  if (!s.localDatabase) {
     throw RunStop::ConfigError(
         "FOLLOWLOG=TRUE needs LOCALDATABASE=TRUE: each run reads only the new part of the log, "
         "and the games database keeps the games of the runs before.",
         s.followLogLine);
   }
-  if (s.logActionLine != 0 && s.LOGACTION.view() != "NONE") {
+  if (s.logActionLine != 0 && s.logAction.view() != "NONE") {
     throw RunStop::ConfigError(
         "FOLLOWLOG=TRUE keeps the log where it is: use LOGACTION=NONE, or leave the LOGACTION "
         "line out.",
         s.logActionLine);
   }
-  s.LOGACTION = "NONE";
+  s.logAction = "NONE";
   // A line that no parser can read must not stop every later run at it.
-  s.SkipUnreadableLines = true;
+  s.skipUnreadableLines = true;
 }
 
 }  // namespace
@@ -258,21 +258,21 @@ void ReadConfig(RunContext& ctx) {
       ctx.notes.configCrLine = number;
     }
     Interpret(ctx, line, length, number);
-    if (ctx.settings.SQLDATABASE && storeLine == 0) storeLine = number;
+    if (ctx.settings.sqlDatabase && storeLine == 0) storeLine = number;
   }
   file->Close();
   CheckFollowing(ctx.settings);
   // A followed log is read however short it is: the run keeps its position
   // in it, so that a rotation before the next run loses nothing.
-  if (ctx.settings.FOLLOWLOG && !ctx.notes.logNamesNoFile) ctx.settings.LogMissing = false;
+  if (ctx.settings.followLog && !ctx.notes.logNamesNoFile) ctx.settings.logMissing = false;
   // The store holds the games of the games database: it has nothing without it.
-  if (ctx.settings.SQLDATABASE && !ctx.settings.LOCALDATABASE) {
+  if (ctx.settings.sqlDatabase && !ctx.settings.localDatabase) {
     throw RunStop::ConfigError("SQLDATABASE=TRUE needs LOCALDATABASE=TRUE!", storeLine);
   }
   // The modern site is built from the store.
-  if (ctx.settings.SITESTYLE == "MODERN" && !ctx.settings.SQLDATABASE) {
+  if (ctx.settings.siteStyle == "MODERN" && !ctx.settings.sqlDatabase) {
     throw RunStop::ConfigError("SITESTYLE=MODERN needs SQLDATABASE=TRUE!",
-                               ctx.settings.SiteStyleLine);
+                               ctx.settings.siteStyleLine);
   }
   ctx.notes.configRead = true;
 }

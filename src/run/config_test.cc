@@ -53,11 +53,11 @@ TEST_F(ConfigTest, MissingFileKeepsTheDefaults) {
   ctx_ = std::make_unique<RunContext>(platform_->platform());
   ReadConfig(*ctx_);
   EXPECT_EQ(platform_->output(), "");
-  EXPECT_EQ(settings().LOGFILE, "GAMES.LOG");
-  EXPECT_EQ(settings().HTMLOUTPUT, "./");
-  EXPECT_EQ(settings().LOGACTION, "MOVE");
-  EXPECT_TRUE(settings().LINKDOCS);
-  EXPECT_FALSE(settings().LOCALDATABASE || settings().LogMissing);
+  EXPECT_EQ(settings().logFile, "GAMES.LOG");
+  EXPECT_EQ(settings().htmlOutput, "./");
+  EXPECT_EQ(settings().logAction, "MOVE");
+  EXPECT_TRUE(settings().linkDocs);
+  EXPECT_FALSE(settings().localDatabase || settings().logMissing);
 }
 
 TEST_F(ConfigTest, OnlyAMissingFileOrAFolderKeepsTheDefaults) {
@@ -96,25 +96,25 @@ TEST_F(ConfigTest, EveryKeyIsEchoedAndTheLastLineCountsToo) {
             "LogZeroTimes=TRUE\nLogFile=server.log\nProcessChatLogs=TRUE\nHTMLOUTPUT=site/\n"
             "LocalDatabase=TRUE\nLogAction=KILL\nLINKDOCS=FALSE\nWARNEXITCODE=TRUE\n"
             "LINKLEVELSHOTS=TRUE\n");
-  EXPECT_TRUE(settings().LOGZEROTIMES && settings().PROCESSCHATLOGS && settings().LOCALDATABASE &&
-              settings().LINKLEVELSHOTS && settings().WARNEXITCODE);
-  EXPECT_FALSE(settings().LINKDOCS || settings().LogMissing);
-  EXPECT_EQ(settings().LOGFILE, "server.log");
-  EXPECT_EQ(settings().HTMLOUTPUT, "site/");
-  EXPECT_EQ(settings().LOGACTION, "KILL");
+  EXPECT_TRUE(settings().logZeroTimes && settings().processChatLogs && settings().localDatabase &&
+              settings().linkLevelShots && settings().warnExitCode);
+  EXPECT_FALSE(settings().linkDocs || settings().logMissing);
+  EXPECT_EQ(settings().logFile, "server.log");
+  EXPECT_EQ(settings().htmlOutput, "site/");
+  EXPECT_EQ(settings().logAction, "KILL");
 }
 
 TEST_F(ConfigTest, BooleansMoveOneWayOnly) {
   Read("LOCALDATABASE=TRUE\nLOCALDATABASE=FALSE\nLINKDOCS=TRUE\n");
-  EXPECT_TRUE(settings().LOCALDATABASE);
-  EXPECT_TRUE(settings().LINKDOCS);
+  EXPECT_TRUE(settings().localDatabase);
+  EXPECT_TRUE(settings().linkDocs);
 }
 
 TEST_F(ConfigTest, KeysAreFoundAnywhereInTestOrder) {
   std::string out = Read("junk LOGFILE=LOGZEROTIMES=TRUE\nxxLOGACTION=NONE\n");
   EXPECT_EQ(out, "LogZeroTimes=TRUE\nLogAction=NONE\n");
-  EXPECT_TRUE(settings().LOGZEROTIMES);
-  EXPECT_EQ(settings().LOGFILE, "GAMES.LOG");
+  EXPECT_TRUE(settings().logZeroTimes);
+  EXPECT_EQ(settings().logFile, "GAMES.LOG");
 }
 
 TEST_F(ConfigTest, HtmlOutputDirectoryRule) {
@@ -132,7 +132,7 @@ TEST_F(ConfigTest, HtmlOutputDirectoryRule) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Read(c.line, *c.flavor), c.echo) << c.line;
-    EXPECT_EQ(settings().HTMLOUTPUT, c.value) << c.line;
+    EXPECT_EQ(settings().htmlOutput, c.value) << c.line;
   }
 }
 
@@ -140,15 +140,15 @@ TEST_F(ConfigTest, LogFileTest) {
   WriteHostFile("short.log", std::string(100, 'x'));
   WriteHostFile("good.log", std::string(128, 'x'));
   EXPECT_EQ(Read("LOGFILE=short.log\n"), "LogFile=short.log\n");
-  EXPECT_TRUE(settings().LogMissing);
+  EXPECT_TRUE(settings().logMissing);
   EXPECT_EQ(Read("LOGFILE=none.log\nLOGFILE=good.log\n"),
             "No logfile found.\nLogFile=none.log\nLogFile=good.log\n");
-  EXPECT_TRUE(settings().LogMissing);  // once set, it stays set
-  EXPECT_EQ(settings().LOGFILE, "good.log");
+  EXPECT_TRUE(settings().logMissing);  // once set, it stays set
+  EXPECT_EQ(settings().logFile, "good.log");
   std::filesystem::create_directory("adir");
   EXPECT_EQ(Read("LOGFILE=adir\n"), "No logfile found.\nLogFile=adir\n");
   EXPECT_EQ(Read("LOGFILE=good.log\n"), "LogFile=good.log\n");
-  EXPECT_FALSE(settings().LogMissing);
+  EXPECT_FALSE(settings().logMissing);
 }
 
 // A LOGFILE line cut to 255 characters would name another file (here one
@@ -162,15 +162,15 @@ TEST_F(ConfigTest, ALogFileLineLongerThan255CharactersIsAnError) {
             "Config error, line 1:\nLOGFILE line longer than 255 characters!\n");
   // 255 characters are fine.
   EXPECT_EQ(Read("LOGFILE=" + cut + "\n"), "LogFile=" + cut + "\n");
-  EXPECT_FALSE(settings().LogMissing);
+  EXPECT_FALSE(settings().logMissing);
 }
 
 TEST_F(ConfigTest, DosBuildUpperCasesLinesAndReadsCrLf) {
   WriteHostFile("GAMES.LOG", std::string(300, 'x'));
   std::string out = Read("localdatabase=true\r\nlogfile=games.log\r\n", Flavor::Dos());
   EXPECT_EQ(out, "LocalDatabase=TRUE\nLogFile=GAMES.LOG\n");
-  EXPECT_TRUE(settings().LOCALDATABASE);
-  EXPECT_FALSE(settings().LogMissing);
+  EXPECT_TRUE(settings().localDatabase);
+  EXPECT_FALSE(settings().logMissing);
 }
 
 TEST_F(ConfigTest, LinuxBuildTakesACarriageReturnAsPartOfTheValue) {
@@ -192,29 +192,29 @@ TEST_F(ConfigTest, ErrorsNameTheirLine) {
   EXPECT_EQ(Error("LINKDOCS=FALSE\nBAD\nLOCALDATABASE=TRUE\n"),
             "Config error, line 2:\nCan't parse this line. Check for errors!\n");
   EXPECT_EQ(platform_->output(), "LINKDOCS=FALSE\n");
-  EXPECT_FALSE(settings().LOCALDATABASE);
+  EXPECT_FALSE(settings().localDatabase);
 }
 
 TEST_F(ConfigTest, UnterminatedLastLineIsALineAndAnEmptyOneIsNone) {
   Read("LOCALDATABASE=TRUE\nLOGACTION=KILL");
-  EXPECT_EQ(settings().LOGACTION, "KILL");
+  EXPECT_EQ(settings().logAction, "KILL");
   EXPECT_EQ(Read("LOGACTION=KILL\n"), "LogAction=KILL\n");
 }
 
 TEST_F(ConfigTest, SiteStyleAndRankings) {
   EXPECT_EQ(Read(""), "");
-  EXPECT_EQ(settings().SITESTYLE, "CLASSIC");
-  EXPECT_EQ(settings().RANKMINGAMES, 10);
-  EXPECT_FALSE(settings().RANKBOTS);
+  EXPECT_EQ(settings().siteStyle, "CLASSIC");
+  EXPECT_EQ(settings().rankMinGames, 10);
+  EXPECT_FALSE(settings().rankBots);
   EXPECT_EQ(
       Read("LOCALDATABASE=TRUE\nSQLDATABASE=TRUE\nSITESTYLE=MODERN\nRANKMINGAMES=3\n"
            "RANKBOTS=TRUE\n"),
       "LocalDatabase=TRUE\nSQLDatabase=TRUE\nSiteStyle=MODERN\nRankMinGames=3\nRankBots=TRUE\n");
-  EXPECT_EQ(settings().SITESTYLE, "MODERN");
-  EXPECT_EQ(settings().RANKMINGAMES, 3);
-  EXPECT_TRUE(settings().RANKBOTS);
+  EXPECT_EQ(settings().siteStyle, "MODERN");
+  EXPECT_EQ(settings().rankMinGames, 3);
+  EXPECT_TRUE(settings().rankBots);
   Read("SITESTYLE=CLASSIC\n");
-  EXPECT_EQ(settings().SITESTYLE, "CLASSIC");
+  EXPECT_EQ(settings().siteStyle, "CLASSIC");
   EXPECT_EQ(Read("sitestyle=modern\r\nlocaldatabase=true\r\nsqldatabase=true\r\n", Flavor::Dos()),
             "SiteStyle=MODERN\nLocalDatabase=TRUE\nSQLDatabase=TRUE\n");
 
@@ -268,13 +268,13 @@ class FollowConfigTest : public testing::ScratchDir {
 TEST_F(FollowConfigTest, FollowingNeedsTheDatabaseAndKeepsTheLog) {
   Settings s;
   EXPECT_EQ(Outcome("LOCALDATABASE=TRUE\nFOLLOWLOG=TRUE\n", &s), "");
-  EXPECT_TRUE(s.FOLLOWLOG);
-  EXPECT_EQ(s.LOGACTION, "NONE");
+  EXPECT_TRUE(s.followLog);
+  EXPECT_EQ(s.logAction, "NONE");
   EXPECT_EQ(Outcome("FOLLOWLOG=TRUE\nLOGACTION=NONE\nLOCALDATABASE=TRUE\n", &s), "");
-  EXPECT_EQ(s.LOGACTION, "NONE");
+  EXPECT_EQ(s.logAction, "NONE");
   EXPECT_EQ(Outcome("FOLLOWLOG=FALSE\n", &s), "");
-  EXPECT_FALSE(s.FOLLOWLOG);
-  EXPECT_EQ(s.LOGACTION, "MOVE");
+  EXPECT_FALSE(s.followLog);
+  EXPECT_EQ(s.logAction, "MOVE");
 
   const struct {
     const char* text;
@@ -296,12 +296,12 @@ TEST_F(FollowConfigTest, FollowingNeedsTheDatabaseAndKeepsTheLog) {
   }
   // Following also skips the lines that no parser can read.
   ASSERT_EQ(Outcome("LOCALDATABASE=TRUE\nFOLLOWLOG=TRUE\n", &s), "");
-  EXPECT_TRUE(s.SkipUnreadableLines);
+  EXPECT_TRUE(s.skipUnreadableLines);
 }
 
 TEST_F(ConfigTest, LogDialectNamesOneOfFiveReadings) {
   Read("LOGZEROTIMES=TRUE\n");
-  EXPECT_EQ(settings().LOGDIALECT, LogDialect::kBaseq3);
+  EXPECT_EQ(settings().logDialect, LogDialect::kBaseq3);
   struct Case {
     const char* value;
     LogDialect dialect;
@@ -313,11 +313,11 @@ TEST_F(ConfigTest, LogDialectNamesOneOfFiveReadings) {
   for (const auto& c : cases) {
     EXPECT_EQ(Read(std::string("LOGDIALECT=") + c.value + "\n"),
               std::string("LogDialect=") + c.value + "\n");
-    EXPECT_EQ(settings().LOGDIALECT, c.dialect) << c.value;
+    EXPECT_EQ(settings().logDialect, c.dialect) << c.value;
   }
   // The DOS build reads the line in capitals.
   Read("logdialect=auto\r\n", Flavor::Dos());
-  EXPECT_EQ(settings().LOGDIALECT, LogDialect::kAuto);
+  EXPECT_EQ(settings().logDialect, LogDialect::kAuto);
   for (const char* bad :
        {"LOGDIALECT=auto\n", "LOGDIALECT=\n", "LOGDIALECT=OSP \n", "LOGDIALECT=Q3UT4\n"}) {
     EXPECT_EQ(Error(bad),

@@ -1,7 +1,8 @@
 // The state of one run: the platform it runs on, the settings, the game
 // being read, the games database's header, the game number and the two page
-// output handles. Every procedure of the program works on one RunContext;
-// tests make their own.
+// output handles. Every procedure of src/run works on one RunContext (tests
+// make their own); the pages and the games database are handed the narrower
+// contexts made from it (Pages, Database).
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "database/database_context.h"
 #include "dialect/game_extras.h"
 #include "model/game_record.h"
 #include "platform/build.h"
@@ -17,6 +19,7 @@
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/text_writer.h"
+#include "report/page_context.h"
 #include "run/hints.h"
 #include "run/settings.h"
 
@@ -37,22 +40,6 @@ struct Platform {
   std::string_view program = {};
 };
 
-// The in-memory header of the games database and what this run did to it.
-struct GamesDatabaseState {
-  std::uint16_t magic = 0;
-  std::uint16_t count = 0;        // advanced by every append of the run
-  std::uint16_t storedCount = 0;  // the count the file's header holds
-  bool endKnown = false;          // endOffset has been found by the first append
-  std::uint64_t endOffset = 0;    // where the next block goes
-  bool appended = false;          // a game was appended in this run
-  // Games appended since the file's header was read (storedCount + this is
-  // what the commit writes).
-  std::uint16_t appendedGames = 0;
-  // The file, open for reading and writing from the first append of the run
-  // to the commit.
-  std::unique_ptr<File> file;
-};
-
 struct RunContext {
   explicit RunContext(const Platform& platform);
 
@@ -68,23 +55,17 @@ struct RunContext {
   RunNotes notes;  // what the hints are made of
   GameRecord game;
   GamesDatabaseState database;
-  std::uint16_t gameNumber = 0;  // GameNumber
-  TextWriter page;               // PageFile
-  TextWriter chat;               // ChatFile
-  // The current game's directory was made by BeginSummaryPage (so it held
-  // no page before).
-  bool gameDirIsNew = false;
-  // The last summary page written links a level shot.
-  bool levelShotLinked = false;
+  // The classic pages' game counter: advanced as each game's pages are
+  // written (by the classic pages' sink, or by the rebuild from the
+  // database); the game list and the game index number their games by it.
+  std::uint16_t gameNumber = 0;
+  TextWriter page;  // PageFile
+  TextWriter chat;  // ChatFile
   // "--rebuild": every page is written again, and no record of earlier runs
   // is trusted.
   bool rebuild = false;
   // Platform::program.
   std::string program;
-  // The games database's stamp when the run began, before this run changed
-  // it (databaseStampKnown false: there was none to be had).
-  FileStamp databaseStampAtStart;
-  bool databaseStampKnown = false;
   // The chat file WriteChatLine created last, until it is moved or discarded.
   std::string chatPath;
   // What the log's dialect found beyond the classic fields in the game
@@ -96,9 +77,14 @@ struct RunContext {
   // never fall right after one).
   std::uint64_t startLines = 0;
 
+  // What the classic pages are written with, for the current game.
+  PageContext Pages();
+  // What the games database and the pages made from it work with.
+  DatabaseContext Database();
+
   // A path of the site: the output directory followed by `tail`, which is
   // written with the build's separator ("LOGS\\INDEX.HTM").
-  std::string SitePath(std::string_view tail) const;  // HTMLOUTPUT + tail
+  std::string SitePath(std::string_view tail) const;  // htmlOutput + tail
   char sep() const { return flavor.separator; }
 };
 

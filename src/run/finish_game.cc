@@ -1,11 +1,10 @@
 #include "run/finish_game.h"
 
 #include "database/games_database.h"
+#include "model/game_sink.h"
 #include "model/parsers.h"
 #include "report/chat_page.h"
-#include "report/page_frame.h"
-#include "report/player_pages.h"
-#include "report/summary_page.h"
+#include "report/classic_pages.h"
 #include "store/store_sink.h"
 
 namespace zrp {
@@ -18,6 +17,53 @@ bool AnySlotInUse(const GameRecord& game) {
   }
   return false;
 }
+
+// The store as a sink of finished games. It comes after the games database,
+// whose number for the game it keeps (the database has just appended it),
+// with what the log's dialect found beyond the game record.
+class StoreGameSink : public GameSink {
+ public:
+  explicit StoreGameSink(RunContext& ctx) : ctx_(ctx) {}
+  void GameEnded(const GameRecord& game) override {
+    ctx_.store->GameStored(game, ctx_.database.storedCount + ctx_.database.appendedGames,
+                           ctx_.clock.Now(), ctx_.extras);
+  }
+  void GameDropped() override { ctx_.store->GameDropped(); }
+
+ private:
+  RunContext& ctx_;
+};
+
+// The sinks of the run's games, in the order they take each one: with the
+// games database, the database and then the store (when it is on); without
+// it, the classic pages.
+class RunSinks {
+ public:
+  explicit RunSinks(RunContext& ctx)
+      : database_(ctx.Database()), store_(ctx), pages_(ctx.Pages(), ctx.gameNumber) {
+    if (ctx.settings.localDatabase) {
+      Add(&database_);
+      if (ctx.store) Add(&store_);
+    } else {
+      Add(&pages_);
+    }
+  }
+  void GameEnded(const GameRecord& game) {
+    for (int k = 0; k < count_; ++k) sinks_[k]->GameEnded(game);
+  }
+  void GameDropped() {
+    for (int k = 0; k < count_; ++k) sinks_[k]->GameDropped();
+  }
+
+ private:
+  void Add(GameSink* sink) { sinks_[count_++] = sink; }
+
+  GamesDatabaseSink database_;
+  StoreGameSink store_;
+  ClassicPagesSink pages_;
+  GameSink* sinks_[3] = {};
+  int count_ = 0;
+};
 
 }  // namespace
 
@@ -35,10 +81,11 @@ void FinishGame(RunContext& ctx, std::uint16_t endTime) {
                              ? 0
                              : static_cast<std::uint16_t>((game.endTime - game.startTime) / 60);
 
-  if (!ctx.settings.LOGZEROTIMES && game.durationMinutes == 0 && !game.isTournament) {
+  RunSinks sinks(ctx);
+  if (!ctx.settings.logZeroTimes && game.durationMinutes == 0 && !game.isTournament) {
     // Dropped: its chat file must not land in the next game's directory.
-    if (game.hasChatLog) DiscardChatPage(ctx);
-    if (ctx.store) ctx.store->GameDropped();
+    if (game.hasChatLog) DiscardChatPage(ctx.Pages(), game);
+    sinks.GameDropped();
     ResetGame(game);
     ++ctx.notes.droppedShort;
     return;
@@ -49,24 +96,8 @@ void FinishGame(RunContext& ctx, std::uint16_t endTime) {
     if (game.players[slot].leaveTime == 0) game.players[slot].leaveTime = game.endTime;
   }
   AwardMedals(game);
-  if (game.hasChatLog) CloseChatPage(ctx);
-
-  if (ctx.settings.LOCALDATABASE) {
-    AppendGame(ctx);
-    if (ctx.store) {
-      ctx.store->GameStored(game, ctx.database.storedCount + ctx.database.appendedGames,
-                            ctx.clock.Now(), ctx.extras);
-    }
-    ResetGame(game);
-    return;
-  }
-
-  BeginSummaryPage(ctx);
-  WriteSummaryBody(ctx);
-  WritePageFoot(ctx);
-  Text prefix = game.gameDirName;
-  prefix.push_back(ctx.sep());
-  WritePlayerPages(ctx, prefix);
+  if (game.hasChatLog) CloseChatPage(ctx.Pages());
+  sinks.GameEnded(game);
   ResetGame(game);
 }
 

@@ -1,5 +1,6 @@
 // The end of a game: times, the length rule, medals, the chat page, then the
-// game's pages or its block in the games database.
+// finished game handed to each sink of the run (model/game_sink.h): the games
+// database and the store, or the classic pages.
 #pragma once
 
 #include <cstdint>

@@ -291,9 +291,9 @@ void ForgetChatFiles(RunContext& ctx, std::uint16_t kept) {
   if (kept >= appended) return;
   const auto first = static_cast<std::uint32_t>(ctx.database.storedCount + kept + 1);
   const auto last = static_cast<std::uint32_t>(ctx.database.storedCount + appended);
-  KeepAppendedGames(ctx, kept);
+  KeepAppendedGames(ctx.Database(), kept);
   for (std::uint32_t n = first; n <= last; ++n) {
-    const std::string path = ChatFilePath(ctx, static_cast<std::uint16_t>(n));
+    const std::string path = ChatFilePath(ctx.Pages(), static_cast<std::uint16_t>(n));
     int error = ctx.fs.Remove(path);
     if (error != 0 && error != ENOENT) throw RunStop::FileError(error, "erase", path);
   }
@@ -325,7 +325,7 @@ void FollowRun(RunContext& ctx) {
     }
   }
 
-  std::string_view logName = ctx.settings.LOGFILE.view();
+  std::string_view logName = ctx.settings.logFile.view();
   if (ctx.flavor.dos) ctx.console.Line("Converting Q3A logfile...");
   std::unique_ptr<File> log = OpenOrStop(ctx.fs, logName, OpenMode::kRead);
   ReadPlan plan = PlanRead(ctx, *log, committed);
@@ -417,7 +417,7 @@ void FollowRun(RunContext& ctx) {
     // The store commits first: a stop before the count leaves it ahead, and
     // the next run deletes the games beyond the count.
     CommitStore(ctx);
-    CommitGamesDatabase(ctx, {}, [&](std::uint16_t before, std::uint16_t after) {
+    CommitGamesDatabase(ctx.Database(), {}, [&](std::uint16_t before, std::uint16_t after) {
       WriteCommitRecord(ctx, recordOf(before, after));
     });
   } else if (!record || !(committed == end) || record->folder != folder) {

@@ -32,14 +32,14 @@ std::string Shown(std::string_view value) {
 }
 
 bool IsWorkingFolder(const RunContext& ctx) {
-  std::string_view out = ctx.settings.HTMLOUTPUT.view();
+  std::string_view out = ctx.settings.htmlOutput.view();
   return out.empty() || out == "./" || out == ".\\";
 }
 
 // The log's own folder is the working folder: its name has no folder part,
 // or only "./".
 bool LogInWorkingFolder(const RunContext& ctx) {
-  std::string_view log = ctx.settings.LOGFILE.view();
+  std::string_view log = ctx.settings.logFile.view();
   if (log.starts_with("./") || log.starts_with(".\\")) log.remove_prefix(2);
   return log.find(ctx.sep()) == std::string_view::npos && log.find('/') == std::string_view::npos;
 }
@@ -62,11 +62,11 @@ bool HasTenthsStamp(std::string_view line) {
 bool AddLogHints(RunContext& ctx, std::vector<std::string>& hints, int exitCode) {
   const RunNotes& notes = ctx.notes;
   const Settings& s = ctx.settings;
-  const std::string log = Shown(s.LOGFILE.view());
+  const std::string log = Shown(s.logFile.view());
 
   // No log to open, and no LOGFILE line that would have made that harmless.
   if (exitCode == ENOENT && !notes.logOpened && !notes.logFileLine &&
-      !ctx.fs.Exists(s.LOGFILE.view())) {
+      !ctx.fs.Exists(s.logFile.view())) {
     if (notes.configMissing) {
       hints.push_back("hint: this folder has no zrp.cfg and no " + log + ": " +
                       std::string(kSetupAdvice) +
@@ -77,10 +77,10 @@ bool AddLogHints(RunContext& ctx, std::vector<std::string>& hints, int exitCode)
     }
     return true;
   }
-  if (notes.logNamesNoFile && s.LOCALDATABASE) {
+  if (notes.logNamesNoFile && s.localDatabase) {
     std::string hint =
         "hint: LOGFILE=" + log + " names no file, so no games were read: only the site was rebuilt";
-    const std::string_view name = s.LOGFILE.view();
+    const std::string_view name = s.logFile.view();
     if (!name.empty() && (name.back() == ' ' || name.back() == '\t')) {
       hint += " (the value ends in a blank, which is part of the name: remove it)";
     }
@@ -96,12 +96,12 @@ bool AddLogHints(RunContext& ctx, std::vector<std::string>& hints, int exitCode)
                        (notes.startLines == 1 ? " game start line" : " game start lines") +
                        " but no game was kept (" + std::to_string(notes.droppedShort) +
                        " dropped as shorter than one minute, which LOGZEROTIMES=TRUE keeps)";
-    if (tenths && s.LOGDIALECT == LogDialect::kBaseq3) {
+    if (tenths && s.logDialect == LogDialect::kBaseq3) {
       hint +=
           "; its time stamps look like OSP's (seconds.tenths, as in \"1012.4 InitGame:\"), "
           "which LOGDIALECT=AUTO reads";
     }
-    if (epoch && s.LOGDIALECT == LogDialect::kBaseq3) {
+    if (epoch && s.logDialect == LogDialect::kBaseq3) {
       hint +=
           "; its lines begin with a Unix time (as in \"1337165097|InitGame:\"), which "
           "LOGDIALECT=AUTO reads";
@@ -117,7 +117,7 @@ bool AddLogHints(RunContext& ctx, std::vector<std::string>& hints, int exitCode)
                     ": only what it shares with baseq3 is read; its own rules (hit locations, "
                     "rounds) are not");
   }
-  if (notes.logRead && s.LOCALDATABASE && s.LOGACTION == "NONE" && !s.FOLLOWLOG) {
+  if (notes.logRead && s.localDatabase && s.logAction == "NONE" && !s.followLog) {
     hints.push_back(
         "hint: LOGACTION=NONE with LOCALDATABASE=TRUE stores the same games again on every run: "
         "use MOVE or KILL, or FOLLOWLOG to leave the log in place");
@@ -146,7 +146,7 @@ bool AddAccessHint(RunContext& ctx, std::vector<std::string>& hints, int exitCod
   const std::string who = user.empty() ? "zrp runs as a user who" : "zrp runs as " + user + ", who";
   if (user.empty()) user = "<user>";
   const bool windows = HostIsWindows();
-  if (ctx.notes.logDenied || path == ctx.settings.LOGFILE.view()) {
+  if (ctx.notes.logDenied || path == ctx.settings.logFile.view()) {
     const std::string log = Shown(path);
     if (windows) {
       hints.push_back("hint: " + who + " may not read " + log +
@@ -180,7 +180,7 @@ void AddFolderHints(RunContext& ctx, std::vector<std::string>& hints, int exitCo
     hints.push_back("hint: the folder " + Shown(logs) +
                     " is missing (the pages go there): make it, or " + std::string(kSetupAdvice));
   }
-  if (ctx.settings.LOCALDATABASE && !ctx.fs.Exists("DB")) {
+  if (ctx.settings.localDatabase && !ctx.fs.Exists("DB")) {
     hints.push_back("hint: the folder DB is missing (the games database goes there): make it, or " +
                     std::string(kSetupAdvice));
   }
@@ -217,7 +217,7 @@ void AddGamesDatabaseHints(RunContext& ctx, std::vector<std::string>& hints) {
 void AddSiteFolderWarning(RunContext& ctx, std::vector<std::string>& hints) {
   if (!ctx.notes.configRead || !IsWorkingFolder(ctx)) return;
   const bool database = ctx.fs.Exists("DB");
-  const bool log = (LogInWorkingFolder(ctx) && ctx.fs.Exists(ctx.settings.LOGFILE.view())) ||
+  const bool log = (LogInWorkingFolder(ctx) && ctx.fs.Exists(ctx.settings.logFile.view())) ||
                    ctx.fs.Exists("OLDLOGS.ZRP");
   if (!database && !log) return;
   std::string what = database && log ? "the database and the log"
@@ -231,7 +231,7 @@ void AddSiteFolderWarning(RunContext& ctx, std::vector<std::string>& hints) {
 // there is time to act, however the run ended.
 void AddDatabaseLimitHint(RunContext& ctx, std::vector<std::string>& hints) {
   const std::uint32_t count = ctx.database.count;
-  if (!ctx.settings.LOCALDATABASE || count < kDatabaseWarnFrom) return;
+  if (!ctx.settings.localDatabase || count < kDatabaseWarnFrom) return;
   hints.push_back("hint: the games database holds " + std::to_string(count) + " of the " +
                   std::to_string(kMaxStoredGames) +
                   " games it can hold: " + std::to_string(kMaxStoredGames - count) +
@@ -280,7 +280,7 @@ std::vector<std::string> CollectHints(RunContext& ctx, int exitCode) {
 int ShowHints(RunContext& ctx, int exitCode) {
   const std::vector<std::string> hints = CollectHints(ctx, exitCode);
   for (const std::string& hint : hints) ctx.console.Hint(hint);
-  if (!hints.empty() && exitCode == 0 && ctx.settings.WARNEXITCODE) return kHintExit;
+  if (!hints.empty() && exitCode == 0 && ctx.settings.warnExitCode) return kHintExit;
   return exitCode;
 }
 

@@ -149,11 +149,11 @@ void ConvertLogPart(RunContext& ctx, File& in, std::uint64_t limit, std::string_
 }
 
 LogDisposal PrepareLogDisposal(RunContext& ctx) {
-  std::string_view action = ctx.settings.LOGACTION.view();
+  std::string_view action = ctx.settings.logAction.view();
   if (action == "KILL") return LogDisposal{LogDisposal::Action::kErase, {}};
   if (action != "MOVE") return LogDisposal{};  // "NONE"
 
-  std::string_view log = ctx.settings.LOGFILE.view();
+  std::string_view log = ctx.settings.logFile.view();
   LogName parts = SplitLogName(log, ctx.flavor);
   std::string archiveDir = ArchiveDir(parts, ctx.flavor);
   // The directory is normally there already; any other failure is reported
@@ -173,7 +173,7 @@ LogDisposal PrepareLogDisposal(RunContext& ctx) {
 }
 
 void CompleteLogDisposal(RunContext& ctx, const LogDisposal& disposal) {
-  std::string_view log = ctx.settings.LOGFILE.view();
+  std::string_view log = ctx.settings.logFile.view();
   // The folders' entries reach the disk before the run goes on: a crash
   // after the run must not bring the log back.
   const std::string logDir = FolderOf(log, ctx.flavor);

@@ -238,7 +238,7 @@ TEST_P(LogFilesTest, TheArchiveLiesBesideTheLogUnderItsNameOfAtMostEightCharacte
     WriteHostFile(c.host, c.logfile);
     testing::TestPlatform fresh(flavor());
     RunContext ctx(fresh.platform());
-    ctx.settings.LOGFILE = c.logfile;
+    ctx.settings.logFile = c.logfile;
     DisposeLog(ctx);
     EXPECT_EQ(ReadHostFile(c.archive), c.logfile) << c.logfile;
     EXPECT_FALSE(fs::exists(c.host)) << c.logfile;
@@ -246,7 +246,7 @@ TEST_P(LogFilesTest, TheArchiveLiesBesideTheLogUnderItsNameOfAtMostEightCharacte
 }
 
 TEST_P(LogFilesTest, MoveWarnsAndKeepsTheLogWhenAllNumbersAreTaken) {
-  ctx_.settings.LOGFILE = Native("srv/games.log");
+  ctx_.settings.logFile = Native("srv/games.log");
   fs::create_directories("srv/OLDLOGS.ZRP");
   for (int n = 1; n <= 999; ++n) {
     WriteHostFile("srv/OLDLOGS.ZRP/" + Created("games.") + Numbered(n), "");
@@ -262,12 +262,12 @@ TEST_P(LogFilesTest, MoveWarnsAndKeepsTheLogWhenAllNumbersAreTaken) {
 
 TEST_P(LogFilesTest, KillDeletesNoneLeavesAndFailuresStopTheRun) {
   WriteHostFile("GAMES.LOG", "log");
-  ctx_.settings.LOGACTION = "NONE";
+  ctx_.settings.logAction = "NONE";
   DisposeLog(ctx_);
   EXPECT_EQ(ReadHostFile("GAMES.LOG"), "log");
   EXPECT_FALSE(fs::exists("OLDLOGS.ZRP"));
 
-  ctx_.settings.LOGACTION = "KILL";
+  ctx_.settings.logAction = "KILL";
   DisposeLog(ctx_);
   EXPECT_FALSE(fs::exists("GAMES.LOG"));
   RunStop erase = StopOf([&] { DisposeLog(ctx_); });
@@ -276,7 +276,7 @@ TEST_P(LogFilesTest, KillDeletesNoneLeavesAndFailuresStopTheRun) {
   EXPECT_EQ(platform_.output(), "");
 
   // An archive "directory" that is a file: the rename fails.
-  ctx_.settings.LOGACTION = "MOVE";
+  ctx_.settings.logAction = "MOVE";
   WriteHostFile("GAMES.LOG", "log");
   WriteHostFile("OLDLOGS.ZRP", "in the way");
   RunStop rename = StopOf([&] { DisposeLog(ctx_); });
@@ -288,7 +288,7 @@ TEST_P(LogFilesTest, KillDeletesNoneLeavesAndFailuresStopTheRun) {
   testing::FaultFileSystem faults(platform_.fs());
   Platform faulty{flavor(), faults, ctx_.console, ctx_.clock};
   RunContext ctx(faulty);
-  ctx.settings.LOGFILE = Native("./GAMES.LOG");
+  ctx.settings.logFile = Native("./GAMES.LOG");
   faults.FailNth(1, EACCES, {testing::FileOp::kRename});
   EXPECT_EQ(StopOf([&] { DisposeLog(ctx); }).lines(),
             std::vector<std::string>{"Runtime error 13: rename " + Native("./GAMES.LOG")});
@@ -299,7 +299,7 @@ TEST_P(LogFilesTest, KillDeletesNoneLeavesAndFailuresStopTheRun) {
 // Another run may take the archive name found by PrepareLogDisposal before
 // the rename: the rename then takes the next free number and replaces nothing.
 TEST_P(LogFilesTest, AnArchiveTakenMeanwhileIsNeverReplaced) {
-  ctx_.settings.LOGFILE = "serverlog1.log";
+  ctx_.settings.logFile = "serverlog1.log";
   WriteHostFile("serverlog1.log", "mine");
   const LogDisposal disposal = PrepareLogDisposal(ctx_);
   ASSERT_EQ(disposal.action, LogDisposal::Action::kRename);

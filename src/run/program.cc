@@ -30,12 +30,12 @@ constexpr int kLockedExit = 75;  // EX_TEMPFAIL
 // A log that MOVE or KILL would dispose of through a symbolic link: the link
 // would go and the log stay, and the next run would read its games again.
 void RefuseLinkedLog(RunContext& ctx) {
-  if (ctx.settings.LOGACTION.view() == "NONE") return;
-  std::string_view log = ctx.settings.LOGFILE.view();
+  if (ctx.settings.logAction.view() == "NONE") return;
+  std::string_view log = ctx.settings.logFile.view();
   if (!ctx.fs.IsLink(log)) return;
   std::string first = "The log ";
   first.append(log).append(" is a symbolic link: LogAction=");
-  first.append(ctx.settings.LOGACTION.view()).append(" would act on the link, not on the log.");
+  first.append(ctx.settings.logAction.view()).append(" would act on the link, not on the log.");
   throw RunStop::Refusal(
       {first, "Point LOGFILE at the log itself, or set LOGACTION=NONE or FOLLOWLOG=TRUE."},
       RunStop::kConfigExit);
@@ -50,10 +50,10 @@ void CheckConsole(RunContext& ctx) {
 
 void LogRun(RunContext& ctx) {
   RefuseLinkedLog(ctx);
-  std::string_view logName = ctx.settings.LOGFILE.view();
+  std::string_view logName = ctx.settings.logFile.view();
   if (ctx.flavor.dos) {
     ctx.console.Line("Converting Q3A logfile...");
-    ConvertLog(ctx, ctx.settings.LOGFILE, kWorkingCopy);
+    ConvertLog(ctx, ctx.settings.logFile, kWorkingCopy);
     logName = kWorkingCopy;
   }
   ctx.console.Write("opening log... ");
@@ -75,7 +75,7 @@ void LogRun(RunContext& ctx) {
     }
   };
 
-  if (ctx.settings.LOCALDATABASE) {
+  if (ctx.settings.localDatabase) {
     // The games are safe once the count is committed, and the log must go
     // right after it: everything else of its disposal (closing it, erasing
     // the working copy, the archive folder and name) comes first, and the
@@ -88,12 +88,12 @@ void LogRun(RunContext& ctx) {
       // The log stays although it should go (no archive name is free): its
       // games are left to the run that can move it, or every run until then
       // would store them again.
-      DropAppendedGames(ctx);
+      DropAppendedGames(ctx.Database());
     } else {
       CommitStore(ctx);
       const LogIdentity identity = IdentifyWholeLog(ctx);
       CommitGamesDatabase(
-          ctx, [&] { CompleteLogDisposal(ctx, disposal); },
+          ctx.Database(), [&] { CompleteLogDisposal(ctx, disposal); },
           [&](std::uint16_t before, std::uint16_t after) {
             RecordWholeLogCommit(ctx, identity, before, after);
           });
@@ -101,8 +101,8 @@ void LogRun(RunContext& ctx) {
     }
     WriteSiteFromDatabase(ctx);
   } else {
-    WriteGameIndex(ctx);
-    WriteOverallPage(ctx);
+    WriteGameIndex(ctx.Database());
+    WriteOverallPage(ctx.Database());
     closeLog();
     CheckConsole(ctx);
     DisposeLog(ctx);
@@ -111,9 +111,9 @@ void LogRun(RunContext& ctx) {
 }
 
 void Run(RunContext& ctx) {
-  NoteDatabaseAtStart(ctx);
+  NoteDatabaseAtStart(ctx.Database());
   try {
-    ProbeGamesDatabase(ctx);
+    ProbeGamesDatabase(ctx.Database());
   } catch (const RunStop&) {
     ctx.notes.gamesDatabaseRefused = true;
     throw;
@@ -125,21 +125,21 @@ void Run(RunContext& ctx) {
   // Everything below the site's LOGS is the program's own: a link planted
   // there must not carry a page out of the site.
   ctx.fs.RefuseLinksBelow(ctx.SitePath("LOGS"));
-  if (ctx.settings.FOLLOWLOG) RefuseAnotherFoldersPosition(ctx);
+  if (ctx.settings.followLog) RefuseAnotherFoldersPosition(ctx);
   OpenStore(ctx);
 
-  if (ctx.settings.LOCALDATABASE && FinishCommittedLog(ctx)) {
+  if (ctx.settings.localDatabase && FinishCommittedLog(ctx)) {
     WriteSiteFromDatabase(ctx);
     ctx.console.Line("finished.");
     return;
   }
-  if (ctx.settings.LogMissing) {
-    if (!ctx.settings.LOCALDATABASE) throw RunStop::InternalError("Nothing to do...");
+  if (ctx.settings.logMissing) {
+    if (!ctx.settings.localDatabase) throw RunStop::InternalError("Nothing to do...");
     WriteSiteFromDatabase(ctx);
     ctx.console.Line("finished.");
     return;
   }
-  if (ctx.settings.FOLLOWLOG) {
+  if (ctx.settings.followLog) {
     FollowRun(ctx);
     return;
   }

@@ -136,7 +136,7 @@ void Guarded(LogEvents& events, ParserEnv& env, GameRecord& game, Parse&& parse)
 }
 
 void DropGame(RunContext& ctx) {
-  if (ctx.game.hasChatLog) DiscardChatPage(ctx);
+  if (ctx.game.hasChatLog) DiscardChatPage(ctx.Pages(), ctx.game);
   ResetGame(ctx.game);
   ctx.extras.Clear();
 }
@@ -146,9 +146,9 @@ void DropGame(RunContext& ctx) {
 LogEvents::LogEvents(RunContext& ctx, RawLines& lines)
     : ctx_(ctx),
       lines_(lines),
-      reader_(ctx.settings.LOGDIALECT),
-      skips_(ctx.console, ctx.settings.LOGDIALECT != LogDialect::kBaseq3),
-      lenient_(ctx.settings.LOGDIALECT != LogDialect::kBaseq3 || ctx.settings.SkipUnreadableLines),
+      reader_(ctx.settings.logDialect),
+      skips_(ctx.console, ctx.settings.logDialect != LogDialect::kBaseq3),
+      lenient_(ctx.settings.logDialect != LogDialect::kBaseq3 || ctx.settings.skipUnreadableLines),
       current_(&end_) {}
 
 const LogEvent* LogEvents::Next() {
@@ -250,8 +250,9 @@ void DispatchEvent(RunContext& ctx, LogEvents& events, const LogEvent& first) {
     case EventWord::kSay:
     case EventWord::kSayTeam:
       // The chat page shows the line as the classic reading holds it.
-      if (ctx.settings.PROCESSCHATLOGS) {
-        WriteChatLine(ctx, at->line.substr(0, std::min<std::size_t>(at->line.size(), 255)));
+      if (ctx.settings.processChatLogs) {
+        WriteChatLine(ctx.Pages(), ctx.game,
+                      at->line.substr(0, std::min<std::size_t>(at->line.size(), 255)));
       }
       return;
     case EventWord::kGameStart:
@@ -284,7 +285,7 @@ void ReadLines(RunContext& ctx, RawLines& lines) {
   events.skips().PrintCounts();
   ctx.notes.logRead = true;
   // A game that the log never ended is dropped: so is its chat file.
-  DiscardChatPage(ctx);
+  DiscardChatPage(ctx.Pages(), ctx.game);
 }
 
 void ReadLog(RunContext& ctx, File& log) {
@@ -307,7 +308,7 @@ void ReadFollowedLog(RunContext& ctx, File& log, SafePoints& points) {
   }
   events.skips().PrintCounts();
   ctx.notes.logRead = true;
-  DiscardChatPage(ctx);
+  DiscardChatPage(ctx.Pages(), ctx.game);
 }
 
 }  // namespace zrp

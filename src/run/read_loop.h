@@ -48,8 +48,9 @@ class LogEvents : public LineSource {
   // A parser's stop on a line is a skip: every dialect but the classic, and
   // the classic when the follow mode asks for it.
   bool lenient() const { return lenient_; }
-  // From now on a line asked for past the last one ends the read (throws
-  // EndOfLog), as the rest of a followed log is read by a later run.
+  // From now on a line asked for past the last one ends the read: it throws
+  // EndOfLog (not a RunStop), which ReadFollowedLog catches, as the rest of a
+  // followed log is read by a later run.
   struct EndOfLog {};
   void StopAtEnd() { stopAtEnd_ = true; }
 

@@ -56,7 +56,7 @@ class ReadLogTest : public ScratchDir {
     std::filesystem::create_directory("LOGS");
     platform_ = std::make_unique<TestPlatform>(flavor);
     ctx_ = std::make_unique<RunContext>(platform_->platform());
-    ctx_->settings.LOGZEROTIMES = true;
+    ctx_->settings.logZeroTimes = true;
     auto file = OpenOrStop(ctx_->fs, "LOG.TXT", OpenMode::kRead);
     ReadLog(*ctx_, *file);
     return *ctx_;
@@ -145,9 +145,9 @@ class DialectLogTest : public ScratchDir {
     std::filesystem::create_directory("LOGS");
     platform_ = std::make_unique<TestPlatform>(Flavor::Linux());
     ctx_ = std::make_unique<RunContext>(platform_->platform());
-    ctx_->settings.LOGZEROTIMES = true;
-    ctx_->settings.LOGDIALECT = dialect;
-    ctx_->settings.SkipUnreadableLines = follow;
+    ctx_->settings.logZeroTimes = true;
+    ctx_->settings.logDialect = dialect;
+    ctx_->settings.skipUnreadableLines = follow;
     auto file = OpenOrStop(ctx_->fs, "LOG.TXT", OpenMode::kRead);
     ReadLog(*ctx_, *file);
     return *ctx_;

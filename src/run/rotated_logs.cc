@@ -99,13 +99,13 @@ void Collect(RunContext& ctx, std::string_view folder, std::string_view prefix,
 }  // namespace
 
 std::vector<RotatedLog> ListRotatedLogs(RunContext& ctx) {
-  std::string_view logPath = ctx.settings.LOGFILE.view();
+  std::string_view logPath = ctx.settings.logFile.view();
   std::string_view prefix = FolderPrefix(logPath, ctx.flavor);
   std::string_view base = logPath.substr(prefix.size());
   std::vector<std::pair<Age, RotatedLog>> found;
   Collect(ctx, FolderOf(logPath, ctx.flavor), prefix, base, &found);
-  if (!ctx.settings.ROTATEDLOGDIR.empty()) {
-    std::string folder(ctx.settings.ROTATEDLOGDIR.view());
+  if (!ctx.settings.rotatedLogDir.empty()) {
+    std::string folder(ctx.settings.rotatedLogDir.view());
     std::string withSep = folder;
     if (withSep.back() != '/' && !(ctx.flavor.dos && withSep.back() == '\\')) {
       withSep.push_back(ctx.sep());

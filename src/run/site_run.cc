@@ -1,21 +1,14 @@
 #include "run/site_run.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
 #include <cerrno>
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
-#include <exception>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <unordered_set>
 #include <vector>
 
@@ -26,12 +19,14 @@
 #include "platform/run_stop.h"
 #include "platform/text_writer.h"
 #include "report/summary_page.h"
+#include "run/file_seal.h"
+#include "site/file_site_writer.h"
 #include "site/record_view.h"
 #include "site/site_builder.h"
-#include "site/stored_view.h"
 #include "store/game_reader.h"
 #include "store/site_cache_db.h"
 #include "store/store_sink.h"
+#include "store/stored_view.h"
 
 namespace zrp {
 
@@ -47,215 +42,16 @@ void MakeFolder(FileSystem& fs, const std::string& path) {
   }
 }
 
-// Pages below LOGS in the output directory, with the build's separator;
-// missing folders are made on the way. The files are made on threads of
-// their own: making them is most of the site's time, and the next pages are
-// made meanwhile. There are a few such threads when the file system gives
-// each one of its own (the host's does), else one. A path always goes to the
-// same thread, so the pages of a path are written in the order given; at
-// most kInFlight bytes wait. The run's file system is used by one thread at a
-// time: whoever else uses it while the site is written holds the lock of
-// FileSystemLock() (the run's RunContext::fsTurn, which the store's and the
-// site cache's SQLite files take too, even from inside that lock). An error
-// of a writing thread stops the run at the next Write or at Finish; the pages
-// given before the one that failed are still written, those after it are
-// not, as without the threads.
-class FileSiteWriter : public site::SiteWriter {
- public:
-  static constexpr std::size_t kInFlight = 8 << 20;
-  static constexpr unsigned kMostThreads = 3;
-
-  // Writes a page only when its bytes change, as the classic site's writer
-  // does (unless the run rebuilds).
-  explicit FileSiteWriter(RunContext& ctx) : ctx_(ctx), fileSystem_(ctx.fsTurn) {
-    // Beside the thread that makes the pages; one on a machine of two cores.
-    const unsigned cores = std::thread::hardware_concurrency();
-    const unsigned wanted = cores > 2 ? std::min(cores - 1, kMostThreads) : 1;
-    workers_.push_back(std::make_unique<Worker>(ctx, &ctx.fs));
-    while (workers_.size() < wanted) {
-      std::unique_ptr<FileSystem> own = ctx.fs.ForAnotherThread();
-      if (!own) break;
-      workers_.push_back(std::make_unique<Worker>(ctx, own.get()));
-      workers_.back()->own = std::move(own);
-    }
-    try {
-      for (auto& worker : workers_) {
-        Worker* w = worker.get();
-        w->thread = std::thread([this, w] { Work(*w); });
-      }
-    } catch (const std::system_error&) {
-      // No threads to be had: the pages are written as they come.
-      Stop();
-      workers_.resize(1);
-      done_ = false;
-    }
-  }
-  // Writes what is still queued (after an error elsewhere: what the run
-  // made stays), without reporting errors.
-  ~FileSiteWriter() override { Stop(); }
-
-  void Write(std::string_view path, std::string_view bytes) override {
-    Worker& w =
-        *workers_[workers_.size() == 1 ? 0 : std::hash<std::string_view>{}(path) % workers_.size()];
-    if (!w.thread.joinable()) {
-      WriteNow(w, path, bytes, false);
-      return;
-    }
-    Page page{std::string(path), std::string(bytes), 0};
-    std::unique_lock<std::mutex> lock(mutex_);
-    if (waiting_ >= kInFlight) {
-      // Full: on until the writers have taken all but a half.
-      full_ = true;
-      space_.wait(lock, [&] { return !full_ || error_; });
-    }
-    if (error_) std::rethrow_exception(error_);
-    waiting_ += page.bytes.size();
-    page.order = given_++;
-    w.queue.push_back(std::move(page));
-    // A writer is woken only when it has nothing left to write.
-    const bool wake = w.idle;
-    w.idle = false;
-    lock.unlock();
-    if (wake) w.work.notify_one();
-  }
-
-  bool Has(std::string_view path) override {
-    std::lock_guard files(fileSystem_);
-    return ctx_.fs.Exists(ctx_.SitePath(Below(nullptr, path)));
-  }
-
-  // Only for a page that is not written in this run.
-  void Remove(std::string_view path) override {
-    std::lock_guard files(fileSystem_);
-    (void)ctx_.fs.Remove(ctx_.SitePath(Below(nullptr, path)));
-  }
-
-  // Waits for every page to be written; stops the run with the first error.
-  void Finish() {
-    Stop();
-    if (error_) std::rethrow_exception(error_);
-  }
-
-  std::recursive_mutex& FileSystemLock() { return fileSystem_; }
-
- private:
-  struct Page {
-    std::string path, bytes;
-    std::uint64_t order;  // of the Write calls
-  };
-  // A writing thread, its pages and what it writes them with. Only the
-  // first uses the run's file system; the others have their own.
-  struct Worker {
-    Worker(RunContext& ctx, FileSystem* files) : fs(files), page(ctx.flavor.lineEnd) {
-      page.SetUpdating(ctx.page.updating());
-    }
-    FileSystem* fs;
-    std::unique_ptr<FileSystem> own;  // fs, when it is its own
-    TextWriter page;
-    std::set<std::string> made;  // folders made or found
-    std::deque<Page> queue;      // guarded by mutex_, as is idle
-    bool idle = false;           // waits for pages
-    std::condition_variable work;
-    std::thread thread;  // last: it starts when the rest is made
-  };
-
-  void Stop() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      done_ = true;
-    }
-    for (auto& w : workers_) w->work.notify_one();
-    for (auto& w : workers_) {
-      if (w->thread.joinable()) w->thread.join();
-    }
-  }
-
-  // After an error every writer still writes the pages given before the one
-  // that failed, and drops the others.
-  void Work(Worker& w) {
-    std::deque<Page> pages;
-    std::unique_lock<std::mutex> lock(mutex_);
-    for (;;) {
-      if (w.queue.empty()) {
-        if (done_) return;
-        w.idle = true;
-        w.work.wait(lock, [&] { return !w.queue.empty() || done_; });
-        continue;
-      }
-      // All that waits, taken at once.
-      pages.swap(w.queue);
-      lock.unlock();
-      std::size_t written = 0;
-      for (Page& page : pages) {
-        written += page.bytes.size();
-        if (page.order > failedAt_.load()) continue;
-        try {
-          WriteNow(w, page.path, page.bytes, true);
-        } catch (...) {
-          lock.lock();
-          // The error of the first page given that failed is the run's.
-          if (page.order < failedAt_.load()) {
-            failedAt_.store(page.order);
-            error_ = std::current_exception();
-          }
-          space_.notify_all();
-          lock.unlock();
-        }
-        page = Page();
-      }
-      pages.clear();
-      lock.lock();
-      waiting_ -= written;
-      if (full_ && waiting_ < kInFlight / 2) {
-        full_ = false;
-        space_.notify_all();
-      }
-    }
-  }
-
-  // `threaded`: written by w's thread while others use the run's file
-  // system. An updating writer uses it while it writes (it reads the old
-  // file); else only to make the file. A file system of its own is w's alone.
-  void WriteNow(Worker& w, std::string_view path, std::string_view bytes, bool threaded) {
-    const bool shared = threaded && !w.own;
-    std::unique_lock files(fileSystem_, std::defer_lock);
-    if (shared) files.lock();
-    w.page.Create(*w.fs, ctx_.SitePath(Below(&w, path)));
-    if (shared && !w.page.updating()) files.unlock();
-    w.page.Write(bytes);
-    w.page.Close();
-  }
-
-  // The page's path below LOGS with this system's separators; with a
-  // writer, its folders are made on the way (by that writer).
-  std::string Below(Worker* w, std::string_view path) {
-    std::string tail = "LOGS";
-    std::size_t from = 0;
-    for (std::size_t slash = path.find('/'); slash != std::string_view::npos;
-         slash = path.find('/', from)) {
-      tail += ctx_.sep();
-      tail.append(path.substr(from, slash - from));
-      if (w && w->made.insert(tail).second) MakeFolder(*w->fs, ctx_.SitePath(tail));
-      from = slash + 1;
-    }
-    tail += ctx_.sep();
-    tail.append(path.substr(from));
-    return tail;
-  }
-
-  RunContext& ctx_;
-  std::recursive_mutex& fileSystem_;  // the run's (RunContext::fsTurn)
-  std::mutex mutex_;                  // guards what follows and the writers' queues
-  std::condition_variable space_;
-  std::size_t waiting_ = 0;  // bytes queued and not written yet
-  bool full_ = false;        // Write waits for space
-  bool done_ = false;
-  std::uint64_t given_ = 0;  // pages given so far
-  std::atomic<std::uint64_t> failedAt_{
-      UINT64_MAX};  // the first page given that failed (set under mutex_)
-  std::exception_ptr error_;
-  std::vector<std::unique_ptr<Worker>> workers_;  // last: their threads start when the rest is made
-};
+// The modern site's pages go below LOGS in the output directory; a page
+// that comes out the same is left alone unless the run rebuilds.
+site::PageFolder PageFolderOf(const RunContext& ctx) {
+  site::PageFolder folder;
+  folder.path = ctx.SitePath("LOGS");
+  folder.separator = ctx.sep();
+  folder.lineEnd = std::string(ctx.flavor.lineEnd);
+  folder.updating = ctx.page.updating();
+  return folder;
+}
 
 // The games of the store, in game order, as far as the games database
 // counts them.
@@ -291,11 +87,11 @@ class StoreGameSource : public site::GameSource {
     // The medals are worked out again, as the classic site does: games
     // imported from the games database are stored without them.
     AwardMedals(game_.record);
-    view = site::ViewOfStoredGame(game_);
+    view = store::ViewOfStoredGame(game_);
     view.hasChatLog = game_.record.hasChatLog;
     // Its stored chat lines, which make its chat page a modern one.
     chat_.Read(game_.number, lines_);
-    site::AddStoredChat(lines_, game_.record.startTime, view);
+    store::AddStoredChat(lines_, game_.record.startTime, view);
     return true;
   }
   // The fingerprint of the last game given.
@@ -401,7 +197,7 @@ class GameFolders : public site::GameSource {
  public:
   // A game folder that `logs` does not hold is made empty by the writer, and
   // a chat file that it does not hold needs no move.
-  GameFolders(RunContext& ctx, site::GameSource& inner, FileSiteWriter& writer,
+  GameFolders(RunContext& ctx, site::GameSource& inner, site::FileSiteWriter& writer,
               const LogsListing& logs)
       : ctx_(ctx), inner_(inner), writer_(writer), logs_(logs), count_(inner.Count()) {
     ctx_.gameNumber = 0;
@@ -410,7 +206,6 @@ class GameFolders : public site::GameSource {
   bool Next(site::GameView& view) override {
     if (!inner_.Next(view)) return false;
     ctx_.gameNumber = static_cast<std::uint16_t>(view.summary.number);
-    ctx_.game.gameDirName = view.summary.dir;
     std::string dir = "LOGS";
     dir += ctx_.sep();
     dir += view.summary.dir;
@@ -424,16 +219,16 @@ class GameFolders : public site::GameSource {
       // The pages of the games before are being written meanwhile.
       std::lock_guard files(writer_.FileSystemLock());
       if (!existed) MakeFolder(ctx_.fs, ctx_.SitePath(dir));
-      if (chatFile) MoveChatFile(ctx_);
+      if (chatFile) MoveChatFile(ctx_.Pages(), ctx_.gameNumber, view.summary.dir);
       dir += ctx_.sep();
-      if (!view.chatPage) view.chatPage = FileExists(ctx_, ctx_.SitePath(dir + "CHATLOG.HTM"));
+      if (!view.chatPage) view.chatPage = FileExists(ctx_.fs, ctx_.SitePath(dir + "CHATLOG.HTM"));
     }
-    if (ctx_.settings.LINKLEVELSHOTS) {
+    if (ctx_.settings.linkLevelShots) {
       // Looked up once per map: the level shots stay as they are while the site is made.
       auto [shot, added] = levelShots_.try_emplace(view.summary.map);
       if (added) {
         std::lock_guard files(writer_.FileSystemLock());
-        Text found = FindLevelShot(ctx_, view.summary.map);
+        Text found = FindLevelShot(ctx_.Pages(), view.summary.map);
         if (!found.empty()) shot->second = "../../DATA/LEVELSHOTS/" + std::string(found.view());
       }
       view.levelShot = shot->second;
@@ -447,7 +242,7 @@ class GameFolders : public site::GameSource {
  private:
   RunContext& ctx_;
   site::GameSource& inner_;
-  FileSiteWriter& writer_;
+  site::FileSiteWriter& writer_;
   const LogsListing& logs_;
   std::map<std::string, std::string> levelShots_;  // by map name: the picture's address, or empty
   const std::size_t count_;                        // counted once: the store counts by a query
@@ -499,9 +294,9 @@ std::vector<std::uint32_t> GamesToRemake(RunContext& ctx, site::SiteCache& cache
                                          const std::map<std::string, std::string>& shots,
                                          const LogsListing& logs, std::int64_t folded) {
   std::set<std::string> changed;
-  if (ctx.settings.LINKLEVELSHOTS) {
+  if (ctx.settings.linkLevelShots) {
     for (const auto& [map, was] : shots) {
-      Text shot = FindLevelShot(ctx, map);
+      Text shot = FindLevelShot(ctx.Pages(), map);
       const std::string now =
           shot.empty() ? std::string() : "../../DATA/LEVELSHOTS/" + std::string(shot.view());
       if (now != was) changed.insert(map);
@@ -525,7 +320,7 @@ constexpr std::string_view kCacheName = "SITE.DB";
 // build, the settings that change pages, and the store's merges of players.
 std::string SiteKey(const RunContext& ctx, const site::SiteOptions& options, store::Store& store) {
   Digest key;
-  key.Add(std::to_string(SettingsKey(ctx)));
+  key.Add(std::to_string(SettingsKey(ctx.flavor, ctx.program, ctx.settings)));
   key.Add(std::to_string(options.gamesPerPage) + " " + std::to_string(options.playersPerPage) +
           " " + std::to_string(options.minimumGames) + " " +
           (options.rankBots ? "bots" : "no bots") + " " + std::to_string(options.lastGames) + " " +
@@ -541,9 +336,27 @@ std::string CachePath(const RunContext& ctx) {
   return path;
 }
 
+// The seal of the cache (run/file_seal.h) and the file it is written to first.
+constexpr std::string_view kSealName = "SITE.SUM";
+constexpr std::string_view kSealTempName = "SITE.TMP";
+
+std::string InDb(const RunContext& ctx, std::string_view name) {
+  std::string path = "DB";
+  path += ctx.sep();
+  path += name;
+  return path;
+}
+
+// Removes the cache with its journal and seal. A cache that is still there
+// afterwards would be read as it is, so a failure stops the run.
 void RemoveCache(RunContext& ctx) {
-  (void)ctx.fs.Remove(CachePath(ctx));
+  (void)ctx.fs.Remove(InDb(ctx, kSealName));
   (void)ctx.fs.Remove(CachePath(ctx) + "-journal");
+  const int error = ctx.fs.Remove(CachePath(ctx));
+  if (error != 0 && ctx.fs.Exists(CachePath(ctx))) {
+    throw RunStop::FileError(error, "remove", CachePath(ctx));
+  }
+  ctx.fs.SyncDir("DB");
 }
 
 // Folds the games `first` to `last` into `cache` and writes what they change
@@ -551,7 +364,7 @@ void RemoveCache(RunContext& ctx) {
 void BuildInto(RunContext& ctx, const site::SiteOptions& options, site::SiteCache& cache,
                bool fresh, std::uint32_t first, std::uint32_t last, const std::string& key,
                const std::string& fingerprint) {
-  FileSiteWriter writer(ctx);
+  site::FileSiteWriter writer(ctx.fs, PageFolderOf(ctx), &ctx.fsTurn);
   store::Store& store = ctx.store->store();
   site::SiteBuilder builder(writer, options, cache, fresh);
   std::map<std::string, std::string> shots;
@@ -595,8 +408,8 @@ void BuildInto(RunContext& ctx, const site::SiteOptions& options, site::SiteCach
 void BuildModernSite(RunContext& ctx) {
   ctx.console.Line("Writing the site from the store...");
   site::SiteOptions options;
-  options.minimumGames = ctx.settings.RANKMINGAMES;
-  options.rankBots = ctx.settings.RANKBOTS;
+  options.minimumGames = ctx.settings.rankMinGames;
+  options.rankBots = ctx.settings.rankBots;
   store::Store& store = ctx.store->store();
   // Games of this run that the games database did not count (a log that
   // could not be moved away) are not the site's: they are rolled back.
@@ -604,6 +417,11 @@ void BuildModernSite(RunContext& ctx) {
   const std::uint32_t last = ctx.database.storedCount;
   const std::string key = SiteKey(ctx, options, store);
 
+  // A cache is read only while its seal says that it is as the last run
+  // that finished with it left it; else it is made again.
+  if (ctx.fs.Exists(CachePath(ctx)) && !SealHolds(ctx.fs, CachePath(ctx), InDb(ctx, kSealName))) {
+    RemoveCache(ctx);
+  }
   std::unique_ptr<store::SqliteSiteCache> cache;
   std::optional<site::CacheHeader> header;
   for (int attempt = 0; attempt < 2 && !cache; ++attempt) {
@@ -618,11 +436,31 @@ void BuildModernSite(RunContext& ctx) {
   bool fresh =
       ctx.rebuild || !header || header->key != key || header->lastGame > last ||
       FingerprintOf(store, static_cast<std::uint32_t>(header->lastGame)) != header->fingerprint;
+  // A fresh build writes every page, over pages that the cache's last
+  // state counts as made: that state goes first, so that a run stopped on
+  // the way leaves no cache that the next run would take its half-made
+  // pages for done with.
+  if (cache && fresh && header) {
+    cache.reset();
+    RemoveCache(ctx);
+    try {
+      cache = std::make_unique<store::SqliteSiteCache>(ctx.fs, CachePath(ctx), &ctx.fsTurn);
+    } catch (const store::SiteCacheFault&) {
+      cache.reset();
+      RemoveCache(ctx);
+    }
+  }
+  // The cache is sealed once it is closed after its commit.
+  auto seal = [&] {
+    cache.reset();
+    WriteSeal(ctx.fs, CachePath(ctx), InDb(ctx, kSealName), InDb(ctx, kSealTempName));
+  };
   if (cache) {
     try {
       const auto first = fresh ? 1u : static_cast<std::uint32_t>(header->lastGame) + 1;
       BuildInto(ctx, options, *cache, fresh, first, last, key,
                 fresh ? std::string() : header->fingerprint);
+      seal();
       return;
     } catch (const store::SiteCacheFault&) {
       // A cache that fails on the way is made again, with every page.
@@ -631,6 +469,7 @@ void BuildModernSite(RunContext& ctx) {
       try {
         cache = std::make_unique<store::SqliteSiteCache>(ctx.fs, CachePath(ctx), &ctx.fsTurn);
         BuildInto(ctx, options, *cache, true, 1, last, key, {});
+        seal();
         return;
       } catch (const store::SiteCacheFault&) {
         cache.reset();
@@ -646,10 +485,10 @@ void BuildModernSite(RunContext& ctx) {
 }  // namespace
 
 void WriteSiteFromDatabase(RunContext& ctx) {
-  if (ctx.settings.SITESTYLE == "MODERN") {
+  if (ctx.settings.siteStyle == "MODERN") {
     BuildModernSite(ctx);
   } else {
-    RegenerateFromDatabase(ctx);
+    RegenerateFromDatabase(ctx.Database());
   }
 }
 

@@ -40,10 +40,10 @@ void ImportMissing(RunContext& ctx, store::Store& store) {
   const std::uint32_t count = ctx.database.storedCount;
   if (last >= count) return;
   RunContext scratch(Platform{ctx.flavor, ctx.fs, ctx.console, ctx.clock});
-  std::unique_ptr<File> file = OpenExistingGamesDatabase(scratch);
+  std::unique_ptr<File> file = OpenExistingGamesDatabase(scratch.Database());
   store.Begin();
   for (std::uint32_t k = 1; k <= count; ++k) {
-    LoadStoredGame(scratch, *file, k);
+    LoadStoredGame(scratch.Database(), *file, k);
     if (k > last) store.AddGame(scratch.game, k, nullptr, std::nullopt);
   }
   store.Commit();
@@ -81,19 +81,19 @@ std::unique_ptr<store::Store> OpenStoreFile(RunContext& ctx) {
 // empty count.
 void RebuildMissingGamesDatabase(RunContext& ctx, store::Store& store) {
   const std::uint32_t last = store.LastGame();
-  if (last == 0 || ctx.database.storedCount != 0 || ctx.fs.Exists(DatabasePath(ctx))) return;
-  ctx.console.Line(DatabasePath(ctx) + " is missing: it is written again from the " +
+  if (last == 0 || ctx.database.storedCount != 0 || ctx.fs.Exists(DatabasePath(ctx.Database())))
+    return;
+  ctx.console.Line(DatabasePath(ctx.Database()) + " is missing: it is written again from the " +
                    std::to_string(last) + " games of the store.");
   RunContext scratch(Platform{ctx.flavor, ctx.fs, ctx.console, ctx.clock});
   scratch.settings = ctx.settings;
   store::GameReader reader(store, last);
   store::StoredGame game;
   while (reader.Next(game)) {
-    scratch.game = game.record;
-    AppendGame(scratch);
+    AppendGame(scratch.Database(), game.record);
   }
-  CommitGamesDatabase(scratch);
-  ProbeGamesDatabase(ctx);
+  CommitGamesDatabase(scratch.Database());
+  ProbeGamesDatabase(ctx.Database());
 }
 
 }  // namespace
@@ -105,12 +105,36 @@ std::string StorePath(const RunContext& ctx) {
   return path;
 }
 
+namespace {
+
+// A store left by a run that did not close it (its write-ahead log is still
+// there: a clean close removes it), or one that a --rebuild is about to
+// build on, is checked first; a damaged one stops the run before anything
+// is stored in it.
+void CheckStore(RunContext& ctx) {
+  const std::string path = StorePath(ctx);
+  if (!ctx.rebuild && !ctx.fs.Exists(path + "-wal")) return;
+  if (!ctx.fs.Exists(path)) return;
+  std::string problem = store::QuickCheck(ctx.fs, path, &ctx.fsTurn);
+  if (problem.empty()) return;
+  if (problem.size() > 200) problem.resize(200);
+  const std::string first = "The store " + path + " is damaged; nothing was stored.";
+  const std::string found = "Its check found: " + problem;
+  const std::string what = "Move " + path +
+                           " away and run again: a new store is made from the games database "
+                           "(without the kill events and chat of the old one).";
+  throw RunStop::Refusal({first, found, what}, RunStop::kInternalExit);
+}
+
+}  // namespace
+
 void OpenStore(RunContext& ctx) {
-  if (!ctx.settings.SQLDATABASE) return;
+  if (!ctx.settings.sqlDatabase) return;
+  CheckStore(ctx);
   auto sink = std::make_shared<store::StoreSink>(OpenStoreFile(ctx));
   store::Store& store = sink->store();
   // The public chat goes into the store as it goes onto the chat pages.
-  sink->KeepChat(ctx.settings.PROCESSCHATLOGS);
+  sink->KeepChat(ctx.settings.processChatLogs);
   RebuildMissingGamesDatabase(ctx, store);
   store.DeleteGamesAbove(ctx.database.storedCount);
   ImportMissing(ctx, store);
@@ -118,18 +142,18 @@ void OpenStore(RunContext& ctx) {
   aliasesPath += ctx.sep();
   aliasesPath += kAliasesName;
   store.ApplyAliases(store::ParseAliases(ReadWhole(ctx, aliasesPath)));
-  if (!ctx.settings.LogMissing) {
+  if (!ctx.settings.logMissing) {
     store.Begin();
     int error = 0;
     std::uint64_t size = 0;
     FileIdentity identity;
-    if (auto log = ctx.fs.Open(ctx.settings.LOGFILE.view(), OpenMode::kRead, &error)) {
+    if (auto log = ctx.fs.Open(ctx.settings.logFile.view(), OpenMode::kRead, &error)) {
       size = log->Size();
       identity = log->Identity();
       log->Close();
     }
     sink->SetLog(
-        store.AddLog(ctx.settings.LOGFILE.view(), size, ClockText(ctx.clock.Now()), identity));
+        store.AddLog(ctx.settings.logFile.view(), size, ClockText(ctx.clock.Now()), identity));
   }
   ctx.store = std::move(sink);
 }

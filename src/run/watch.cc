@@ -74,12 +74,12 @@ int RunWatch(const std::function<int(Console&)>& runOnce, int lockedExit) {
     readable = false;
   }
   const Settings& settings = settingsRun.settings;
-  if (readable && !settings.FOLLOWLOG) {
+  if (readable && !settings.followLog) {
     std::cout << "zrp --watch follows the log: zrp.cfg needs FOLLOWLOG=TRUE and "
                  "LOCALDATABASE=TRUE.\n";
     return RunStop::kConfigExit;
   }
-  std::string hostLog(settings.LOGFILE.view());
+  std::string hostLog(settings.logFile.view());
   if (Flavor::Native().dos) {
     for (char& c : hostLog) {
       if (c == '\\') c = '/';
@@ -91,7 +91,7 @@ int RunWatch(const std::function<int(Console&)>& runOnce, int lockedExit) {
   LogState last;
   bool first = true;
   while (!g_stop) {
-    const LogState now = Look(fs, settings.LOGFILE.view());
+    const LogState now = Look(fs, settings.logFile.view());
     if (first || !(now == last)) {
       const std::string before = ReadWhole(fs, record);
       std::ostringstream out;

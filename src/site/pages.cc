@@ -138,13 +138,14 @@ void AppendChat(std::string& out, const std::vector<ChatLine>& chat) {
 // often) and what earns it.
 void AppendMedal(std::string& out, int medal, std::string_view after) {
   out += "<div class=\"medal\"><img src=\"../../DATA/";
-  out += MedalIcon(medal);
+  const MedalEntry& entry = MedalTable(medal);
+  out += entry.icon;
   out += "\" alt=\"\" width=\"48\" height=\"48\"><div><b>";
-  out += MedalName(medal);
+  out += entry.name;
   out += "</b>";
   out += after;
   out += "<br><span class=\"muted\">";
-  out += MedalMeaning(medal);
+  out += entry.meaning;
   out += "</span></div></div>\n";
 }
 
@@ -163,30 +164,6 @@ std::string CareerPath(PlayerKey key) {
   char buffer[32];
   std::snprintf(buffer, sizeof buffer, "PLAYERS/P%07lld.HTM", static_cast<long long>(key.id));
   return buffer;
-}
-
-std::string_view MedalName(int medal) {
-  switch (medal) {
-    case kMedalCtf: return "Capture the flag";
-    case kMedalEff: return "Efficiency";
-    case kMedalBfg: return "BFG";
-    case kMedalGau: return "Gauntlet";
-    case kMedalRail: return "Rail gun";
-    case kMedalGod: return "God";
-    default: return "";
-  }
-}
-
-std::string_view MedalMeaning(int medal) {
-  switch (medal) {
-    case kMedalCtf: return "The most flag captures plus flag saves of a capture the flag game.";
-    case kMedalEff: return "Kills minus deaths minus suicides the best of the game, or one behind.";
-    case kMedalBfg: return "At least 40% of the kills with the BFG; no other medal in that game.";
-    case kMedalGau: return "A gauntlet kill, and at most 5 gauntlet kills behind the best.";
-    case kMedalRail: return "More than 80% of the kills with the rail gun.";
-    case kMedalGod: return "No death and no suicide in at least 6 minutes, against others.";
-    default: return "";
-  }
 }
 
 std::vector<std::size_t> ScoreboardOrder(const GameView& game) {
@@ -256,12 +233,12 @@ std::string BuildIndexPageOfRows(std::string_view rows, const IndexPaging& pagin
   return out;
 }
 
-std::string BuildGamePage(const GameView& game) {
-  const GameSummary& s = game.summary;
-  std::string out;
-  PageHead head{GameTitle(s) + " \xC2\xB7 " + s.map, "../", Section::kGames, {}};
-  Crumbs(head, s, true);
-  BeginPage(out, head);
+namespace {
+
+// The sections of a game's page, in their order on it.
+
+// The title and the cards of the game's facts.
+void AppendGameHead(std::string& out, const GameSummary& s) {
   out += "<h1>" + Escaped(GameTitle(s)) + ": " + Escaped(s.map) + "</h1>\n";
   out += "<ul class=\"cards\">";
   out += "<li>Type<b>" + Escaped(s.gameType) + "</b></li>";
@@ -271,42 +248,45 @@ std::string BuildGamePage(const GameView& game) {
   out += "<li>Server<b>";
   AppendColoured(out, s.server);
   out += "</b></li></ul>\n";
+}
 
-  const std::vector<std::size_t> order = ScoreboardOrder(game);
-  const int winningTeam = WinningTeam(game);
+// The teams' totals of a team game, the winner marked.
+void AppendTeams(std::string& out, const GameView& game, int winningTeam) {
+  if (!game.teamGame) return;
+  const GameSummary& s = game.summary;
+  out += "<h2>Teams</h2>\n";
+  BeginScrollBox(out, "Team totals");
+  TableHead(out, {"Team", "#Score", "#Frags", "#Deaths", "#Players"});
+  for (int team = 1; team <= 2; ++team) {
+    int frags = 0, deaths = 0, members = 0;
+    for (const GamePlayer& p : game.players) {
+      if (p.team != team) continue;
+      frags += p.frags;
+      deaths += p.deaths;
+      ++members;
+    }
+    out += team == winningTeam ? "<tr class=\"win\">" : "<tr>";
+    Cell(out, "<span class=\"team" + Num(team) + "\">" + Escaped(TeamName(game, team)) + "</span>" +
+                  (team == winningTeam ? " <span class=\"badge\">winner</span>" : ""));
+    NumCell(out, Num(team == 1 ? s.redScore : s.blueScore));
+    NumCell(out, Num(frags));
+    NumCell(out, Num(deaths));
+    NumCell(out, Num(members));
+    out += "</tr>\n";
+  }
+  TableEnd(out);
+  EndScrollBox(out);
+}
+
+// Every player in scoreboard order, the winners marked.
+void AppendScoreboard(std::string& out, const GameView& game, const std::vector<std::size_t>& order,
+                      int winningTeam) {
   int best = 0;
   bool anyone = false;
   for (const GamePlayer& p : game.players) {
     if (!anyone || Ranking(game, p) > best) best = Ranking(game, p);
     anyone = true;
   }
-
-  if (game.teamGame) {
-    out += "<h2>Teams</h2>\n";
-    BeginScrollBox(out, "Team totals");
-    TableHead(out, {"Team", "#Score", "#Frags", "#Deaths", "#Players"});
-    for (int team = 1; team <= 2; ++team) {
-      int frags = 0, deaths = 0, members = 0;
-      for (const GamePlayer& p : game.players) {
-        if (p.team != team) continue;
-        frags += p.frags;
-        deaths += p.deaths;
-        ++members;
-      }
-      out += team == winningTeam ? "<tr class=\"win\">" : "<tr>";
-      Cell(out, "<span class=\"team" + Num(team) + "\">" + Escaped(TeamName(game, team)) +
-                    "</span>" +
-                    (team == winningTeam ? " <span class=\"badge\">winner</span>" : ""));
-      NumCell(out, Num(team == 1 ? s.redScore : s.blueScore));
-      NumCell(out, Num(frags));
-      NumCell(out, Num(deaths));
-      NumCell(out, Num(members));
-      out += "</tr>\n";
-    }
-    TableEnd(out);
-    EndScrollBox(out);
-  }
-
   out += "<h2>Scoreboard</h2>\n";
   BeginScrollBox(out, "Scoreboard");
   if (game.teamGame) {
@@ -345,34 +325,38 @@ std::string BuildGamePage(const GameView& game) {
   }
   TableEnd(out);
   EndScrollBox(out);
+}
 
-  if (game.ctf) {
-    out += "<h2>Flags</h2>\n";
-    BeginScrollBox(out, "Flags per team");
-    TableHead(out, {"Team", "#Captures", "#Takes", "#Saves", "#Losses"});
-    for (int team = 1; team <= 2; ++team) {
-      int captures = 0, takes = 0, saves = 0, losses = 0;
-      for (const GamePlayer& p : game.players) {
-        if (p.team != team) continue;
-        captures += p.flagCaptures;
-        takes += p.flagTakes;
-        saves += p.flagSaves;
-        losses += p.flagLosses;
-      }
-      out += "<tr>";
-      Cell(out,
-           "<span class=\"team" + Num(team) + "\">" + Escaped(TeamName(game, team)) + "</span>");
-      NumCell(out, Num(captures));
-      NumCell(out, Num(takes));
-      NumCell(out, Num(saves));
-      NumCell(out, Num(losses));
-      out += "</tr>\n";
+// The flags per team of a capture the flag game.
+void AppendFlags(std::string& out, const GameView& game) {
+  if (!game.ctf) return;
+  out += "<h2>Flags</h2>\n";
+  BeginScrollBox(out, "Flags per team");
+  TableHead(out, {"Team", "#Captures", "#Takes", "#Saves", "#Losses"});
+  for (int team = 1; team <= 2; ++team) {
+    int captures = 0, takes = 0, saves = 0, losses = 0;
+    for (const GamePlayer& p : game.players) {
+      if (p.team != team) continue;
+      captures += p.flagCaptures;
+      takes += p.flagTakes;
+      saves += p.flagSaves;
+      losses += p.flagLosses;
     }
-    TableEnd(out);
-    EndScrollBox(out);
+    out += "<tr>";
+    Cell(out, "<span class=\"team" + Num(team) + "\">" + Escaped(TeamName(game, team)) + "</span>");
+    NumCell(out, Num(captures));
+    NumCell(out, Num(takes));
+    NumCell(out, Num(saves));
+    NumCell(out, Num(losses));
+    out += "</tr>\n";
   }
+  TableEnd(out);
+  EndScrollBox(out);
+}
 
-  // The medals, each with its meaning and the players who won it.
+// The medals, each with its meaning and the players who won it.
+void AppendGameMedals(std::string& out, const GameView& game,
+                      const std::vector<std::size_t>& order) {
   std::string medals;
   for (int m = 1; m <= kMedalCount; ++m) {
     std::string winners;
@@ -386,84 +370,117 @@ std::string BuildGamePage(const GameView& game) {
     AppendMedal(medals, m, ": " + winners);
   }
   if (!medals.empty()) out += "<h2>Medals</h2>\n" + medals;
+}
 
-  if (game.players.size() > 1 && game.kills.size() == game.players.size()) {
-    out +=
-        "<h2>Who killed whom</h2>\n<p class=\"muted\">Rows: the killer. Columns: the victim, "
-        "in scoreboard order.</p>\n";
-    BeginScrollBox(out, "Who killed whom");
-    out += "<table>\n<thead><tr><th scope=\"col\">Killer</th>";
-    for (std::size_t n = 0; n < order.size(); ++n) {
-      out += "<th class=\"n\" scope=\"col\" title=\"" +
-             Escaped(PlainName(game.players[order[n]].name)) + "\">" +
-             Num(static_cast<long long>(n) + 1) + "</th>";
-    }
-    out += "</tr></thead>\n<tbody>\n";
-    for (std::size_t r = 0; r < order.size(); ++r) {
-      out += "<tr><th scope=\"row\">" + Num(static_cast<long long>(r) + 1) + ". ";
-      AppendColoured(out, game.players[order[r]].name);
-      out += "</th>";
-      const std::vector<int>& row = game.kills[order[r]];
-      for (std::size_t c : order) {
-        const int k = c < row.size() ? row[c] : 0;
-        NumCell(out, k == 0 ? std::string("<span class=\"muted\">0</span>") : Num(k));
-      }
-      out += "</tr>\n";
-    }
-    TableEnd(out);
-    EndScrollBox(out);
+// Who killed whom, killers by rows, in scoreboard order.
+void AppendKillMatrix(std::string& out, const GameView& game,
+                      const std::vector<std::size_t>& order) {
+  if (game.players.size() < 2 || game.kills.size() != game.players.size()) return;
+  out +=
+      "<h2>Who killed whom</h2>\n<p class=\"muted\">Rows: the killer. Columns: the victim, "
+      "in scoreboard order.</p>\n";
+  BeginScrollBox(out, "Who killed whom");
+  out += "<table>\n<thead><tr><th scope=\"col\">Killer</th>";
+  for (std::size_t n = 0; n < order.size(); ++n) {
+    out += "<th class=\"n\" scope=\"col\" title=\"" +
+           Escaped(PlainName(game.players[order[n]].name)) + "\">" +
+           Num(static_cast<long long>(n) + 1) + "</th>";
   }
+  out += "</tr></thead>\n<tbody>\n";
+  for (std::size_t r = 0; r < order.size(); ++r) {
+    out += "<tr><th scope=\"row\">" + Num(static_cast<long long>(r) + 1) + ". ";
+    AppendColoured(out, game.players[order[r]].name);
+    out += "</th>";
+    const std::vector<int>& row = game.kills[order[r]];
+    for (std::size_t c : order) {
+      const int k = c < row.size() ? row[c] : 0;
+      NumCell(out, k == 0 ? std::string("<span class=\"muted\">0</span>") : Num(k));
+    }
+    out += "</tr>\n";
+  }
+  TableEnd(out);
+  EndScrollBox(out);
+}
 
-  if (!game.weapons.empty()) {
-    long long all = 0;
-    for (const WeaponCount& w : game.weapons) all += w.kills;
-    std::vector<WeaponCount> weapons = game.weapons;
-    std::stable_sort(weapons.begin(), weapons.end(),
-                     [](const WeaponCount& a, const WeaponCount& b) { return a.kills > b.kills; });
-    out += "<h2>Weapons</h2>\n";
-    BeginScrollBox(out, "Weapons");
-    TableHead(out, {"Weapon", "#Kills", "#Share"});
-    for (const WeaponCount& w : weapons) {
-      if (w.kills == 0) continue;
-      out += "<tr>";
-      Cell(out, Escaped(w.weapon));
-      NumCell(out, Num(w.kills));
-      NumCell(out, all > 0 ? Fixed(100.0 * w.kills / static_cast<double>(all), 1) + "%" : "-");
-      out += "</tr>\n";
-    }
-    TableEnd(out);
-    EndScrollBox(out);
+// The kills per weapon, most first.
+void AppendWeapons(std::string& out, const GameView& game) {
+  if (game.weapons.empty()) return;
+  long long all = 0;
+  for (const WeaponCount& w : game.weapons) all += w.kills;
+  std::vector<WeaponCount> weapons = game.weapons;
+  std::stable_sort(weapons.begin(), weapons.end(),
+                   [](const WeaponCount& a, const WeaponCount& b) { return a.kills > b.kills; });
+  out += "<h2>Weapons</h2>\n";
+  BeginScrollBox(out, "Weapons");
+  TableHead(out, {"Weapon", "#Kills", "#Share"});
+  for (const WeaponCount& w : weapons) {
+    if (w.kills == 0) continue;
+    out += "<tr>";
+    Cell(out, Escaped(w.weapon));
+    NumCell(out, Num(w.kills));
+    NumCell(out, all > 0 ? Fixed(100.0 * w.kills / static_cast<double>(all), 1) + "%" : "-");
+    out += "</tr>\n";
   }
+  TableEnd(out);
+  EndScrollBox(out);
+}
 
-  if (!game.scoreSteps.empty()) {
-    std::vector<ChartSeries> series;
-    std::map<int, std::size_t> bySlot;
-    for (std::size_t i : order) {
-      bySlot[game.players[i].slot] = series.size();
-      series.push_back({game.players[i].name, {{0, 0}}});
-    }
-    for (const ScoreStep& step : game.scoreSteps) {
-      auto it = bySlot.find(step.slot);
-      if (it != bySlot.end())
-        series[it->second].points.push_back({step.minute, double(step.score)});
-    }
-    out += "<h2>Score over time</h2>\n";
-    AppendLineChart(out, series, {"Each player's score over the game", "minutes", "score"});
+// Each player's score over the game, as a chart.
+void AppendScoreChart(std::string& out, const GameView& game,
+                      const std::vector<std::size_t>& order) {
+  if (game.scoreSteps.empty()) return;
+  std::vector<ChartSeries> series;
+  std::map<int, std::size_t> bySlot;
+  for (std::size_t i : order) {
+    bySlot[game.players[i].slot] = series.size();
+    series.push_back({game.players[i].name, {{0, 0}}});
   }
+  for (const ScoreStep& step : game.scoreSteps) {
+    auto it = bySlot.find(step.slot);
+    if (it != bySlot.end()) series[it->second].points.push_back({step.minute, double(step.score)});
+  }
+  out += "<h2>Score over time</h2>\n";
+  AppendLineChart(out, series, {"Each player's score over the game", "minutes", "score"});
+}
 
-  if (!game.levelShot.empty()) {
-    out += "<h2>Level</h2>\n<img class=\"shot\" src=\"";
-    AppendEscaped(out, game.levelShot);
-    out += "\" alt=\"Level shot of ";
-    AppendEscaped(out, s.map);
-    out += "\" width=\"640\" height=\"480\">\n";
-  }
+// The level shot, when the site has one.
+void AppendLevelShot(std::string& out, const GameView& game) {
+  if (game.levelShot.empty()) return;
+  out += "<h2>Level</h2>\n<img class=\"shot\" src=\"";
+  AppendEscaped(out, game.levelShot);
+  out += "\" alt=\"Level shot of ";
+  AppendEscaped(out, game.summary.map);
+  out += "\" width=\"640\" height=\"480\">\n";
+}
 
-  if (!game.chat.empty() || game.chatPage) {
-    out += "<h2>Chat</h2>\n";
-    if (game.chatPage) out += "<p><a href=\"CHATLOG.HTM\">The whole chat of this game</a></p>\n";
-    if (!game.chatPage && !game.chat.empty()) AppendChat(out, game.chat);
-  }
+// The chat, or a link to the chat page that holds it.
+void AppendGameChat(std::string& out, const GameView& game) {
+  if (game.chat.empty() && !game.chatPage) return;
+  out += "<h2>Chat</h2>\n";
+  if (game.chatPage) out += "<p><a href=\"CHATLOG.HTM\">The whole chat of this game</a></p>\n";
+  if (!game.chatPage && !game.chat.empty()) AppendChat(out, game.chat);
+}
+
+}  // namespace
+
+std::string BuildGamePage(const GameView& game) {
+  const GameSummary& s = game.summary;
+  std::string out;
+  PageHead head{GameTitle(s) + " \xC2\xB7 " + s.map, "../", Section::kGames, {}};
+  Crumbs(head, s, true);
+  BeginPage(out, head);
+  AppendGameHead(out, s);
+  const std::vector<std::size_t> order = ScoreboardOrder(game);
+  const int winningTeam = WinningTeam(game);
+  AppendTeams(out, game, winningTeam);
+  AppendScoreboard(out, game, order, winningTeam);
+  AppendFlags(out, game);
+  AppendGameMedals(out, game, order);
+  AppendKillMatrix(out, game, order);
+  AppendWeapons(out, game);
+  AppendScoreChart(out, game, order);
+  AppendLevelShot(out, game);
+  AppendGameChat(out, game);
   EndPage(out);
   return out;
 }
@@ -785,7 +802,8 @@ std::string BuildTotalsPage(const TotalsView& totals) {
   countTable("Items picked up", "Item", totals.items);
   std::vector<CountRow> medals;
   for (int m = 1; m <= kMedalCount; ++m) {
-    medals.push_back({std::string(MedalName(m)), totals.medals[static_cast<std::size_t>(m - 1)]});
+    medals.push_back(
+        {std::string(MedalTable(m).name), totals.medals[static_cast<std::size_t>(m - 1)]});
   }
   countTable("Medals won", "Medal", medals);
   EndPage(out);

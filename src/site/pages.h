@@ -45,8 +45,4 @@ std::string BuildTotalsPage(const TotalsView& totals);
 // into game.players.
 std::vector<std::size_t> ScoreboardOrder(const GameView& game);
 
-// The medals' names and what earns them, by medal index (from 1).
-std::string_view MedalName(int medal);
-std::string_view MedalMeaning(int medal);
-
 }  // namespace zrp::site

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <deque>
 #include <set>
 
+#include "site/cache_record.h"
 #include "site/html_text.h"
 #include "site/page_frame.h"
 #include "site/pages.h"
@@ -22,82 +22,6 @@ int RankingValue(const GameView& game, const GamePlayer& p) {
 bool TookPart(const GamePlayer& p) {
   return p.seconds > 0 || p.frags != 0 || p.deaths != 0 || p.score != 0;
 }
-
-// The cache's records: integers little-endian in 8 bytes, doubles by their
-// bits (so that a rating read back is the very one written), texts as a
-// length and the bytes. A record that ends early reads as zeros.
-class Encoder {
- public:
-  Encoder& Int(std::int64_t value) {
-    auto u = static_cast<std::uint64_t>(value);
-    for (int i = 0; i < 8; ++i) bytes_.push_back(static_cast<char>((u >> (8 * i)) & 0xFF));
-    return *this;
-  }
-  Encoder& Real(double value) {
-    std::uint64_t u;
-    std::memcpy(&u, &value, sizeof u);
-    return Int(static_cast<std::int64_t>(u));
-  }
-  Encoder& Text(std::string_view text) {
-    Int(static_cast<std::int64_t>(text.size()));
-    bytes_.append(text);
-    return *this;
-  }
-  std::string& bytes() { return bytes_; }
-
- private:
-  std::string bytes_;
-};
-
-class Decoder {
- public:
-  explicit Decoder(std::string_view bytes) : bytes_(bytes) {}
-  std::int64_t Int() {
-    if (bytes_.size() - at_ < 8 || at_ > bytes_.size()) {
-      at_ = bytes_.size();
-      return 0;
-    }
-    std::uint64_t u = 0;
-    for (int i = 0; i < 8; ++i)
-      u |= std::uint64_t{static_cast<unsigned char>(bytes_[at_ + i])} << (8 * i);
-    at_ += 8;
-    return static_cast<std::int64_t>(u);
-  }
-  int Small() { return static_cast<int>(Int()); }
-  double Real() {
-    auto u = static_cast<std::uint64_t>(Int());
-    double value;
-    std::memcpy(&value, &u, sizeof value);
-    return value;
-  }
-  std::string Text() {
-    const auto n = static_cast<std::uint64_t>(Int());
-    const std::size_t left = bytes_.size() - at_;
-    const std::size_t take = n < left ? static_cast<std::size_t>(n) : left;
-    std::string text(bytes_.substr(at_, take));
-    at_ += take;
-    return text;
-  }
-  // The same text as a view of the bytes.
-  std::string_view View() {
-    const auto n = static_cast<std::uint64_t>(Int());
-    const std::size_t left = bytes_.size() - at_;
-    const std::size_t take = n < left ? static_cast<std::size_t>(n) : left;
-    const std::string_view text = bytes_.substr(at_, take);
-    at_ += take;
-    return text;
-  }
-  // A count of entries still to come, no more than the bytes left can hold.
-  std::size_t Count() {
-    const auto n = static_cast<std::uint64_t>(Int());
-    const std::size_t left = (bytes_.size() - at_) / 8;
-    return n < left ? static_cast<std::size_t>(n) : left;
-  }
-
- private:
-  std::string_view bytes_;
-  std::size_t at_ = 0;
-};
 
 void Put(Encoder& e, const GameSummary& g) {
   e.Int(g.number).Text(g.dir).Text(g.started).Text(g.server).Text(g.map).Text(g.gameType);
@@ -140,30 +64,6 @@ void Get(Decoder& d, PlayerSummary& p, double& trend) {
   p.sigma = d.Real();
   trend = d.Real();
 }
-
-void PutMedals(Encoder& e, const MedalCounts& medals) {
-  for (int m : medals) e.Int(m);
-}
-
-void GetMedals(Decoder& d, MedalCounts& medals) {
-  for (int& m : medals) m = d.Small();
-}
-
-void PutTexts(Encoder& e, const std::map<std::string, std::int64_t>& counts) {
-  e.Int(static_cast<std::int64_t>(counts.size()));
-  for (const auto& [text, n] : counts) e.Text(text).Int(n);
-}
-
-void GetTexts(Decoder& d, std::map<std::string, std::int64_t>& counts) {
-  counts.clear();
-  for (std::size_t n = d.Count(); n > 0; --n) {
-    std::string text = d.Text();
-    counts[std::move(text)] = d.Int();
-  }
-}
-
-constexpr std::string_view kMapsRecord = "maps";
-constexpr std::string_view kTotalsRecord = "totals";
 
 }  // namespace
 
@@ -232,12 +132,6 @@ struct SiteBuilder::Player {
   }
 };
 
-struct SiteBuilder::Map {
-  MapRow row;
-  std::map<std::string, std::int64_t> winners;  // by plain name
-  std::map<std::string, std::string> shown;     // plain name -> the name as drawn
-};
-
 std::vector<RatedSide> SidesOfGame(const GameView& game, bool rankBots) {
   std::vector<RatedSide> sides;
   auto counts = [&](const GamePlayer& p) { return (rankBots || !p.bot) && TookPart(p); };
@@ -282,7 +176,7 @@ void WriteGamePages(SiteWriter& out, const GameView& game) {
 SiteBuilder::SiteBuilder(SiteWriter& out, const SiteOptions& options, SiteCache& cache, bool fresh)
     : out_(out), options_(options), cache_(cache), fresh_(fresh) {
   cache_.Start(fresh_);
-  if (!fresh_) LoadMapsAndTotals();
+  if (!fresh_) totals_.Load(cache_);
 }
 
 SiteBuilder::SiteBuilder(SiteWriter& out, const SiteOptions& options)
@@ -371,54 +265,6 @@ void SiteBuilder::SaveAll() {
   for (auto& [id, pl] : players_) Save(*pl);
   players_.clear();
   gamesSinceSave_ = 0;
-}
-
-void SiteBuilder::LoadMapsAndTotals() {
-  if (std::optional<std::string> bytes = cache_.Get(kMapsRecord)) {
-    Decoder d(*bytes);
-    for (std::size_t n = d.Count(); n > 0; --n) {
-      Map map;
-      map.row.map = d.Text();
-      map.row.games = d.Small();
-      map.row.kills = d.Small();
-      map.row.seconds = d.Small();
-      GetTexts(d, map.winners);
-      for (std::size_t k = d.Count(); k > 0; --k) {
-        std::string plain = d.Text();
-        map.shown[std::move(plain)] = d.Text();
-      }
-      std::string name = map.row.map;
-      maps_[std::move(name)] = std::move(map);
-    }
-  }
-  if (std::optional<std::string> bytes = cache_.Get(kTotalsRecord)) {
-    Decoder d(*bytes);
-    totals_.games = d.Int();
-    totals_.kills = d.Int();
-    totals_.suicides = d.Int();
-    totals_.seconds = d.Int();
-    GetMedals(d, totals_.medals);
-    GetTexts(d, weaponTotals_);
-    GetTexts(d, itemTotals_);
-  }
-}
-
-void SiteBuilder::SaveMapsAndTotals() {
-  Encoder maps;
-  maps.Int(static_cast<std::int64_t>(maps_.size()));
-  for (const auto& [name, map] : maps_) {
-    maps.Text(map.row.map).Int(map.row.games).Int(map.row.kills).Int(map.row.seconds);
-    PutTexts(maps, map.winners);
-    maps.Int(static_cast<std::int64_t>(map.shown.size()));
-    for (const auto& [plain, shown] : map.shown) maps.Text(plain).Text(shown);
-  }
-  cache_.Put(kMapsRecord, maps.bytes());
-  Encoder totals;
-  totals.Int(totals_.games).Int(totals_.kills).Int(totals_.suicides).Int(totals_.seconds);
-  PutMedals(totals, totals_.medals);
-  PutTexts(totals, weaponTotals_);
-  PutTexts(totals, itemTotals_);
-  cache_.Put(kTotalsRecord, totals.bytes());
 }
 
 void SiteBuilder::AddGame(const GameView& game) {
@@ -521,29 +367,7 @@ void SiteBuilder::AddGame(const GameView& game) {
     }
   }
 
-  // The map and the server's totals.
-  Map& map = maps_[game.summary.map];
-  map.row.map = game.summary.map;
-  ++map.row.games;
-  map.row.seconds += game.summary.durationSeconds;
-  for (const WeaponCount& w : game.weapons) {
-    map.row.kills += w.kills;
-    totals_.kills += w.kills;
-    weaponTotals_[w.weapon] += w.kills;
-  }
-  for (std::size_t i = 0; i < game.players.size(); ++i) {
-    if (!won[i]) continue;
-    const std::string plain = PlainName(game.players[i].name);
-    ++map.winners[plain];
-    map.shown[plain] = game.players[i].name;
-  }
-  for (const CountRow& item : game.items) itemTotals_[item.label] += item.count;
-  ++totals_.games;
-  totals_.seconds += game.summary.durationSeconds;
-  for (const GamePlayer& p : game.players) {
-    totals_.suicides += p.suicides;
-    for (int m = 0; m < kMedalCount; ++m) totals_.medals[m] += p.medals[m];
-  }
+  totals_.Add(game, won);
 }
 
 void SiteBuilder::WriteCareer(const CachedPlayer& cached) {
@@ -574,7 +398,7 @@ void SiteBuilder::WriteCareer(const CachedPlayer& cached) {
 
 void SiteBuilder::Finish() {
   SaveAll();
-  SaveMapsAndTotals();
+  totals_.Save(cache_);
   if (fresh_) {
     cache_.UpdateAllRivals();
   } else {
@@ -597,7 +421,7 @@ void SiteBuilder::Finish() {
   }
 
   // The index, newest first, one page of rows at a time.
-  const IndexPaging paging{static_cast<std::size_t>(totals_.games), options_.gamesPerPage};
+  const IndexPaging paging{static_cast<std::size_t>(totals_.games()), options_.gamesPerPage};
   std::string rows;
   std::size_t page = 1, onPage = 0;
   cache_.ForEachGame([&](std::int64_t, std::string_view bytes) {
@@ -610,7 +434,7 @@ void SiteBuilder::Finish() {
       ++page;
     }
   });
-  if (totals_.games == 0) {
+  if (totals_.games() == 0) {
     out_.Write(IndexPageName(1), BuildIndexPageOfRows({}, paging, 1));
   }
   RemovePagesFrom(IndexPageName, paging.Pages() + 1);
@@ -626,24 +450,8 @@ void SiteBuilder::Finish() {
   });
   out_.Write(kRankingsPage, BuildRankingsPage(rankings, options_.minimumGames, options_.rankBots));
 
-  std::vector<MapRow> maps;
-  for (auto& [name, map] : maps_) {
-    MapRow row = map.row;
-    std::vector<std::pair<std::string, std::int64_t>> winners(map.winners.begin(),
-                                                              map.winners.end());
-    std::stable_sort(winners.begin(), winners.end(),
-                     [](const auto& a, const auto& b) { return a.second > b.second; });
-    for (auto& [plain, count] : winners)
-      row.winners.push_back({map.shown[plain], static_cast<int>(count)});
-    maps.push_back(std::move(row));
-  }
-  out_.Write(kMapsPage, BuildMapsPage(maps));
-
-  TotalsView totals = totals_;
-  totals.players = cache_.PlayerCount();
-  for (const auto& [weapon, count] : weaponTotals_) totals.weapons.push_back({weapon, count});
-  for (const auto& [item, count] : itemTotals_) totals.items.push_back({item, count});
-  out_.Write(kTotalsPage, BuildTotalsPage(totals));
+  out_.Write(kMapsPage, BuildMapsPage(totals_.MapRows()));
+  out_.Write(kTotalsPage, BuildTotalsPage(totals_.Totals(cache_.PlayerCount())));
 
   out_.Write(kStyleSheetName, StyleSheet());
   out_.Write(kIconName, Icon());

@@ -24,6 +24,7 @@
 
 #include "site/rating.h"
 #include "site/site_cache.h"
+#include "site/site_totals.h"
 #include "site/views.h"
 
 namespace zrp::site {
@@ -117,7 +118,6 @@ class SiteBuilder {
 
  private:
   struct Player;
-  struct Map;
   Player& Load(const GamePlayer& p);
   void Save(Player& player);
   // The pages of the players list that changed.
@@ -129,8 +129,6 @@ class SiteBuilder {
   bool Ranked(const PlayerSummary& player) const;
   void SaveAll();
   void WriteCareer(const CachedPlayer& cached);
-  void LoadMapsAndTotals();
-  void SaveMapsAndTotals();
 
   SiteWriter& out_;
   SiteOptions options_;
@@ -143,9 +141,7 @@ class SiteBuilder {
   // of them whose name changed.
   std::unordered_set<std::int64_t> played_, renamed_;
   std::size_t gamesSinceSave_ = 0;
-  std::map<std::string, Map> maps_;
-  TotalsView totals_;
-  std::map<std::string, std::int64_t> weaponTotals_, itemTotals_;
+  SiteTotals totals_;
 };
 
 }  // namespace zrp::site

@@ -16,24 +16,21 @@ SELECT game_number, server, map, game_type, frag_limit, capture_limit, time_limi
   start_time, end_time, duration_minutes, is_team_game, is_tournament, is_ctf,
   is_one_flag_ctf, has_scores, has_chat, red_team_name, blue_team_name, red_score,
   blue_score, date, date_approximate, imported
-FROM games WHERE game_number BETWEEN ?2 AND ?1 ORDER BY game_number)sql";
+FROM games WHERE game_number BETWEEN :first AND :last ORDER BY game_number)sql";
 
 // A player's counters are JSON objects in his game_players row, keyed by the
 // mods row, the opponent's slot and the items row; the medals are a JSON
 // array of their names. They are read here, not by SQLite's JSON functions:
 // a table-valued function per counter and player costs most of the reading.
 constexpr const char* kPlayers = R"sql(
-SELECT gp.slot, gp.name, coalesce(p.merged_into, p.player_id), p.is_bot, gp.team, gp.model,
-  gp.begin_time, gp.leave_time, gp.score, gp.ping, gp.flag_takes, gp.flag_captures,
+SELECT gp.slot, gp.name, coalesce(p.merged_into, p.player_id) AS player_id, p.is_bot, gp.team,
+  gp.model, gp.begin_time, gp.leave_time, gp.score, gp.ping, gp.flag_takes, gp.flag_captures,
   gp.flag_saves, gp.flag_losses, gp.bot_skill, gp.mods, gp.opponents, gp.items, gp.medals
 FROM game_players gp JOIN players p ON p.player_id = gp.player_id
-WHERE gp.game_number = ?1 ORDER BY gp.slot)sql";
+WHERE gp.game_number = :game_number ORDER BY gp.slot)sql";
 constexpr const char* kKills = R"sql(
 SELECT time, killer_slot, victim_slot, mod, killer_team, victim_team
-FROM kills WHERE game_number = ?1 ORDER BY seq)sql";
-
-// In MedalTable order, as the store writes them.
-constexpr std::string_view kMedalNames[kMedalCount] = {"ctf", "eff", "bfg", "gau", "rail", "god"};
+FROM kills WHERE game_number = :game_number ORDER BY seq)sql";
 
 bool IsSlot(std::int64_t slot) { return slot >= kFirstSlot && slot <= kLastSlot; }
 
@@ -202,38 +199,39 @@ std::uint32_t GameReader::Count() {
 bool GameReader::Next(StoredGame& out) {
   Statement& g = s_->games;
   if (!started_) {
-    g.Bind(1, static_cast<std::int64_t>(last_)).Bind(2, static_cast<std::int64_t>(first_));
+    g.Bind("last", static_cast<std::int64_t>(last_))
+        .Bind("first", static_cast<std::int64_t>(first_));
     started_ = true;
   }
   if (!g.Step()) return false;
 
-  out.number = static_cast<std::uint32_t>(g.Int(0));
+  out.number = static_cast<std::uint32_t>(g.Int("game_number"));
   GameRecord& game = out.record;
   ResetGame(game);
-  game.serverName = g.TextView(1);
-  game.mapName = g.TextView(2);
-  game.gameType = g.TextView(3);
-  game.fragLimit = g.TextView(4);
-  game.captureLimit = g.TextView(5);
-  game.timeLimit = g.TextView(6);
-  game.startTime = Narrow<std::uint16_t>(g.Int(7));
-  game.endTime = Narrow<std::uint16_t>(g.Int(8));
-  game.durationMinutes = Narrow<std::uint16_t>(g.Int(9));
-  game.isTeamGame = g.Int(10) != 0;
-  game.isTournament = g.Int(11) != 0;
-  game.isCTF = g.Int(12) != 0;
-  game.isOneFlagCTF = g.Int(13) != 0;
-  game.hasScores = g.Int(14) != 0;
-  game.hasChatLog = g.Int(15) != 0;
-  game.teamNames[1] = g.TextView(16);
-  game.teamNames[2] = g.TextView(17);
+  game.serverName = g.TextView("server");
+  game.mapName = g.TextView("map");
+  game.gameType = g.TextView("game_type");
+  game.fragLimit = g.TextView("frag_limit");
+  game.captureLimit = g.TextView("capture_limit");
+  game.timeLimit = g.TextView("time_limit");
+  game.startTime = Narrow<std::uint16_t>(g.Int("start_time"));
+  game.endTime = Narrow<std::uint16_t>(g.Int("end_time"));
+  game.durationMinutes = Narrow<std::uint16_t>(g.Int("duration_minutes"));
+  game.isTeamGame = g.Int("is_team_game") != 0;
+  game.isTournament = g.Int("is_tournament") != 0;
+  game.isCTF = g.Int("is_ctf") != 0;
+  game.isOneFlagCTF = g.Int("is_one_flag_ctf") != 0;
+  game.hasScores = g.Int("has_scores") != 0;
+  game.hasChatLog = g.Int("has_chat") != 0;
+  game.teamNames[1] = g.TextView("red_team_name");
+  game.teamNames[2] = g.TextView("blue_team_name");
   out.redScore.reset();
   out.blueScore.reset();
-  if (!g.IsNull(18)) out.redScore = Narrow<std::int32_t>(g.Int(18));
-  if (!g.IsNull(19)) out.blueScore = Narrow<std::int32_t>(g.Int(19));
-  out.date = g.TextView(20);
-  out.dateApproximate = g.Int(21) != 0;
-  out.imported = g.Int(22) != 0;
+  if (!g.IsNull("red_score")) out.redScore = Narrow<std::int32_t>(g.Int("red_score"));
+  if (!g.IsNull("blue_score")) out.blueScore = Narrow<std::int32_t>(g.Int("blue_score"));
+  out.date = g.TextView("date");
+  out.dateApproximate = g.Int("date_approximate") != 0;
+  out.imported = g.Int("imported") != 0;
   for (std::string& name : out.names) name.clear();
   out.playerIds.fill(0);
   out.bots.fill(false);
@@ -245,30 +243,30 @@ bool GameReader::Next(StoredGame& out) {
 
   const auto n = static_cast<std::int64_t>(out.number);
   Statement& p = s_->players;
-  p.Bind(1, n);
+  p.Bind("game_number", n);
   while (p.Step()) {
-    const std::int64_t slot = p.Int(0);
+    const std::int64_t slot = p.Int("slot");
     if (!IsSlot(slot)) continue;
     const auto at = static_cast<int>(slot);
     PlayerRecord& r = game.players[at];
     const auto s = static_cast<std::size_t>(slot);
     r.inUse = 1;
-    out.names[s] = p.TextView(1);
+    out.names[s] = p.TextView("name");
     r.name = out.names[s];
-    out.playerIds[s] = p.Int(2);
-    out.bots[s] = p.Int(3) != 0 || !p.IsNull(14);
-    r.team = Narrow<std::uint8_t>(p.Int(4));
-    r.model = p.TextView(5);
-    r.beginTime = Narrow<std::uint16_t>(p.Int(6));
-    r.leaveTime = Narrow<std::uint16_t>(p.Int(7));
-    r.score = Narrow<std::int16_t>(p.Int(8));
-    r.ping = Narrow<std::int16_t>(p.Int(9));
-    r.flagTakes = Narrow<std::uint16_t>(p.Int(10));
-    r.flagCaptures = Narrow<std::uint16_t>(p.Int(11));
-    r.flagSaves = Narrow<std::uint16_t>(p.Int(12));
-    r.flagLosses = Narrow<std::uint16_t>(p.Int(13));
+    out.playerIds[s] = p.Int("player_id");
+    out.bots[s] = p.Int("is_bot") != 0 || !p.IsNull("bot_skill");
+    r.team = Narrow<std::uint8_t>(p.Int("team"));
+    r.model = p.TextView("model");
+    r.beginTime = Narrow<std::uint16_t>(p.Int("begin_time"));
+    r.leaveTime = Narrow<std::uint16_t>(p.Int("leave_time"));
+    r.score = Narrow<std::int16_t>(p.Int("score"));
+    r.ping = Narrow<std::int16_t>(p.Int("ping"));
+    r.flagTakes = Narrow<std::uint16_t>(p.Int("flag_takes"));
+    r.flagCaptures = Narrow<std::uint16_t>(p.Int("flag_captures"));
+    r.flagSaves = Narrow<std::uint16_t>(p.Int("flag_saves"));
+    r.flagLosses = Narrow<std::uint16_t>(p.Int("flag_losses"));
 
-    CounterText(p.TextView(15))
+    CounterText(p.TextView("mods"))
         .Entries([&](std::int64_t mod, const std::array<std::int64_t, 3>& v) {
           if (mod < 1) return;
           if (mod > kModCount) {
@@ -285,13 +283,13 @@ bool GameReader::Next(StoredGame& out) {
           r.deathsByMod[m] = Narrow<std::int16_t>(v[1]);
           r.suicidesByMod[m] = Narrow<std::int16_t>(v[2]);
         });
-    CounterText(p.TextView(16))
+    CounterText(p.TextView("opponents"))
         .Entries([&](std::int64_t other, const std::array<std::int64_t, 3>& v) {
           if (other < kWorldSlot || other > kLastSlot) return;
           r.killsByPlayer[static_cast<int>(other)] = Narrow<std::uint16_t>(v[0]);
           r.deathsByPlayer[static_cast<int>(other)] = Narrow<std::uint16_t>(v[1]);
         });
-    CounterText(p.TextView(17))
+    CounterText(p.TextView("items"))
         .Entries([&](std::int64_t item, const std::array<std::int64_t, 3>& v) {
           if (item < 1) return;
           if (item > kItemCount) {
@@ -301,22 +299,24 @@ bool GameReader::Next(StoredGame& out) {
           }
           r.itemPickups[static_cast<int>(item)] = Narrow<std::uint16_t>(v[0]);
         });
-    CounterText(p.TextView(18)).Strings([&](std::string_view name) {
-      for (int k = 1; k <= kMedalCount; ++k) {
-        if (kMedalNames[k - 1] == name) r.medals[k] = 1;
-      }
+    CounterText(p.TextView("medals")).Strings([&](std::string_view name) {
+      if (const int medal = MedalOfStoreKey(name)) r.medals[medal] = 1;
     });
   }
   p.Reset();
 
   Statement& k = s_->kills;
-  k.Bind(1, n);
+  k.Bind("game_number", n);
+  // Many rows a game: the columns are looked up once.
+  const int time = k.Column("time"), killer = k.Column("killer_slot"),
+            victim = k.Column("victim_slot"), modColumn = k.Column("mod"),
+            killerTeam = k.Column("killer_team"), victimTeam = k.Column("victim_team");
   while (k.Step()) {
     KillEvent e;
-    e.time = Narrow<std::uint16_t>(k.Int(0));
-    e.killer = Narrow<std::int32_t>(k.Int(1));
-    e.victim = Narrow<std::int32_t>(k.Int(2));
-    const std::int64_t mod = k.Int(3);
+    e.time = Narrow<std::uint16_t>(k.Int(time));
+    e.killer = Narrow<std::int32_t>(k.Int(killer));
+    e.victim = Narrow<std::int32_t>(k.Int(victim));
+    const std::int64_t mod = k.Int(modColumn);
     if (mod > kModCount) {
       const int name = ForeignIndex(modNames_, mod, out.foreignMods);
       if (name < 0) continue;
@@ -324,8 +324,8 @@ bool GameReader::Next(StoredGame& out) {
     } else {
       e.mod = Narrow<std::uint8_t>(mod);
     }
-    e.killerTeam = k.IsNull(4) ? std::int8_t{-1} : Narrow<std::int8_t>(k.Int(4));
-    e.victimTeam = k.IsNull(5) ? std::int8_t{-1} : Narrow<std::int8_t>(k.Int(5));
+    e.killerTeam = k.IsNull(killerTeam) ? std::int8_t{-1} : Narrow<std::int8_t>(k.Int(killerTeam));
+    e.victimTeam = k.IsNull(victimTeam) ? std::int8_t{-1} : Narrow<std::int8_t>(k.Int(victimTeam));
     out.kills.push_back(e);
   }
   k.Reset();
@@ -333,23 +333,23 @@ bool GameReader::Next(StoredGame& out) {
 }
 
 ChatReader::ChatReader(Store& store)
-    : query_(std::make_unique<Statement>(
-          store.db(),
-          "SELECT time, slot, name, text, team FROM chat WHERE game_number = ?1 ORDER BY seq")) {}
+    : query_(std::make_unique<Statement>(store.db(),
+                                         "SELECT time, slot, name, text, team FROM chat WHERE "
+                                         "game_number = :game_number ORDER BY seq")) {}
 
 ChatReader::~ChatReader() = default;
 
 void ChatReader::Read(std::uint32_t number, std::vector<ChatEvent>& chat) {
   chat.clear();
   Statement& c = *query_;
-  c.Bind(1, static_cast<std::int64_t>(number));
+  c.Bind("game_number", static_cast<std::int64_t>(number));
   while (c.Step()) {
     ChatEvent& line = chat.emplace_back();
-    line.time = Narrow<std::uint16_t>(c.Int(0));
-    line.slot = c.IsNull(1) ? -1 : Narrow<std::int32_t>(c.Int(1));
-    line.name = c.Text(2);
-    line.text = c.Text(3);
-    line.team = c.Int(4) != 0;
+    line.time = Narrow<std::uint16_t>(c.Int("time"));
+    line.slot = c.IsNull("slot") ? -1 : Narrow<std::int32_t>(c.Int("slot"));
+    line.name = c.Text("name");
+    line.text = c.Text("text");
+    line.team = c.Int("team") != 0;
   }
   c.Reset();
 }

@@ -67,7 +67,7 @@ struct SqliteSiteCache::Impl {
 
   void Setup() {
     db.Exec("PRAGMA journal_mode = TRUNCATE");
-    db.Exec("PRAGMA synchronous = OFF");
+    db.Exec("PRAGMA synchronous = FULL");
     db.Exec("PRAGMA cache_size = -2048");
   }
 

@@ -1,7 +1,8 @@
 // The modern site's cache (site/site_cache.h) in an SQLite file of its own
 // ("DB/SITE.DB"). It is derived from the store and can always be made
-// again, so it goes without the store's durability: no fsync; a run killed
-// before its commit leaves the state of the run before. Any fault of the
+// again, but a commit reaches the disk before it is taken for done (a crash
+// of the system cannot leave it half written); a run killed before its
+// commit leaves the state of the run before. Any fault of the
 // file (damaged, of another version, unreadable) is thrown as a
 // SiteCacheFault, so that the caller can remove it and build afresh.
 #pragma once

@@ -150,6 +150,82 @@ bool Statement::IsNull(int column) const {
   return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
 }
 
+// The names are copied once: SQLite may prepare a statement again (after a
+// schema change), and its own strings go with that.
+int Statement::Parameter(std::string_view name) {
+  if (parameters_.empty()) {
+    const int count = sqlite3_bind_parameter_count(stmt_);
+    parameters_.resize(static_cast<std::size_t>(count));
+    for (int i = 1; i <= count; ++i) {
+      const char* text = sqlite3_bind_parameter_name(stmt_, i);
+      if (text && text[0] == ':') parameters_[static_cast<std::size_t>(i - 1)] = text + 1;
+    }
+  }
+  for (std::size_t i = 0; i < parameters_.size(); ++i) {
+    if (parameters_[i] == name) return static_cast<int>(i) + 1;
+  }
+  NoSuch("parameter :", name);
+}
+
+int Statement::Column(std::string_view name) const {
+  if (columns_.empty()) {
+    const int count = sqlite3_column_count(stmt_);
+    columns_.resize(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+      const char* text = sqlite3_column_name(stmt_, i);
+      if (text) columns_[static_cast<std::size_t>(i)] = text;
+    }
+  }
+  for (std::size_t i = 0; i < columns_.size(); ++i) {
+    if (columns_[i] == name) return static_cast<int>(i);
+  }
+  NoSuch("column ", name);
+}
+
+void Statement::NoSuch(std::string_view what, std::string_view name) const {
+  std::string message(kPrefix);
+  message += "no ";
+  message += what;
+  message += name;
+  message += " in ";
+  message += sqlite3_sql(stmt_);
+  throw RunStop::InternalError(message);
+}
+
+namespace {
+
+std::string Insert(std::string_view verb, std::string_view table,
+                   std::initializer_list<std::string_view> columns, std::string_view rest) {
+  std::string sql(verb);
+  sql += table;
+  std::string values;
+  for (std::string_view column : columns) {
+    sql += values.empty() ? " (" : ", ";
+    values += values.empty() ? " VALUES (:" : ", :";
+    sql += column;
+    values += column;
+  }
+  sql += ')';
+  sql += values;
+  sql += ')';
+  if (!rest.empty()) {
+    sql += ' ';
+    sql += rest;
+  }
+  return sql;
+}
+
+}  // namespace
+
+std::string InsertSql(std::string_view table, std::initializer_list<std::string_view> columns,
+                      std::string_view rest) {
+  return Insert("INSERT INTO ", table, columns, rest);
+}
+
+std::string ReplaceSql(std::string_view table, std::initializer_list<std::string_view> columns) {
+  return Insert("INSERT OR REPLACE INTO ", table, columns, {});
+}
+
 Transaction::Transaction(SqliteDb& db) : db_(db) { db_.Exec("BEGIN IMMEDIATE"); }
 
 Transaction::~Transaction() {

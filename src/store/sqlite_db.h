@@ -9,11 +9,13 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -27,7 +29,11 @@ namespace zrp::store {
 class FileSystemVfs;
 class SqliteDb;
 
-// One prepared statement. Parameters are numbered from 1, columns from 0.
+// One prepared statement. Parameters are numbered from 1, columns from 0;
+// or named: a parameter ":name" of the SQL text is bound as "name", and a
+// column is read by the name the result gives it (write "AS name" for an
+// expression: SQLite leaves the name of an unnamed one open). A name that
+// the statement lacks stops the run with an internal error.
 class Statement {
  public:
   Statement(SqliteDb& db, std::string_view sql);
@@ -41,6 +47,16 @@ class Statement {
   Statement& BindNull(int index);
   // Bytes as a blob: no text encoding is assumed.
   Statement& BindBlob(int index, std::string_view bytes);
+  template <typename Value>
+  Statement& Bind(std::string_view name, const Value& value) {
+    return Bind(Parameter(name), value);
+  }
+  Statement& BindNull(std::string_view name) { return BindNull(Parameter(name)); }
+  Statement& BindBlob(std::string_view name, std::string_view bytes) {
+    return BindBlob(Parameter(name), bytes);
+  }
+  // The index of parameter ":name".
+  int Parameter(std::string_view name);
 
   // Runs one step: true when a row is ready to read, false when done.
   bool Step();
@@ -57,11 +73,31 @@ class Statement {
   // The column's bytes, valid until the next Step or Reset.
   std::string_view Bytes(int column) const;
   bool IsNull(int column) const;
+  std::int64_t Int(std::string_view column) const { return Int(Column(column)); }
+  std::string Text(std::string_view column) const { return Text(Column(column)); }
+  std::string_view TextView(std::string_view column) const { return TextView(Column(column)); }
+  std::string_view Bytes(std::string_view column) const { return Bytes(Column(column)); }
+  bool IsNull(std::string_view column) const { return IsNull(Column(column)); }
+  // The index of the result's column `name`.
+  int Column(std::string_view name) const;
 
  private:
+  [[noreturn]] void NoSuch(std::string_view what, std::string_view name) const;
+
   SqliteDb& db_;
   sqlite3_stmt* stmt_ = nullptr;
+  // The names of the parameters (without their ':') and of the columns, by
+  // index, as first asked for.
+  std::vector<std::string> parameters_;
+  mutable std::vector<std::string> columns_;
 };
+
+// "INSERT INTO table (a, b) VALUES (:a, :b)": every column bound by its own
+// name, so that the columns are listed once. `rest` follows ("ON CONFLICT ...").
+std::string InsertSql(std::string_view table, std::initializer_list<std::string_view> columns,
+                      std::string_view rest = {});
+// The same as "INSERT OR REPLACE INTO ...".
+std::string ReplaceSql(std::string_view table, std::initializer_list<std::string_view> columns);
 
 class SqliteDb {
  public:

@@ -6,6 +6,7 @@
 #include <initializer_list>
 
 #include "model/tables.h"
+#include "platform/run_stop.h"
 #include "store/player_key.h"
 #include "store/store_schema.h"
 
@@ -13,32 +14,11 @@ namespace zrp::store {
 
 namespace {
 
-constexpr const char* kInsertGame = R"sql(
-INSERT INTO games (game_number, log_id, first_line, last_line, server, map, game_type,
-  frag_limit, capture_limit, time_limit, start_time, end_time, duration_minutes,
-  is_team_game, is_tournament, is_ctf, is_one_flag_ctf, has_scores, has_chat,
-  red_team_name, blue_team_name, red_score, blue_score, date, date_source,
-  date_approximate, imported, first_byte, last_byte)
-VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18,
-  ?19, ?20, ?21, ?22, ?23, ?24, ?25, ?26, ?27, ?28, ?29))sql";
-
-constexpr const char* kUpsertPlayer = R"sql(
-INSERT INTO players (key, name, guid, is_bot) VALUES (?1, ?2, ?3, ?4)
+constexpr const char* kOnPlayerConflict = R"sql(
 ON CONFLICT (key) DO UPDATE SET name = excluded.name,
   guid = coalesce(excluded.guid, guid), is_bot = max(is_bot, excluded.is_bot)
 RETURNING player_id)sql";
 
-constexpr const char* kInsertGamePlayer = R"sql(
-INSERT INTO game_players (game_number, slot, player_id, name, team, model, bot_skill,
-  begin_time, leave_time, score, ping, kills, deaths, suicides, flag_takes,
-  flag_captures, flag_saves, flag_losses, damage_given, damage_received,
-  armor_taken, health_taken, mods, opponents, items, medals)
-VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17,
-  ?18, ?19, ?20, ?21, ?22, ?23, ?24, ?25, ?26))sql";
-
-constexpr const char* kInsertWeapon =
-    "INSERT OR REPLACE INTO game_player_weapons (game_number, slot, weapon, shots, hits, kills, "
-    "deaths) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)";
 // The row of a means of death or an item that the program's tables lack:
 // rows above the program's own, named as the log names them (the label is
 // the site's to choose), made when new.
@@ -51,9 +31,6 @@ constexpr const char* kAddItem =
     "INSERT INTO items (item, class_name, display_name) "
     "SELECT max(coalesce(max(item), 0), ?2) + 1, ?1, ?1 FROM items RETURNING item";
 
-constexpr const char* kInsertChat =
-    "INSERT INTO chat (game_number, seq, time, slot, name, text, team) "
-    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)";
 // Kill events go in by kKillBatch rows per statement, the rest one by one.
 constexpr int kKillColumns = 8;
 constexpr int kKillBatch = 32;
@@ -74,9 +51,6 @@ std::string KillInsert(int rows) {
   }
   return sql;
 }
-
-// The medal names of the medals arrays, in MedalTable order.
-constexpr const char* kMedalNames[kMedalCount] = {"ctf", "eff", "bfg", "gau", "rail", "god"};
 
 std::string DateText(const GameDate& date) {
   char text[32];
@@ -156,17 +130,35 @@ const char* DateSourceName(DateSource source) {
 
 struct Store::Statements {
   explicit Statements(SqliteDb& db)
-      : game(db, kInsertGame),
-        player(db, kUpsertPlayer),
-        gamePlayer(db, kInsertGamePlayer),
-        weapon(db, kInsertWeapon),
+      : game(db, InsertSql("games", {"game_number",      "log_id",           "first_line",
+                                     "last_line",        "server",           "map",
+                                     "game_type",        "frag_limit",       "capture_limit",
+                                     "time_limit",       "start_time",       "end_time",
+                                     "duration_minutes", "is_team_game",     "is_tournament",
+                                     "is_ctf",           "is_one_flag_ctf",  "has_scores",
+                                     "has_chat",         "red_team_name",    "blue_team_name",
+                                     "red_score",        "blue_score",       "date",
+                                     "date_source",      "date_approximate", "imported",
+                                     "first_byte",       "last_byte"})),
+        player(db, InsertSql("players", {"key", "name", "guid", "is_bot"}, kOnPlayerConflict)),
+        gamePlayer(db, InsertSql("game_players",
+                                 {"game_number", "slot",         "player_id",    "name",
+                                  "team",        "model",        "bot_skill",    "begin_time",
+                                  "leave_time",  "score",        "ping",         "kills",
+                                  "deaths",      "suicides",     "flag_takes",   "flag_captures",
+                                  "flag_saves",  "flag_losses",  "damage_given", "damage_received",
+                                  "armor_taken", "health_taken", "mods",         "opponents",
+                                  "items",       "medals"})),
+        weapon(db, ReplaceSql("game_player_weapons", {"game_number", "slot", "weapon", "shots",
+                                                      "hits", "kills", "deaths"})),
         kill(db, KillInsert(1)),
         kills(db, KillInsert(kKillBatch)),
         findMod(db, kFindMod),
         addMod(db, kAddMod),
         findItem(db, kFindItem),
         addItem(db, kAddItem),
-        chat(db, kInsertChat) {}
+        chat(db,
+             InsertSql("chat", {"game_number", "seq", "time", "slot", "name", "text", "team"})) {}
   Statement game, player, gamePlayer, weapon, kill, kills, findMod, addMod, findItem, addItem, chat;
   std::vector<std::int64_t> modRows, itemRows;  // of the game's foreign names
   Json json;
@@ -189,6 +181,18 @@ void Store::Prepare() {
 }
 
 Store::~Store() = default;
+
+std::string QuickCheck(FileSystem& fs, const std::string& path, std::recursive_mutex* turn) {
+  try {
+    SqliteDb db(fs, path, turn);
+    Statement check(db, "PRAGMA quick_check(1)");
+    if (!check.Step()) return "no answer";
+    std::string first = check.Text(0);
+    return first == "ok" ? std::string() : first;
+  } catch (const RunStop& stop) {
+    return stop.what();
+  }
+}
 
 Store::Statements& Store::statements() {
   if (!statements_) statements_ = std::make_unique<Statements>(db_);
@@ -249,31 +253,30 @@ void Store::Rollback() { transaction_.reset(); }
 
 std::int64_t Store::AddLog(std::string_view name, std::uint64_t size, std::string_view readAt,
                            const FileIdentity& identity) {
-  Statement insert(
-      db_, "INSERT INTO logs (name, size, read_at, device, inode) VALUES (?1, ?2, ?3, ?4, ?5)");
-  insert.Bind(1, name).Bind(2, static_cast<std::int64_t>(size)).Bind(3, readAt);
+  Statement insert(db_, InsertSql("logs", {"name", "size", "read_at", "device", "inode"}));
+  insert.Bind("name", name).Bind("size", static_cast<std::int64_t>(size)).Bind("read_at", readAt);
   std::optional<std::int64_t> device, inode;
   if (identity.known) {
     // SQLite's integers are signed: the 64 bits are kept as they are.
     device = static_cast<std::int64_t>(identity.device);
     inode = static_cast<std::int64_t>(identity.inode);
   }
-  insert.Bind(4, device).Bind(5, inode).Run();
+  insert.Bind("device", device).Bind("inode", inode).Run();
   return db_.LastInsertId();
 }
 
 std::int64_t Store::PlayerId(std::string_view key, std::string_view name,
                              const SlotIdentity* identity) {
   Statement& upsert = statements().player;
-  upsert.Bind(1, key).Bind(2, name);
+  upsert.Bind("key", key).Bind("name", name);
   if (identity && !identity->guid.view().empty()) {
-    upsert.Bind(3, identity->guid.view());
+    upsert.Bind("guid", identity->guid.view());
   } else {
-    upsert.BindNull(3);
+    upsert.BindNull("guid");
   }
-  upsert.Bind(4, static_cast<std::int64_t>(identity && identity->isBot));
+  upsert.Bind("is_bot", static_cast<std::int64_t>(identity && identity->isBot));
   if (!upsert.Step()) db_.Fail(0, "player");
-  std::int64_t id = upsert.Int(0);
+  std::int64_t id = upsert.Int("player_id");
   upsert.Reset();
   return id;
 }
@@ -301,38 +304,44 @@ void Store::AddGame(const GameRecord& game, std::uint32_t number, const GameExtr
   auto flag = [](bool value) { return static_cast<std::int64_t>(value); };
 
   Statement& g = s.game;
-  g.Bind(1, n).Bind(2, logId);
+  g.Bind("game_number", n).Bind("log_id", logId);
   if (extras) {
-    g.Bind(3, static_cast<std::int64_t>(extras->firstLine))
-        .Bind(4, static_cast<std::int64_t>(extras->lastLine));
+    g.Bind("first_line", static_cast<std::int64_t>(extras->firstLine))
+        .Bind("last_line", static_cast<std::int64_t>(extras->lastLine));
   } else {
-    g.BindNull(3).BindNull(4);
+    g.BindNull("first_line").BindNull("last_line");
   }
-  g.Bind(5, game.serverName.view()).Bind(6, game.mapName.view()).Bind(7, game.gameType.view());
-  g.Bind(8, game.fragLimit.view())
-      .Bind(9, game.captureLimit.view())
-      .Bind(10, game.timeLimit.view());
-  g.Bind(11, static_cast<std::int64_t>(game.startTime))
-      .Bind(12, static_cast<std::int64_t>(game.endTime))
-      .Bind(13, static_cast<std::int64_t>(game.durationMinutes));
-  g.Bind(14, flag(game.isTeamGame)).Bind(15, flag(game.isTournament)).Bind(16, flag(game.isCTF));
-  g.Bind(17, flag(game.isOneFlagCTF))
-      .Bind(18, flag(game.hasScores))
-      .Bind(19, flag(game.hasChatLog));
-  g.Bind(20, game.teamNames[1].view()).Bind(21, game.teamNames[2].view());
+  g.Bind("server", game.serverName.view())
+      .Bind("map", game.mapName.view())
+      .Bind("game_type", game.gameType.view());
+  g.Bind("frag_limit", game.fragLimit.view())
+      .Bind("capture_limit", game.captureLimit.view())
+      .Bind("time_limit", game.timeLimit.view());
+  g.Bind("start_time", static_cast<std::int64_t>(game.startTime))
+      .Bind("end_time", static_cast<std::int64_t>(game.endTime))
+      .Bind("duration_minutes", static_cast<std::int64_t>(game.durationMinutes));
+  g.Bind("is_team_game", flag(game.isTeamGame))
+      .Bind("is_tournament", flag(game.isTournament))
+      .Bind("is_ctf", flag(game.isCTF));
+  g.Bind("is_one_flag_ctf", flag(game.isOneFlagCTF))
+      .Bind("has_scores", flag(game.hasScores))
+      .Bind("has_chat", flag(game.hasChatLog));
+  g.Bind("red_team_name", game.teamNames[1].view())
+      .Bind("blue_team_name", game.teamNames[2].view());
   std::optional<std::int64_t> red, blue;
   if (extras && extras->redScore) red = *extras->redScore;
   if (extras && extras->blueScore) blue = *extras->blueScore;
-  g.Bind(22, red).Bind(23, blue);
+  g.Bind("red_score", red).Bind("blue_score", blue);
   if (extras && extras->date) {
-    g.Bind(24, DateText(*extras->date)).Bind(25, DateSourceName(extras->date->source));
-    g.Bind(26, flag(extras->date->source == DateSource::kRunClock));
+    g.Bind("date", DateText(*extras->date))
+        .Bind("date_source", DateSourceName(extras->date->source));
+    g.Bind("date_approximate", flag(extras->date->source == DateSource::kRunClock));
   } else {
-    g.BindNull(24).BindNull(25).Bind(26, std::int64_t{0});
+    g.BindNull("date").BindNull("date_source").Bind("date_approximate", std::int64_t{0});
   }
-  g.Bind(27, flag(extras == nullptr));
-  g.Bind(28, extras ? extras->firstByte : std::nullopt)
-      .Bind(29, extras ? extras->lastByte : std::nullopt);
+  g.Bind("imported", flag(extras == nullptr));
+  g.Bind("first_byte", extras ? extras->firstByte : std::nullopt)
+      .Bind("last_byte", extras ? extras->lastByte : std::nullopt);
   g.Run();
 
   s.modRows.clear();
@@ -373,31 +382,35 @@ void Store::AddGame(const GameRecord& game, std::uint32_t number, const GameExtr
     const std::int64_t sl = slot;
 
     Statement& gp = s.gamePlayer;
-    gp.Bind(1, n).Bind(2, sl).Bind(3, id).Bind(4, name);
-    gp.Bind(5, static_cast<std::int64_t>(p.team)).Bind(6, p.model.view());
+    gp.Bind("game_number", n).Bind("slot", sl).Bind("player_id", id).Bind("name", name);
+    gp.Bind("team", static_cast<std::int64_t>(p.team)).Bind("model", p.model.view());
     if (identity && identity->isBot && !identity->skill.view().empty()) {
-      gp.Bind(7, identity->skill.view());  // stored as a number by the column's affinity
+      gp.Bind("bot_skill", identity->skill.view());  // stored as a number by the column's affinity
     } else {
-      gp.BindNull(7);
+      gp.BindNull("bot_skill");
     }
-    gp.Bind(8, static_cast<std::int64_t>(p.beginTime))
-        .Bind(9, static_cast<std::int64_t>(p.leaveTime));
-    gp.Bind(10, static_cast<std::int64_t>(p.score)).Bind(11, static_cast<std::int64_t>(p.ping));
-    gp.Bind(12, Sum(p.killsByMod, 1, kModCount));
-    gp.Bind(13, Sum(p.deathsByMod, kFirstKillMod, kModCount));
-    gp.Bind(14, Sum(p.suicidesByMod, 1, kModCount));
-    gp.Bind(15, static_cast<std::int64_t>(p.flagTakes))
-        .Bind(16, static_cast<std::int64_t>(p.flagCaptures));
-    gp.Bind(17, static_cast<std::int64_t>(p.flagSaves))
-        .Bind(18, static_cast<std::int64_t>(p.flagLosses));
+    gp.Bind("begin_time", static_cast<std::int64_t>(p.beginTime))
+        .Bind("leave_time", static_cast<std::int64_t>(p.leaveTime));
+    gp.Bind("score", static_cast<std::int64_t>(p.score))
+        .Bind("ping", static_cast<std::int64_t>(p.ping));
+    gp.Bind("kills", Sum(p.killsByMod, 1, kModCount));
+    gp.Bind("deaths", Sum(p.deathsByMod, kFirstKillMod, kModCount));
+    gp.Bind("suicides", Sum(p.suicidesByMod, 1, kModCount));
+    gp.Bind("flag_takes", static_cast<std::int64_t>(p.flagTakes))
+        .Bind("flag_captures", static_cast<std::int64_t>(p.flagCaptures));
+    gp.Bind("flag_saves", static_cast<std::int64_t>(p.flagSaves))
+        .Bind("flag_losses", static_cast<std::int64_t>(p.flagLosses));
     const std::optional<DamageRow>* damage = extras ? &extras->damage[slot] : nullptr;
     if (damage && *damage) {
-      gp.Bind(19, static_cast<std::int64_t>((*damage)->given))
-          .Bind(20, static_cast<std::int64_t>((*damage)->received))
-          .Bind(21, static_cast<std::int64_t>((*damage)->armor))
-          .Bind(22, static_cast<std::int64_t>((*damage)->health));
+      gp.Bind("damage_given", static_cast<std::int64_t>((*damage)->given))
+          .Bind("damage_received", static_cast<std::int64_t>((*damage)->received))
+          .Bind("armor_taken", static_cast<std::int64_t>((*damage)->armor))
+          .Bind("health_taken", static_cast<std::int64_t>((*damage)->health));
     } else {
-      gp.BindNull(19).BindNull(20).BindNull(21).BindNull(22);
+      gp.BindNull("damage_given")
+          .BindNull("damage_received")
+          .BindNull("armor_taken")
+          .BindNull("health_taken");
     }
     Json& json = s.json;
     json.Open('{');
@@ -407,14 +420,14 @@ void Store::AddGame(const GameRecord& game, std::uint32_t number, const GameExtr
       json.Numbers({p.killsByMod[mod], p.deathsByMod[mod], p.suicidesByMod[mod]});
     }
     if (extras) foreign(json, extras->modCounts, s.modRows, slot, true);
-    gp.Bind(23, json.Close('}'));
+    gp.Bind("mods", json.Close('}'));
     json.Open('{');
     for (int other = kWorldSlot; other <= kLastSlot; ++other) {
       if (p.killsByPlayer[other] == 0 && p.deathsByPlayer[other] == 0) continue;
       json.Key(other);
       json.Numbers({p.killsByPlayer[other], p.deathsByPlayer[other]});
     }
-    gp.Bind(24, json.Close('}'));
+    gp.Bind("opponents", json.Close('}'));
     json.Open('{');
     for (int item = 1; item <= kItemCount; ++item) {
       if (p.itemPickups[item] == 0) continue;
@@ -422,23 +435,25 @@ void Store::AddGame(const GameRecord& game, std::uint32_t number, const GameExtr
       json.Number(p.itemPickups[item]);
     }
     if (extras) foreign(json, extras->itemCounts, s.itemRows, slot, false);
-    gp.Bind(25, json.Close('}'));
+    gp.Bind("items", json.Close('}'));
     json.Open('[');
     for (int medal = 1; medal <= kMedalCount; ++medal) {
-      if (p.medals[medal] != 0) json.String(kMedalNames[medal - 1]);
+      if (p.medals[medal] != 0) json.String(MedalTable(medal).storeKey);
     }
-    gp.Bind(26, json.Close(']'));
+    gp.Bind("medals", json.Close(']'));
     gp.Run();
   }
   if (!extras) return;
 
   for (const AccuracyRow& row : extras->accuracy) {
     if (row.slot < kFirstSlot || row.slot > kLastSlot || !ids[row.slot]) continue;
-    s.weapon.Bind(1, n).Bind(2, static_cast<std::int64_t>(row.slot)).Bind(3, row.weapon.view());
-    s.weapon.Bind(4, static_cast<std::int64_t>(row.shots))
-        .Bind(5, static_cast<std::int64_t>(row.hits));
-    s.weapon.Bind(6, static_cast<std::int64_t>(row.kills))
-        .Bind(7, static_cast<std::int64_t>(row.deaths));
+    s.weapon.Bind("game_number", n)
+        .Bind("slot", static_cast<std::int64_t>(row.slot))
+        .Bind("weapon", row.weapon.view());
+    s.weapon.Bind("shots", static_cast<std::int64_t>(row.shots))
+        .Bind("hits", static_cast<std::int64_t>(row.hits));
+    s.weapon.Bind("kills", static_cast<std::int64_t>(row.kills))
+        .Bind("deaths", static_cast<std::int64_t>(row.deaths));
     s.weapon.Run();
   }
   std::int64_t seq = 0;
@@ -473,13 +488,13 @@ void Store::AddGame(const GameRecord& game, std::uint32_t number, const GameExtr
   std::int64_t line = 0;
   for (const ChatEvent& chat : extras->chat) {
     Statement& c = s.chat;
-    c.Bind(1, n).Bind(2, ++line).Bind(3, static_cast<std::int64_t>(chat.time));
-    c.Bind(4, chat.slot >= kFirstSlot && chat.slot <= kLastSlot
-                  ? std::optional<std::int64_t>(chat.slot)
-                  : std::nullopt);
-    c.Bind(5, chat.name.view())
-        .Bind(6, chat.text.view())
-        .Bind(7, static_cast<std::int64_t>(chat.team));
+    c.Bind("game_number", n).Bind("seq", ++line).Bind("time", static_cast<std::int64_t>(chat.time));
+    c.Bind("slot", chat.slot >= kFirstSlot && chat.slot <= kLastSlot
+                       ? std::optional<std::int64_t>(chat.slot)
+                       : std::nullopt);
+    c.Bind("name", chat.name.view())
+        .Bind("text", chat.text.view())
+        .Bind("team", static_cast<std::int64_t>(chat.team));
     c.Run();
   }
 }

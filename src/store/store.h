@@ -76,4 +76,12 @@ class Store {
   std::unique_ptr<Statements> statements_;
 };
 
+// What SQLite's quick check of the store file at the host path `path` finds
+// wrong first (its pages, their links and the records' shapes; it reads the
+// whole file, so it is run only when a fault may have been left), or empty
+// when it finds nothing. A file that cannot be read as a database at all
+// gives SQLite's error. Changes nothing but what the recovery of the file's
+// log changes on any open.
+std::string QuickCheck(FileSystem& fs, const std::string& path, std::recursive_mutex* turn);
+
 }  // namespace zrp::store

@@ -176,11 +176,11 @@ std::vector<StoredGame> LoadDatabase(const Flavor& flavor, const std::string& wh
   testing::TestPlatform platform(flavor);
   RunContext ctx(platform.platform());
   try {
-    ProbeGamesDatabase(ctx);
-    std::unique_ptr<File> file = OpenExistingGamesDatabase(ctx);
+    ProbeGamesDatabase(ctx.Database());
+    std::unique_ptr<File> file = OpenExistingGamesDatabase(ctx.Database());
     std::uint64_t end = file_layout::kFirstBlock;
     for (std::uint32_t k = 1; k <= ctx.database.count; ++k) {
-      LoadStoredGame(ctx, *file, k);
+      LoadStoredGame(ctx.Database(), *file, k);
       StoredGame game{
           std::string(ctx.game.serverName.view()), std::string(ctx.game.mapName.view()), {}};
       for (int slot = 0; slot <= kLastSlot; ++slot) {

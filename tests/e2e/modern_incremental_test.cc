@@ -35,6 +35,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::FaultFileSystem;
 using testing::FileOp;
+using testing::FileOps;
 using testing::ReadHostFile;
 using testing::WriteHostFile;
 
@@ -123,7 +124,12 @@ class ModernIncremental : public testing::ScratchDir,
     Outcome outcome = RunHere(flavor(), rebuild);
     fs::current_path(dir());
     EXPECT_EQ(outcome.code, 0) << name << ": " << outcome.output;
+    ExpectFullBuild(site, name);
+    return outcome;
+  }
 
+  // Checks the site in `site` against a full build of a copy of it.
+  void ExpectFullBuild(const fs::path& site, const std::string& name) {
     // The same store, its site made from scratch: only the chat pages (the
     // store keeps no chat) are kept.
     const fs::path ref = dir() / "ref";
@@ -139,6 +145,12 @@ class ModernIncremental : public testing::ScratchDir,
     fs::current_path(dir());
     EXPECT_EQ(full.code, 0) << name << ": " << full.output;
     const auto built = Site(site), scratch = Site(ref);
+    ExpectSameSite(built, scratch, name);
+  }
+
+  static void ExpectSameSite(const std::map<std::string, std::string>& built,
+                             const std::map<std::string, std::string>& scratch,
+                             const std::string& name) {
     for (const auto& [path, bytes] : scratch) {
       auto it = built.find(path);
       if (it == built.end()) {
@@ -150,6 +162,30 @@ class ModernIncremental : public testing::ScratchDir,
     for (const auto& [path, bytes] : built) {
       if (!scratch.contains(path)) ADD_FAILURE() << name << ": " << path << " is left over";
     }
+  }
+
+  // Runs in a fresh copy of the site folder `from` (as "trial"); a
+  // `freezeAfter` >= 0 stops the run there as a kill would, a `failAt` >= 1
+  // fails that change of the disk.
+  testing::InProcessOutcome RunInCopy(const fs::path& from, bool rebuild, long freezeAfter = -1,
+                                      const std::function<void(const fs::path&)>& prepare = {},
+                                      long failAt = -1) {
+    const fs::path trial = dir() / "trial";
+    fs::remove_all(trial);
+    fs::copy(from, trial, fs::copy_options::recursive);
+    if (prepare) prepare(trial);
+    fs::current_path(trial);
+    testing::InProcessOutcome outcome =
+        testing::RunInProcess(flavor(), rebuild, freezeAfter, failAt);
+    fs::current_path(dir());
+    return outcome;
+  }
+
+  // Runs once more, without faults, in the trial folder.
+  testing::InProcessOutcome RunAgain() {
+    fs::current_path(dir() / "trial");
+    testing::InProcessOutcome outcome = testing::RunInProcess(flavor(), false);
+    fs::current_path(dir());
     return outcome;
   }
 
@@ -253,6 +289,67 @@ TEST_P(ModernIncremental, APageThatCannotBeMadeStopsTheRunAndTheNextRunMendsTheS
     fs::remove(logs / next / page);
   Run("after the failure", 0);
   Run("one more game", 1);
+}
+
+// A --rebuild writes every page over the pages of the cache's last state. A
+// rebuild stopped anywhere (at a spread of its changes to the disk, by turns
+// a kill after the change and a failure of it), then a plain run: the site
+// of a full build.
+TEST_P(ModernIncremental, ARebuildStoppedAnywhereLeavesNothingTheNextRunTakesForDone) {
+  Run("five games", 5);
+  const fs::path site = dir() / "site";
+  const testing::InProcessOutcome whole = RunInCopy(site, true);
+  ASSERT_EQ(whole.code, 0) << whole.output;
+  const auto full = Site(dir() / "trial");
+  long changes = 0;
+  for (const auto& record : whole.journal) changes += FileOps::Changing().Has(record.op);
+  ASSERT_GT(changes, 20);
+  constexpr long kTrials = 24;
+  for (long k = 0; k < kTrials; ++k) {
+    const long at = k * changes / kTrials;
+    const bool kill = k % 2 == 0;
+    const std::string name = (kill ? "killed after " : "change failed after ") +
+                             std::to_string(at) + " of " + std::to_string(changes) + " changes";
+    const testing::InProcessOutcome stopped =
+        kill ? RunInCopy(site, true, at) : RunInCopy(site, true, -1, {}, at + 1);
+    // (A failed change that the run can do without, such as the removal of
+    // a file that is not there, lets it finish.)
+    if (kill) {
+      EXPECT_TRUE(stopped.frozen) << name;
+    }
+    const testing::InProcessOutcome next = RunAgain();
+    EXPECT_EQ(next.code, 0) << name << ": " << next.output;
+    ExpectSameSite(Site(dir() / "trial"), full, name);
+  }
+}
+
+// A byte of the cache changed anywhere: the next run (which folds a new
+// game into what the cache holds) makes the cache again, never a wrong page.
+TEST_P(ModernIncremental, AByteChangedAnywhereInTheCacheNeverGivesAWrongPage) {
+  Run("five games", 5);
+  const fs::path site = dir() / "site";
+  WriteHostFile(site / "GAMES.LOG", games_[next_++]);
+  const testing::InProcessOutcome sound = RunInCopy(site, false);
+  ASSERT_EQ(sound.code, 0) << sound.output;
+  ExpectFullBuild(dir() / "trial", "an undamaged cache");
+  const auto full = Site(dir() / "trial");
+  const std::string cache = ReadHostFile(site / "DB" / "SITE.DB");
+  ASSERT_GT(cache.size(), 4096u);
+  // The file's header, then a spread over every page of it.
+  std::vector<std::size_t> offsets = {0, 16, 18, 28, 40, 60, 96, 100};
+  constexpr std::size_t kSpread = 40;
+  for (std::size_t k = 0; k < kSpread; ++k)
+    offsets.push_back(101 + k * (cache.size() - 102) / kSpread);
+  for (std::size_t at : offsets) {
+    const std::string name = "byte " + std::to_string(at) + " changed";
+    const testing::InProcessOutcome run = RunInCopy(site, false, -1, [&](const fs::path& trial) {
+      std::string damaged = cache;
+      damaged[at] = static_cast<char>(damaged[at] ^ 0x21);
+      WriteHostFile(trial / "DB" / "SITE.DB", damaged);
+    });
+    EXPECT_EQ(run.code, 0) << name << ": " << run.output;
+    ExpectSameSite(Site(dir() / "trial"), full, name);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, ModernIncremental, ::testing::ValuesIn(testing::kBothFlavors),

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -90,10 +91,12 @@ std::vector<std::string> ListTree(const std::filesystem::path& root) {
   return files;
 }
 
-InProcessOutcome RunInProcess(const Flavor& flavor, bool rebuild) {
+InProcessOutcome RunInProcess(const Flavor& flavor, bool rebuild, long freezeAfter, long failAt) {
   PosixFileSystem host;
   std::unique_ptr<DosFileSystem> dos = flavor.dos ? std::make_unique<DosFileSystem>(host) : nullptr;
   FaultFileSystem watch(dos ? static_cast<FileSystem&>(*dos) : host);
+  if (freezeAfter >= 0) watch.FreezeAfter(freezeAfter);
+  if (failAt >= 1) watch.FailNth(failAt, EIO, FileOps::Changing());
   std::ostringstream out;
   Console console(out);
   FixedClock clock(LocalTime{2002, 12, 5, 14, 7});
@@ -103,6 +106,7 @@ InProcessOutcome RunInProcess(const Flavor& flavor, bool rebuild) {
   outcome.code = RunMain(Platform{flavor, watch, console, clock}, arguments);
   outcome.output = out.str();
   outcome.journal = watch.journal();
+  outcome.frozen = watch.frozen();
   return outcome;
 }
 

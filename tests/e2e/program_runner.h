@@ -43,12 +43,17 @@ std::vector<std::string> ListTree(const std::filesystem::path& root);
 // The program run in this process in the current directory, on the host's
 // files through `flavor`'s file system, watched: its exit code, standard
 // output and every file operation it made. `rebuild` as with --rebuild.
+// With `freezeAfter` >= 0 the run is stopped as a kill would stop it after
+// that many operations that change the disk (FaultFileSystem::FreezeAfter);
+// with `failAt` >= 1 that operation of them fails with EIO instead.
 struct InProcessOutcome {
   int code = 0;
   std::string output;
   std::vector<FaultFileSystem::Record> journal;
+  bool frozen = false;  // the freeze struck
 };
-InProcessOutcome RunInProcess(const Flavor& flavor, bool rebuild);
+InProcessOutcome RunInProcess(const Flavor& flavor, bool rebuild, long freezeAfter = -1,
+                              long failAt = -1);
 
 // A path as the program spells it, as a key of WorkingTree(): no "./", "/"
 // for "\", capitals (the DOS build names its files in any case; the host

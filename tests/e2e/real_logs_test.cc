@@ -290,7 +290,7 @@ TEST_P(RealLog, KillsAddUpInEveryGame) {
   WriteHostFile(dir() / "GAMES.LOG", log_);
   testing::TestPlatform platform(Flavor::Linux());
   RunContext ctx(platform.platform());
-  ctx.settings.LOGZEROTIMES = true;
+  ctx.settings.logZeroTimes = true;
   auto file = OpenOrStop(ctx.fs, "GAMES.LOG", OpenMode::kRead);
   Feed feed(ctx, *file);
   LogEvents events(ctx, feed);
@@ -346,8 +346,8 @@ TEST_P(RealLog, AutoReadsEveryLogAndItsKillsMatchTheLog) {
   WriteHostFile(dir() / "GAMES.LOG", log_);
   testing::TestPlatform platform(Flavor::Linux());
   RunContext ctx(platform.platform());
-  ctx.settings.LOGZEROTIMES = true;
-  ctx.settings.LOGDIALECT = LogDialect::kAuto;
+  ctx.settings.logZeroTimes = true;
+  ctx.settings.logDialect = LogDialect::kAuto;
   auto file = OpenOrStop(ctx.fs, "GAMES.LOG", OpenMode::kRead);
   Feed feed(ctx, *file);
   LogEvents events(ctx, feed);

@@ -195,6 +195,56 @@ TEST_F(Safety, LinksPlantedBelowLogsAreNeverFollowed) {
   }
 }
 
+// A page below LOGS that is a hard link to a file elsewhere, before the
+// first run and between two runs that change it: each run gives the page new
+// bytes as a file of its own, and the file elsewhere keeps its bytes, for the
+// classic site with and without the games database and for the modern site.
+TEST_F(Safety, AHardLinkBelowLogsNeverCarriesAWriteOutside) {
+  const std::vector<std::string> configs[] = {
+      {},
+      {"LOCALDATABASE=TRUE"},
+      {"LOCALDATABASE=TRUE", "SQLDATABASE=TRUE", "SITESTYLE=MODERN"},
+  };
+  for (const std::vector<std::string>& config : configs) {
+    SCOPED_TRACE(config.empty() ? std::string("classic") : config.back());
+    fs::remove_all(dir() / "w");
+    fs::remove_all(dir() / "outside");
+    const fs::path w = dir() / "w";
+    const fs::path outside = dir() / "outside";
+    MakeSite(w);
+    fs::create_directories(outside);
+    std::string text;
+    for (const std::string& line : config) text += TextLines({line, ""});
+    WriteHostFile(w / "zrp.cfg", text);
+    WriteHostFile(outside / "victim", "keep");
+    fs::create_hard_link(outside / "victim", w / "LOGS" / "INDEX.HTM");
+    WriteHostFile(w / "GAMES.LOG", Games(2));
+    Outcome first = RunIn(w);
+    ASSERT_EQ(first.exitCode, 0) << first.out;
+    EXPECT_EQ(ReadHostFile(outside / "victim"), "keep");
+    EXPECT_EQ(fs::hard_link_count(w / "LOGS" / "INDEX.HTM"), 1u);
+    EXPECT_NE(ReadHostFile(w / "LOGS" / "INDEX.HTM").find("<html"), std::string::npos);
+
+    // Links to the pages as they are now; the next run changes both.
+    const std::string index = ReadHostFile(w / "LOGS" / "INDEX.HTM");
+    fs::create_hard_link(w / "LOGS" / "INDEX.HTM", outside / "index");
+    const fs::path game = w / "LOGS" / "00000001.LOG" / "GLOBALS.HTM";
+    ASSERT_TRUE(fs::exists(game));
+    const std::string globals = ReadHostFile(game);
+    fs::create_hard_link(game, outside / "globals");
+    WriteHostFile(w / "GAMES.LOG", Game("\\sv_hostname\\Other\\g_gametype\\0\\mapname\\q3dm6"));
+    Outcome second = RunIn(w);
+    ASSERT_EQ(second.exitCode, 0) << second.out;
+    EXPECT_EQ(ReadHostFile(outside / "index"), index);
+    EXPECT_NE(ReadHostFile(w / "LOGS" / "INDEX.HTM"), index);
+    EXPECT_EQ(ReadHostFile(outside / "globals"), globals);
+    EXPECT_EQ(ListTree(outside), (std::vector<std::string>{"globals", "index", "victim"}));
+    for (const std::string& file : ListTree(w / "LOGS")) {
+      EXPECT_FALSE(file.ends_with("~")) << file << " left beside a page";
+    }
+  }
+}
+
 // A FIFO as the log, the configuration, the games database or a page: the
 // run ends at once with error 6 and says what the file is. (A FIFO named by
 // a LOGFILE line is a log that cannot be opened: "No logfile found.")

@@ -353,6 +353,72 @@ TEST_F(StoreRun, AMissingGamesDatabaseIsWrittenAgainFromTheStore) {
   EXPECT_EQ(One(db, "SELECT count(*) FROM games"), "3");
 }
 
+// The store is checked after a run that did not close it (its write-ahead
+// log left) and on --rebuild. A damaged one stops the run with what to do,
+// before anything is stored; doing it (the store moved away) gives a new
+// store from the games database. A sound one passes the check.
+TEST_F(StoreRun, ADamagedStoreStopsTheRunWhereItIsChecked) {
+  const std::string sep = kDosBuild ? "\\" : "/";
+  const std::string store = "DB" + sep + "STORE.DB";
+  const std::string expected =
+      "The store " + store + " is damaged; nothing was stored.\n" + "Its check found: ";
+  const std::string hint = "Move " + store +
+                           " away and run again: a new store is made from the games database "
+                           "(without the kill events and chat of the old one).\n";
+  struct Case {
+    const char* name;
+    bool rebuild;  // else the write-ahead log of a run that did not close the store is left
+    bool damaged;
+  } cases[] = {
+      {"left open, sound", false, false},
+      {"rebuild, sound", true, false},
+      {"left open, damaged", false, true},
+      {"rebuild, damaged", true, true},
+  };
+  const std::string config =
+      Config({"LOGFILE=GAMES.LOG", "LOCALDATABASE=TRUE", "SQLDATABASE=TRUE", ""});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all("DB");
+    fs::remove_all("LOGS");
+    fs::create_directories("LOGS");
+    fs::create_directories("DB");
+    WriteHostFile("zrp.cfg", config);
+    WriteHostFile("GAMES.LOG", ReadHostFile(GoldenRuns() / "1" / "GAMES.LOG"));
+    ASSERT_EQ(RunProgram(dir()).exitCode, 0);
+    const std::string games = ReadHostFile("DB/GAMES.QDB");
+    if (c.damaged) {
+      // Every byte of the store's second page (a root page of its tables).
+      std::string bytes = ReadHostFile("DB/STORE.DB");
+      const std::size_t page =
+          static_cast<unsigned char>(bytes[16]) << 8 | static_cast<unsigned char>(bytes[17]);
+      ASSERT_GE(bytes.size(), 2 * page);
+      for (std::size_t k = page; k < 2 * page; ++k) bytes[k] = static_cast<char>(0xA5);
+      WriteHostFile("DB/STORE.DB", bytes);
+    }
+    if (!c.rebuild) WriteHostFile("DB/STORE.DB-wal", "");
+    WriteHostFile("GAMES.LOG", ReadHostFile(GoldenRuns() / "2" / "GAMES.LOG"));
+    const testing::InProcessOutcome run = testing::RunInProcess(Flavor::Native(), c.rebuild);
+    if (!c.damaged) {
+      EXPECT_EQ(run.code, 0) << run.output;
+      continue;
+    }
+    EXPECT_EQ(run.code, RunStop::kInternalExit) << run.output;
+    const std::size_t at = run.output.find(expected);
+    ASSERT_NE(at, std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(hint, at), std::string::npos) << run.output;
+    EXPECT_EQ(ReadHostFile("DB/GAMES.QDB"), games);
+    EXPECT_TRUE(fs::exists("GAMES.LOG"));
+
+    fs::rename("DB/STORE.DB", "DB/STORE.OLD");
+    fs::remove("DB/STORE.DB-wal");
+    const testing::InProcessOutcome after = testing::RunInProcess(Flavor::Native(), false);
+    EXPECT_EQ(after.code, 0) << after.output;
+    SqliteDb db("DB/STORE.DB");
+    EXPECT_EQ(One(db, "SELECT count(*) FROM games"), "3");
+  }
+}
+
 TEST_F(StoreRun, TheStoreNeedsTheGamesDatabase) {
   WriteHostFile("GAMES.LOG", ReadHostFile(GoldenRuns() / "1" / "GAMES.LOG"));
   WriteHostFile("zrp.cfg", Config({"; no database", "SQLDATABASE=TRUE"}));

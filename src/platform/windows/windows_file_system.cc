@@ -201,6 +201,15 @@ class WindowsFile : public File {
     return true;
   }
 
+  std::uint64_t LinkCount() override {
+    FILE_STANDARD_INFO info;
+    if (handle_ == INVALID_HANDLE_VALUE ||
+        !::GetFileInformationByHandleEx(handle_, FileStandardInfo, &info, sizeof info)) {
+      return 1;
+    }
+    return info.NumberOfLinks;
+  }
+
   std::uint64_t Size() override {
     LARGE_INTEGER size;
     if (!::GetFileSizeEx(handle_, &size)) throw RunStop::FileError(LastErrno(), "read", path());

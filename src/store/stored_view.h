@@ -10,13 +10,13 @@
 #include "site/views.h"
 #include "store/game_reader.h"
 
-namespace zrp::site {
+namespace zrp::store {
 
-GameView ViewOfStoredGame(const store::StoredGame& game);
+site::GameView ViewOfStoredGame(const StoredGame& game);
 
 // The game's stored chat lines as the view's chat, each at its time into the
 // game that started at `startTime` on the log clock.
-void AddStoredChat(const std::vector<store::ChatEvent>& chat, std::uint32_t startTime,
-                   GameView& view);
+void AddStoredChat(const std::vector<ChatEvent>& chat, std::uint32_t startTime,
+                   site::GameView& view);
 
-}  // namespace zrp::site
+}  // namespace zrp::store

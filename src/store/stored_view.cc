@@ -1,4 +1,4 @@
-#include "site/stored_view.h"
+#include "store/stored_view.h"
 
 #include <array>
 #include <map>
@@ -8,7 +8,11 @@
 #include "site/labels.h"
 #include "site/record_view.h"
 
-namespace zrp::site {
+namespace zrp::store {
+
+using site::CountRow;
+using site::GamePlayer;
+using site::GameView;
 
 namespace {
 
@@ -17,7 +21,7 @@ bool IsSlot(std::int32_t slot) { return slot >= kFirstSlot && slot <= kLastSlot;
 // The means of death and items that the program's tables lack, counted as
 // their labels: a kill, death or suicide of a means that ends a life counts
 // as one of the tables' means would.
-void AddForeign(const store::StoredGame& stored, const std::vector<bool>& deaths, GameView& view) {
+void AddForeign(const StoredGame& stored, const std::vector<bool>& deaths, GameView& view) {
   if (stored.foreignMods.empty() && stored.foreignItems.empty()) return;
   std::array<int, kLastSlot + 1> indexOf;
   indexOf.fill(-1);
@@ -29,8 +33,8 @@ void AddForeign(const store::StoredGame& stored, const std::vector<bool>& deaths
   };
 
   std::vector<std::string> labels;
-  for (const std::string& name : stored.foreignMods) labels.push_back(MeansLabel(name));
-  for (const store::ForeignCount& c : stored.modCounts) {
+  for (const std::string& name : stored.foreignMods) labels.push_back(site::MeansLabel(name));
+  for (const ForeignCount& c : stored.modCounts) {
     const int i = player(c.slot);
     if (i < 0 || c.name >= labels.size() || !deaths[c.name]) continue;
     GamePlayer& p = view.players[static_cast<std::size_t>(i)];
@@ -38,10 +42,10 @@ void AddForeign(const store::StoredGame& stored, const std::vector<bool>& deaths
     p.frags += kills - suicides;
     p.deaths += died;
     p.suicides += suicides;
-    if (kills != 0 || died != 0) AddWeapon(p.weapons, {labels[c.name], kills, died});
-    if (kills != 0) AddWeapon(view.weapons, {labels[c.name], kills, 0});
+    if (kills != 0 || died != 0) site::AddWeapon(p.weapons, {labels[c.name], kills, died});
+    if (kills != 0) site::AddWeapon(view.weapons, {labels[c.name], kills, 0});
   }
-  for (const store::KillEvent& kill : stored.kills) {
+  for (const KillEvent& kill : stored.kills) {
     const std::size_t name = kill.foreign - 1u;
     if (kill.foreign == 0 || name >= deaths.size() || !deaths[name] || kill.killer == kill.victim)
       continue;
@@ -51,9 +55,9 @@ void AddForeign(const store::StoredGame& stored, const std::vector<bool>& deaths
     }
   }
 
-  for (const store::ForeignCount& c : stored.itemCounts) {
+  for (const ForeignCount& c : stored.itemCounts) {
     if (player(c.slot) < 0 || c.name >= stored.foreignItems.size() || c.counts[0] == 0) continue;
-    const std::string label = ItemLabel(stored.foreignItems[c.name]);
+    const std::string label = site::ItemLabel(stored.foreignItems[c.name]);
     bool added = false;
     for (CountRow& row : view.items) {
       if (row.label == label) {
@@ -64,13 +68,13 @@ void AddForeign(const store::StoredGame& stored, const std::vector<bool>& deaths
     }
     if (!added) view.items.push_back({label, c.counts[0]});
   }
-  SetTeamScoresOfPlayers(view);
+  site::SetTeamScoresOfPlayers(view);
 }
 
 }  // namespace
 
-GameView ViewOfStoredGame(const store::StoredGame& stored) {
-  GameView view = ViewOfRecord(stored.record, stored.number);
+GameView ViewOfStoredGame(const StoredGame& stored) {
+  GameView view = site::ViewOfRecord(stored.record, stored.number);
   for (GamePlayer& p : view.players) {
     const auto slot = static_cast<std::size_t>(p.slot);
     if (!stored.names[slot].empty()) p.name = stored.names[slot];
@@ -79,7 +83,7 @@ GameView ViewOfStoredGame(const store::StoredGame& stored) {
   }
   // Which foreign means end a life (a team switch does not).
   std::vector<bool> deaths;
-  for (const std::string& name : stored.foreignMods) deaths.push_back(MeansIsDeath(name));
+  for (const std::string& name : stored.foreignMods) deaths.push_back(site::MeansIsDeath(name));
   AddForeign(stored, deaths, view);
   // "2026-12-24 21:05:09" to the minute; a date from the run's clock is the
   // time the run read the game's end, marked as about.
@@ -90,14 +94,14 @@ GameView ViewOfStoredGame(const store::StoredGame& stored) {
     view.summary.redScore = *stored.redScore;
     view.summary.blueScore = *stored.blueScore;
   }
-  SetWinner(view);
+  site::SetWinner(view);
 
   // Frags over time: +1 for a kill of another player, -1 for a suicide or a
   // death without a killer (the world's number is no player slot). A foreign
   // means that ends no life (a team switch) counts nothing.
   std::map<int, int> frags;
   const double start = stored.record.startTime;
-  for (const store::KillEvent& kill : stored.kills) {
+  for (const KillEvent& kill : stored.kills) {
     if (kill.foreign != 0 && (kill.foreign - 1u >= deaths.size() || !deaths[kill.foreign - 1u]))
       continue;
     const bool killerIsPlayer = kill.killer >= kFirstSlot && kill.killer <= kLastSlot;
@@ -117,11 +121,10 @@ GameView ViewOfStoredGame(const store::StoredGame& stored) {
   return view;
 }
 
-void AddStoredChat(const std::vector<store::ChatEvent>& chat, std::uint32_t startTime,
-                   GameView& view) {
+void AddStoredChat(const std::vector<ChatEvent>& chat, std::uint32_t startTime, GameView& view) {
   view.chat.clear();
   view.chat.reserve(chat.size());
-  for (const store::ChatEvent& line : chat) {
+  for (const ChatEvent& line : chat) {
     // A line before the game's start (between two games) shows 0:00.
     const std::uint32_t seconds = line.time > startTime ? line.time - startTime : 0;
     std::string time = std::to_string(seconds / 60) + ":";
@@ -132,4 +135,4 @@ void AddStoredChat(const std::vector<store::ChatEvent>& chat, std::uint32_t star
   }
 }
 
-}  // namespace zrp::site
+}  // namespace zrp::store
