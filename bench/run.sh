@@ -26,11 +26,17 @@
 #   9. a run of one new game over that site, once its pages are on the disk
 #      (the files of LOGS it opened for writing, as in 6) and its ratio to 8;
 #      9b. the same with no new log.
+#   S. the scale curve of the classic site, at each size of --scale (stored
+#      games): a full build from the database into an empty LOGS, a run of one
+#      new game over it and a run with nothing new, each with the files and
+#      bytes it wrote (below the working folder), seconds and peak memory;
+#      then the fitted growth of the one-game run (a + b per stored game).
 # Times are medians of --repeat runs with a warm page cache.
 #
 #   bench/run.sh [--games N] [--regen-games N] [--small-size SIZE] [--repeat R]
-#                [--seed S] [--keep]
+#                [--seed S] [--keep] [--scale "N1 N2 ..."] [--scale-only]
 #   bench/run.sh --smoke     everything on tiny logs in seconds (for CI)
+#   bench/run.sh --scale-only   only the scale curve (1,000, 16,000, 64,000 games)
 #
 # Sizes take K, M and G (powers of 1024). --keep leaves the working folders
 # under build/bench/work. BENCH_ZRP and BENCH_ZRP_DOS name other programs to
@@ -52,6 +58,8 @@ repeat=3
 seed=1
 smoke=0
 keep=0
+scale_sizes="1000 16000 64000"
+scale_only=0
 
 usage() {
   awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0"
@@ -65,12 +73,14 @@ while [ $# -gt 0 ]; do
     --repeat) repeat=$2; shift 2 ;;
     --seed) seed=$2; shift 2 ;;
     --keep) keep=1; shift ;;
-    --smoke) smoke=1; games=40; regen_games=30; small_size=64K; repeat=1; shift ;;
+    --scale) scale_sizes=$2; shift 2 ;;
+    --scale-only) scale_only=1; shift ;;
+    --smoke) smoke=1; games=40; regen_games=30; small_size=64K; repeat=1; scale_sizes="10 30"; shift ;;
     -h|--help) usage 0 ;;
     *) echo "bench/run.sh: unknown option $1" >&2; usage ;;
   esac
 done
-for n in "$games" "$regen_games" "$repeat" "$seed"; do
+for n in "$games" "$regen_games" "$repeat" "$seed" $scale_sizes; do
   [[ $n =~ ^[0-9]+$ ]] || { echo "bench/run.sh: not a number: $n" >&2; exit 2; }
 done
 [ "$repeat" -ge 1 ] || { echo "bench/run.sh: --repeat must be 1 or more" >&2; exit 2; }
@@ -137,12 +147,16 @@ gen() {
 }
 # The number of games in a generated log (every one of them is a game of the report).
 games_in() { awk '{ print $2 }' "$1.games"; }
+one_log=$(gen "games-1-s$seed.log" --games 1)
+if [ $scale_only = 0 ]; then
 big_log=$(gen "games-$games-s$seed.log" --games "$games")
 regen_log=$(gen "games-$regen_games-s$seed.log" --games "$regen_games")
 small_log=$(gen "size-$small_size-s$seed.log" --size "$small_size")
-one_log=$(gen "games-1-s$seed.log" --games 1)
+fi
 
-if [ $smoke = 1 ]; then
+if [ $scale_only = 1 ]; then
+  :
+elif [ $smoke = 1 ]; then
   # The generator is deterministic and its logs keep the program's rules.
   "$loggen" --games "$games" --seed "$seed" 2>/dev/null | cmp -s - "$big_log" ||
     problem "the generator wrote different logs for the same seed"
@@ -210,18 +224,24 @@ site() {
 # link_log LOG DIR: the log as DIR/GAMES.LOG (a hard link: the run leaves it alone).
 link_log() { ln -f "$1" "$2/GAMES.LOG" 2>/dev/null || cp "$1" "$2/GAMES.LOG"; }
 
-# run_program BIN DIR TAG: one timed run; sets run_s, run_rss_kb, run_rc.
+# run_program BIN DIR TAG: one timed run; sets run_s, run_rss_kb, run_rc and
+# run_wchar (the bytes the program handed to write calls: the subshell's
+# counters take in those of the children it has waited for).
 run_program() {
   local bin=$1 dir=$2 tag=$3 t0 t1
   local out=$work/$tag
   t0=$(now)
   if [ $have_time = 1 ]; then
-    if (cd "$dir" && /usr/bin/time -v -o "$out.time" "$bin" >"$out.out" 2>&1); then run_rc=0; else run_rc=$?; fi
+    if (cd "$dir" && /usr/bin/time -v -o "$out.time" "$bin" >"$out.out" 2>&1 &&
+      { grep '^wchar' "/proc/$BASHPID/io" >"$out.io" 2>/dev/null || true; }); then run_rc=0; else run_rc=$?; fi
   else
-    if (cd "$dir" && "$bin" >"$out.out" 2>&1); then run_rc=0; else run_rc=$?; fi
+    if (cd "$dir" && "$bin" >"$out.out" 2>&1 &&
+      { grep '^wchar' "/proc/$BASHPID/io" >"$out.io" 2>/dev/null || true; }); then run_rc=0; else run_rc=$?; fi
   fi
   t1=$(now)
   run_s=$(secs "$t0" "$t1")
+  run_wchar=$(awk '{ print $2 }' "$out.io" 2>/dev/null || true)
+  [ -n "$run_wchar" ] || run_wchar=n/a
   run_rss_kb=0
   [ $have_time = 1 ] && run_rss_kb=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$out.time")
   check_output "$tag" "$out.out" "$run_rc"
@@ -469,18 +489,118 @@ bench_modern() {
   R[$set.t9b]=$(median "${t9b[@]}"); R[$set.rss9b]=$(maxof "${r9b[@]}")
 }
 
+mb() { calc "$1 / 1000000" "%.1f"; }
+# flag TAG: a mark for the table when a run of the big log did not finish.
+flag() { case ${status[$1]} in finished*) ;; *) printf ' (unfinished)' ;; esac; }
+rss() { [ $have_time = 1 ] && calc "$1 / 1024" "%.1f MiB" || echo "n/a"; }
+
+# written_since MARK DIR: "FILES BYTES" (the files below DIR changed after
+# MARK, the bytes of the last run_program's write calls).
+written_since() {
+  printf '%s %s' "$(find "$2" -type f -newer "$1" | wc -l)" "$run_wchar"
+}
+
+# bench_scale: the scale curve of the classic site, one size after another (the
+# sites of the largest sizes take most of the disk: one at a time). Results in
+# R[scale.N.key]; the table in $scale_table.
+scale_table=$build/scale.md
+bench_scale() {
+  local n i d=$work/scale mark=$work/scale.mark
+  local -a t_full r_full t_one r_one t_none r_none
+  for n in $scale_sizes; do
+    local log
+    log=$(gen "games-$n-s$seed.log" --games "$n")
+    # The database, made once (untimed) by a log run.
+    site "$d/make" logdb; link_log "$log" "$d/make"
+    run_program "$linux_bin" "$d/make" "scale-$n-setup"
+    t_full=(); r_full=(); t_one=(); r_one=(); t_none=(); r_none=()
+    for ((i = 0; i < repeat; i++)); do
+      # The full build: every page from the database into an empty LOGS.
+      site "$d/site" regen
+      cp "$d/make/DB/GAMES.QDB" "$d/site/DB/"
+      touch "$mark"; sleep 0.01
+      run_program "$linux_bin" "$d/site" "scale-$n-full"
+      t_full+=("$run_s"); r_full+=("$run_rss_kb")
+      R[scale.$n.wfull]=$(written_since "$mark" "$d/site")
+      expect_games "scale-$n-full" "$d/site/LOGS" "$(games_in "$log")"
+      # One new game over it, once its pages are on the disk, then nothing new.
+      site_config=$(mktemp); site "$d/cfg" again; cp "$d/cfg/zrp.cfg" "$site_config"; wipe "$d/cfg"
+      cp "$site_config" "$d/site/zrp.cfg"; rm -f "$site_config"
+      link_log "$one_log" "$d/site"
+      sync
+      touch "$mark"; sleep 0.01
+      run_program "$linux_bin" "$d/site" "scale-$n-one"
+      t_one+=("$run_s"); r_one+=("$run_rss_kb")
+      R[scale.$n.wone]=$(written_since "$mark" "$d/site")
+      rm -f "$d/site/GAMES.LOG"; : >"$d/site/GAMES.LOG"
+      touch "$mark"; sleep 0.01
+      run_program "$linux_bin" "$d/site" "scale-$n-none"
+      t_none+=("$run_s"); r_none+=("$run_rss_kb")
+      R[scale.$n.wnone]=$(written_since "$mark" "$d/site")
+    done
+    wipe "$d/site" "$d/make"
+    R[scale.$n.full]=$(median "${t_full[@]}"); R[scale.$n.rfull]=$(maxof "${r_full[@]}")
+    R[scale.$n.one]=$(median "${t_one[@]}"); R[scale.$n.rone]=$(maxof "${r_one[@]}")
+    R[scale.$n.none]=$(median "${t_none[@]}"); R[scale.$n.rnone]=$(maxof "${r_none[@]}")
+  done
+  kib() { awk -v b="$1" 'BEGIN { if (b ~ /^[0-9]+$/) printf "%.0f KB", b / 1000; else print b }'; }
+  {
+    echo "Scale curve of the classic site (${BENCH_ZRP:+program $BENCH_ZRP, bench of }commit $(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo unknown); medians of $repeat)"
+    echo
+    echo "| S | stored games | run | seconds | files changed | bytes written | ratio to the full build | target | peak RSS |"
+    echo "|---|---:|---|---:|---:|---:|---:|---|---:|"
+    local w
+    for n in $scale_sizes; do
+      read -r -a w <<<"${R[scale.$n.wfull]}"
+      printf '| S | %s | full build into an empty LOGS%s | %.3f | %s | %s | | | %s |\n' "$n" \
+        "$(flag "scale-$n-full")" "${R[scale.$n.full]}" "${w[0]}" "$(kib "${w[1]}")" "$(rss "${R[scale.$n.rfull]}")"
+      read -r -a w <<<"${R[scale.$n.wone]}"
+      printf '| S | %s | one new game%s | %.3f | %s | %s | %s | ≤ 0.02 | %s |\n' "$n" \
+        "$(flag "scale-$n-one")" "${R[scale.$n.one]}" "${w[0]}" "$(kib "${w[1]}")" \
+        "$(div "${R[scale.$n.one]}" "${R[scale.$n.full]}" "%.3f")" "$(rss "${R[scale.$n.rone]}")"
+      read -r -a w <<<"${R[scale.$n.wnone]}"
+      printf '| S | %s | nothing new%s | %.3f | %s | %s | %s | < 0.020 s | %s |\n' "$n" \
+        "$(flag "scale-$n-none")" "${R[scale.$n.none]}" "${w[0]}" "$(kib "${w[1]}")" \
+        "$(div "${R[scale.$n.none]}" "${R[scale.$n.full]}" "%.3f")" "$(rss "${R[scale.$n.rnone]}")"
+    done
+    echo
+    # Least squares over the sizes: seconds = a + b * games.
+    for n in $scale_sizes; do echo "$n ${R[scale.$n.one]} ${R[scale.$n.none]}"; done | awk '
+      { x[NR] = $1; y[NR] = $2; z[NR] = $3; sx += $1; sy += $2; sz += $3 }
+      END {
+        if (NR < 2) { print "Growth: one size only, no fit."; exit }
+        mx = sx / NR; my = sy / NR; mz = sz / NR
+        for (i = 1; i <= NR; i++) {
+          dx = x[i] - mx; sxx += dx * dx; sxy += dx * (y[i] - my); sxz += dx * (z[i] - mz)
+          syy += (y[i] - my) ^ 2
+        }
+        b = sxx > 0 ? sxy / sxx : 0; a = my - b * mx;
+        r2 = (sxx > 0 && syy > 0) ? (sxy * sxy) / (sxx * syy) : 0
+        bz = sxx > 0 ? sxz / sxx : 0; az = mz - bz * mx
+        printf "Growth of the one-game run: %.1f ms + %.3f us per stored game (R^2 %.3f);", a * 1000, b * 1e6, r2
+        printf " nothing new: %.1f ms + %.3f us per stored game.\n", az * 1000, bz * 1e6
+      }'
+  } >"$scale_table"
+}
+
 wipe "$work"
 mkdir -p "$work"
+if [ $scale_only = 1 ]; then
+  bench_scale
+  cat "$scale_table"
+  if [ ${#problems[@]} -gt 0 ]; then
+    echo; echo "Problems:"; printf '  %s\n' "${problems[@]}"
+    [ $smoke = 1 ] && exit 1
+  fi
+  [ $keep = 1 ] || wipe "$work"
+  exit 0
+fi
 bench_set big "$big_log" "$regen_log"
 bench_set small "$small_log" "$small_log"
 bench_modern big "$regen_log"
 bench_modern small "$small_log"
 
 # ------------------------------------------------------------ the table ---
-mb() { calc "$1 / 1000000" "%.1f"; }
-# flag TAG: a mark for the table when a run of the big log did not finish.
-flag() { case ${status[$1]} in finished*) ;; *) printf ' (unfinished)' ;; esac; }
-rss() { [ $have_time = 1 ] && calc "$1 / 1024" "%.1f MiB" || echo "n/a"; }
 floor1=$(calc "${R[big.cat]} + ${R[big.cp1]}" "%.4f")
 floor2=$(calc "$floor1 + ${R[big.qdb]}" "%.4f")
 cpu=$(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo 2>/dev/null || true)
@@ -542,6 +662,8 @@ table=$build/results.md
   echo "Peak memory target: under 16 MiB for every run. Run 1 wrote ${R[big.pages1]} pages in ${R[big.games1]} game folders ($(mb "${R[big.sitebytes1]}") MB); the database of run 2 is $(mb "${R[big.dbbytes]}") MB; building the database for run 4 took $(calc "${R[big.dbmake_s]}" "%.2f") s; the store of run 5 is $(mb "${R[big.storebytes]}") MB."
   echo "Runs: 1 ${status[big-1]}; 2 ${status[big-2]}; 3 ${status[big-3]}; 4 ${status[big-4]}; 4e ${status[big-4e]}; 5 ${status[big-5]}; 6 ${status[big-6]}; 7 ${status[big-7]}; 8 ${status[big-8]}; 9 ${status[big-9]}; 9b ${status[big-9b]} (small log: 1 ${status[small-1]}; 2 ${status[small-2]}; 3 ${status[small-3]}; 4 ${status[small-4]}; 5 ${status[small-5]}; 6 ${status[small-6]}; 7 ${status[small-7]}; 8 ${status[small-8]}; 9 ${status[small-9]}; 9b ${status[small-9b]})"
 } >"$table"
+bench_scale
+cat "$scale_table" >>"$table"
 cat "$table"
 
 if [ ${#problems[@]} -gt 0 ]; then

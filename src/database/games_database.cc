@@ -8,6 +8,7 @@
 
 #include "database/buffered_file.h"
 #include "database/games_format.h"
+#include "database/page_manifest.h"
 #include "platform/run_stop.h"
 #include "platform/text.h"
 
@@ -85,6 +86,28 @@ std::uint64_t FindEndAndCutTail(File& file, std::uint16_t count) {
   if (size > offset) file.Truncate(offset);
   file.Seek(offset);
   return offset;
+}
+
+// The end of the `count` blocks as the page record gives it, when the record
+// saw the database as it is now (the same stamp and size): a run that
+// appended after it, or a tail that a stopped append left, changes the
+// stamp. False sends the caller to the walk.
+bool RecordedEnd(const DatabaseContext& ctx, std::uint16_t count, std::uint64_t* end) {
+  std::string path = DbDir();
+  path += ctx.sep();
+  path += kPageRecordName;
+  ManifestReader record;
+  if (!record.Open(ctx.fs, path)) return false;
+  const ManifestHeader header = record.header();
+  record.Close();
+  FileStamp now;
+  if (ctx.fs.Stat(DatabasePath(ctx), &now) != 0) return false;
+  if (header.database != now || header.count != count || header.endOffset != now.size ||
+      header.endOffset < file_layout::kFirstBlock) {
+    return false;
+  }
+  *end = header.endOffset;
+  return true;
 }
 
 // Writes `count` into the file header and flushes it to disk.
@@ -172,7 +195,9 @@ void AppendGame(const DatabaseContext& ctx, const GameRecord& game) {
     throw RunStop::InternalError(kDatabaseFull);
   }
   if (!db.endKnown) {
-    db.endOffset = FindEndAndCutTail(*db.file, db.storedCount);
+    if (!RecordedEnd(ctx, db.storedCount, &db.endOffset)) {
+      db.endOffset = FindEndAndCutTail(*db.file, db.storedCount);
+    }
     db.endKnown = true;
   }
 

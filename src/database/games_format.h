@@ -147,6 +147,8 @@ inline constexpr std::size_t kFileHeaderSize = file_layout::kSize;
 // A block holds the records of the slots 0..48 at most.
 inline constexpr unsigned kMaxStoredPlayers = kLastSlot - kFirstSlot + 1;
 inline constexpr std::uint16_t kMaxStoredGames = 65535;
+// From this count on a run warns how many games are left.
+inline constexpr std::uint16_t kDatabaseWarnFrom = 60000;
 
 // The length of a game block with `playerCount` records.
 constexpr std::uint64_t GameBlockSize(unsigned playerCount) {

@@ -11,9 +11,9 @@ namespace zrp {
 namespace {
 
 constexpr char kMagic[4] = {'Z', 'R', 'P', 'M'};
-constexpr std::uint16_t kVersion = 1;
+constexpr std::uint16_t kVersion = 2;
 constexpr std::size_t kTotalsCount = 5 + kItemCount + kMedalCount;
-static_assert(kManifestHeaderSize == 4 + 2 + 8 + 32 + 4 + 8 + 4 * kTotalsCount);
+static_assert(kManifestHeaderSize == 4 + 2 + 8 + 32 + 4 + 8 + 4 * kTotalsCount + 4 + 8);
 
 void PutU(std::string& out, std::uint64_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
@@ -60,10 +60,32 @@ std::string EncodeHeader(const ManifestHeader& header) {
   PutU(out, header.endOffset, 8);
   OverallTotals totals = header.totals;
   EachTotal(totals, [&](std::int32_t& v) { PutU(out, static_cast<std::uint32_t>(v), 4); });
+  PutU(out, header.checkFrom, 4);
+  // The header is written in place: a torn one must not pass for a record.
+  Digest digest;
+  digest.Add(out.data(), out.size());
+  PutU(out, digest.value(), 8);
   return out;
 }
 
 }  // namespace
+
+bool ManifestEntry::SameAs(const ManifestEntry& other) const {
+  if (digest != other.digest || blockSize != other.blockSize || hasChatLog != other.hasChatLog ||
+      levelShot != other.levelShot || server.view() != other.server.view() ||
+      map.view() != other.map.view() || pages.size() != other.pages.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    const FileStamp& a = pages[i].stamp;
+    const FileStamp& b = other.pages[i].stamp;
+    if (pages[i].slot != other.pages[i].slot || a.size != b.size || a.mtimeNs != b.mtimeNs ||
+        a.ctimeNs != b.ctimeNs) {
+      return false;
+    }
+  }
+  return true;
+}
 
 void Digest::Add(const void* data, std::size_t n) {
   const auto* p = static_cast<const std::uint8_t*>(data);
@@ -75,6 +97,7 @@ void Digest::Add(const void* data, std::size_t n) {
 
 bool ManifestReader::Open(FileSystem& fs, std::string_view path) {
   Close();
+  headerRead_ = false;
   int error = 0;
   std::unique_ptr<File> file = fs.Open(path, OpenMode::kRead, &error);
   if (!file) return false;
@@ -84,6 +107,12 @@ bool ManifestReader::Open(FileSystem& fs, std::string_view path) {
     std::array<std::uint8_t, kManifestHeaderSize> bytes;
     if (!Bytes(bytes.data(), bytes.size()) || std::memcmp(bytes.data(), kMagic, 4) != 0 ||
         GetU(bytes.data() + 4, 2) != kVersion) {
+      Close();
+      return false;
+    }
+    Digest digest;
+    digest.Add(bytes.data(), kManifestHeaderSize - 8);
+    if (GetU(bytes.data() + kManifestHeaderSize - 8, 8) != digest.value()) {
       Close();
       return false;
     }
@@ -97,7 +126,9 @@ bool ManifestReader::Open(FileSystem& fs, std::string_view path) {
       v = static_cast<std::int32_t>(static_cast<std::uint32_t>(GetU(p, 4)));
       p += 4;
     });
+    header_.checkFrom = static_cast<std::uint32_t>(GetU(p, 4));
     read_ = 0;
+    headerRead_ = true;
     return true;
   } catch (const RunStop&) {
     Close();
@@ -173,6 +204,7 @@ void ManifestWriter::Start(FileSystem& fs, std::string_view temporary, std::stri
                            std::uint64_t copyUpTo) {
   fs_ = &fs;
   temporary_ = temporary;
+  appending_ = false;
   file_ = OpenOrStop(fs, temporary, OpenMode::kCreate);
   buffer_.assign(kManifestHeaderSize, '\0');
   if (copyUpTo <= kManifestHeaderSize) return;
@@ -189,6 +221,16 @@ void ManifestWriter::Start(FileSystem& fs, std::string_view temporary, std::stri
     left -= want;
   }
   in->Close();
+}
+
+void ManifestWriter::StartAppend(FileSystem& fs, std::string_view path, std::uint64_t at) {
+  fs_ = &fs;
+  temporary_.clear();
+  appending_ = true;
+  file_ = OpenOrStop(fs, path, OpenMode::kReadWrite);
+  if (file_->Size() > at) file_->Truncate(at);
+  file_->Seek(at);
+  buffer_.clear();
 }
 
 void ManifestWriter::Put(const ManifestEntry& entry) {
@@ -216,11 +258,14 @@ void ManifestWriter::Flush() {
 
 void ManifestWriter::Finish(const ManifestHeader& header, std::string_view path) {
   Flush();
+  // The entries reach the disk before the header that counts them.
+  if (appending_) file_->Sync();
   std::string bytes = EncodeHeader(header);
   file_->Seek(0);
   file_->Write(bytes.data(), bytes.size());
   std::unique_ptr<File> file = std::move(file_);
   file->Close();
+  if (appending_) return;
   if (int error = fs_->Rename(temporary_, path); error != 0) {
     throw RunStop::FileError(error, "rename", temporary_);
   }
@@ -231,6 +276,9 @@ void ManifestWriter::Abandon() {
   std::unique_ptr<File> file = std::move(file_);
   file.reset();
   buffer_.clear();
+  // An appended record keeps its old header: the entries added are a tail
+  // that it does not count.
+  if (appending_) return;
   (void)fs_->Remove(temporary_);
 }
 

@@ -19,12 +19,17 @@
 // the page writer compares them with what is there. A missing or damaged
 // record only costs that compare; the record never decides what a page holds.
 //
-// All integers little-endian; the file is written whole to "DB\PAGES.TMP"
-// and renamed over the record, only when it changes.
+// All integers little-endian. A run that only adds games appends their
+// entries behind the old ones, flushes them to disk and then writes the
+// header in place (a kill between the two leaves entries that no header
+// counts, which the next run cuts off); any other change writes the file
+// whole to "DB\PAGES.TMP" and renames it over the record. Nothing is written
+// when nothing changes.
 //
 //   file    := header entry{header.count}
-//   header  := magic "ZRPM"  version:u16 (1)  settingsKey:u64
+//   header  := magic "ZRPM"  version:u16 (2)  settingsKey:u64
 //              database:stamp  count:u32  endOffset:u64  totals:i32{59}
+//              checkFrom:u32  digest:u64 (FNV-1a of the header's bytes before it)
 //   stamp   := size:u64 mtimeNs:i64 ctimeNs:i64 inode:u64
 //   entry   := digest:u64 blockSize:u32 flags:u8 (1 chat, 2 level shot)
 //              server:u8 len + bytes  map:u8 len + bytes
@@ -34,7 +39,10 @@
 //
 // `totals` are the overall page's totals over games 1..count, in the order
 // kills, suicides, flag takes, captures, saves, items 1..48, medals 1..6;
-// `endOffset` is where game count's block ends in the database.
+// `endOffset` is where game count's block ends in the database (a run that
+// finds the database with the recorded stamp, count and size appends there
+// without reading the blocks). `checkFrom` is where the next run's look at
+// the pages' stamps begins (0 for game 1; see regenerate.cc).
 #pragma once
 
 #include <cstdint>
@@ -49,8 +57,10 @@
 
 namespace zrp {
 
+// The record's name in DB.
+inline constexpr std::string_view kPageRecordName = "PAGES.MAN";
 inline constexpr std::uint8_t kSummarySlot = 255;
-inline constexpr std::size_t kManifestHeaderSize = 4 + 2 + 8 + 32 + 4 + 8 + 4 * 59;
+inline constexpr std::size_t kManifestHeaderSize = 4 + 2 + 8 + 32 + 4 + 8 + 4 * 59 + 4 + 8;
 
 struct ManifestHeader {
   std::uint64_t settingsKey = 0;
@@ -58,6 +68,7 @@ struct ManifestHeader {
   std::uint32_t count = 0;
   std::uint64_t endOffset = 0;
   OverallTotals totals;
+  std::uint32_t checkFrom = 0;
 };
 
 struct ManifestPage {
@@ -73,6 +84,9 @@ struct ManifestEntry {
   ShortString<255> server;
   ShortString<255> map;
   std::vector<ManifestPage> pages;
+
+  // The same bytes in the record.
+  bool SameAs(const ManifestEntry& other) const;
 };
 
 // FNV-1a, 64 bits: a digest to tell blocks and settings apart, not a guard
@@ -103,6 +117,8 @@ class ManifestReader {
   bool Next(ManifestEntry* entry);
   // Where the entry after the last one read whole begins in the file.
   std::uint64_t offset() const { return offset_; }
+  // Every entry that the header counts has been read whole.
+  bool AllRead() const { return headerRead_ && read_ == header_.count; }
   void Close();
 
  private:
@@ -114,6 +130,7 @@ class ManifestReader {
   FileStamp stamp_;
   std::uint64_t offset_ = 0;
   std::uint32_t read_ = 0;
+  bool headerRead_ = false;
 };
 
 // Writes a new record beside the old one and puts it in its place.
@@ -123,9 +140,14 @@ class ManifestWriter {
   // `copyUpTo` (an offset of `old`, from the end of its header) into it.
   void Start(FileSystem& fs, std::string_view temporary, std::string_view old,
              std::uint64_t copyUpTo);
+  // Opens the record `path` itself to add entries at `at` (the end of the
+  // entries its header counts; anything behind them is cut off).
+  void StartAppend(FileSystem& fs, std::string_view path, std::uint64_t at);
   bool started() const { return file_ != nullptr; }
+  bool appending() const { return appending_; }
   void Put(const ManifestEntry& entry);
-  // Writes the header, closes the file and renames it over `path`.
+  // Writes the header, closes the file and renames it over `path` (an
+  // appended record: flushes the entries to disk, then writes the header).
   void Finish(const ManifestHeader& header, std::string_view path);
   // Closes and removes a record that was started but is not finished.
   void Abandon();
@@ -137,6 +159,7 @@ class ManifestWriter {
   std::string temporary_;
   std::unique_ptr<File> file_;
   std::string buffer_;
+  bool appending_ = false;
 };
 
 }  // namespace zrp

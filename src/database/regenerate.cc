@@ -75,6 +75,7 @@ class PageRecord {
         old.count <= ctx.database.count) {
       trusted_ = old.count;
     }
+    if (sameSettings_ && old.checkFrom < count_) checkFrom_ = old.checkFrom;
   }
 
   // Entry k of the old record, or null; called for k = 1, 2, ... in order.
@@ -107,7 +108,7 @@ class PageRecord {
   bool Clean(const ManifestEntry& entry, std::uint32_t k) {
     if (!sameSettings_ || !stampsHold_) return false;
     if (ctx_.settings.linkLevelShots && LevelShot(entry.map) != entry.levelShot) return false;
-    return !(entry.hasChatLog && ChatFileWaits(k));
+    return !(entry.hasChatLog && Checked(k) && ChatFileWaits(k));
   }
 
   // Whether the map has a level shot now (asked once per map and run).
@@ -124,8 +125,16 @@ class PageRecord {
   void Keep(const ManifestEntry& entry) {
     if (writer_.started()) Write(entry);
   }
-  // Entry k is new or changed.
-  void Put(const ManifestEntry& entry) {
+  // Entry k as made again; `old` is the one Old(k) gave. An entry that comes
+  // out as it was is kept (its pages were only looked at).
+  void Put(const ManifestEntry& entry, const ManifestEntry* old) {
+    if (old && old->SameAs(entry)) {
+      // Its pages may have been left in the clock tick of the record: the
+      // record is given a newer stamp, so that the next run can trust them.
+      touched_ = true;
+      Keep(entry);
+      return;
+    }
     if (broken_) return;
     if (!writer_.started()) Begin(entryStart_);
     Write(entry);
@@ -140,12 +149,14 @@ class PageRecord {
     header.count = count;
     header.endOffset = endOffset;
     header.totals = totals;
+    header.checkFrom = count_ <= kCheckedPerRun ? 0 : (checkFrom_ + kCheckedPerRun) % count_;
     if (ctx_.fs.Stat(DatabasePath(ctx_), &header.database) != 0) header.database = FileStamp();
     if (!writer_.started()) {
       const ManifestHeader& old = reader_.header();
       bool same = reader_.stamp().size != 0 && !ctx_.rebuild && old.settingsKey == key_ &&
                   old.database == header.database && old.count == count &&
-                  old.endOffset == endOffset && SameTotals(old.totals, totals);
+                  old.endOffset == endOffset && SameTotals(old.totals, totals) &&
+                  old.checkFrom == header.checkFrom && !touched_;
       if (same) {
         // A new record that a stopped run left half written goes.
         (void)ctx_.fs.Remove(DbPath(ctx_, "PAGES.TMP"));
@@ -159,6 +170,7 @@ class PageRecord {
     reader_.Close();
     try {
       writer_.Finish(header, path_);
+      if (writer_.appending()) (void)ctx_.fs.Remove(DbPath(ctx_, "PAGES.TMP"));
     } catch (const RunStop&) {
       writer_.Abandon();
     }
@@ -166,6 +178,11 @@ class PageRecord {
 
  private:
   static constexpr std::size_t kMaxShots = 1024;
+  // The stored games whose pages' stamps a run looks at, from checkFrom_ on
+  // and round: a run costs the same at any size of the site, and a page
+  // changed by hand is found within count / kCheckedPerRun runs (at once on
+  // a site of up to this many games; --rebuild looks at every page).
+  static constexpr std::uint32_t kCheckedPerRun = 256;
   // Entries read ahead, so that their pages' stamps are looked up together.
   static constexpr std::size_t kWindow = 512;
 
@@ -196,6 +213,7 @@ class PageRecord {
     paths_.clear();
     // Under other settings no page can be as it was: no stamp is looked up.
     for (std::size_t i = 0; i < filled && sameSettings_; ++i) {
+      if (!Checked(k + static_cast<std::uint32_t>(i))) continue;
       std::string dir("LOGS");
       dir += ctx_.sep();
       dir += ZeroPadded(k + i, 8).view();
@@ -220,18 +238,26 @@ class PageRecord {
       Ahead& ahead = window_[i];
       ahead.stampsHold = sameSettings_ && !ahead.entry.pages.empty();
       if (!sameSettings_) continue;
+      const bool looked = Checked(k + static_cast<std::uint32_t>(i));
       for (const ManifestPage& page : ahead.entry.pages) {
-        const FileStamp& now = stamps_[p];
         // A page changed in the clock tick in which the record was written
         // may show the recorded stamp: only older ones prove anything.
-        if (page.stamp.mtimeNs >= reader_.stamp().mtimeNs || errors_[p] != 0 ||
-            now.size != page.stamp.size || now.mtimeNs != page.stamp.mtimeNs ||
+        if (page.stamp.mtimeNs >= reader_.stamp().mtimeNs) ahead.stampsHold = false;
+        if (!looked) continue;
+        const FileStamp& now = stamps_[p];
+        if (errors_[p] != 0 || now.size != page.stamp.size || now.mtimeNs != page.stamp.mtimeNs ||
             now.ctimeNs != page.stamp.ctimeNs) {
           ahead.stampsHold = false;
         }
         ++p;
       }
     }
+  }
+
+  // Whether this run looks at the stamps of game k's pages.
+  bool Checked(std::uint32_t k) const {
+    if (count_ <= kCheckedPerRun) return true;
+    return (k - 1 + count_ - checkFrom_) % count_ < kCheckedPerRun;
   }
 
   static bool SameTotals(const OverallTotals& a, const OverallTotals& b) {
@@ -250,6 +276,12 @@ class PageRecord {
 
   void Begin(std::uint64_t copyUpTo) {
     try {
+      if (!ctx_.rebuild && reader_.AllRead() && copyUpTo == reader_.offset()) {
+        // Every old entry stays: the new ones go behind them.
+        reader_.Close();
+        writer_.StartAppend(ctx_.fs, path_, copyUpTo);
+        return;
+      }
       // Entries are copied only from a record whose header was read.
       writer_.Start(ctx_.fs, DbPath(ctx_, "PAGES.TMP"), path_,
                     reader_.stamp().size != 0 && !ctx_.rebuild ? copyUpTo : 0);
@@ -307,14 +339,16 @@ class PageRecord {
   bool sameSettings_ = false;
   std::uint32_t trusted_ = 0;
   std::uint32_t count_;
+  std::uint32_t checkFrom_ = 0;
+  bool touched_ = false;
   std::vector<Ahead> window_;
   std::size_t next_ = 0;
   std::vector<std::string> paths_;
   std::vector<FileStamp> stamps_;
   std::vector<int> errors_;
   bool stampsHold_ = false;
-  std::uint64_t entryStart_ = 0;   // where the entry of the game at hand begins
-  std::uint64_t consumedEnd_ = 0;  // where the last entry given out ends
+  std::uint64_t entryStart_ = 0;                     // where the entry of the game at hand begins
+  std::uint64_t consumedEnd_ = kManifestHeaderSize;  // where the last entry given out ends
   OverallStart start_;
   ManifestWriter writer_;
   bool broken_ = false;
@@ -453,7 +487,7 @@ void RegenerateFromDatabase(const DatabaseContext& ctx) {
     entry.server = ctx.game.serverName.view();
     entry.map = ctx.game.mapName.view();
     RecordPages(journal, &entry);
-    record.Put(entry);
+    record.Put(entry, old);
 
     control.Line(ctx.game.serverName);
     control.Line(ctx.game.mapName);

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <utility>
 
+#include "database/games_format.h"
 #include "platform/line_reader.h"
 #include "platform/native.h"
 #include "platform/run_stop.h"
@@ -226,6 +227,17 @@ void AddSiteFolderWarning(RunContext& ctx, std::vector<std::string>& hints) {
                   "; a web server pointed at it publishes " + (database && log ? "them" : "it"));
 }
 
+// The games database nears the limit of its 16-bit count: a warning while
+// there is time to act, however the run ended.
+void AddDatabaseLimitHint(RunContext& ctx, std::vector<std::string>& hints) {
+  const std::uint32_t count = ctx.database.count;
+  if (!ctx.settings.localDatabase || count < kDatabaseWarnFrom) return;
+  hints.push_back("hint: the games database holds " + std::to_string(count) + " of the " +
+                  std::to_string(kMaxStoredGames) +
+                  " games it can hold: " + std::to_string(kMaxStoredGames - count) +
+                  " more, then every run stops with \"Games database is full\"");
+}
+
 }  // namespace
 
 void CountGameStarts(RunContext& ctx, File& log) {
@@ -260,6 +272,7 @@ std::vector<std::string> CollectHints(RunContext& ctx, int exitCode) {
     AddFolderHints(ctx, hints, exitCode);
   }
   AddGamesDatabaseHints(ctx, hints);
+  AddDatabaseLimitHint(ctx, hints);
   AddSiteFolderWarning(ctx, hints);
   return hints;
 }

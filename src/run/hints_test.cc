@@ -331,5 +331,49 @@ TEST_F(HintsTest, DosBuildGivesTheSameHints) {
   }
 }
 
+// From 60,000 stored games on, every run with the database says how many
+// more it can take, also the run that stops because none fit. The databases
+// here are only a header: a run that must walk their blocks stops at the
+// first, which is all the same to the hint.
+TEST_F(HintsTest, TheGamesDatabaseNearItsLimitSaysHowManyGamesAreLeft) {
+  struct Limit {
+    unsigned count;
+    std::vector<std::string> hints;
+  };
+  const std::vector<Limit> limits = {
+      {59999, {}},
+      {60000,
+       {"hint: the games database holds 60000 of the 65535 games it can hold: 5535 more, then "
+        "every run stops with \"Games database is full\""}},
+      {65535,
+       {"hint: the games database holds 65535 of the 65535 games it can hold: 0 more, then "
+        "every run stops with \"Games database is full\""}},
+  };
+  int index = 100;
+  for (const Flavor* flavor : kBothFlavors) {
+    for (const Limit& limit : limits) {
+      SCOPED_TRACE(std::to_string(limit.count) + (flavor->dos ? " (DOS build)" : ""));
+      const fs::path work = dir() / ("case" + std::to_string(index));
+      const std::string header = {static_cast<char>(210), 0, static_cast<char>(limit.count & 0xFF),
+                                  static_cast<char>(limit.count >> 8)};
+      WriteHostFile(work / "DB" / "GAMES.QDB", header);
+      const Case c{"",
+                   {"DB", "www/LOGS"},
+                   "GAMES.LOG",
+                   {},
+                   "LOCALDATABASE=TRUE\nHTMLOUTPUT=www/\nLOGACTION=KILL\n",
+                   0,
+                   "",
+                   {}};
+      const Outcome got = RunCase(c, *flavor, index++);
+      EXPECT_EQ(SplitLines(got.hints), limit.hints);
+      if (limit.count == 65535) {
+        EXPECT_NE(got.stdOut.find("Games database is full (65535 games)."), std::string::npos)
+            << got.stdOut;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zrp::testing

@@ -36,6 +36,8 @@
 #include <vector>
 
 #include "database/games_database.h"
+#include "database/games_format.h"
+#include "database/page_manifest.h"
 #include "e2e/program_runner.h"
 #include "fault_file_system.h"
 #include "platform/build.h"
@@ -176,6 +178,7 @@ std::vector<StoredGame> LoadDatabase(const Flavor& flavor, const std::string& wh
   try {
     ProbeGamesDatabase(ctx.Database());
     std::unique_ptr<File> file = OpenExistingGamesDatabase(ctx.Database());
+    std::uint64_t end = file_layout::kFirstBlock;
     for (std::uint32_t k = 1; k <= ctx.database.count; ++k) {
       LoadStoredGame(ctx.Database(), *file, k);
       StoredGame game{
@@ -185,7 +188,19 @@ std::vector<StoredGame> LoadDatabase(const Flavor& flavor, const std::string& wh
           game.players.emplace_back(ctx.game.players[slot].name.view());
         }
       }
+      end += GameBlockSize(static_cast<unsigned>(game.players.size()));
       games.push_back(std::move(game));
+    }
+    // Whatever the kill left, the page record gives the next append no end
+    // other than that of the counted blocks: where it claims to know the
+    // database (its stamp, count and size), that is where they end.
+    ManifestReader record;
+    FileStamp now;
+    const std::string dir = std::string("DB") + flavor.separator;
+    if (record.Open(platform.fs(), dir + "PAGES.MAN") &&
+        platform.fs().Stat(dir + "GAMES.QDB", &now) == 0 && record.header().database == now &&
+        record.header().count == ctx.database.count && record.header().endOffset == now.size) {
+      EXPECT_EQ(end, now.size) << when << ": the page record gives a wrong end";
     }
   } catch (const RunStop& stop) {
     ADD_FAILURE() << when << ": the database does not load: " << stop.lines().back();
