@@ -1,13 +1,19 @@
 // Fuzzes following a live log: the log (any bytes) grows in pieces cut at
-// any byte, a following run after each piece, and the log may be rotated
-// between two runs (renamed to GAMES.LOG.1 and begun again, or copied there
-// and cut to nothing). The games database and the site that the runs leave
-// must be those of one following run over the whole log.
+// any byte, and a following run reads it after the first piece, after the
+// last, and after any between them. Before any piece but the first, the log
+// may be rotated as the usual tools do: every GAMES.LOG.N moves up to
+// GAMES.LOG.N+1, then the log is renamed to GAMES.LOG.1 and begun again, or
+// copied there and cut to nothing. So each rotation comes after at least one
+// run, any number of them may come between two runs, and no rotated file is
+// dropped. The games database and the site that the runs leave must be
+// those of one following run over the whole log: every game counted once.
 // Input: a byte whose low three bits give the number of pieces less one,
 // that many bytes that place the cuts (in 256ths of the log), two bytes of
-// what happens before each piece (two bits each: 1 a rename rotation, 2 a
-// copy-and-cut rotation, else nothing), then the log. Rotations are made only
-// with ZRP_FUZZ_ROTATE=1 in the environment.
+// what happens before each piece (two bits each, piece k at bit 2k: 1 a
+// rename rotation, 2 a copy-and-cut rotation, else nothing), a byte whose
+// bit k, when set, leaves out the run after piece k (but after the first and
+// the last), then the log. ZRP_FUZZ_ROTATE=0 in the environment turns the
+// rotations off (the runs left out stay out).
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +32,23 @@ constexpr std::initializer_list<std::string_view> kConfig = {
     "LOGFILE=GAMES.LOG",    "LOCALDATABASE=TRUE", "SQLDATABASE=TRUE",
     "PROCESSCHATLOGS=TRUE", "FOLLOWLOG=TRUE",     "LOGZEROTIMES=TRUE",
 };
+
+std::string Numbered(int n) { return "GAMES.LOG." + std::to_string(n); }
+
+// Rotates the log, by renaming it or by copying it and cutting it to
+// nothing. The rotated files move up first and none is dropped: one of them
+// may still hold the position where the last run stopped.
+void Rotate(bool copy) {
+  int top = 0;
+  while (fs::exists(Numbered(top + 1))) ++top;
+  for (int n = top; n >= 1; --n) fs::rename(Numbered(n), Numbered(n + 1));
+  if (copy) {
+    fs::copy_file("GAMES.LOG", Numbered(1));
+  } else {
+    fs::rename("GAMES.LOG", Numbered(1));
+  }
+  zrp::fuzz::WriteFile("GAMES.LOG", "");
+}
 
 void Append(const std::string& bytes) {
   std::FILE* file = std::fopen("GAMES.LOG", "ab");
@@ -49,11 +72,11 @@ Result Leave() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::size_t pieces = size > 0 ? (data[0] & 7u) + 1 : 0;
-  const std::size_t head = 1 + pieces - 1 + 2;
+  const std::size_t head = 1 + pieces - 1 + 2 + 1;
   if (size < head) return 0;
   static const bool rotate = [] {
     const char* value = std::getenv("ZRP_FUZZ_ROTATE");
-    return value && std::string(value) == "1";
+    return !value || std::string(value) != "0";
   }();
   zrp::fuzz::ScratchScope scratch;
   const std::string log(reinterpret_cast<const char*>(data) + head, size - head);
@@ -61,7 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t k = 1; k < pieces; ++k) cuts.push_back(log.size() * data[k] / 256);
   std::sort(cuts.begin(), cuts.end());
   cuts.push_back(log.size());
-  const unsigned events = data[head - 2] | data[head - 1] << 8;
+  const unsigned events = data[head - 3] | data[head - 2] << 8;
+  const unsigned skips = data[head - 1];
 
   // One run over the whole log.
   zrp::fuzz::WriteFile("GAMES.LOG", log);
@@ -74,16 +98,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   zrp::fuzz::WriteFile("GAMES.LOG", "");
   for (std::size_t k = 0; k < cuts.size(); ++k) {
     const unsigned event = rotate && k > 0 ? (events >> (2 * k)) & 3u : 0;
-    if (event == 1) {
-      fs::rename("GAMES.LOG", "GAMES.LOG.1");
-      zrp::fuzz::WriteFile("GAMES.LOG", "");
-    } else if (event == 2) {
-      fs::copy_file("GAMES.LOG", "GAMES.LOG.1", fs::copy_options::overwrite_existing);
-      zrp::fuzz::WriteFile("GAMES.LOG", "");
-    }
+    if (event == 1 || event == 2) Rotate(event == 2);
     Append(log.substr(from, cuts[k] - from));
     from = cuts[k];
-    last = zrp::fuzz::RunProgram(Flavor::Linux(), kConfig);
+    const bool run = k == 0 || k + 1 == cuts.size() || !(skips >> k & 1u);
+    if (run) last = zrp::fuzz::RunProgram(Flavor::Linux(), kConfig);
   }
   if (last != whole) {
     std::fprintf(stderr, "fuzz_follow: the last run ends with %d, one run with %d\n", last, whole);
