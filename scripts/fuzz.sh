@@ -13,7 +13,8 @@
 # The corpora are left as they are, unless ZRP_FUZZ_MERGE=1: then the inputs of
 # this run that reach new edges are merged into them (by edges only, not hit
 # counts, which keeps each corpus to a few hundred small files).
-# ZRP_FUZZ_ROTATE=1 lets fuzz_follow rotate the log between its runs.
+# fuzz_follow rotates the log between its runs (as the rotation tools do, several
+# times between two runs); ZRP_FUZZ_ROTATE=0 keeps it from rotating.
 # Needs clang++ with libFuzzer (Debian: clang, libclang-rt-<version>-dev);
 # installs nothing.
 set -euo pipefail

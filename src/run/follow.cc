@@ -17,6 +17,7 @@
 #include "report/chat_page.h"
 #include "run/commit_record.h"
 #include "run/log_files.h"
+#include "run/log_identity.h"
 #include "run/read_loop.h"
 #include "run/rotated_logs.h"
 #include "run/site_run.h"
@@ -396,6 +397,13 @@ void FollowRun(RunContext& ctx) {
     end.lineNumber = stop->lineNumber;
     end.carry = stop->carry;
     kept = stop->appendedGames;
+  } else if (end.log.position == 0 && end.log.size < kHashWindow) {
+    // No safe point, so the position stays at the file's first byte; but the
+    // mark of a run that saw only a few bytes of it would know no more than
+    // those few, and a log cut and written again begins as every log does.
+    // The mark takes as many of the first bytes as the file holds now.
+    File& file = plan.rotated.empty() ? *log : *plan.rotated.front();
+    if (file.Size() > end.log.size) end.log = IdentifyLog(file, 0);
   }
   // Games that ended after the last safe point are read again by the next run.
   ForgetChatFiles(ctx, kept);

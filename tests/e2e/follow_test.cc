@@ -593,6 +593,11 @@ TEST_P(RotationTest, EveryRotatedFileIsReadInOrderAndAGameThatSpansFilesCountsOn
       {"at position 0", {{inside(0, 0.3), false}, {inside(0, 0.6), true}, {inside(3, 0.5), true}}},
       {"at a game's end",
        {{games[1].second, false}, {games[2].second, true}, {inside(4, 0.2), true}}},
+      // The first run sees only the start of the first line, the next one half
+      // of the first game; the rotation comes after it, and the next game's
+      // first line begins with the same bytes.
+      {"first bytes seen, then more",
+       {{20, false}, {inside(0, 0.5), false}, {games[1].first, true}}},
   };
   for (Rotation rotation : kRotations) {
     for (const auto& c : kCases) {
