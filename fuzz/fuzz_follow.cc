@@ -16,8 +16,8 @@
 // that many bytes that place the cuts (in 256ths of the log), two bytes of
 // what happens before each piece (two bits each, piece k at bit 2k: 1 a
 // rename rotation, 2 a copy-and-cut rotation, else nothing), a byte whose
-// bit k, when set, leaves out the run after piece k (but after the first and
-// the last), then the log. ZRP_FUZZ_ROTATE=0 in the environment turns the
+// bit k, when set, leaves out the run after piece k (never the run after the
+// first or the last piece), then the log. ZRP_FUZZ_ROTATE=0 turns the
 // rotations off (the runs left out stay out).
 #include <algorithm>
 #include <cstdio>
