@@ -208,6 +208,8 @@ void DispatchEvent(RunContext& ctx, LogEvents& events, const LogEvent& first) {
         // first one stopped it).
         bool consumed = events.reads() != reads;
         at = &events.current();
+        // The store reads the server's score of the second player too.
+        if (consumed && ctx.store && at->word == EventWord::kScore) ctx.store->Collect(game, *at);
         if (classic) break;
         if (!consumed) return;
         // Every other dialect reads that line as any other: a further score

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "site/html_text.h"
+#include "site/record_view.h"
 #include "site/svg_chart.h"
 
 namespace zrp::site {
@@ -296,14 +297,16 @@ void AppendScoreboard(std::string& out, const GameView& game, const std::vector<
     TableHead(out,
               {"#Place", "Player", "#Score", "#Frags", "#Deaths", "#Suicides", "#Time", "#Ping"});
   }
+  const Duel duel = game.tournament ? DuelOf(game) : Duel{};
   int place = 0;
   for (std::size_t n = 0; n < order.size(); ++n) {
     const GamePlayer& p = game.players[order[n]];
     if (n == 0 || Ranking(game, p) != Ranking(game, game.players[order[n - 1]])) {
       place = static_cast<int>(n) + 1;
     }
-    const bool won = game.teamGame ? p.team == winningTeam && winningTeam != 0
-                                   : Ranking(game, p) == best && place == 1;
+    const bool won = game.teamGame     ? p.team == winningTeam && winningTeam != 0
+                     : game.tournament ? static_cast<int>(order[n]) == duel.winner
+                                       : Ranking(game, p) == best && place == 1;
     out += won ? "<tr class=\"win\">" : "<tr>";
     NumCell(out, Num(place));
     out += "<td>";
@@ -319,7 +322,7 @@ void AppendScoreboard(std::string& out, const GameView& game, const std::vector<
     NumCell(out, Num(p.frags));
     NumCell(out, Num(p.deaths));
     NumCell(out, Num(p.suicides));
-    NumCell(out, Clock(p.seconds));
+    NumCell(out, p.timeKnown ? Clock(p.seconds) : std::string("n/a"));
     NumCell(out, Num(p.ping));
     out += "</tr>\n";
   }
@@ -498,8 +501,8 @@ std::string BuildGamePlayerPage(const GameView& game, std::size_t index) {
   out += "<ul class=\"cards\">";
   if (game.hasScores) out += "<li>Score<b>" + Num(p.score) + "</b></li>";
   out += "<li>Frags<b>" + Num(p.frags) + "</b></li><li>Deaths<b>" + Num(p.deaths) +
-         "</b></li><li>Suicides<b>" + Num(p.suicides) + "</b></li><li>Time<b>" + Clock(p.seconds) +
-         "</b></li></ul>\n";
+         "</b></li><li>Suicides<b>" + Num(p.suicides) + "</b></li><li>Time<b>" +
+         (p.timeKnown ? Clock(p.seconds) : std::string("n/a")) + "</b></li></ul>\n";
   if (game.kills.size() == game.players.size() && game.players.size() > 1) {
     out += "<h2>Against the others</h2>\n";
     BeginScrollBox(out, "Against the others");

@@ -1,5 +1,6 @@
 #include "site/record_view.h"
 
+#include <algorithm>
 #include <array>
 #include <span>
 
@@ -8,9 +9,57 @@
 
 namespace zrp::site {
 
+Duel DuelOf(const GameView& view) {
+  std::vector<int> scored, others;
+  for (std::size_t i = 0; i < view.players.size(); ++i) {
+    const GamePlayer& p = view.players[i];
+    if (p.serverScore) {
+      scored.push_back(static_cast<int>(i));
+    } else if (!p.spectator) {
+      others.push_back(static_cast<int>(i));
+    }
+  }
+  auto player = [&](int i) -> const GamePlayer& {
+    return view.players[static_cast<std::size_t>(i)];
+  };
+  std::stable_sort(scored.begin(), scored.end(),
+                   [&](int a, int b) { return *player(a).serverScore > *player(b).serverScore; });
+  std::stable_sort(others.begin(), others.end(),
+                   [&](int a, int b) { return player(a).seconds > player(b).seconds; });
+  std::vector<int> pair;
+  for (int i : scored) {
+    if (pair.size() < 2) pair.push_back(i);
+  }
+  for (int i : others) {
+    if (pair.size() < 2) pair.push_back(i);
+  }
+  Duel duel;
+  if (pair.empty()) return duel;
+  duel.first = pair[0];
+  if (pair.size() < 2) {
+    duel.winner = duel.first;
+    return duel;
+  }
+  duel.second = pair[1];
+  const GamePlayer& a = player(duel.first);
+  const GamePlayer& b = player(duel.second);
+  auto value = [&](const GamePlayer& p) {
+    if (a.serverScore && b.serverScore) return *p.serverScore;
+    return view.hasScores ? p.score : p.frags;
+  };
+  if (value(a) != value(b)) duel.winner = value(a) > value(b) ? duel.first : duel.second;
+  return duel;
+}
+
 void SetWinner(GameView& view) {
   view.summary.winner.clear();
   if (view.teamGame || view.players.empty()) return;
+  if (view.tournament) {
+    const Duel duel = DuelOf(view);
+    if (duel.winner >= 0)
+      view.summary.winner = view.players[static_cast<std::size_t>(duel.winner)].name;
+    return;
+  }
   const GamePlayer* best = nullptr;
   bool tie = false;
   for (const GamePlayer& p : view.players) {
@@ -82,6 +131,7 @@ GameView ViewOfRecord(const GameRecord& game, std::int64_t number) {
     g.slot = slot;
     g.name = std::string(p.name.view());
     g.team = p.team <= 2 ? p.team : 0;
+    g.spectator = p.team == 3;
     int kills = 0, deaths = 0, suicides = 0;
     for (int m = 1; m <= kModCount; ++m) {
       kills += p.killsByMod[m];

@@ -27,6 +27,17 @@ void AddWeapon(std::vector<WeaponCount>& into, const WeaponCount& w);
 // the flag, frags otherwise.
 void SetTeamScoresOfPlayers(GameView& view);
 
+// The two players of a tournament, as indexes of its players (-1 for none):
+// those the server scored (the two it scored best), else, and to fill up,
+// the two who played longest of those not queued as spectators; and the
+// winner, the one scored higher (by the server's scores when it scored both,
+// else by score or frags), -1 on a tie.
+struct Duel {
+  int first = -1, second = -1;
+  int winner = -1;
+};
+Duel DuelOf(const GameView& view);
+
 // Marks the winner of a game that is no team game: the best player by score
 // (frags when the game keeps no scores), none when the best are tied.
 void SetWinner(GameView& view);

@@ -150,12 +150,22 @@ std::vector<RatedSide> SidesOfGame(const GameView& game, bool rankBots) {
     sides.push_back(std::move(blue));
     return sides;
   }
+  if (game.tournament) {
+    // The two the server scored (or who played longest), one side each.
+    const Duel duel = DuelOf(game);
+    if (duel.first < 0 || duel.second < 0) return {};
+    const GamePlayer& a = game.players[static_cast<std::size_t>(duel.first)];
+    const GamePlayer& b = game.players[static_cast<std::size_t>(duel.second)];
+    if (!counts(a) || !counts(b)) return {};
+    sides.push_back({{a.key}, duel.winner == duel.second ? 2 : 1});
+    sides.push_back({{b.key}, duel.winner == duel.first ? 2 : 1});
+    return sides;
+  }
   std::vector<const GamePlayer*> in;
   for (std::size_t i : ScoreboardOrder(game)) {
     const GamePlayer& p = game.players[i];
     if (counts(p)) in.push_back(&p);
   }
-  if (game.tournament && in.size() > 2) in.resize(2);
   std::vector<long long> values;
   for (const GamePlayer* p : in) values.push_back(RankingValue(game, *p));
   const std::vector<int> ranks = RanksFromScores(values);
@@ -291,6 +301,9 @@ void SiteBuilder::AddGame(const GameView& game) {
     const int team = r > b ? 1 : b > r ? 2 : 0;
     for (std::size_t i = 0; i < game.players.size(); ++i)
       won[i] = team != 0 && game.players[i].team == team;
+  } else if (game.tournament) {
+    const Duel duel = DuelOf(game);
+    if (duel.winner >= 0) won[static_cast<std::size_t>(duel.winner)] = true;
   } else if (!order.empty()) {
     const int best = RankingValue(game, game.players[order[0]]);
     std::size_t atBest = 0;

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,7 +54,10 @@ struct GamePlayer {
   bool bot = false;
   int team = 0;  // 0 none, 1 red, 2 blue
   int score = 0, frags = 0, deaths = 0, suicides = 0;
-  int seconds = 0;  // time played
+  int seconds = 0;                 // time played
+  bool timeKnown = true;           // false: the log gives no begin, or a leave before it ("n/a")
+  bool spectator = false;          // queued as a spectator (team 3) at the end
+  std::optional<int> serverScore;  // the score the server's "score:" line gave him
   int ping = 0;
   int flagTakes = 0, flagCaptures = 0, flagSaves = 0, flagLosses = 0;
   MedalCounts medals{};

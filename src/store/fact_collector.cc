@@ -25,6 +25,9 @@ GameDate FromLog(const LogDate& date) {
   return d;
 }
 
+// The time of a stay's line, 0 counting as 1 second (0 means "none").
+std::uint16_t StayTime(std::uint16_t seconds) { return seconds == 0 ? 1 : seconds; }
+
 }  // namespace
 
 GameDate RunClockDate(const LocalTime& now, std::uint32_t seconds) {
@@ -75,6 +78,7 @@ void GameExtras::Clear() {
   chat.clear();
   damage.fill(std::nullopt);
   identities.fill(SlotIdentity{});
+  stays.fill(SlotStay{});
   redScore.reset();
   blueScore.reset();
   firstLine = 0;
@@ -119,6 +123,12 @@ void FactCollector::Take(const GameRecord& game, const LogEvent& event) {
       facts_.damage.fill(std::nullopt);
       facts_.redScore.reset();
       facts_.blueScore.reset();
+      // Who stays on plays from here; who left is gone with the warm-up.
+      for (SlotStay& stay : facts_.stays) {
+        if (stay.leave != 0) stay = SlotStay{};
+        if (stay.begin != 0) stay.begin = StayTime(event.seconds);
+        stay.serverScore.reset();
+      }
       return;
     case EventWord::kDropWarmup:
       if (game.sawGameStart) Clear();
@@ -161,6 +171,21 @@ void FactCollector::TakeFields(const GameRecord& game, const LogEvent& event, Ev
       // game keeps the one who left until then.
       if (event.client.numberIsNumber && IsPlayerSlot(event.client.number))
         vacated_[static_cast<std::size_t>(event.client.number)] = true;
+      if (!part && IsPlayerSlot(event.client.client))
+        facts_.stays[static_cast<std::size_t>(event.client.client)].leave = StayTime(event.seconds);
+      return;
+    case EventWord::kClientBegin:
+      if (!part && IsPlayerSlot(event.client.client)) {
+        SlotStay& stay = facts_.stays[static_cast<std::size_t>(event.client.client)];
+        // A begin after a leave is someone's new stay (the same player back
+        // or another in the freed slot); a further begin of the same stay (a
+        // team change) does not restart his time.
+        if (stay.leave != 0) stay = SlotStay{};
+        if (stay.begin == 0) stay.begin = StayTime(event.seconds);
+      }
+      return;
+    case EventWord::kScore:
+      if (!part) TakeScore(game, event.score);
       return;
     case EventWord::kItem: {
       // An item that the tables lack is counted under its own name.
@@ -230,6 +255,18 @@ void FactCollector::TakeKill(const GameRecord& game, const KillFields& fields) {
     kill.victimTeam = static_cast<std::int8_t>(game.players[kill.victim].team);
   Started(game);
   if (facts_.kills.size() < GameExtras::kMaxKills) facts_.kills.push_back(kill);
+}
+
+void FactCollector::TakeScore(const GameRecord& game, const ScoreFields& fields) {
+  // The fields that the game record's score parsers read: a tournament's
+  // pair of lines has narrower windows.
+  std::int16_t score = 0, client = 0;
+  if (!fields.hasScore) return;
+  if (!ToInt16(game.isTournament ? fields.score4 : fields.score, &score) ||
+      !ToInt16(game.isTournament ? fields.client4 : fields.client, &client) ||
+      !IsPlayerSlot(client))
+    return;
+  facts_.stays[static_cast<std::size_t>(client)].serverScore = score;
 }
 
 void FactCollector::TakeWeaponStats(const WeaponStats& stats) {

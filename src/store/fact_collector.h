@@ -55,6 +55,7 @@ class FactCollector {
   void TakeKill(const GameRecord& game, const KillFields& kill);
   void TakeChat(const LogEvent& event);
   void TakeWeaponStats(const WeaponStats& stats);
+  void TakeScore(const GameRecord& game, const ScoreFields& fields);
   void Started(const GameRecord& game);
   void OnDate(const LogDate& date);
   // The counters of a foreign means of death or item, made when new.

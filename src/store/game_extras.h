@@ -116,6 +116,17 @@ struct SlotIdentity {
   ShortString<16> skill;     // its value, blanks removed
 };
 
+// A slot's current stay, as its ClientBegin and ClientDisconnect lines give
+// it: a slot taken again after a disconnect starts a stay of its own. Times
+// are seconds on the log clock, 0 for none (a line at 0:00 counts as 1 s, as
+// in the game record).
+struct SlotStay {
+  std::uint16_t begin = 0;
+  std::uint16_t leave = 0;
+  // The score that the server's own "score:" line gave the slot.
+  std::optional<std::int32_t> serverScore;
+};
+
 struct GameExtras {
   // Kill events kept per game: memory stays bounded in a game that never
   // ends, and each has a kill_id of its own (kills past it are counted in
@@ -132,6 +143,7 @@ struct GameExtras {
   std::vector<ChatEvent> chat;  // in the order of the log
   std::array<std::optional<DamageRow>, kLastSlot + 1> damage;
   std::array<SlotIdentity, kLastSlot + 1> identities;
+  std::array<SlotStay, kLastSlot + 1> stays;
   std::optional<std::int32_t> redScore;
   std::optional<std::int32_t> blueScore;
   // Means of death and items that the program's tables lack, by name, and

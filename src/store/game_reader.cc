@@ -25,7 +25,8 @@ FROM games WHERE game_number BETWEEN :first AND :last ORDER BY game_number)sql";
 constexpr const char* kPlayers = R"sql(
 SELECT gp.slot, gp.name, coalesce(p.merged_into, p.player_id) AS player_id, p.is_bot, gp.team,
   gp.model, gp.begin_time, gp.leave_time, gp.score, gp.ping, gp.flag_takes, gp.flag_captures,
-  gp.flag_saves, gp.flag_losses, gp.bot_skill, gp.mods, gp.opponents, gp.items, gp.medals
+  gp.flag_saves, gp.flag_losses, gp.bot_skill, gp.mods, gp.opponents, gp.items, gp.medals,
+  gp.person, gp.seconds, gp.server_score
 FROM game_players gp JOIN players p ON p.player_id = gp.player_id
 WHERE gp.game_number = :game_number ORDER BY gp.slot)sql";
 constexpr const char* kKills = R"sql(
@@ -235,6 +236,9 @@ bool GameReader::Next(StoredGame& out) {
   for (std::string& name : out.names) name.clear();
   out.playerIds.fill(0);
   out.bots.fill(false);
+  out.persons.fill(0);
+  out.seconds.fill(std::nullopt);
+  out.serverScores.fill(std::nullopt);
   out.kills.clear();
   out.foreignMods.clear();
   out.foreignItems.clear();
@@ -265,6 +269,16 @@ bool GameReader::Next(StoredGame& out) {
     r.flagCaptures = Narrow<std::uint16_t>(p.Int("flag_captures"));
     r.flagSaves = Narrow<std::uint16_t>(p.Int("flag_saves"));
     r.flagLosses = Narrow<std::uint16_t>(p.Int("flag_losses"));
+    if (p.IsNull("person")) {
+      // Stored before persons: the slot's times as the record gives them.
+      out.seconds[s] =
+          r.beginTime != 0 && r.leaveTime >= r.beginTime ? r.leaveTime - r.beginTime : 0;
+    } else {
+      out.persons[s] = Narrow<int>(p.Int("person"));
+      if (!p.IsNull("seconds")) out.seconds[s] = Narrow<std::int32_t>(p.Int("seconds"));
+    }
+    if (!p.IsNull("server_score"))
+      out.serverScores[s] = Narrow<std::int32_t>(p.Int("server_score"));
 
     CounterText(p.TextView("mods"))
         .Entries([&](std::int64_t mod, const std::array<std::int64_t, 3>& v) {

@@ -32,6 +32,12 @@ struct StoredGame {
   std::array<std::string, kLastSlot + 1> names;
   std::array<std::int64_t, kLastSlot + 1> playerIds{};
   std::array<bool, kLastSlot + 1> bots{};
+  // Per slot in use: its person of the game (slots of one person share it;
+  // 0 for a game stored before persons, where each slot is one), its time
+  // played (empty when unknown) and the score of its "score:" line.
+  std::array<int, kLastSlot + 1> persons{};
+  std::array<std::optional<std::int32_t>, kLastSlot + 1> seconds;
+  std::array<std::optional<std::int32_t>, kLastSlot + 1> serverScores;
   std::vector<KillEvent> kills;  // in the order of the log
   // Means of death and items that the program's tables lack, by the names
   // the log gave them (KillEvent::foreign and ForeignCount::name index

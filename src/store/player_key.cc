@@ -20,4 +20,32 @@ std::string IdentityKey(std::string_view name, const SlotIdentity& identity) {
   return (identity.isBot ? "bot:" : "name:") + StripColours(name);
 }
 
+SlotPersons ChoosePersons(std::span<const SlotWho> slots) {
+  const std::size_t n = slots.size();
+  std::vector<bool> shared(n, false);
+  for (std::size_t a = 0; a < n; ++a) {
+    const std::string_view guid = slots[a].identity.guid.view();
+    if (guid.empty()) continue;
+    for (std::size_t b = a + 1; b < n; ++b) {
+      if (slots[b].identity.guid.view() != guid) continue;
+      if (slots[a].from < slots[b].to && slots[b].from < slots[a].to) shared[a] = shared[b] = true;
+    }
+  }
+  SlotPersons out;
+  out.keys.reserve(n);
+  out.persons.reserve(n);
+  int persons = 0;
+  for (std::size_t a = 0; a < n; ++a) {
+    SlotIdentity identity = slots[a].identity;
+    if (shared[a]) identity.guid = std::string_view();
+    out.keys.push_back(IdentityKey(slots[a].name, identity));
+    int person = 0;
+    for (std::size_t b = 0; b < a && person == 0; ++b) {
+      if (out.keys[b] == out.keys[a]) person = out.persons[b];
+    }
+    out.persons.push_back(person != 0 ? person : ++persons);
+  }
+  return out;
+}
+
 }  // namespace zrp::store

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <climits>
 #include <cstdio>
 #include <initializer_list>
 
@@ -116,6 +117,21 @@ std::int64_t Sum(const Array& values, int from, int to) {
   return sum;
 }
 
+// Whether the log counted anything for the slot: a kill, death, pickup,
+// score or flag.
+bool Counted(const PlayerRecord& p) {
+  if (p.score != 0 || p.flagTakes != 0 || p.flagCaptures != 0 || p.flagSaves != 0 ||
+      p.flagLosses != 0)
+    return true;
+  for (int m = 1; m <= kModCount; ++m) {
+    if (p.killsByMod[m] != 0 || p.deathsByMod[m] != 0 || p.suicidesByMod[m] != 0) return true;
+  }
+  for (int item = 1; item <= kItemCount; ++item) {
+    if (p.itemPickups[item] != 0) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 const char* DateSourceName(DateSource source) {
@@ -148,7 +164,8 @@ struct Store::Statements {
                                   "deaths",      "suicides",     "flag_takes",   "flag_captures",
                                   "flag_saves",  "flag_losses",  "damage_given", "damage_received",
                                   "armor_taken", "health_taken", "mods",         "opponents",
-                                  "items",       "medals"})),
+                                  "items",       "medals",       "person",       "seconds",
+                                  "server_score"})),
         weapon(db, ReplaceSql("game_player_weapons", {"game_number", "slot", "weapon", "shots",
                                                       "hits", "kills", "deaths"})),
         kill(db, KillInsert(1)),
@@ -157,9 +174,12 @@ struct Store::Statements {
         addMod(db, kAddMod),
         findItem(db, kFindItem),
         addItem(db, kAddItem),
-        chat(db,
-             InsertSql("chat", {"game_number", "seq", "time", "slot", "name", "text", "team"})) {}
-  Statement game, player, gamePlayer, weapon, kill, kills, findMod, addMod, findItem, addItem, chat;
+        chat(db, InsertSql("chat", {"game_number", "seq", "time", "slot", "name", "text", "team"})),
+        person(db, InsertSql("game_persons", {"game_number", "person", "player_id", "name", "team",
+                                              "slots", "seconds", "score", "server_score", "kills",
+                                              "deaths", "suicides"})) {}
+  Statement game, player, gamePlayer, weapon, kill, kills, findMod, addMod, findItem, addItem, chat,
+      person;
   std::vector<std::int64_t> modRows, itemRows;  // of the game's foreign names
   Json json;
 };
@@ -297,6 +317,56 @@ std::int64_t Store::ForeignRow(Statement& find, Statement& add, int tableRows,
   return row;
 }
 
+void Store::AddPersons(std::int64_t number, const GameRecord& game,
+                       const std::array<SlotPlay, kLastSlot + 1>& plays,
+                       const std::vector<int>& slots) {
+  Statement& row = statements().person;
+  std::vector<bool> done(slots.size(), false);
+  for (std::size_t first = 0; first < slots.size(); ++first) {
+    if (done[first]) continue;
+    const int person = plays[slots[first]].person;
+    // His slots: the last one held names him; his team is the one he
+    // played longest in (the last slot's on a tie).
+    std::array<std::int64_t, 4> byTeam{};
+    std::optional<std::int64_t> seconds, serverScore;
+    std::int64_t score = 0, kills = 0, deaths = 0, suicides = 0, count = 0;
+    int last = slots[first];
+    std::uint32_t lastTo = 0;
+    for (std::size_t k = first; k < slots.size(); ++k) {
+      const SlotPlay& play = plays[slots[k]];
+      if (play.person != person) continue;
+      done[k] = true;
+      const PlayerRecord& p = game.players[slots[k]];
+      ++count;
+      score += p.score;
+      kills += play.kills;
+      deaths += play.deaths;
+      suicides += play.suicides;
+      if (play.seconds) {
+        seconds = seconds.value_or(0) + *play.seconds;
+        if (p.team < byTeam.size()) byTeam[p.team] += *play.seconds;
+      }
+      if (play.serverScore)
+        serverScore = std::max<std::int64_t>(serverScore.value_or(INT32_MIN), *play.serverScore);
+      const std::uint32_t to = play.leave != 0 ? play.leave : game.endTime;
+      if (to >= lastTo) {
+        lastTo = to;
+        last = slots[k];
+      }
+    }
+    std::int64_t team = game.players[last].team;
+    for (std::size_t t = 0; t < byTeam.size(); ++t) {
+      if (byTeam[t] > (team < 4 ? byTeam[static_cast<std::size_t>(team)] : 0))
+        team = static_cast<std::int64_t>(t);
+    }
+    row.Bind("game_number", number).Bind("person", static_cast<std::int64_t>(person));
+    row.Bind("player_id", plays[last].id).Bind("name", plays[last].name).Bind("team", team);
+    row.Bind("slots", count).Bind("seconds", seconds).Bind("score", score);
+    row.Bind("server_score", serverScore).Bind("kills", kills).Bind("deaths", deaths);
+    row.Bind("suicides", suicides).Run();
+  }
+}
+
 void Store::AddGame(const GameRecord& game, std::uint32_t number, const GameExtras* extras,
                     std::optional<std::int64_t> logId) {
   Statements& s = statements();
@@ -368,34 +438,76 @@ void Store::AddGame(const GameRecord& game, std::uint32_t number, const GameExtr
     }
   };
 
-  std::array<std::optional<std::int64_t>, kLastSlot + 1> ids;
+  // The slots of real players, each with its own stay (a slot taken again
+  // after a disconnect starts afresh), and who is who among them.
+  std::array<SlotPlay, kLastSlot + 1> plays;
+  std::vector<SlotWho> who;
+  std::vector<int> keptSlots;
   for (int slot = kFirstSlot; slot <= kLastSlot; ++slot) {
     const PlayerRecord& p = game.players[slot];
     if (p.inUse == 0) continue;
     const SlotIdentity* identity = extras ? &extras->identities[slot] : nullptr;
+    SlotPlay& play = plays[slot];
     // The whole name, where the record's (cut to 20 bytes) begins it.
-    std::string_view name = p.name.view();
-    if (identity && identity->fullName.view().starts_with(name)) name = identity->fullName.view();
-    std::int64_t id = PlayerId(IdentityKey(name, identity ? *identity : SlotIdentity{}),
-                               StripColours(name), identity);
+    play.name = p.name.view();
+    if (identity && identity->fullName.view().starts_with(play.name))
+      play.name = identity->fullName.view();
+    play.begin = p.beginTime;
+    play.leave = p.leaveTime;
+    const SlotStay* stay = extras ? &extras->stays[slot] : nullptr;
+    if (stay && (stay->begin != 0 || stay->leave != 0)) {
+      play.begin = stay->begin;
+      play.leave = stay->leave != 0 ? stay->leave : game.endTime;
+    }
+    if (stay) play.serverScore = stay->serverScore;
+    // A disconnect line of a slot that nobody used names no player.
+    if (play.name.empty() && play.begin == 0 && !Counted(p)) continue;
+    if (play.begin != 0 && play.leave >= play.begin) play.seconds = play.leave - play.begin;
+    SlotWho& w = who.emplace_back();
+    w.name = play.name;
+    if (identity) w.identity = *identity;
+    w.from = play.begin != 0 ? play.begin : game.startTime;
+    w.to = std::max<std::uint32_t>(w.from, play.leave != 0 ? play.leave : game.endTime);
+    keptSlots.push_back(slot);
+  }
+  const SlotPersons persons = ChoosePersons(who);
+
+  std::array<std::optional<std::int64_t>, kLastSlot + 1> ids;
+  for (std::size_t k = 0; k < keptSlots.size(); ++k) {
+    const int slot = keptSlots[k];
+    const PlayerRecord& p = game.players[slot];
+    SlotPlay& play = plays[slot];
+    // The identity as chosen: a GUID that keys no one is not his.
+    SlotIdentity identity = who[k].identity;
+    if (!persons.keys[k].starts_with("guid:")) identity.guid = std::string_view();
+    const std::int64_t id =
+        PlayerId(persons.keys[k], StripColours(play.name), extras ? &identity : nullptr);
     ids[slot] = id;
+    play.id = id;
+    play.person = persons.persons[k];
+    play.kills = Sum(p.killsByMod, 1, kModCount);
+    play.deaths = Sum(p.deathsByMod, kFirstKillMod, kModCount);
+    play.suicides = Sum(p.suicidesByMod, 1, kModCount);
+    const std::string_view name = play.name;
     const std::int64_t sl = slot;
 
     Statement& gp = s.gamePlayer;
     gp.Bind("game_number", n).Bind("slot", sl).Bind("player_id", id).Bind("name", name);
     gp.Bind("team", static_cast<std::int64_t>(p.team)).Bind("model", p.model.view());
-    if (identity && identity->isBot && !identity->skill.view().empty()) {
-      gp.Bind("bot_skill", identity->skill.view());  // stored as a number by the column's affinity
+    if (extras && identity.isBot && !identity.skill.view().empty()) {
+      gp.Bind("bot_skill", identity.skill.view());  // stored as a number by the column's affinity
     } else {
       gp.BindNull("bot_skill");
     }
-    gp.Bind("begin_time", static_cast<std::int64_t>(p.beginTime))
-        .Bind("leave_time", static_cast<std::int64_t>(p.leaveTime));
+    gp.Bind("begin_time", static_cast<std::int64_t>(play.begin))
+        .Bind("leave_time", static_cast<std::int64_t>(play.leave));
+    gp.Bind("person", static_cast<std::int64_t>(play.person))
+        .Bind("seconds", play.seconds)
+        .Bind("server_score",
+              play.serverScore ? std::optional<std::int64_t>(*play.serverScore) : std::nullopt);
     gp.Bind("score", static_cast<std::int64_t>(p.score))
         .Bind("ping", static_cast<std::int64_t>(p.ping));
-    gp.Bind("kills", Sum(p.killsByMod, 1, kModCount));
-    gp.Bind("deaths", Sum(p.deathsByMod, kFirstKillMod, kModCount));
-    gp.Bind("suicides", Sum(p.suicidesByMod, 1, kModCount));
+    gp.Bind("kills", play.kills).Bind("deaths", play.deaths).Bind("suicides", play.suicides);
     gp.Bind("flag_takes", static_cast<std::int64_t>(p.flagTakes))
         .Bind("flag_captures", static_cast<std::int64_t>(p.flagCaptures));
     gp.Bind("flag_saves", static_cast<std::int64_t>(p.flagSaves))
@@ -443,6 +555,7 @@ void Store::AddGame(const GameRecord& game, std::uint32_t number, const GameExtr
     gp.Bind("medals", json.Close(']'));
     gp.Run();
   }
+  AddPersons(n, game, plays, keptSlots);
   if (!extras) return;
 
   for (const AccuracyRow& row : extras->accuracy) {

@@ -6,6 +6,7 @@
 // a crash.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -70,6 +71,20 @@ class Store {
   Statements& statements();
   std::int64_t ForeignRow(Statement& find, Statement& add, int tableRows, std::string_view name);
   std::int64_t PlayerId(std::string_view key, std::string_view name, const SlotIdentity* identity);
+
+  // A stored slot of the game being added: its whole name, its own stay
+  // and what the persons' rows sum.
+  struct SlotPlay {
+    std::string_view name;
+    std::uint16_t begin = 0, leave = 0;
+    std::optional<std::int64_t> seconds;
+    std::optional<std::int32_t> serverScore;
+    std::int64_t id = 0;
+    int person = 0;
+    std::int64_t kills = 0, deaths = 0, suicides = 0;
+  };
+  void AddPersons(std::int64_t number, const GameRecord& game,
+                  const std::array<SlotPlay, kLastSlot + 1>& plays, const std::vector<int>& slots);
 
   SqliteDb db_;
   std::unique_ptr<Transaction> transaction_;

@@ -164,7 +164,34 @@ CREATE TABLE chat (
 ) WITHOUT ROWID;
 )sql";
 
-constexpr const char* kSteps[] = {kVersion1, kVersion2, kVersion3, kVersion4};
+// Version 5: persons. A game's slots that one person held (he reconnected)
+// share his person number; game_persons sums his slots, one row per person
+// and game. Each slot's own stay: its time played in seconds (NULL when its
+// begin is unknown or comes after its leave) and the score that the server's
+// "score:" line gave it (NULL for none). Rows stored before have NULLs: a
+// reader takes each slot as a person of its own then.
+constexpr const char* kVersion5 = R"sql(
+ALTER TABLE game_players ADD COLUMN person INTEGER;
+ALTER TABLE game_players ADD COLUMN seconds INTEGER;
+ALTER TABLE game_players ADD COLUMN server_score INTEGER;
+CREATE TABLE game_persons (
+  game_number  INTEGER NOT NULL REFERENCES games(game_number) ON DELETE CASCADE,
+  person       INTEGER NOT NULL,
+  player_id    INTEGER NOT NULL REFERENCES players(player_id),
+  name         TEXT NOT NULL,
+  team         INTEGER NOT NULL,
+  slots        INTEGER NOT NULL,
+  seconds      INTEGER,
+  score        INTEGER NOT NULL,
+  server_score INTEGER,
+  kills        INTEGER NOT NULL,
+  deaths       INTEGER NOT NULL,
+  suicides     INTEGER NOT NULL,
+  PRIMARY KEY (game_number, person)
+) WITHOUT ROWID;
+)sql";
+
+constexpr const char* kSteps[] = {kVersion1, kVersion2, kVersion3, kVersion4, kVersion5};
 static_assert(std::size(kSteps) == kSchemaVersion);
 
 // The vocabulary of the counters: the program's tables, row for row.

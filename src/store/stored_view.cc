@@ -1,5 +1,6 @@
 #include "store/stored_view.h"
 
+#include <algorithm>
 #include <array>
 #include <map>
 #include <string>
@@ -71,6 +72,80 @@ void AddForeign(const StoredGame& stored, const std::vector<bool>& deaths, GameV
   site::SetTeamScoresOfPlayers(view);
 }
 
+// One line per person: the slots that one person held (he reconnected) are
+// summed into the line of the slot he played longest in, which names him;
+// his team is the one he played longest in. `mainSlot` maps each slot to
+// that line's slot.
+void MergePersons(const StoredGame& stored, GameView& view,
+                  std::array<int, kLastSlot + 1>& mainSlot) {
+  for (int slot = kFirstSlot; slot <= kLastSlot; ++slot)
+    mainSlot[static_cast<std::size_t>(slot)] = slot;
+  const std::size_t n = view.players.size();
+  auto person = [&](std::size_t i) {
+    const auto slot = static_cast<std::size_t>(view.players[i].slot);
+    // A slot stored before persons is a person of its own.
+    return stored.persons[slot] != 0 ? stored.persons[slot] : -1 - view.players[i].slot;
+  };
+  std::vector<int> group(n, -1);  // index of the line each player goes to
+  std::vector<GamePlayer> merged;
+  std::vector<std::array<int, 4>> teamSeconds;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (group[i] >= 0) continue;
+    // The slot he played longest in; the later one on a tie.
+    std::size_t main = i;
+    for (std::size_t j = i; j < n; ++j) {
+      if (person(j) != person(i)) continue;
+      group[j] = static_cast<int>(merged.size());
+      if (view.players[j].seconds >= view.players[main].seconds) main = j;
+    }
+    merged.push_back(view.players[main]);
+    GamePlayer& m = merged.back();
+    std::array<int, 4> byTeam{};
+    for (std::size_t j = i; j < n; ++j) {
+      if (group[j] != group[i]) continue;
+      const GamePlayer& p = view.players[j];
+      mainSlot[static_cast<std::size_t>(p.slot)] = m.slot;
+      const int team = p.spectator ? 3 : p.team;
+      if (p.timeKnown) byTeam[static_cast<std::size_t>(team)] += p.seconds;
+      if (j == main) continue;
+      m.bot = m.bot || p.bot;
+      m.score += p.score;
+      m.frags += p.frags;
+      m.deaths += p.deaths;
+      m.suicides += p.suicides;
+      if (p.timeKnown) m.seconds += p.seconds;
+      m.timeKnown = m.timeKnown || p.timeKnown;
+      m.flagTakes += p.flagTakes;
+      m.flagCaptures += p.flagCaptures;
+      m.flagSaves += p.flagSaves;
+      m.flagLosses += p.flagLosses;
+      for (std::size_t k = 0; k < m.medals.size(); ++k)
+        m.medals[k] = std::max(m.medals[k], p.medals[k]);
+      for (const site::WeaponCount& w : p.weapons) site::AddWeapon(m.weapons, w);
+      if (p.serverScore && (!m.serverScore || *p.serverScore > *m.serverScore))
+        m.serverScore = p.serverScore;
+    }
+    int team = m.spectator ? 3 : m.team;
+    for (std::size_t t = 0; t < byTeam.size(); ++t) {
+      if (byTeam[t] > byTeam[static_cast<std::size_t>(team)]) team = static_cast<int>(t);
+    }
+    m.spectator = team == 3;
+    m.team = team == 3 ? 0 : team;
+  }
+  if (merged.size() == n) return;
+
+  std::vector<std::vector<int>> kills(merged.size(), std::vector<int>(merged.size(), 0));
+  for (std::size_t i = 0; i < view.kills.size() && i < n; ++i) {
+    for (std::size_t j = 0; j < view.kills[i].size() && j < n; ++j) {
+      const auto a = static_cast<std::size_t>(group[i]), b = static_cast<std::size_t>(group[j]);
+      if (a != b) kills[a][b] += view.kills[i][j];
+    }
+  }
+  view.players = std::move(merged);
+  view.kills = std::move(kills);
+  view.summary.players = static_cast<int>(view.players.size());
+}
+
 }  // namespace
 
 GameView ViewOfStoredGame(const StoredGame& stored) {
@@ -80,6 +155,9 @@ GameView ViewOfStoredGame(const StoredGame& stored) {
     if (!stored.names[slot].empty()) p.name = stored.names[slot];
     p.key.id = stored.playerIds[slot];
     p.bot = stored.bots[slot];
+    p.timeKnown = stored.seconds[slot].has_value();
+    p.seconds = stored.seconds[slot].value_or(0);
+    p.serverScore = stored.serverScores[slot];
   }
   // Which foreign means end a life (a team switch does not).
   std::vector<bool> deaths;
@@ -94,6 +172,8 @@ GameView ViewOfStoredGame(const StoredGame& stored) {
     view.summary.redScore = *stored.redScore;
     view.summary.blueScore = *stored.blueScore;
   }
+  std::array<int, kLastSlot + 1> mainSlot;
+  MergePersons(stored, view, mainSlot);
   site::SetWinner(view);
 
   // Frags over time: +1 for a kill of another player, -1 for a suicide or a
@@ -114,6 +194,8 @@ GameView ViewOfStoredGame(const StoredGame& stored) {
       change = -1;
     }
     if (slot < 0 || !stored.record.players[slot].inUse) continue;
+    // A person's slots are one line.
+    slot = mainSlot[static_cast<std::size_t>(slot)];
     const int now = frags[slot] += change;
     const double minute = kill.time >= start ? (kill.time - start) / 60.0 : 0.0;
     view.scoreSteps.push_back({slot, minute, now});

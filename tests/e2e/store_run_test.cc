@@ -43,10 +43,12 @@ fs::path GoldenRuns() {
 }
 
 // The player rows of every game's summary page: game number -> "slot|frags|
-// kills|deaths|suicides" in page order (sorted here).
+// kills|deaths|suicides" in page order (sorted here). A row without a name or
+// a count is a slot that only a disconnect line named: the store keeps no
+// player for it.
 std::map<int, std::vector<std::string>> PageTotals(const fs::path& logs) {
   static const std::regex kRow(
-      R"re(<a href="([0-9]+)D\.HTM" class="b">.*?</a></td><td class=w>(-?[0-9]+)</td><td class=w>(-?[0-9]+)</td><td class=w>(-?[0-9]+)</td><td class=w>(-?[0-9]+)</td>)re");
+      R"re(<a href="([0-9]+)D\.HTM" class="b">(.*?)</a></td><td class=w>(-?[0-9]+)</td><td class=w>(-?[0-9]+)</td><td class=w>(-?[0-9]+)</td><td class=w>(-?[0-9]+)</td>)re");
   std::map<int, std::vector<std::string>> games;
   if (!fs::exists(logs)) return games;
   for (const auto& entry : fs::directory_iterator(logs)) {
@@ -56,8 +58,10 @@ std::map<int, std::vector<std::string>> PageTotals(const fs::path& logs) {
     std::string page = ReadHostFile(entry.path() / "GLOBALS.HTM");
     std::vector<std::string>& rows = games[number];
     for (std::sregex_iterator it(page.begin(), page.end(), kRow), end; it != end; ++it) {
-      rows.push_back((*it)[1].str() + "|" + (*it)[2].str() + "|" + (*it)[3].str() + "|" +
-                     (*it)[4].str() + "|" + (*it)[5].str());
+      const std::string counts =
+          (*it)[3].str() + "|" + (*it)[4].str() + "|" + (*it)[5].str() + "|" + (*it)[6].str();
+      if ((*it)[2].str().empty() && counts == "0|0|0|0") continue;
+      rows.push_back((*it)[1].str() + "|" + counts);
     }
     std::sort(rows.begin(), rows.end());
   }
