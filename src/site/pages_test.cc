@@ -125,6 +125,24 @@ TEST(SitePagesTest, ScoreboardIsSortedAndTheWinnerMarked) {
   EXPECT_TRUE(Has(page, "<span class=\"badge\">bot</span>"));
 }
 
+TEST(SitePagesTest, AnUnknownTimeReadsNotAvailableAndATournamentMarksTheServersWinner) {
+  GameView g = FreeForAll();
+  g.players[3].timeKnown = false;
+  g.players[3].seconds = 0;
+  const std::string page = BuildGamePage(g);
+  EXPECT_TRUE(Has(page, "<td class=\"n\">n/a</td>"));
+  EXPECT_TRUE(Has(BuildGamePlayerPage(g, 3), "<li>Time<b>n/a</b>"));
+  EXPECT_TRUE(Has(BuildGamePlayerPage(g, 0), "<li>Time<b>10:00</b>"));
+
+  // The server scored Bob higher than Ann, whose score is best.
+  g.tournament = true;
+  g.players[0].serverScore = 5;
+  g.players[1].serverScore = 4;
+  const std::string tourney = BuildGamePage(g);
+  EXPECT_TRUE(Has(tourney, "<tr class=\"win\"><td class=\"n\">2</td><td><a href=\"0D.HTM\">"));
+  EXPECT_FALSE(Has(tourney, "<tr class=\"win\"><td class=\"n\">1</td>"));
+}
+
 TEST(SitePagesTest, GamePageSections) {
   const std::string page = BuildGamePage(FreeForAll());
   EXPECT_TRUE(Has(page, "<h1>Game 7: q3dm17</h1>"));

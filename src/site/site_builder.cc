@@ -134,7 +134,12 @@ struct SiteBuilder::Player {
 
 std::vector<RatedSide> SidesOfGame(const GameView& game, bool rankBots) {
   std::vector<RatedSide> sides;
-  auto counts = [&](const GamePlayer& p) { return (rankBots || !p.bot) && TookPart(p); };
+  // A player is rated once a game, even where two persons share his key (two
+  // bots of one name): the first of them counts.
+  std::set<std::int64_t> seen;
+  auto counts = [&](const GamePlayer& p) {
+    return (rankBots || !p.bot) && TookPart(p) && seen.insert(p.key.id).second;
+  };
   if (game.teamGame && !game.tournament) {
     RatedSide red, blue;
     for (const GamePlayer& p : game.players) {
@@ -156,7 +161,7 @@ std::vector<RatedSide> SidesOfGame(const GameView& game, bool rankBots) {
     if (duel.first < 0 || duel.second < 0) return {};
     const GamePlayer& a = game.players[static_cast<std::size_t>(duel.first)];
     const GamePlayer& b = game.players[static_cast<std::size_t>(duel.second)];
-    if (!counts(a) || !counts(b)) return {};
+    if (!counts(a) || !counts(b)) return {};  // both tested: each takes his key
     sides.push_back({{a.key}, duel.winner == duel.second ? 2 : 1});
     sides.push_back({{b.key}, duel.winner == duel.first ? 2 : 1});
     return sides;
@@ -313,6 +318,9 @@ void SiteBuilder::AddGame(const GameView& game) {
 
   // The totals of each player.
   std::vector<Player*> byIndex;
+  // Two persons of one key (two bots of one name) are one game and at most
+  // one win of that player.
+  std::set<std::int64_t> inGame, wonGame;
   for (std::size_t i = 0; i < game.players.size(); ++i) {
     const GamePlayer& p = game.players[i];
     Player& pl = Load(p);
@@ -324,8 +332,9 @@ void SiteBuilder::AddGame(const GameView& game) {
     }
     s.name = p.name;
     s.bot = s.bot || p.bot;
-    ++s.games;
-    s.wins += won[i];
+    const bool once = inGame.insert(p.key.id).second;
+    s.games += once;
+    s.wins += won[i] && wonGame.insert(p.key.id).second;
     s.frags += p.frags;
     s.deaths += p.deaths;
     s.suicides += p.suicides;
@@ -342,6 +351,7 @@ void SiteBuilder::AddGame(const GameView& game) {
     entry.frags = p.frags;
     entry.deaths = p.deaths;
     entry.won = won[i];
+    if (!once) continue;
     pl.lastGames.push_back(std::move(entry));
     if (pl.lastGames.size() > options_.lastGames) pl.lastGames.pop_front();
   }

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
 
 #include "site/page_frame.h"
+#include "site/pages.h"
 #include "site/record_view.h"
 #include "site/site_cache.h"
 
@@ -291,6 +293,75 @@ TEST(SiteBuilderTest, SidesOfGame) {
   alone.teamGame = true;
   EXPECT_TRUE(SidesOfGame(alone, false).empty());  // no blue team
   EXPECT_TRUE(SidesOfGame(Game(4, {Player(1, "A", 3)}), false).empty());
+}
+
+TEST(SiteBuilderTest, ATournamentIsThePairTheServerScored) {
+  struct Case {
+    const char* what;
+    std::vector<GamePlayer> players;
+    std::vector<std::pair<std::int64_t, int>> sides;  // key, rank
+    std::string winner;
+  };
+  auto scored = [](GamePlayer p, int serverScore) {
+    p.serverScore = serverScore;
+    return p;
+  };
+  auto queued = [](GamePlayer p, int seconds) {
+    p.spectator = true;
+    p.seconds = seconds;
+    return p;
+  };
+  auto stayed = [](GamePlayer p, int seconds) {
+    p.seconds = seconds;
+    return p;
+  };
+  const Case cases[] = {
+      {"the server's scores win over frags, and a queued spectator with more is no player",
+       {scored(Player(1, "A", 9), 2), scored(Player(2, "B", 1), 5),
+        queued(Player(3, "C", 20), 900)},
+       {{1, 2}, {2, 1}},
+       "B"},
+      {"a tie of the server's scores names no winner",
+       {scored(Player(1, "A", 9), 3), scored(Player(2, "B", 1), 3)},
+       {{1, 1}, {2, 1}},
+       ""},
+      {"without scores: the two who played longest, by score",
+       {stayed(Player(1, "A", 9), 10), stayed(Player(2, "B", 1), 300),
+        stayed(Player(3, "C", 4), 200), queued(Player(4, "D", 0), 600)},
+       {{2, 2}, {3, 1}},
+       "C"},
+  };
+  for (const Case& c : cases) {
+    GameView game = Game(1, c.players);
+    game.tournament = true;
+    std::vector<std::pair<std::int64_t, int>> sides;
+    for (const RatedSide& side : SidesOfGame(game, false)) {
+      ASSERT_EQ(side.members.size(), 1u) << c.what;
+      sides.emplace_back(side.members[0].id, side.rank);
+    }
+    std::sort(sides.begin(), sides.end());
+    EXPECT_EQ(sides, c.sides) << c.what;
+    SetWinner(game);
+    EXPECT_EQ(game.summary.winner, c.winner) << c.what;
+  }
+}
+
+TEST(SiteBuilderTest, TwoPersonsOfOneKeyAreOneGameAndOneCompetitor) {
+  // Two bots of one name: two lines of the game, one player of the site.
+  GameView game = Game(1, {Player(1, "A", 5), Player(2, "Crash", 3), Player(2, "Crash", 1)});
+  game.players[2].slot = 3;
+  const std::vector<RatedSide> sides = SidesOfGame(game, false);
+  ASSERT_EQ(sides.size(), 2u);
+  EXPECT_EQ(sides[1].members[0].id, 2);
+  MemoryWriter out;
+  SiteOptions options;
+  options.minimumGames = 1;
+  SiteBuilder site(out, options);
+  site.AddGame(game);
+  site.Finish();
+  const std::string career = out.files[CareerPath({2})];
+  EXPECT_TRUE(Has(career, "<li>Games<b>1</b>")) << career;
+  EXPECT_TRUE(Has(career, "<li>Frags<b>4</b>")) << career;
 }
 
 TEST(SiteBuilderTest, CareerRivalsAndLastGames) {

@@ -34,14 +34,24 @@ SlotPersons ChoosePersons(std::span<const SlotWho> slots) {
   SlotPersons out;
   out.keys.reserve(n);
   out.persons.reserve(n);
+  auto overlap = [&](std::size_t a, std::size_t b) {
+    return slots[a].from < slots[b].to && slots[b].from < slots[a].to;
+  };
   int persons = 0;
   for (std::size_t a = 0; a < n; ++a) {
     SlotIdentity identity = slots[a].identity;
     if (shared[a]) identity.guid = std::string_view();
     out.keys.push_back(IdentityKey(slots[a].name, identity));
+    // The person of an earlier slot of the same key, unless that person
+    // held another slot at the same time (two bots of one name).
     int person = 0;
     for (std::size_t b = 0; b < a && person == 0; ++b) {
-      if (out.keys[b] == out.keys[a]) person = out.persons[b];
+      if (out.keys[b] != out.keys[a]) continue;
+      bool apart = true;
+      for (std::size_t c = 0; c < a && apart; ++c) {
+        if (out.persons[c] == out.persons[b] && overlap(a, c)) apart = false;
+      }
+      if (apart) person = out.persons[b];
     }
     out.persons.push_back(person != 0 ? person : ++persons);
   }

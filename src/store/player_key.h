@@ -30,9 +30,11 @@ struct SlotWho {
 
 // The key of each slot's player (IdentityKey of its name and identity) and
 // its person: slots of one key are one person of the game, numbered from 1
-// in slot order. The GUID is the identity when the log gives one, unless two
-// slots held it at the same time (copies of one installation): those are
-// keyed by their names. This is the one place where an identity is chosen.
+// in slot order, as long as none of them was held at the same time as
+// another (two bots of one name are two persons of one key). The GUID is the
+// identity when the log gives one, unless two slots held it at the same time
+// (copies of one installation): those are keyed by their names. This is the
+// one place where an identity is chosen.
 struct SlotPersons {
   std::vector<std::string> keys;
   std::vector<int> persons;
