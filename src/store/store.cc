@@ -325,13 +325,14 @@ void Store::AddPersons(std::int64_t number, const GameRecord& game,
   for (std::size_t first = 0; first < slots.size(); ++first) {
     if (done[first]) continue;
     const int person = plays[slots[first]].person;
-    // His slots: the last one held names him; his team is the one he
-    // played longest in (the last slot's on a tie).
+    // His slots: the one he played longest in names him (the later one on
+    // a tie), as on the game page; his team is the one he played longest in
+    // (that slot's on a tie).
     std::array<std::int64_t, 4> byTeam{};
     std::optional<std::int64_t> seconds, serverScore;
     std::int64_t score = 0, kills = 0, deaths = 0, suicides = 0, count = 0;
-    int last = slots[first];
-    std::uint32_t lastTo = 0;
+    int main = slots[first];
+    std::int64_t longest = -1;
     for (std::size_t k = first; k < slots.size(); ++k) {
       const SlotPlay& play = plays[slots[k]];
       if (play.person != person) continue;
@@ -348,19 +349,18 @@ void Store::AddPersons(std::int64_t number, const GameRecord& game,
       }
       if (play.serverScore)
         serverScore = std::max<std::int64_t>(serverScore.value_or(INT32_MIN), *play.serverScore);
-      const std::uint32_t to = play.leave != 0 ? play.leave : game.endTime;
-      if (to >= lastTo) {
-        lastTo = to;
-        last = slots[k];
+      if (play.seconds.value_or(0) >= longest) {
+        longest = play.seconds.value_or(0);
+        main = slots[k];
       }
     }
-    std::int64_t team = game.players[last].team;
+    std::int64_t team = game.players[main].team;
     for (std::size_t t = 0; t < byTeam.size(); ++t) {
       if (byTeam[t] > (team < 4 ? byTeam[static_cast<std::size_t>(team)] : 0))
         team = static_cast<std::int64_t>(t);
     }
     row.Bind("game_number", number).Bind("person", static_cast<std::int64_t>(person));
-    row.Bind("player_id", plays[last].id).Bind("name", plays[last].name).Bind("team", team);
+    row.Bind("player_id", plays[main].id).Bind("name", plays[main].name).Bind("team", team);
     row.Bind("slots", count).Bind("seconds", seconds).Bind("score", score);
     row.Bind("server_score", serverScore).Bind("kills", kills).Bind("deaths", deaths);
     row.Bind("suicides", suicides).Run();
