@@ -26,7 +26,7 @@ skip() {
   exit 0
 }
 
-command -v node >/dev/null 2>&1 && command -v npm >/dev/null 2>&1 || skip "node or npm is missing"
+{ command -v node && command -v npm; } >/dev/null 2>&1 || skip "node or npm is missing"
 command -v sqlite3 >/dev/null 2>&1 || skip "the sqlite3 program is missing"
 npm_dir=$(mktemp -d)
 trap 'rm -rf "$npm_dir"' EXIT
