@@ -21,6 +21,7 @@
 #include "report/summary_page.h"
 #include "run/file_seal.h"
 #include "site/file_site_writer.h"
+#include "site/pages.h"
 #include "site/record_view.h"
 #include "site/site_builder.h"
 #include "store/game_reader.h"
@@ -398,6 +399,11 @@ void BuildInto(RunContext& ctx, const site::SiteOptions& options, site::SiteCach
     any = true;
   }
   builder.Finish();
+  // A player merged away by an alias has no career of his own: the page he
+  // had goes. (A change of the merges makes a fresh build.)
+  if (fresh) {
+    for (std::int64_t id : store::MergedPlayers(store)) writer.Remove(site::CareerPath({id}));
+  }
   // The cache is committed once every page is written.
   writer.Finish();
   for (const auto& [map, shot] : source.shots()) shots[map] = shot;
