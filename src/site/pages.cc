@@ -222,11 +222,12 @@ std::string BuildIndexPageOfRows(std::string_view rows, const IndexPaging& pagin
   if (practiceGames > 0) {
     practice = "<p class=\"muted\">" + Num(static_cast<long long>(practiceGames)) +
                (practiceGames == 1 ? " practice game" : " practice games") +
-               " (too few players, or no kill) left out.</p>\n";
+               " (too few human players, or no kill) left out.</p>\n";
   }
   if (paging.games == 0) {
     out += practice;
-    return EmptyPage(out, "No game has been played yet.");
+    return EmptyPage(out, practiceGames > 0 ? "Only practice games have been played yet."
+                                            : "No game has been played yet.");
   }
   out += "<p class=\"muted\">" + Num(static_cast<long long>(paging.games)) +
          " games, newest first.</p>\n";
