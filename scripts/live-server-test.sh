@@ -142,7 +142,11 @@ log=$home/baseoa/games.log
 follow=$work/follow
 one=$work/one
 down=$work/zrp.down
-epoch=$(date +%s)
+# Every run's clock a day behind the log: the clock dates no game then (it
+# dates only those of a log written within minutes of it), so that the
+# followed folder, which reads each game's end at once, and the one run
+# over the whole log, which reads most of them long after, agree.
+epoch=$(($(date +%s) - 86400))
 started=$EPOCHREALTIME
 server_pid=
 watch_pid=

@@ -37,8 +37,8 @@ LocalTime SystemClock::Now() {
   if (!SourceDateEpoch(&when)) when = std::time(nullptr);
   std::tm parts{};
   if (!ToLocalTime(when, &parts)) return LocalTime{};
-  return LocalTime{parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, parts.tm_hour,
-                   parts.tm_min};
+  return LocalTime{parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday,
+                   parts.tm_hour,        parts.tm_min,     static_cast<long long>(when)};
 }
 
 }  // namespace zrp

@@ -9,6 +9,9 @@ struct LocalTime {
   int day = 1;    // 1..31
   int hour = 0;
   int minute = 0;
+  // The same instant in seconds since 1970 (UTC), 0 where the clock does not
+  // tell it (a fixed clock of a test).
+  long long epochSeconds = 0;
 };
 
 class Clock {

@@ -29,6 +29,7 @@ enum class Key {
   kRankMinGames,
   kRankBots,
   kRotatedLogDir,
+  kMinHumans,
 };
 
 struct KeyEntry {
@@ -55,6 +56,7 @@ constexpr KeyEntry kKeys[] = {
     {Key::kRankMinGames, "RANKMINGAMES=", "RankMinGames"},
     {Key::kRankBots, "RANKBOTS=", "RankBots"},
     {Key::kRotatedLogDir, "ROTATEDLOGDIR=", "RotatedLogDir"},
+    {Key::kMinHumans, "MINHUMANS=", "MinHumans"},
 };
 
 struct DialectName {
@@ -151,6 +153,14 @@ void Interpret(RunContext& ctx, std::string_view line, std::size_t length, unsig
         throw RunStop::ConfigError("Values 0 to 65535 allowed!", number);
       }
       s.rankMinGames = games;
+      break;
+    }
+    case Key::kMinHumans: {
+      std::int32_t humans = 0;
+      if (!ToInt(value, &humans) || humans < 0 || humans > 64) {
+        throw RunStop::ConfigError("Values 0 to 64 allowed!", number);
+      }
+      s.minHumans = humans;
       break;
     }
     case Key::kLogFile:

@@ -227,6 +227,14 @@ TEST_F(ConfigTest, SiteStyleAndRankings) {
        {"RANKMINGAMES=-1\n", "RANKMINGAMES=65536\n", "RANKMINGAMES=ten\n", "RANKMINGAMES=\n"}) {
     EXPECT_EQ(Error(bad), "Config error, line 1:\nValues 0 to 65535 allowed!\n") << bad;
   }
+  EXPECT_EQ(settings().minHumans, 2);
+  EXPECT_EQ(Read("MINHUMANS=0\n"), "MinHumans=0\n");
+  EXPECT_EQ(settings().minHumans, 0);
+  EXPECT_EQ(Read("MINHUMANS=64\n"), "MinHumans=64\n");
+  EXPECT_EQ(settings().minHumans, 64);
+  for (const char* bad : {"MINHUMANS=-1\n", "MINHUMANS=65\n", "MINHUMANS=two\n", "MINHUMANS=\n"}) {
+    EXPECT_EQ(Error(bad), "Config error, line 1:\nValues 0 to 64 allowed!\n") << bad;
+  }
 }
 
 TEST_F(ConfigTest, The65536thLineOverflows) {

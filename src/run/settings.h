@@ -46,6 +46,9 @@ struct Settings : PageSettings {
   // whether bots are rated and listed.
   std::int32_t rankMinGames = 10;
   bool rankBots = false;
+  // The human players a game needs to count on the modern site (fewer, or
+  // no kill, make a practice game); 0 counts every game.
+  std::int32_t minHumans = 2;
 };
 
 }  // namespace zrp

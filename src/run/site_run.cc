@@ -21,6 +21,7 @@
 #include "report/summary_page.h"
 #include "run/file_seal.h"
 #include "site/file_site_writer.h"
+#include "site/pages.h"
 #include "site/record_view.h"
 #include "site/site_builder.h"
 #include "store/game_reader.h"
@@ -324,7 +325,8 @@ std::string SiteKey(const RunContext& ctx, const site::SiteOptions& options, sto
   key.Add(std::to_string(options.gamesPerPage) + " " + std::to_string(options.playersPerPage) +
           " " + std::to_string(options.minimumGames) + " " +
           (options.rankBots ? "bots" : "no bots") + " " + std::to_string(options.lastGames) + " " +
-          std::to_string(options.ratingPoints) + " " + std::to_string(options.trendGames));
+          std::to_string(options.ratingPoints) + " " + std::to_string(options.trendGames) +
+          " humans " + std::to_string(options.minHumans));
   key.Add(store::PlayerMerges(store));
   return std::to_string(key.value());
 }
@@ -382,7 +384,10 @@ void BuildInto(RunContext& ctx, const site::SiteOptions& options, site::SiteCach
     StoredGamesByNumber some(store, remake);
     GameFolders folders(ctx, some, writer, logs);
     site::GameView view;
-    while (folders.Next(view)) site::WriteGamePages(writer, view);
+    while (folders.Next(view)) {
+      site::MarkPracticeGame(view, options.minHumans);
+      site::WriteGamePages(writer, view);
+    }
     for (const auto& [map, shot] : folders.shots()) shots[map] = shot;
   }
   StoreGameSource games(store, last, first);
@@ -394,6 +399,11 @@ void BuildInto(RunContext& ctx, const site::SiteOptions& options, site::SiteCach
     any = true;
   }
   builder.Finish();
+  // A player merged away by an alias has no career of his own: the page he
+  // had goes. (A change of the merges makes a fresh build.)
+  if (fresh) {
+    for (std::int64_t id : store::MergedPlayers(store)) writer.Remove(site::CareerPath({id}));
+  }
   // The cache is committed once every page is written.
   writer.Finish();
   for (const auto& [map, shot] : source.shots()) shots[map] = shot;
@@ -410,6 +420,7 @@ void BuildModernSite(RunContext& ctx) {
   site::SiteOptions options;
   options.minimumGames = ctx.settings.rankMinGames;
   options.rankBots = ctx.settings.rankBots;
+  options.minHumans = ctx.settings.minHumans;
   store::Store& store = ctx.store->store();
   // Games of this run that the games database did not count (a log that
   // could not be moved away) are not the site's: they are rolled back.

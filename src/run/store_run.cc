@@ -152,6 +152,16 @@ void OpenStore(RunContext& ctx) {
       identity = log->Identity();
       log->Close();
     }
+    // The clock dates games only of a live log: followed, and written to
+    // within minutes of the clock (a clock that cannot tell dates none).
+    const long long now = ctx.clock.Now().epochSeconds;
+    FileStamp stamp;
+    if (ctx.settings.followLog && now != 0 &&
+        ctx.fs.Stat(ctx.settings.logFile.view(), &stamp) == 0) {
+      const long long written = stamp.mtimeNs / 1000000000;
+      const long long window = store::StoreSink::kClockDateMinutes * 60LL;
+      sink->SetLiveClock(written <= now + 60 && now - written <= window);
+    }
     sink->SetLog(
         store.AddLog(ctx.settings.logFile.view(), size, ClockText(ctx.clock.Now()), identity));
   }

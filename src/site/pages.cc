@@ -111,7 +111,7 @@ int Ranking(const GameView& game, const GamePlayer& p) {
 
 // The sides that won: a team (1, 2), or 0 with the best players marked.
 int WinningTeam(const GameView& game) {
-  if (!game.teamGame) return 0;
+  if (!game.teamGame || game.practice) return 0;
   if (game.summary.redScore > game.summary.blueScore) return 1;
   if (game.summary.blueScore > game.summary.redScore) return 2;
   return 0;
@@ -208,8 +208,8 @@ std::string BuildIndexPage(std::span<const GameSummary> games, const IndexPaging
   return BuildIndexPageOfRows(rows, paging, page);
 }
 
-std::string BuildIndexPageOfRows(std::string_view rows, const IndexPaging& paging,
-                                 std::size_t page) {
+std::string BuildIndexPageOfRows(std::string_view rows, const IndexPaging& paging, std::size_t page,
+                                 std::int64_t practiceGames) {
   std::string out;
   out.reserve(rows.size() + 4096);
   PageHead head{page <= 1 ? "Games" : "Games, page " + Num(static_cast<long long>(page)),
@@ -218,11 +218,21 @@ std::string BuildIndexPageOfRows(std::string_view rows, const IndexPaging& pagin
                 {}};
   BeginPage(out, head);
   out += "<h1>Games</h1>\n";
+  // The practice games left out, said where the list would be.
+  std::string practice;
+  if (practiceGames > 0) {
+    practice = "<p class=\"muted\">" + Num(static_cast<long long>(practiceGames)) +
+               (practiceGames == 1 ? " practice game" : " practice games") +
+               " (too few human players, or no kill) left out.</p>\n";
+  }
   if (paging.games == 0) {
-    return EmptyPage(out, "No game has been played yet.");
+    out += practice;
+    return EmptyPage(out, practiceGames > 0 ? "Only practice games have been played yet."
+                                            : "No game has been played yet.");
   }
   out += "<p class=\"muted\">" + Num(static_cast<long long>(paging.games)) +
          " games, newest first.</p>\n";
+  out += practice;
   AppendPager(out, paging, page);
   BeginScrollBox(out, "Games");
   TableHead(out, {"#Game", "Date", "Server", "Map", "Type", "#Length", "#Players", "Winner"});
@@ -305,6 +315,7 @@ void AppendScoreboard(std::string& out, const GameView& game, const std::vector<
       place = static_cast<int>(n) + 1;
     }
     const bool won = game.teamGame     ? p.team == winningTeam && winningTeam != 0
+                     : game.practice   ? false
                      : game.tournament ? static_cast<int>(order[n]) == duel.winner
                                        : Ranking(game, p) == best && place == 1;
     out += won ? "<tr class=\"win\">" : "<tr>";
@@ -473,6 +484,11 @@ std::string BuildGamePage(const GameView& game) {
   Crumbs(head, s, true);
   BeginPage(out, head);
   AppendGameHead(out, s);
+  if (game.practice) {
+    out +=
+        "<p class=\"muted\">A practice game: it names no winner, is not rated and counts in "
+        "no career or total.</p>\n";
+  }
   const std::vector<std::size_t> order = ScoreboardOrder(game);
   const int winningTeam = WinningTeam(game);
   AppendTeams(out, game, winningTeam);
@@ -497,7 +513,10 @@ std::string BuildGamePlayerPage(const GameView& game, std::size_t index) {
   BeginPage(out, head);
   out += "<h1>";
   AppendColoured(out, p.name);
-  out += "</h1>\n<p><a href=\"../" + CareerPath(p.key) + "\">Career of this player</a></p>\n";
+  out += "</h1>\n";
+  if (!game.practice) {
+    out += "<p><a href=\"../" + CareerPath(p.key) + "\">Career of this player</a></p>\n";
+  }
   out += "<ul class=\"cards\">";
   if (game.hasScores) out += "<li>Score<b>" + Num(p.score) + "</b></li>";
   out += "<li>Frags<b>" + Num(p.frags) + "</b></li><li>Deaths<b>" + Num(p.deaths) +

@@ -20,8 +20,10 @@ std::string BuildIndexPage(std::span<const GameSummary> games, const IndexPaging
                            std::size_t page);
 // The same page made of its rows, each as AppendIndexRow made it: a game's
 // row is made once and kept, and a page is its rows put together.
-std::string BuildIndexPageOfRows(std::string_view rows, const IndexPaging& paging,
-                                 std::size_t page);
+// `practiceGames`: the practice games left out of the index, said on every
+// page when there are any.
+std::string BuildIndexPageOfRows(std::string_view rows, const IndexPaging& paging, std::size_t page,
+                                 std::int64_t practiceGames = 0);
 void AppendIndexRow(std::string& out, const GameSummary& game);
 // The game's GLOBALS.HTM.
 std::string BuildGamePage(const GameView& game);

@@ -179,6 +179,29 @@ std::vector<RatedSide> SidesOfGame(const GameView& game, bool rankBots) {
   return sides;
 }
 
+bool IsPracticeGame(const GameView& game, int minHumans) {
+  if (minHumans <= 0) return false;
+  // The humans are persons: a player in two slots (he came back) is one.
+  std::vector<std::int64_t> humans;
+  for (const GamePlayer& p : game.players) {
+    if (!p.bot && TookPart(p) && std::find(humans.begin(), humans.end(), p.key.id) == humans.end())
+      humans.push_back(p.key.id);
+  }
+  if (humans.size() < static_cast<std::size_t>(minHumans)) return true;
+  for (std::size_t i = 0; i < game.kills.size(); ++i) {
+    for (std::size_t j = 0; j < game.kills[i].size(); ++j) {
+      if (i != j && game.kills[i][j] > 0) return false;
+    }
+  }
+  return true;
+}
+
+bool MarkPracticeGame(GameView& game, int minHumans) {
+  game.practice = IsPracticeGame(game, minHumans);
+  if (game.practice) game.summary.winner.clear();
+  return game.practice;
+}
+
 void WriteGamePages(SiteWriter& out, const GameView& game) {
   out.Write(game.summary.dir + "/GLOBALS.HTM", BuildGamePage(game));
   for (std::size_t i = 0; i < game.players.size(); ++i) {
@@ -283,6 +306,20 @@ void SiteBuilder::SaveAll() {
 }
 
 void SiteBuilder::AddGame(const GameView& game) {
+  if (IsPracticeGame(game, options_.minHumans)) {
+    // Its pages only, without a winner (a copy: such games are few), and
+    // its summary without a row of the index, so that its pages can be
+    // made again.
+    GameView shown = game;
+    MarkPracticeGame(shown, options_.minHumans);
+    WriteGamePages(out_, shown);
+    Encoder row;
+    row.Text({});
+    Put(row, shown.summary);
+    cache_.PutGame(shown.summary.number, row.bytes());
+    totals_.AddPractice();
+    return;
+  }
   WriteGamePages(out_, game);
   // The working set stays bounded: between games, when it is full or has
   // gathered the kills of many games, it goes to the cache.
@@ -449,16 +486,19 @@ void SiteBuilder::Finish() {
   std::size_t page = 1, onPage = 0;
   cache_.ForEachGame([&](std::int64_t, std::string_view bytes) {
     Decoder d(bytes);
-    rows += d.View();
+    const std::string_view row = d.View();
+    if (row.empty()) return;  // a practice game
+    rows += row;
     if (++onPage == paging.Count(page)) {
-      out_.Write(IndexPageName(page), BuildIndexPageOfRows(rows, paging, page));
+      out_.Write(IndexPageName(page),
+                 BuildIndexPageOfRows(rows, paging, page, totals_.practiceGames()));
       rows.clear();
       onPage = 0;
       ++page;
     }
   });
   if (totals_.games() == 0) {
-    out_.Write(IndexPageName(1), BuildIndexPageOfRows({}, paging, 1));
+    out_.Write(IndexPageName(1), BuildIndexPageOfRows({}, paging, 1, totals_.practiceGames()));
   }
   RemovePagesFrom(IndexPageName, paging.Pages() + 1);
 

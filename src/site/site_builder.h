@@ -53,7 +53,21 @@ struct SiteOptions {
   std::size_t lastGames = 20;        // per career page
   std::size_t ratingPoints = 500;    // the most recent steps of a career's chart
   std::size_t trendGames = 10;       // the trend: change over this many games
+  // Games of fewer human players than this, or with no kill, are practice
+  // games (IsPracticeGame); 0: no game is. The run sets it from MINHUMANS.
+  int minHumans = 0;
 };
+
+// Whether `game` is a practice game under `minHumans` (0: none is): fewer
+// human players who took part than `minHumans` (the slots of one player
+// count once), or no kill of one player by
+// another. A practice game has its pages, which name no winner, and counts
+// nowhere else: not in the index (which says how many it leaves out), the
+// careers, the ratings, the maps or the totals.
+bool IsPracticeGame(const GameView& game, int minHumans);
+// Sets `game.practice` by IsPracticeGame, and when it is one, clears its
+// winner: the game as its pages show it. Returns `game.practice`.
+bool MarkPracticeGame(GameView& game, int minHumans);
 
 // One side of a game for the rating: the players' keys (bots left out
 // unless `rankBots`) and ranks. Free-for-all: every player by score (frags
@@ -85,7 +99,7 @@ void BuildSite(GameSource& source, SiteWriter& out, const SiteOptions& options);
 // chat lines, its CHATLOG.HTM.
 void WriteGamePages(SiteWriter& out, const GameView& game);
 
-// Every game of `cache`'s index, newest first.
+// Every game of `cache`'s index, newest first (the practice games too).
 void ForEachCachedGame(SiteCache& cache, const std::function<void(const GameSummary&)>& each);
 
 class SiteBuilder {

@@ -195,6 +195,104 @@ TEST(SiteBuilderTest, RunsOfNewGamesLeaveTheSiteOfAFullBuild) {
   EXPECT_FALSE(Has(rankings, "P0000001.HTM"));
 }
 
+// Games with too few humans, or no kill, are practice games: their pages
+// stay, without a winner, and they count nowhere else; MINHUMANS=0 counts
+// them all. The count of those left out survives a run of new games.
+TEST(SiteBuilderTest, PracticeGamesCountNowhere) {
+  auto killing = [](GameView g) {
+    g.kills.assign(g.players.size(), std::vector<int>(g.players.size(), 0));
+    if (g.players.size() > 1) g.kills[0][1] = 1;
+    return g;
+  };
+  GamePlayer bot = Player(3, "Bot", 0);
+  bot.bot = true;
+  GamePlayer idle = Player(4, "Idle", 0);  // connected, never played
+  idle.seconds = 0;
+  GamePlayer again = Player(5, "E", 1);  // E again, in another slot
+  again.slot = 6;
+  const std::vector<GameView> games = {
+      killing(Game(1, {Player(1, "A", 5), Player(2, "B", 1)})),  // a real game
+      killing(Game(2, {Player(1, "A", 7), idle})),               // one human alone
+      killing(Game(3, {Player(1, "A", 9), bot})),                // one human and a bot
+      Game(4, {Player(1, "A", 0), Player(2, "B", 0)}),           // two humans, no kill
+      killing(Game(5, {Player(5, "E", 3), again})),              // one human in two slots
+  };
+  struct Case {
+    int minHumans;
+    std::vector<int> listed;  // the games the index lists
+  };
+  for (const Case& c :
+       {Case{0, {1, 2, 3, 4, 5}}, Case{1, {1, 2, 3, 5}}, Case{2, {1}}, Case{3, {}}}) {
+    SiteOptions options;
+    options.minHumans = c.minHumans;
+    MemoryWriter out;
+    SiteBuilder site(out, options);
+    for (const GameView& g : games) site.AddGame(g);
+    site.Finish();
+    const std::string at = "MINHUMANS=" + std::to_string(c.minHumans);
+    const std::string& index = out.files["INDEX.HTM"];
+    const std::size_t left = games.size() - c.listed.size();
+    EXPECT_EQ(Has(index, std::to_string(left) + " practice game"), left > 0) << at;
+    std::size_t aWins = 0, aGames = 0;
+    for (const GameView& g : games) {
+      const std::int64_t n = g.summary.number;
+      const bool listed =
+          std::find(c.listed.begin(), c.listed.end(), static_cast<int>(n)) != c.listed.end();
+      EXPECT_EQ(Has(index, ">" + std::to_string(n) + "</a>"), listed) << at << " game " << n;
+      const std::string& page = out.files[g.summary.dir + "/GLOBALS.HTM"];
+      EXPECT_EQ(Has(page, "badge\">winner"), listed) << at << " game " << n;
+      EXPECT_EQ(Has(page, "A practice game"), !listed) << at << " game " << n;
+      const std::string first = std::to_string(g.players[0].slot) + "D.HTM";
+      EXPECT_EQ(Has(out.files[g.summary.dir + "/" + first], "Career of this player"), listed) << at;
+      aGames += listed && n != 5;
+      aWins += listed && n != 4 && n != 5;
+    }
+    const std::string& career = out.files["PLAYERS/P0000001.HTM"];
+    EXPECT_EQ(career.empty(), aGames == 0) << at;
+    if (aGames > 0) {
+      EXPECT_TRUE(Has(career, "<li>Games<b>" + std::to_string(aGames) + "</b>")) << at;
+      EXPECT_TRUE(Has(career, "<li>Wins<b>" + std::to_string(aWins) + "</b>")) << at;
+    }
+    EXPECT_TRUE(
+        Has(out.files["OVERALL.HTM"], "<li>Games<b>" + std::to_string(c.listed.size()) + "</b>"))
+        << at;
+    // Nobody who played only practice games has a career or a rating.
+    EXPECT_EQ(out.files.count("PLAYERS/P0000004.HTM"), c.minHumans <= 1 ? 1u : 0u) << at;
+    EXPECT_EQ(site.RatingOf({2}).has_value(), !c.listed.empty()) << at;
+    if (c.minHumans == 2) {
+      // Only game 1 is rated: B's rating is that of one loss.
+      Rating a = InitialRating(), b = InitialRating();
+      Side sides[2] = {{{&a}, 1}, {{&b}, 2}};
+      RateGame(sides);
+      EXPECT_DOUBLE_EQ(site.RatingOf({2})->mu, b.mu);
+      EXPECT_DOUBLE_EQ(site.RatingOf({1})->mu, a.mu);
+    }
+  }
+
+  // Built over two runs, the site is the one of a single run.
+  SiteOptions options;
+  options.minHumans = 2;
+  MemorySiteCache cache;
+  MemoryWriter twice;
+  {
+    SiteBuilder first(twice, options, cache, true);
+    first.AddGame(games[0]);
+    first.AddGame(games[1]);
+    first.Finish();
+  }
+  {
+    SiteBuilder next(twice, options, cache, false);
+    for (std::size_t i = 2; i < games.size(); ++i) next.AddGame(games[i]);
+    next.Finish();
+  }
+  MemoryWriter once;
+  SiteBuilder whole(once, options);
+  for (const GameView& g : games) whole.AddGame(g);
+  whole.Finish();
+  for (const auto& [path, bytes] : once.files) EXPECT_EQ(twice.files[path], bytes) << path;
+  EXPECT_TRUE(Has(once.files["INDEX.HTM"], "4 practice games"));
+}
+
 // A site made over that of a longer list (a store that holds fewer games,
 // players merged by an alias) loses the pages beyond its last.
 TEST(SiteBuilderTest, PagesBeyondTheLastAreRemoved) {

@@ -43,6 +43,7 @@ void SiteTotals::Load(SiteCache& cache) {
     GetMedals(d, totals_.medals);
     GetTexts(d, weaponTotals_);
     GetTexts(d, itemTotals_);
+    practiceGames_ = d.Int();
   }
 }
 
@@ -61,6 +62,7 @@ void SiteTotals::Save(SiteCache& cache) const {
   PutMedals(totals, totals_.medals);
   PutTexts(totals, weaponTotals_);
   PutTexts(totals, itemTotals_);
+  totals.Int(practiceGames_);
   cache.Put(kTotalsRecord, totals.bytes());
 }
 

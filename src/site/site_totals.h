@@ -23,6 +23,9 @@ class SiteTotals {
   void Add(const GameView& game, const std::vector<bool>& won);
 
   std::int64_t games() const { return totals_.games; }
+  // Counts a practice game: it is folded into nothing else.
+  void AddPractice() { ++practiceGames_; }
+  std::int64_t practiceGames() const { return practiceGames_; }
   // Each map, by name, with its winners, most wins first.
   std::vector<MapRow> MapRows() const;
   // The server's totals, of `players` players.
@@ -38,6 +41,7 @@ class SiteTotals {
   std::map<std::string, Map> maps_;
   TotalsView totals_;
   std::map<std::string, std::int64_t> weaponTotals_, itemTotals_;
+  std::int64_t practiceGames_ = 0;
 };
 
 }  // namespace zrp::site

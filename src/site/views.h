@@ -92,6 +92,9 @@ struct GameView {
   std::vector<ChatLine> chat;  // no private messages
   bool chatPage = false;       // the game has a CHATLOG.HTM
   bool hasChatLog = false;     // the log had chat for it (its chat file is still to be moved)
+  // A practice game (see IsPracticeGame): its page names no winner and links
+  // to no career, for it counts in none.
+  bool practice = false;
 };
 
 // A player's totals over every game.

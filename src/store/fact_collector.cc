@@ -354,7 +354,7 @@ SlotIdentity& FactCollector::Occupant(std::int32_t slot) {
   return facts_.identities[index];
 }
 
-void FactCollector::Finish(const GameRecord& game, const LocalTime& now) {
+void FactCollector::Finish(const GameRecord& game, const LocalTime& now, bool clockDates) {
   facts_.lastLine = game.lineNumber;
   facts_.lastByte = LineLast(game);
   if (facts_.firstLine == 0) {
@@ -362,7 +362,10 @@ void FactCollector::Finish(const GameRecord& game, const LocalTime& now) {
     facts_.firstByte = LineStart(game);
   }
   if (!facts_.firstByte || !facts_.lastByte) facts_.firstByte = facts_.lastByte = std::nullopt;
-  if (!facts_.date) {
+  if (!facts_.date && !clockDates) {
+    facts_.date = GameDate{};
+    facts_.date->source = DateSource::kReadLate;
+  } else if (!facts_.date) {
     std::uint32_t seconds = game.endTime >= game.startTime ? game.endTime - game.startTime : 0;
     facts_.date = RunClockDate(now, seconds);
   }

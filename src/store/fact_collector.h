@@ -42,8 +42,9 @@ class FactCollector {
 
   // The game ends with its current line: its last line and byte, and when
   // the log gave no date, the start that `now` (the run's clock at its end)
-  // gives it.
-  void Finish(const GameRecord& game, const LocalTime& now);
+  // gives it; without `clockDates` (the run read the end too late for the
+  // clock to tell) it has none, its source kReadLate.
+  void Finish(const GameRecord& game, const LocalTime& now, bool clockDates = true);
   // Forgets the game: it was stored or dropped.
   void Clear();
 

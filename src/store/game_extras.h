@@ -23,6 +23,7 @@ enum class DateSource : std::uint8_t {
   kTimestamp,   // the "g_timestamp" key of an OpenArena game start line
   kEpoch,       // the Unix time prefix of a line
   kRunClock,    // the clock of the run that read the game's end (approximate)
+  kReadLate,    // none: the run read the game's end too long after it to date it
 };
 const char* DateSourceName(DateSource source);
 

@@ -327,4 +327,11 @@ std::string PlayerMerges(Store& store) {
   return merges;
 }
 
+std::vector<std::int64_t> MergedPlayers(Store& store) {
+  Statement s(store.db(), "SELECT player_id FROM players WHERE merged_into IS NOT NULL");
+  std::vector<std::int64_t> ids;
+  while (s.Step()) ids.push_back(s.Int(0));
+  return ids;
+}
+
 }  // namespace zrp::store

@@ -10,6 +10,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "site/site_cache.h"
 #include "store/store.h"
@@ -60,5 +61,7 @@ class SqliteSiteCache : public site::SiteCache {
 // The store's merges of players (what the aliases made of them), as bytes
 // that change whenever a merge does: the site's pages depend on them.
 std::string PlayerMerges(Store& store);
+// The players merged into another by the aliases, by number.
+std::vector<std::int64_t> MergedPlayers(Store& store);
 
 }  // namespace zrp::store

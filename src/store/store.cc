@@ -140,6 +140,7 @@ const char* DateSourceName(DateSource source) {
     case DateSource::kTimestamp: return "g_timestamp";
     case DateSource::kEpoch: return "epoch";
     case DateSource::kRunClock: return "run";
+    case DateSource::kReadLate: return "late";
   }
   return "run";
 }
@@ -234,6 +235,16 @@ void Store::DeleteGamesAbove(std::uint32_t count) {
       "DELETE FROM players WHERE player_id NOT IN (SELECT player_id FROM game_players) "
       "AND player_id NOT IN (SELECT merged_into FROM players WHERE merged_into IS NOT NULL)");
   transaction.Commit();
+}
+
+void Store::ForgetRunDate(std::uint32_t number) {
+  Statement forget(db_,
+                   "UPDATE games SET date = NULL, date_source = ?2, date_approximate = 0 "
+                   "WHERE game_number = ?1 AND date_source = ?3");
+  forget.Bind(1, static_cast<std::int64_t>(number))
+      .Bind(2, DateSourceName(DateSource::kReadLate))
+      .Bind(3, DateSourceName(DateSource::kRunClock))
+      .Run();
 }
 
 void Store::ApplyAliases(const std::vector<AliasLine>& lines) {
@@ -402,7 +413,10 @@ void Store::AddGame(const GameRecord& game, std::uint32_t number, const GameExtr
   if (extras && extras->redScore) red = *extras->redScore;
   if (extras && extras->blueScore) blue = *extras->blueScore;
   g.Bind("red_score", red).Bind("blue_score", blue);
-  if (extras && extras->date) {
+  if (extras && extras->date && extras->date->source == DateSource::kReadLate) {
+    g.BindNull("date").Bind("date_source", DateSourceName(DateSource::kReadLate));
+    g.Bind("date_approximate", std::int64_t{0});
+  } else if (extras && extras->date) {
     g.Bind("date", DateText(*extras->date))
         .Bind("date_source", DateSourceName(extras->date->source));
     g.Bind("date_approximate", flag(extras->date->source == DateSource::kRunClock));

@@ -62,6 +62,9 @@ class Store {
   // from the games database (marked imported: no date, no kill events).
   void AddGame(const GameRecord& game, std::uint32_t number, const GameExtras* extras,
                std::optional<std::int64_t> logId);
+  // Game `number`, dated by the run's clock, has no date after all (its date
+  // source says it was read too late); a game dated otherwise is left alone.
+  void ForgetRunDate(std::uint32_t number);
 
   SqliteDb& db() { return db_; }
 

@@ -5,8 +5,10 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "dialect/log_event.h"
 #include "model/game_record.h"
@@ -35,8 +37,17 @@ class StoreSink {
   // it: `game` as it stands.
   void Collect(const GameRecord& game, const LogEvent& event) { facts_.Take(game, event); }
 
+  // Whether the run's clock may date the games whose log gives no date: the
+  // run follows a log written to within kClockDateMinutes of the clock (off
+  // by default). A game so dated keeps its date only while the games after
+  // it in this run last no longer than kClockDateMinutes in all: its end was
+  // read within minutes. Any other game without a date of its log is stored
+  // with none (its date source "late").
+  static constexpr int kClockDateMinutes = 10;
+  void SetLiveClock(bool live) { liveClock_ = live; }
+
   // The finished game was appended to the games database as game `number`;
-  // `now` dates it when its log gave no date. Every kGamesPerCommit games the
+  // `now` dates it when its log gave no date (see SetLiveClock). Every kGamesPerCommit games the
   // store commits and goes on in a new transaction: its log of changes stays
   // small. Those games are ahead of GAMES.QDB until the run's commit, and the
   // next run deletes them if this one stops before.
@@ -52,6 +63,10 @@ class StoreSink {
   std::optional<std::int64_t> logId_;
   FactCollector facts_;
   std::uint32_t uncommitted_ = 0;  // games written since the last commit
+  bool liveClock_ = false;
+  // The games of this run dated by its clock that may keep it: their numbers
+  // and the seconds of the games after them.
+  std::deque<std::pair<std::uint32_t, std::uint32_t>> clockDated_;
 };
 
 }  // namespace zrp::store

@@ -76,6 +76,46 @@ TEST_F(StoreSinkTest, AGameWithoutADateIsDatedByTheRunClockBackFromItsEnd) {
   EXPECT_EQ(DateText(RunClockDate(LocalTime{2024, 3, 1, 0, 0}, 1)), "2024-02-29 23:59:59 run");
 }
 
+// A live log's games keep the clock's date while the games read after them
+// last ten minutes at most; a log that is not live dates none.
+TEST_F(StoreSinkTest, TheRunsClockDatesOnlyTheGamesOfALiveLogReadSoonAfterTheirEnd) {
+  struct Case {
+    bool live;
+    std::vector<std::uint32_t> seconds;  // each game's length, in the order read
+    std::vector<std::string> stored;     // date|date_source|date_approximate of each
+  };
+  const Case cases[] = {
+      {true,
+       {300, 400, 300},
+       {"-|late|0", "2026-12-24 21:23:20|run|1", "2026-12-24 21:25:00|run|1"}},
+      {true, {700}, {"2026-12-24 21:18:20|run|1"}},  // the last game: its end was just read
+      {true, {60, 600}, {"2026-12-24 21:29:00|run|1", "2026-12-24 21:20:00|run|1"}},
+      {true, {60, 601}, {"-|late|0", "2026-12-24 21:19:59|run|1"}},
+      {false, {300, 60}, {"-|late|0", "-|late|0"}},
+  };
+  const LocalTime now{2026, 12, 24, 21, 30};
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string file = "DATES" + std::to_string(++n) + ".DB";
+    StoreSink dates(std::make_unique<Store>(file));
+    dates.SetLiveClock(c.live);
+    std::uint32_t number = 0;
+    for (std::uint32_t seconds : c.seconds) {
+      ResetGame(game);
+      game.startTime = 100;
+      game.endTime = 100 + seconds;
+      dates.GameStored(game, ++number, now);
+    }
+    dates.store().Commit();
+    Statement rows(dates.store().db(),
+                   "SELECT coalesce(date, '-') || '|' || date_source || '|' || date_approximate "
+                   "FROM games ORDER BY game_number");
+    std::vector<std::string> stored;
+    while (rows.Step()) stored.push_back(rows.Text(0));
+    EXPECT_EQ(stored, c.stored) << file;
+  }
+}
+
 TEST_F(StoreSinkTest, KillsAreEventsWithTimesAndTeamsWhenTheModelCountsThem) {
   game.players[2].team = 1;
   game.players[3].team = 2;

@@ -102,7 +102,9 @@ class ModernIncremental : public testing::ScratchDir,
     std::string config;
     for (const char* line :
          {"LOGFILE=GAMES.LOG", "LOCALDATABASE=TRUE", "SQLDATABASE=TRUE", "SITESTYLE=MODERN",
-          "PROCESSCHATLOGS=TRUE", "LINKLEVELSHOTS=TRUE", "LOGACTION=KILL", "RANKMINGAMES=1"}) {
+          "PROCESSCHATLOGS=TRUE", "LINKLEVELSHOTS=TRUE", "LOGACTION=KILL", "RANKMINGAMES=1",
+          // One human among bots: his games count, those of no kill are practice.
+          "MINHUMANS=1"}) {
       config += line;
       config += flavor().lineEnd;
     }
@@ -249,11 +251,21 @@ TEST_P(ModernIncremental, EveryRunLeavesTheSiteOfAFullBuild) {
   for (const char* page : {"INDEX2.HTM", "INDEX3.HTM", "PL000002.HTM"}) {
     WriteHostFile(dir() / "site" / "LOGS" / page, "left over");
   }
-  WriteHostFile(dir() / "site" / "DB" / "ALIASES.TXT", "Hunter\\Sarge\n");
+  // TroZ merged into a player of another name: his own career page goes.
+  fs::path troz;
+  for (const auto& entry : fs::directory_iterator(dir() / "site" / "LOGS" / "PLAYERS")) {
+    const std::string page = ReadHostFile(entry.path());
+    if (page.find("<h1><span class=\"pn\" title=\"TroZ\">") != std::string::npos) {
+      troz = entry.path();
+    }
+  }
+  ASSERT_FALSE(troz.empty()) << "TroZ has a career page before the merge";
+  WriteHostFile(dir() / "site" / "DB" / "ALIASES.TXT", "Hunter\\Sarge\nTrozzer\\TroZ\n");
   Run("an aliases change", 1);
   for (const char* page : {"INDEX2.HTM", "INDEX3.HTM", "PL000002.HTM"}) {
     EXPECT_FALSE(fs::exists(dir() / "site" / "LOGS" / page)) << page;
   }
+  EXPECT_FALSE(fs::exists(troz)) << troz;
   Run("a rebuild", 0, true);
   WriteHostFile(dir() / "site" / "DB" / "SITE.DB",
                 "not a database at all, but long enough to look at");

@@ -135,7 +135,7 @@ TEST_F(SetupTest, MakesAFolderWhoseOnlySettingIsTheSiteFolder) {
         "; WARNEXITCODE=FALSE",    "; FOLLOWLOG=FALSE",
         "; LOGDIALECT=BASEQ3",     "; SQLDATABASE=FALSE",
         "; SITESTYLE=CLASSIC",     "; RANKMINGAMES=10",
-        "; RANKBOTS=FALSE",
+        "; RANKBOTS=FALSE",        "; MINHUMANS=2",
     };
     for (const std::string& line : defaults) {
       EXPECT_EQ(std::count(lines.begin(), lines.end(), line), 1) << line;

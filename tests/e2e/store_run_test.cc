@@ -158,7 +158,11 @@ TEST_P(StoreRealLog, TheStoreHoldsTheTotalsOfThePagesAndTheKillEventsAddUp) {
     std::map<int, std::vector<std::string>> stored = StoreTotals(db);
     EXPECT_EQ(stored, pages);
     EXPECT_EQ(EventsThatDoNotAddUp(db), std::vector<std::string>{});
-    EXPECT_EQ(One(db, "SELECT count(*) FROM games WHERE imported != 0 OR date IS NULL"), "0");
+    // Every game has a date, or a date source that says why it has none.
+    EXPECT_EQ(One(db,
+                  "SELECT count(*) FROM games WHERE imported != 0 OR date_source IS NULL "
+                  "OR (date IS NULL) != (date_source = 'late')"),
+              "0");
     // No IP address anywhere: the tap takes only the keys it knows.
     EXPECT_EQ(
         One(db, "SELECT count(*) FROM players WHERE guid LIKE '%.%.%.%' OR key LIKE '%192.168.%'"),
@@ -190,8 +194,9 @@ TEST_F(StoreRun, DatesComeFromTheLogOrFromTheRunsClock) {
       // Read by the dialect layer, which hands the dates over.
       // (its warm-ups are no games there)
       {"osp103a-ioq3-ffa-lan.log", "2017-06-21 11:30:25|ServerTime|0", "LOGDIALECT=AUTO"},
-      // 37 seconds whose end was read at 2002-12-05 14:07 (UTC).
-      {"q130-tiny.log", "2002-12-05 14:06:23|run|1"},
+      // 37 seconds of a log that is not followed: the run's clock does not
+      // tell when they were.
+      {"q130-tiny.log", "-|late|0"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.log);
@@ -210,6 +215,21 @@ TEST_F(StoreRun, DatesComeFromTheLogOrFromTheRunsClock) {
         c.firstDate);
     EXPECT_EQ(One(db, "SELECT count(DISTINCT date_source) FROM games"), "1");
     EXPECT_EQ(One(db, "SELECT read_at FROM logs"), "2002-12-05 14:07");
+  }
+  // Followed as it is written, the same game is dated by the run's clock.
+  fs::remove_all("DB");
+  fs::create_directories("DB");
+  WriteHostFile("GAMES.LOG", ReadHostFile(testing::RealLogsDir() / "q130-tiny.log"));
+  WriteHostFile("zrp.cfg", Config({"LOCALDATABASE=TRUE", "SQLDATABASE=TRUE", "LOGACTION=NONE",
+                                   "LOGZEROTIMES=TRUE", "FOLLOWLOG=TRUE"}));
+  {
+    auto result = RunProgram(dir());
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    SqliteDb db("DB/STORE.DB");
+    EXPECT_EQ(One(db,
+                  "SELECT date_source || '|' || date_approximate || '|' || length(date) "
+                  "FROM games WHERE game_number = 1"),
+              "run|1|19");
   }
   // The OpenArena log with Unix times in front of its lines: its games have
   // the (UTC) time of their start lines, the first date the dialect gives.
@@ -278,7 +298,7 @@ TEST_F(StoreRun, AnExistingGamesDatabaseIsImportedAndThenFollowed) {
   EXPECT_EQ(Rows(db, "SELECT game_number, imported, log_id FROM games"),
             (std::vector<std::string>{"1|1|-", "2|1|-", "3|0|1"}));
   EXPECT_EQ(StoreTotals(db), PageTotals(dir() / "LOGS"));
-  EXPECT_EQ(One(db, "SELECT date_source FROM games WHERE game_number = 3"), "run");
+  EXPECT_EQ(One(db, "SELECT date_source FROM games WHERE game_number = 3"), "late");
 }
 
 // Games in the store beyond GAMES.QDB's count were never committed there (a

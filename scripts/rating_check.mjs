@@ -1,0 +1,208 @@
+// The modern site's ratings against a reference: the games and their
+// competitors are read from the store (DB/STORE.DB, through the sqlite3
+// program), rated in game order with the openskill package's `rate` and its
+// defaults, and compared with the rankings page (LOGS/RANKINGS.HTM, made with
+// RANKMINGAMES=0 so that it lists every rated player) to its two decimals.
+//
+//   node rating_check.mjs OPENSKILL-DIR NAME SITE-DIR [MINHUMANS]
+//
+// OPENSKILL-DIR is the folder that holds node_modules/openskill. The competitors follow the
+// site's rules: one per person (the slots of a player merged into one: his
+// score, frags, deaths and time summed, his team the one he played longest
+// in); bots and those who took no part (no time, frag, death or score) left
+// out; practice games (fewer humans than MINHUMANS, default 2, or no kill of
+// one player by another) not rated; a free-for-all ranked by score (frags
+// when the game keeps none), a tournament by its two best, a team game by
+// its two teams' scores.
+//
+// A difference of a player who met, in a rated game, a player who held two
+// slots of one game (or met one who did, and so on) is listed apart: until
+// the site rates such a player once, it rates him as more than one
+// competitor. Prints one summary line and the differences; exit status 1
+// when a player differs without such a game behind him, or the lists of
+// rated players differ likewise.
+import { execFileSync } from 'node:child_process';
+import { readFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import path from 'node:path';
+
+const [openskillDir, name, siteDir, minHumansArg] = process.argv.slice(2);
+if (!siteDir) {
+  console.error('usage: node rating_check.mjs OPENSKILL-DIR NAME SITE-DIR [MINHUMANS]');
+  process.exit(2);
+}
+const minHumans = minHumansArg === undefined ? 2 : Number(minHumansArg);
+const require = createRequire(path.join(path.resolve(openskillDir), 'check.js'));
+const { rate, rating } = require('openskill');
+
+function query(sql) {
+  const out = execFileSync('sqlite3', ['-readonly', '-json', path.join(siteDir, 'DB', 'STORE.DB'), sql], {
+    maxBuffer: 1 << 30,
+  }).toString();
+  return out.trim() === '' ? [] : JSON.parse(out);
+}
+
+const games = query(`SELECT game_number, is_team_game, is_tournament, is_ctf, has_scores,
+  red_score, blue_score FROM games ORDER BY game_number`);
+const slots = query(`SELECT gp.game_number, gp.slot, coalesce(p.merged_into, p.player_id) AS pid,
+  (p.is_bot != 0 OR gp.bot_skill IS NOT NULL) AS bot, gp.team, gp.begin_time, gp.leave_time,
+  gp.score, gp.kills, gp.deaths, gp.suicides, gp.flag_captures, gp.opponents, gp.mods
+  FROM game_players gp JOIN players p ON p.player_id = gp.player_id
+  ORDER BY gp.game_number, gp.slot`);
+// The means of death beyond the program's table (rows after its 24), by
+// row: whether each ends a life (a team switch or a kick does not).
+const kTableMods = 24;
+const noDeath = new Set(['MOD_SWITCHTEAM', 'MOD_CHANGE_TEAM', 'UT_MOD_KICKED']);
+const foreignDeath = new Map(
+  query(`SELECT mod, name FROM mods WHERE mod > ${kTableMods}`).map((m) => [m.mod, !noDeath.has(m.name)]),
+);
+// The games with a kill of one player by another among the kill events
+// (the means of the table, or a foreign one that ends a life).
+const killGames = new Set(
+  query(`SELECT DISTINCT k.game_number, k.mod FROM kills k
+    JOIN game_players a ON a.game_number = k.game_number AND a.slot = k.killer_slot
+    JOIN game_players b ON b.game_number = k.game_number AND b.slot = k.victim_slot
+    WHERE k.killer_slot != k.victim_slot`)
+    .filter((k) => k.mod <= kTableMods || foreignDeath.get(k.mod))
+    .map((k) => k.game_number),
+);
+const slotsOf = new Map();
+for (const s of slots) {
+  if (!slotsOf.has(s.game_number)) slotsOf.set(s.game_number, []);
+  slotsOf.get(s.game_number).push(s);
+}
+
+// The persons of one game, each with his slots' sums.
+function personsOf(gameSlots) {
+  const byId = new Map();
+  for (const s of gameSlots) {
+    const seconds = s.begin_time !== 0 && s.leave_time >= s.begin_time ? s.leave_time - s.begin_time : 0;
+    const team = s.team <= 2 ? s.team : 0;
+    let p = byId.get(s.pid);
+    if (!p) {
+      p = { id: s.pid, slot: s.slot, slots: 0, bot: false, score: 0, frags: 0, deaths: 0,
+        seconds: 0, captures: 0, teamTime: [0, 0, 0], kills: 0 };
+      byId.set(s.pid, p);
+    }
+    p.slots += 1;
+    p.bot = p.bot || s.bot !== 0;
+    p.score += s.score;
+    p.frags += s.kills - s.suicides;
+    p.deaths += s.deaths;
+    // The foreign means that end a life count as the table's do.
+    for (const [mod, [kills, died, suicides]] of Object.entries(JSON.parse(s.mods || '{}'))) {
+      if (Number(mod) <= kTableMods || !foreignDeath.get(Number(mod))) continue;
+      p.frags += kills - suicides;
+      p.deaths += died;
+    }
+    p.seconds += seconds;
+    p.captures += s.flag_captures;
+    // The first slot's team counts when no time tells them apart.
+    p.teamTime[team] += seconds + (p.slots === 1 ? 0.5 : 0);
+    // {"slot": [kills of him, deaths by him]}
+    for (const [opponent, [kills]] of Object.entries(JSON.parse(s.opponents || '{}'))) {
+      if (Number(opponent) !== s.slot) p.kills += kills;
+    }
+  }
+  const persons = [...byId.values()];
+  for (const p of persons) p.team = p.teamTime.indexOf(Math.max(...p.teamTime));
+  return persons;
+}
+
+const tookPart = (p) => p.seconds > 0 || p.frags !== 0 || p.deaths !== 0 || p.score !== 0;
+
+// The sides of a game as lists of person ids, with their ranks; null when
+// the game is not rated.
+function sidesOf(game, persons) {
+  const counted = persons.filter((p) => !p.bot && tookPart(p));
+  if (minHumans > 0) {
+    if (counted.length < minHumans) return null;
+    if (persons.every((p) => p.kills === 0) && !killGames.has(game.game_number)) return null;
+  }
+  const teamGame = game.is_team_game !== 0 || game.is_ctf !== 0;
+  if (teamGame && game.is_tournament === 0) {
+    let r = 0;
+    let b = 0;
+    if (game.red_score !== null && game.blue_score !== null) {
+      r = game.red_score;
+      b = game.blue_score;
+    } else {
+      for (const p of persons) {
+        const points = game.is_ctf !== 0 ? p.captures : p.frags;
+        if (p.team === 1) r += points;
+        if (p.team === 2) b += points;
+      }
+    }
+    const red = counted.filter((p) => p.team === 1).map((p) => p.id);
+    const blue = counted.filter((p) => p.team === 2).map((p) => p.id);
+    if (red.length === 0 || blue.length === 0) return null;
+    return [{ members: red, rank: r >= b ? 1 : 2 }, { members: blue, rank: b >= r ? 1 : 2 }];
+  }
+  const value = (p) => (game.has_scores !== 0 ? p.score : p.frags);
+  const order = [...counted].sort(
+    (a, c) => value(c) - value(a) || c.frags - a.frags || a.deaths - c.deaths || a.slot - c.slot,
+  );
+  const playing = game.is_tournament !== 0 ? order.slice(0, 2) : order;
+  if (playing.length < 2) return null;
+  return playing.map((p) => ({
+    members: [p.id],
+    rank: 1 + playing.filter((o) => value(o) > value(p)).length,
+  }));
+}
+
+const ratings = new Map();
+const tainted = new Set();
+let rated = 0;
+for (const game of games) {
+  const persons = personsOf(slotsOf.get(game.game_number) || []);
+  // Someone in two slots: the site's reckoning of this game may differ, and
+  // from here on its values for everyone rated with one of its players.
+  if (persons.some((p) => p.slots > 1)) for (const p of persons) tainted.add(p.id);
+  const sides = sidesOf(game, persons);
+  if (!sides) continue;
+  rated += 1;
+  const ids = sides.flatMap((s) => s.members);
+  if (ids.some((id) => tainted.has(id))) for (const id of ids) tainted.add(id);
+  const teams = sides.map((s) => s.members.map((id) => ratings.get(id) || rating()));
+  const after = rate(teams, { rank: sides.map((s) => s.rank) });
+  sides.forEach((s, i) => s.members.forEach((id, j) => ratings.set(id, after[i][j])));
+}
+
+// The rankings page: player id, mu and sigma as shown.
+const page = readFileSync(path.join(siteDir, 'LOGS', 'RANKINGS.HTM'), 'latin1');
+const shown = new Map();
+const row = /<tr><td class="n">\d+<\/td><td><a href="PLAYERS\/P(\d+)\.HTM">.*?<\/a>.*?<\/td><td class="n">([^<]*)<\/td><td class="n">([^<]*)<\/td><td class="n">([^<]*)<\/td>/g;
+for (const m of page.matchAll(row)) shown.set(Number(m[1]), { mu: m[3], sigma: m[4] });
+
+const fixed = (v) => {
+  const text = v.toFixed(2);
+  return text === '-0.00' ? '0.00' : text;
+};
+// Equal to the page's two decimals: the same text, or values that differ
+// only by rounding (a value at the edge of two hundredths).
+const same = (text, v) => text === fixed(v) || Math.abs(Number(text) - v) <= 0.005 + 1e-9;
+
+const expected = [];
+const other = [];
+for (const [id, r] of ratings) {
+  const s = shown.get(id);
+  let line;
+  if (!s) line = `player ${id}: not on the rankings page; reference mu ${fixed(r.mu)} sigma ${fixed(r.sigma)}`;
+  else if (!same(s.mu, r.mu) || !same(s.sigma, r.sigma)) {
+    line = `player ${id}: site mu ${s.mu} sigma ${s.sigma}, reference mu ${fixed(r.mu)} sigma ${fixed(r.sigma)}`;
+  }
+  if (line) (tainted.has(id) ? expected : other).push(line);
+}
+for (const [id, s] of shown) {
+  if (ratings.has(id)) continue;
+  const line = `player ${id}: on the rankings page (mu ${s.mu} sigma ${s.sigma}), not rated by the reference`;
+  (tainted.has(id) ? expected : other).push(line);
+}
+const differ = expected.length + other.length;
+console.log(
+  `rating-check ${name}: ${games.length} games, ${rated} rated, ${ratings.size} players compared; ` +
+    `${differ} differ (${expected.length} after a player in two slots of a game, ${other.length} other)`,
+);
+for (const line of other) console.log(`  DIFFERS: ${line}`);
+for (const line of expected) console.log(`  after two slots: ${line}`);
+process.exit(other.length > 0 ? 1 : 0);
