@@ -324,7 +324,8 @@ std::string SiteKey(const RunContext& ctx, const site::SiteOptions& options, sto
   key.Add(std::to_string(options.gamesPerPage) + " " + std::to_string(options.playersPerPage) +
           " " + std::to_string(options.minimumGames) + " " +
           (options.rankBots ? "bots" : "no bots") + " " + std::to_string(options.lastGames) + " " +
-          std::to_string(options.ratingPoints) + " " + std::to_string(options.trendGames));
+          std::to_string(options.ratingPoints) + " " + std::to_string(options.trendGames) +
+          " layout " + std::to_string(site::kSiteCacheLayout));
   key.Add(store::PlayerMerges(store));
   return std::to_string(key.value());
 }

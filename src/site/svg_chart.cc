@@ -13,6 +13,8 @@ namespace {
 // A small picture: its text (16 units) stays at least 14 px on a phone.
 constexpr double kWidth = 400, kHeight = 250;
 constexpr double kLeft = 44, kRight = 10, kTop = 28, kBottom = 40;
+// The lines' styles (SITE.CSS): eight colours, then eight more dashed.
+constexpr std::size_t kStyles = 16;
 
 struct Range {
   double low = std::numeric_limits<double>::infinity();
@@ -97,7 +99,7 @@ void AppendLineChart(std::string& out, std::span<const ChartSeries> series,
     }
     if (drawn == 0) continue;
     out += "<polyline class=\"s";
-    out += static_cast<char>('0' + i % 8);
+    out += std::to_string(i % kStyles);
     out += "\" stroke-linecap=\"round\" points=\"";
     out += points;
     // A single point is drawn as a short mark, so that it can be seen.
@@ -111,7 +113,9 @@ void AppendLineChart(std::string& out, std::span<const ChartSeries> series,
   if (series.size() > 1 || (series.size() == 1 && !series[0].name.empty())) {
     out += "<figcaption><ul class=\"legend\">";
     for (std::size_t i = 0; i < series.size(); ++i) {
-      out += "<li class=\"s" + std::to_string(i % 8) + "\">";
+      // The second eight are drawn dashed, and their legend says so.
+      out +=
+          "<li class=\"s" + std::to_string(i % kStyles) + (i % kStyles >= 8 ? " dash" : "") + "\">";
       AppendColoured(out, series[i].name);
       out += "</li>";
     }

@@ -44,17 +44,19 @@ TEST(SvgChartTest, EdgeCases) {
   // Negative values draw a dashed zero line.
   EXPECT_TRUE(Has(Chart({{"A", {{0, -5}, {1, 5}}}}), "stroke-dasharray"));
   EXPECT_FALSE(Has(Chart({{"A", {{0, 1}, {1, 5}}}}), "stroke-dasharray"));
-  // Colours repeat after eight series.
-  std::vector<ChartSeries> many(9, ChartSeries{"p", {{0, 0}, {1, 1}}});
-  EXPECT_TRUE(Has(Chart(many),
-                  "<polyline class=\"s0\" stroke-linecap=\"round\" points=\"44.0,210.0 "
-                  "390.0,28.0\"/>\n<polyline class=\"s1\""));
+  // Sixteen series are told apart: eight colours, eight more dashed (their
+  // legend marks so); the seventeenth takes the first style again.
+  std::vector<ChartSeries> many(17, ChartSeries{"p", {{0, 0}, {1, 1}}});
   const std::string legend = Chart(many);
   EXPECT_TRUE(Has(legend,
-                  "<li class=\"s0\"><span class=\"pn\" title=\"p\">p</span></li>"
-                  "<li class=\"s1\">"));
+                  "<polyline class=\"s0\" stroke-linecap=\"round\" points=\"44.0,210.0 "
+                  "390.0,28.0\"/>\n<polyline class=\"s1\""));
+  EXPECT_TRUE(Has(legend, "<polyline class=\"s15\""));
   EXPECT_TRUE(Has(legend,
                   "<li class=\"s7\"><span class=\"pn\" title=\"p\">p</span></li>"
+                  "<li class=\"s8 dash\">"));
+  EXPECT_TRUE(Has(legend,
+                  "<li class=\"s15 dash\"><span class=\"pn\" title=\"p\">p</span></li>"
                   "<li class=\"s0\">"));
 }
 

@@ -43,6 +43,7 @@ void AddForeign(const StoredGame& stored, const std::vector<bool>& deaths, GameV
     p.deaths += died;
     p.suicides += suicides;
     if (kills != 0 || died != 0) site::AddWeapon(p.weapons, {labels[c.name], kills, died});
+    if (suicides > 0) p.suicideKinds.push_back({labels[c.name], suicides});
     if (kills != 0) site::AddWeapon(view.weapons, {labels[c.name], kills, 0});
   }
   for (const KillEvent& kill : stored.kills) {
@@ -56,8 +57,10 @@ void AddForeign(const StoredGame& stored, const std::vector<bool>& deaths, GameV
   }
 
   for (const ForeignCount& c : stored.itemCounts) {
-    if (player(c.slot) < 0 || c.name >= stored.foreignItems.size() || c.counts[0] == 0) continue;
+    const int i = player(c.slot);
+    if (i < 0 || c.name >= stored.foreignItems.size() || c.counts[0] == 0) continue;
     const std::string label = site::ItemLabel(stored.foreignItems[c.name]);
+    view.players[static_cast<std::size_t>(i)].items.push_back({label, c.counts[0]});
     bool added = false;
     for (CountRow& row : view.items) {
       if (row.label == label) {
@@ -80,6 +83,19 @@ GameView ViewOfStoredGame(const StoredGame& stored) {
     if (!stored.names[slot].empty()) p.name = stored.names[slot];
     p.key.id = stored.playerIds[slot];
     p.bot = stored.bots[slot];
+    if (const std::optional<DamageRow>& damage = stored.damage[slot]) {
+      p.hasDamage = true;
+      p.damageGiven = damage->given;
+      p.damageTaken = damage->received;
+    }
+  }
+  for (const AccuracyRow& row : stored.accuracy) {
+    for (GamePlayer& p : view.players) {
+      if (p.slot != row.slot) continue;
+      p.accuracy.push_back(
+          {std::string(row.weapon.view()), row.shots, row.hits, row.kills, row.deaths});
+      break;
+    }
   }
   // Which foreign means end a life (a team switch does not).
   std::vector<bool> deaths;
