@@ -84,11 +84,11 @@ ul.legend li::before{content:"\25A0  "}
 @media (max-width:48rem),(pointer:coarse){td a,li a,p a{display:inline-block;min-height:44px;min-width:44px;line-height:44px}}
 .letters{display:flex;flex-wrap:wrap;gap:.25rem;margin:0 0 1rem}
 .letters a,.letters span{display:inline-flex;align-items:center;justify-content:center;min-width:44px;min-height:44px;padding:0 .5rem;border:1px solid var(--line);border-radius:6px;text-decoration:none}
-.letters span.off{color:var(--muted)}
-.letters a[aria-current]{background:var(--head);font-weight:700}
+.letters span.off{color:var(--muted);border-color:transparent}
+.letters a{font-weight:600}.letters a[aria-current]{background:var(--head);font-weight:700}
 .find input{font:inherit;min-height:44px;padding:0 .5rem;border:1px solid var(--muted);border-radius:6px;background:var(--bg);color:var(--fg);width:min(20rem,100%)}
 a.more{font-size:.875rem}
-@media (max-width:40rem){.scroll[aria-label="Games"] :is(th,td):is(:nth-child(3),:nth-child(6),:nth-child(7)){display:none}
+@media (max-width:40rem){.scroll[aria-label="Games"] :is(th,td):is(:nth-child(2),:nth-child(3),:nth-child(6),:nth-child(7)){display:none}
 .scroll[aria-label="Games"] td{white-space:normal}
 .cards{grid-template-columns:repeat(auto-fill,minmax(6.5rem,1fr));gap:.4rem}
 .cards li{padding:.15rem .5rem}

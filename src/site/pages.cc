@@ -309,8 +309,9 @@ void AppendScoreboard(std::string& out, const GameView& game, const std::vector<
     out += "<td>";
     NameLink(out, "../" + CareerPath(p.key), p.name, p.bot);
     if (won) out += " <span class=\"badge\">winner</span>";
-    out += " <a class=\"more\" href=\"" + Num(p.slot) + "D.HTM\" aria-label=\"" +
-           Escaped(PlainName(p.name)) + " in this game\">in game</a>";
+    // The accessible name begins with the visible text, then says whose.
+    out += " <a class=\"more\" href=\"" + Num(p.slot) +
+           "D.HTM\" aria-label=\"in game: " + Escaped(PlainName(p.name)) + "\">in game</a>";
     out += "</td>";
     if (game.teamGame) {
       Cell(out, p.team == 1 || p.team == 2 ? "<span class=\"team" + Num(p.team) + "\">" +
@@ -534,7 +535,7 @@ void AppendPlayerWeapons(std::string& out, std::vector<WeaponCount> weapons) {
                    [](const WeaponCount& a, const WeaponCount& b) { return a.kills > b.kills; });
   out += "<h2>Weapons</h2>\n";
   BeginScrollBox(out, "Weapons");
-  TableHead(out, {"Weapon", "#Kills", "#Share of kills", "#Deaths by it"});
+  TableHead(out, {"Weapon", "#Kills", "#Share", "#Deaths"});
   for (const WeaponCount& w : weapons) {
     out += "<tr>";
     Cell(out, Escaped(w.weapon));

@@ -259,7 +259,7 @@ TEST(SitePagesTest, ScoreboardNamesOpenCareers) {
   EXPECT_TRUE(Has(page,
                   "<a href=\"../PLAYERS/P0000101.HTM\"><span class=\"pn\" title=\"Ann\">Ann"
                   "</span></a> <span class=\"badge\">winner</span> <a class=\"more\" "
-                  "href=\"1D.HTM\" aria-label=\"Ann in this game\">in game</a>"));
+                  "href=\"1D.HTM\" aria-label=\"in game: Ann\">in game</a>"));
 }
 
 TEST(SitePagesTest, IndexRowsAndPaging) {
