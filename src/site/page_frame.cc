@@ -67,7 +67,8 @@ tr:last-child td{border-bottom:0}
 .medal{display:flex;gap:.75rem;align-items:center;margin:.5rem 0}
 .medal img{width:48px;height:48px}
 figure{margin:0 0 1rem}
-svg.chart{width:100%;height:auto;display:block}
+svg.chart{width:100%;height:auto;display:block}svg.chart.wide{display:none}
+@media (min-width:64rem){svg.chart.narrow{display:none}svg.chart.wide{display:block}}
 svg.chart text{fill:var(--muted);font-size:16px}
 svg.chart path{fill:none}
 svg.chart .axis{stroke:var(--muted);stroke-width:1}

@@ -143,7 +143,7 @@ TEST(SitePagesTest, GamePageSections) {
   // Weapons by kills, the unused hidden, with shares.
   EXPECT_TRUE(Has(page, "<td>Rail gun</td><td class=\"n\">30</td><td class=\"n\">52.6%</td>"));
   EXPECT_FALSE(Has(page, "<td>Gauntlet</td>"));
-  EXPECT_TRUE(Has(page, "<svg class=\"chart\""));
+  EXPECT_TRUE(Has(page, "<svg class=\"chart narrow\""));
   EXPECT_TRUE(Has(page,
                   "<img class=\"shot\" src=\"../../DATA/LEVELSHOTS/Q3DM17.JPG\" "
                   "alt=\"Level shot of q3dm17\""));
@@ -237,7 +237,8 @@ TEST(SitePagesTest, InGamePlayerPageShowsEveryFact) {
   EXPECT_TRUE(Has(plain, "<li>Ping<b>0</b></li>"));
 }
 
-// Every line of the chart runs to the game's end (x = 390 is its right edge).
+// Every line of the chart runs to the game's end (x = 390 is the right edge
+// of the narrow frame, 990 of the wide one).
 TEST(SitePagesTest, ChartLinesRunToTheGamesEnd) {
   const std::string page = BuildGamePage(FreeForAll());
   EXPECT_TRUE(Has(page, "<h2>Frags over time</h2>"));
@@ -246,10 +247,11 @@ TEST(SitePagesTest, ChartLinesRunToTheGamesEnd) {
        at = page.find("<polyline", at + 1)) {
     const std::size_t end = page.find("\"/>", at);
     const std::string line = page.substr(at, end - at);
-    EXPECT_TRUE(line.substr(line.rfind(' ') + 1).starts_with("390.0,")) << line;
+    const std::string last = line.substr(line.rfind(' ') + 1);
+    EXPECT_TRUE(last.starts_with("390.0,") || last.starts_with("990.0,")) << line;
     ++lines;
   }
-  EXPECT_EQ(lines, 4u);  // one for each player
+  EXPECT_EQ(lines, 8u);  // one for each player in each frame
 }
 
 // A name on the scoreboard opens the career; the in-game page has a link of
@@ -332,7 +334,7 @@ TEST(SitePagesTest, PlayersCareerRankings) {
   EXPECT_LT(page.find("<td>Rail gun</td>"), page.find("<td>Shotgun</td>"));
   EXPECT_FALSE(Has(page, "<td>BFG</td>"));
   EXPECT_TRUE(Has(page, "<b>Rail gun</b> \xC3\x97 3"));
-  EXPECT_TRUE(Has(page, "<svg class=\"chart\""));
+  EXPECT_TRUE(Has(page, "<svg class=\"chart narrow\""));
   EXPECT_TRUE(Has(page, "<a href=\"../00000007.LOG/GLOBALS.HTM\">7</a>"));
   EXPECT_TRUE(Has(page, "href=\"../SITE.CSS\""));
   EXPECT_FALSE(Has(page, "Accuracy") || Has(page, "Names used") || Has(page, "<h2>Flags"));
