@@ -202,11 +202,16 @@ def pick_pages(site, tournament=False):
     # The modern site's own pages (SITESTYLE=MODERN): its style sheet names it.
     if (logs / "SITE.CSS").is_file():
         careers = sorted(logs.glob("PLAYERS/P*.HTM"))
+        # The first letter of the directory that lists someone.
+        letters = [p for p in sorted(logs.glob("PLAYERS/D*.HTM")) if b"<table" in p.read_bytes()]
         for name, path in (
             ("players", logs / "PLAYERS.HTM"),
             ("career", careers[0] if careers else logs / "PLAYERS" / "P0000001.HTM"),
             ("rankings", logs / "RANKINGS.HTM"),
             ("maps", logs / "MAPS.HTM"),
+            ("find", logs / "FIND.HTM"),
+            ("directory", letters[0] if letters else logs / "PLAYERS" / "DA.HTM"),
+            ("help", logs / "HELP.HTM"),
         ):
             if path.is_file():
                 picked.append((name, path))

@@ -10,7 +10,8 @@
 # under 14 px and no tap target under 44 px; axe-core finds no serious or
 # critical violation on them, and Lighthouse (mobile preset) scores the
 # example's pages (its chat page too) and the tournament site's tournament
-# game and chat pages at least 95 for accessibility and for best practices.
+# game and chat pages at least 95 for accessibility, for best practices and
+# for search engines (SEO).
 # Screenshots go to artifacts/screenshots/modern-NAME in the source tree.
 # axe-core and Lighthouse come from npm, into build/npm.
 #
@@ -62,7 +63,7 @@ lighthouse_pages() {
   sleep 1
   for page in "$@"; do
     CHROME_PATH=$(command -v chromium) "$lighthouse" "http://127.0.0.1:$port/$page" --quiet \
-      --chrome-flags="--headless=new --no-sandbox" --only-categories=accessibility,best-practices \
+      --chrome-flags="--headless=new --no-sandbox" --only-categories=accessibility,best-practices,seo \
       --output=json --output-path="$work/lighthouse.json" || { failed=1; continue; }
     python3 - "$work/lighthouse.json" "$page" <<'PY' || failed=1
 import json, sys
@@ -110,12 +111,13 @@ first_chat() {
 }
 
 site example "$root/example/games.log"
-career=$(cd "$root/scratch/modern-example" && ls LOGS/PLAYERS/*.HTM | head -n 1)
+career=$(cd "$root/scratch/modern-example" && ls LOGS/PLAYERS/P*.HTM | head -n 1)
+letter=$(cd "$root/scratch/modern-example" && grep -l '<table' LOGS/PLAYERS/D*.HTM | head -n 1)
 chat=$(first_chat "$root/scratch/modern-example")
 [ -n "$chat" ] || { echo "modern-site-check: the example has no modern chat page" >&2; exit 1; }
 lighthouse_pages "$root/scratch/modern-example" LOGS/INDEX.HTM LOGS/00000001.LOG/GLOBALS.HTM \
   LOGS/00000002.LOG/GLOBALS.HTM LOGS/00000001.LOG/0D.HTM "$career" LOGS/PLAYERS.HTM \
-  LOGS/RANKINGS.HTM LOGS/MAPS.HTM LOGS/OVERALL.HTM "$chat"
+  LOGS/RANKINGS.HTM LOGS/MAPS.HTM LOGS/OVERALL.HTM "$chat" LOGS/FIND.HTM "$letter" LOGS/HELP.HTM
 if [ -d "$logs" ]; then
   site real "$logs/ioq3-codeminer-ffa-ctf.log" "$logs/eplus23-q132e-ffa-bots.log" \
     "$logs/q132-berserker-bots.log"

@@ -326,7 +326,8 @@ std::string SiteKey(const RunContext& ctx, const site::SiteOptions& options, sto
           " " + std::to_string(options.minimumGames) + " " +
           (options.rankBots ? "bots" : "no bots") + " " + std::to_string(options.lastGames) + " " +
           std::to_string(options.ratingPoints) + " " + std::to_string(options.trendGames) +
-          " humans " + std::to_string(options.minHumans));
+          " humans " + std::to_string(options.minHumans) + " layout " +
+          std::to_string(site::kSiteCacheLayout));
   key.Add(store::PlayerMerges(store));
   return std::to_string(key.value());
 }

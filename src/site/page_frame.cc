@@ -67,12 +67,15 @@ tr:last-child td{border-bottom:0}
 .medal{display:flex;gap:.75rem;align-items:center;margin:.5rem 0}
 .medal img{width:48px;height:48px}
 figure{margin:0 0 1rem}
-svg.chart{width:100%;height:auto;max-width:30rem;display:block}
+svg.chart{width:100%;height:auto;display:block}svg.chart.wide{display:none}
+@media (min-width:64rem){svg.chart.narrow{display:none}svg.chart.wide{display:block}}
 svg.chart text{fill:var(--muted);font-size:16px}
 svg.chart path{fill:none}
 svg.chart .axis{stroke:var(--muted);stroke-width:1}
 svg.chart polyline{fill:none;stroke-width:2.5}
 .s0{stroke:#1f77b4}li.s0::before{color:#1f77b4}.s1{stroke:#d62728}li.s1::before{color:#d62728}.s2{stroke:#2ca02c}li.s2::before{color:#2ca02c}.s3{stroke:#9467bd}li.s3::before{color:#9467bd}.s4{stroke:#e377c2}li.s4::before{color:#e377c2}.s5{stroke:#8c564b}li.s5::before{color:#8c564b}.s6{stroke:#17becf}li.s6::before{color:#17becf}.s7{stroke:#bcbd22}li.s7::before{color:#bcbd22}
+.s8{stroke:#ff7f0e;stroke-dasharray:7 4}li.s8::before{color:#ff7f0e}.s9{stroke:#7f7f7f;stroke-dasharray:7 4}li.s9::before{color:#7f7f7f}.s10{stroke:#393b79;stroke-dasharray:7 4}li.s10::before{color:#393b79}.s11{stroke:#637939;stroke-dasharray:7 4}li.s11::before{color:#637939}.s12{stroke:#ad494a;stroke-dasharray:7 4}li.s12::before{color:#ad494a}.s13{stroke:#a55194;stroke-dasharray:7 4}li.s13::before{color:#a55194}.s14{stroke:#6b6ecf;stroke-dasharray:7 4}li.s14::before{color:#6b6ecf}.s15{stroke:#e7969c;stroke-dasharray:7 4}li.s15::before{color:#e7969c}
+ul.legend li.dash::before{content:"\25AC\25AC  "}
 ul.legend{list-style:none;padding:0;display:flex;flex-wrap:wrap;gap:.25rem 1rem}
 ul.legend li::before{content:"\25A0  "}
 .chat p{margin:.25rem 0}
@@ -80,6 +83,18 @@ ul.legend li::before{content:"\25A0  "}
 .pn{font-weight:600}
 .c0{color:var(--c0)}.c1{color:var(--c1)}.c2{color:var(--c2)}.c3{color:var(--c3)}.c4{color:var(--c4)}.c5{color:var(--c5)}.c6{color:var(--c6)}.c7{color:var(--c7)}
 @media (max-width:48rem),(pointer:coarse){td a,li a,p a{display:inline-block;min-height:44px;min-width:44px;line-height:44px}}
+.letters{display:flex;flex-wrap:wrap;gap:.25rem;margin:0 0 1rem}
+.letters a,.letters span{display:inline-flex;align-items:center;justify-content:center;min-width:44px;min-height:44px;padding:0 .5rem;border:1px solid var(--line);border-radius:6px;text-decoration:none}
+.letters span.off{color:var(--muted);border-color:transparent}
+.letters a{font-weight:600}.letters a[aria-current]{background:var(--head);font-weight:700}
+.find input{font:inherit;min-height:44px;padding:0 .5rem;border:1px solid var(--muted);border-radius:6px;background:var(--bg);color:var(--fg);width:min(20rem,100%)}
+a.more{font-size:.875rem}
+@media (max-width:40rem){.scroll[aria-label="Games"] :is(th,td):is(:nth-child(2),:nth-child(3),:nth-child(6),:nth-child(7)){display:none}
+.scroll[aria-label="Games"] td{white-space:normal}
+.cards{grid-template-columns:repeat(auto-fill,minmax(6.5rem,1fr));gap:.4rem}
+.cards li{padding:.15rem .5rem}
+.cards b{font-size:1rem}
+.medal img{width:24px;height:24px}}
 )css";
 
 constexpr std::string_view kIcon =
@@ -95,7 +110,14 @@ void BeginPage(std::string& out, const PageHead& head) {
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>";
   AppendEscaped(out, PlainName(head.title));
-  out += " \xC2\xB7 Game statistics</title>\n<link rel=\"stylesheet\" href=\"";
+  out += " \xC2\xB7 Game statistics</title>\n<meta name=\"description\" content=\"";
+  if (head.description.empty()) {
+    AppendEscaped(out, PlainName(head.title));
+    out += ": statistics of the games played on the server.";
+  } else {
+    AppendEscaped(out, head.description);
+  }
+  out += "\">\n<link rel=\"stylesheet\" href=\"";
   out += head.root;
   out += kStyleSheetName;
   out += "\">\n<link rel=\"icon\" type=\"image/svg+xml\" href=\"";

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace zrp::site {
@@ -21,7 +22,7 @@ inline constexpr std::string_view kPlayersPage = "PLAYERS.HTM";
 inline constexpr std::string_view kRankingsPage = "RANKINGS.HTM";
 inline constexpr std::string_view kMapsPage = "MAPS.HTM";
 inline constexpr std::string_view kTotalsPage = "OVERALL.HTM";
-inline constexpr std::string_view kHelpPage = "../DOCS/ZRP_STAT.HTM";
+inline constexpr std::string_view kHelpPage = "HELP.HTM";
 
 struct Crumb {
   std::string label;  // text from the log (colour codes are dropped)
@@ -29,10 +30,21 @@ struct Crumb {
 };
 
 struct PageHead {
+  PageHead(std::string pageTitle, std::string pageRoot, Section pageSection,
+           std::vector<Crumb> pageCrumbs, std::string pageDescription = {})
+      : title(std::move(pageTitle)),
+        root(std::move(pageRoot)),
+        section(pageSection),
+        crumbs(std::move(pageCrumbs)),
+        description(std::move(pageDescription)) {}
+
   std::string title;  // text from the log (colour codes are dropped)
   std::string root;   // from the page to LOGS: "", "../" or "../../"
   Section section = Section::kNone;
   std::vector<Crumb> crumbs;  // after "Games"; the last is the page itself
+  // What the page holds, in a sentence (plain text); empty: one made of the
+  // title.
+  std::string description;
 };
 
 // Appends the document's start up to the opening of <main>.

@@ -321,8 +321,12 @@ void AppendScoreboard(std::string& out, const GameView& game, const std::vector<
     out += won ? "<tr class=\"win\">" : "<tr>";
     NumCell(out, Num(place));
     out += "<td>";
-    NameLink(out, Num(p.slot) + "D.HTM", p.name, p.bot);
+    // A practice game counts in no career: its names link nowhere.
+    NameLink(out, game.practice ? std::string() : "../" + CareerPath(p.key), p.name, p.bot);
     if (won) out += " <span class=\"badge\">winner</span>";
+    // The accessible name begins with the visible text, then says whose.
+    out += " <a class=\"more\" href=\"" + Num(p.slot) +
+           "D.HTM\" aria-label=\"in game: " + Escaped(PlainName(p.name)) + "\">in game</a>";
     out += "</td>";
     if (game.teamGame) {
       Cell(out, p.team == 1 || p.team == 2 ? "<span class=\"team" + Num(p.team) + "\">" +
@@ -453,8 +457,15 @@ void AppendScoreChart(std::string& out, const GameView& game,
     auto it = bySlot.find(step.slot);
     if (it != bySlot.end()) series[it->second].points.push_back({step.minute, double(step.score)});
   }
-  out += "<h2>Score over time</h2>\n";
-  AppendLineChart(out, series, {"Each player's score over the game", "minutes", "score"});
+  // Every line runs to the game's end: a player's frags stay what they were
+  // after his last change.
+  const double end = game.summary.durationSeconds / 60.0;
+  for (ChartSeries& line : series) {
+    if (line.points.back().x < end) line.points.push_back({end, line.points.back().y});
+  }
+  // The steps are counted from the kills (the log tells no score over time).
+  out += "<h2>Frags over time</h2>\n";
+  AppendLineChart(out, series, {"Each player's frags over the game", "minutes", "frags"});
 }
 
 // The level shot, when the site has one.
@@ -504,6 +515,117 @@ std::string BuildGamePage(const GameView& game) {
   return out;
 }
 
+namespace {
+
+// "46.8%" of hits to shots, "-" for no shot.
+std::string Percent(long long part, long long whole) {
+  if (whole <= 0) return "-";
+  return Fixed(100.0 * static_cast<double>(part) / static_cast<double>(whole), 1) + "%";
+}
+
+// A table of labels and counts, most first; nothing for no row.
+void AppendCounts(std::string& out, std::string_view title, std::string_view column,
+                  std::vector<CountRow> rows) {
+  std::erase_if(rows, [](const CountRow& row) { return row.count == 0; });
+  if (rows.empty()) return;
+  std::stable_sort(rows.begin(), rows.end(),
+                   [](const CountRow& a, const CountRow& b) { return a.count > b.count; });
+  out += "<h2>";
+  out += title;
+  out += "</h2>\n";
+  BeginScrollBox(out, title);
+  TableHead(out, {column, "#Count"});
+  for (const CountRow& row : rows) {
+    out += "<tr>";
+    Cell(out, Escaped(row.label));
+    NumCell(out, Num(row.count));
+    out += "</tr>\n";
+  }
+  TableEnd(out);
+  EndScrollBox(out);
+}
+
+// Kills and deaths per weapon, most kills first.
+void AppendPlayerWeapons(std::string& out, std::vector<WeaponCount> weapons) {
+  std::erase_if(weapons, [](const WeaponCount& w) { return w.kills == 0 && w.deaths == 0; });
+  if (weapons.empty()) return;
+  long long all = 0;
+  for (const WeaponCount& w : weapons) all += w.kills;
+  std::stable_sort(weapons.begin(), weapons.end(),
+                   [](const WeaponCount& a, const WeaponCount& b) { return a.kills > b.kills; });
+  out += "<h2>Weapons</h2>\n";
+  BeginScrollBox(out, "Weapons");
+  TableHead(out, {"Weapon", "#Kills", "#Share", "#Deaths"});
+  for (const WeaponCount& w : weapons) {
+    out += "<tr>";
+    Cell(out, Escaped(w.weapon));
+    NumCell(out, Num(w.kills));
+    NumCell(out, Percent(w.kills, all));
+    NumCell(out, Num(w.deaths));
+    out += "</tr>\n";
+  }
+  TableEnd(out);
+  EndScrollBox(out);
+}
+
+// Shots, hits and accuracy per weapon, as the log's accuracy lines give them.
+void AppendAccuracy(std::string& out, std::vector<AccuracyCount> rows) {
+  std::erase_if(rows, [](const AccuracyCount& a) {
+    return a.shots == 0 && a.hits == 0 && a.kills == 0 && a.deaths == 0;
+  });
+  if (rows.empty()) return;
+  std::stable_sort(rows.begin(), rows.end(), [](const AccuracyCount& a, const AccuracyCount& b) {
+    return a.shots > b.shots;
+  });
+  long long shots = 0, hits = 0;
+  for (const AccuracyCount& a : rows) {
+    shots += a.shots;
+    hits += a.hits;
+  }
+  out += "<h2>Accuracy</h2>\n";
+  BeginScrollBox(out, "Accuracy");
+  TableHead(out, {"Weapon", "#Shots", "#Hits", "#Accuracy", "#Kills", "#Deaths"});
+  for (const AccuracyCount& a : rows) {
+    out += "<tr>";
+    Cell(out, Escaped(a.weapon));
+    NumCell(out, Num(a.shots));
+    NumCell(out, Num(a.hits));
+    NumCell(out, Percent(a.hits, a.shots));
+    NumCell(out, Num(a.kills));
+    NumCell(out, Num(a.deaths));
+    out += "</tr>\n";
+  }
+  out += "<tr><th scope=\"row\">All weapons</th>";
+  NumCell(out, Num(shots));
+  NumCell(out, Num(hits));
+  NumCell(out, Percent(hits, shots));
+  out += "<td></td><td></td></tr>\n";
+  TableEnd(out);
+  EndScrollBox(out);
+}
+
+struct FlagCounts {
+  long long takes = 0, captures = 0, saves = 0, losses = 0;
+};
+
+// A player's flag play: takes of the enemy flag, captures, saves of his own
+// flag (returns) and flags lost (dropped or taken from him).
+void AppendPlayerFlags(std::string& out, const FlagCounts& f) {
+  out += "<h2>Flags</h2>\n";
+  BeginScrollBox(out, "Flags");
+  TableHead(out, {"#Takes", "#Captures", "#Saves (returns)", "#Losses"});
+  out += "<tr>";
+  NumCell(out, Num(f.takes));
+  NumCell(out, Num(f.captures));
+  NumCell(out, Num(f.saves));
+  NumCell(out, Num(f.losses));
+  out += "</tr>\n";
+  TableEnd(out);
+  EndScrollBox(out);
+}
+
+}  // namespace
+
 std::string BuildGamePlayerPage(const GameView& game, std::size_t index) {
   const GamePlayer& p = game.players.at(index);
   std::string out;
@@ -513,6 +635,7 @@ std::string BuildGamePlayerPage(const GameView& game, std::size_t index) {
   BeginPage(out, head);
   out += "<h1>";
   AppendColoured(out, p.name);
+  if (p.bot) out += " <span class=\"badge\">bot</span>";
   out += "</h1>\n";
   if (!game.practice) {
     out += "<p><a href=\"../" + CareerPath(p.key) + "\">Career of this player</a></p>\n";
@@ -520,8 +643,34 @@ std::string BuildGamePlayerPage(const GameView& game, std::size_t index) {
   out += "<ul class=\"cards\">";
   if (game.hasScores) out += "<li>Score<b>" + Num(p.score) + "</b></li>";
   out += "<li>Frags<b>" + Num(p.frags) + "</b></li><li>Deaths<b>" + Num(p.deaths) +
-         "</b></li><li>Suicides<b>" + Num(p.suicides) + "</b></li><li>Time<b>" +
-         (p.timeKnown ? Clock(p.seconds) : std::string("n/a")) + "</b></li></ul>\n";
+         "</b></li><li>Suicides<b>" + Num(p.suicides) + "</b></li><li>K/D<b>" +
+         Ratio(p.frags, p.deaths) + "</b></li><li>Time<b>" +
+         (p.timeKnown ? Clock(p.seconds) : std::string("n/a")) + "</b></li><li>Ping<b>" +
+         Num(p.ping) + "</b></li>";
+  if (game.teamGame && (p.team == 1 || p.team == 2)) {
+    out += "<li>Team<b><span class=\"team" + Num(p.team) + "\">" + Escaped(TeamName(game, p.team)) +
+           "</span></b></li>";
+  }
+  if (!p.model.empty()) out += "<li>Model<b>" + Escaped(p.model) + "</b></li>";
+  if (p.hasDamage) {
+    out += "<li>Damage given<b>" + Num(p.damageGiven) + "</b></li><li>Damage taken<b>" +
+           Num(p.damageTaken) + "</b></li>";
+  }
+  if (game.tournament) {
+    out += "<li>Tournament games<b>" + Num(p.tournamentGames) + "</b></li><li>Tournaments won<b>" +
+           Num(p.tournamentWins) + "</b></li>";
+  }
+  out += "</ul>\n";
+  if (game.ctf) {
+    AppendPlayerFlags(out, {p.flagTakes, p.flagCaptures, p.flagSaves, p.flagLosses});
+  }
+  std::string medals;
+  for (int m = 1; m <= kMedalCount; ++m) {
+    if (p.medals[static_cast<std::size_t>(m - 1)] > 0) AppendMedal(medals, m, "");
+  }
+  if (!medals.empty()) out += "<h2>Medals</h2>\n" + medals;
+  AppendPlayerWeapons(out, p.weapons);
+  AppendAccuracy(out, p.accuracy);
   if (game.kills.size() == game.players.size() && game.players.size() > 1) {
     out += "<h2>Against the others</h2>\n";
     BeginScrollBox(out, "Against the others");
@@ -533,7 +682,8 @@ std::string BuildGamePlayerPage(const GameView& game, std::size_t index) {
       const int theirs =
           i < game.kills.size() && index < game.kills[i].size() ? game.kills[i][index] : 0;
       out += "<tr><td>";
-      NameLink(out, Num(game.players[i].slot) + "D.HTM", game.players[i].name, game.players[i].bot);
+      NameLink(out, game.practice ? std::string() : "../" + CareerPath(game.players[i].key),
+               game.players[i].name, game.players[i].bot);
       out += "</td>";
       NumCell(out, Num(mine));
       NumCell(out, Num(theirs));
@@ -542,6 +692,8 @@ std::string BuildGamePlayerPage(const GameView& game, std::size_t index) {
     TableEnd(out);
     EndScrollBox(out);
   }
+  AppendCounts(out, "Suicides by kind", "Kind", p.suicideKinds);
+  AppendCounts(out, "Items picked up", "Item", p.items);
   EndPage(out);
   return out;
 }
@@ -570,6 +722,9 @@ std::string BuildPlayersPage(std::span<const PlayerSummary> players, const Index
   if (players.empty()) {
     return EmptyPage(out, "No player yet.");
   }
+  out +=
+      "<p><a href=\"FIND.HTM\">Find a player by name</a>: search, or every player from A to "
+      "Z.</p>\n";
   AppendPlayersPager(out, paging, page);
   std::vector<const PlayerSummary*> sorted;
   for (const PlayerSummary& p : players) sorted.push_back(&p);
@@ -658,6 +813,20 @@ std::string BuildCareerPage(const CareerView& career) {
     EndScrollBox(out);
   }
 
+  AppendAccuracy(out, career.accuracy);
+  if (career.damageGames > 0) {
+    out += "<h2>Damage</h2>\n<ul class=\"cards\">";
+    out += "<li>Given<b>" + Num(career.damageGiven) + "</b></li>";
+    out += "<li>Taken<b>" + Num(career.damageTaken) + "</b></li>";
+    out += "<li>Given a game<b>" + Ratio(career.damageGiven, career.damageGames) + "</b></li>";
+    out += "<li>Games counted<b>" + Num(career.damageGames) + "</b></li></ul>\n";
+  }
+  if (career.ctfGames > 0) {
+    AppendPlayerFlags(out,
+                      {career.flagTakes, career.flagCaptures, career.flagSaves, career.flagLosses});
+    out += "<p class=\"muted\">Over " + Num(career.ctfGames) + " capture the flag games.</p>\n";
+  }
+
   std::string medals;
   for (int m = 1; m <= kMedalCount; ++m) {
     const int count = career.medals[static_cast<std::size_t>(m - 1)];
@@ -692,6 +861,25 @@ std::string BuildCareerPage(const CareerView& career) {
       NumCell(out, Num(g.frags));
       NumCell(out, Num(g.deaths));
       Cell(out, g.won ? "won" : "");
+      out += "</tr>\n";
+    }
+    TableEnd(out);
+    EndScrollBox(out);
+  }
+  AppendCounts(out, "Suicides by kind", "Kind", career.suicideKinds);
+  AppendCounts(out, "Items picked up", "Item", career.items);
+  if (career.names.size() > 1) {
+    std::vector<CountRow> names = career.names;
+    std::stable_sort(names.begin(), names.end(),
+                     [](const CountRow& a, const CountRow& b) { return a.count > b.count; });
+    out += "<h2>Names used</h2>\n";
+    BeginScrollBox(out, "Names used");
+    TableHead(out, {"Name", "#Games"});
+    for (const CountRow& row : names) {
+      out += "<tr><td>";
+      AppendColoured(out, row.label);
+      out += "</td>";
+      NumCell(out, Num(row.count));
       out += "</tr>\n";
     }
     TableEnd(out);

@@ -1,7 +1,8 @@
 // The modern site's pages, each built whole from plain views (see views.h).
 // Paths are those below LOGS: the classic ones (INDEX.HTM, the game folders'
 // GLOBALS.HTM, nD.HTM and CHATLOG.HTM, OVERALL.HTM) and the site's own
-// (INDEXn.HTM, PLAYERS.HTM, PLAYERS/Pnnnnnnn.HTM, RANKINGS.HTM, MAPS.HTM).
+// (INDEXn.HTM, PLAYERS.HTM, PLAYERS/Pnnnnnnn.HTM, RANKINGS.HTM, MAPS.HTM;
+// the directory and search in directory.h, the help in help_page.h).
 #pragma once
 
 #include <span>

@@ -113,15 +113,16 @@ TEST(SitePagesTest, ScoreboardIsSortedAndTheWinnerMarked) {
 
   const std::string page = BuildGamePage(g);
   EXPECT_EQ(CheckTags(page), "");
-  const std::size_t ann = page.find("<a href=\"1D.HTM\">");
-  const std::size_t hostile = page.find("<a href=\"2D.HTM\">");
-  const std::size_t cid = page.find("<a href=\"3D.HTM\">");
-  const std::size_t bob = page.find("<a href=\"0D.HTM\">");
+  const std::size_t ann = page.find("<a href=\"../PLAYERS/P0000101.HTM\">");
+  const std::size_t hostile = page.find("<a href=\"../PLAYERS/P0000102.HTM\">");
+  const std::size_t cid = page.find("<a href=\"../PLAYERS/P0000103.HTM\">");
+  const std::size_t bob = page.find("<a href=\"../PLAYERS/P0000100.HTM\">");
   EXPECT_TRUE(ann < hostile && hostile < cid && cid < bob);
-  EXPECT_TRUE(Has(page, "<tr class=\"win\"><td class=\"n\">1</td><td><a href=\"1D.HTM\">"));
+  EXPECT_TRUE(Has(
+      page, "<tr class=\"win\"><td class=\"n\">1</td><td><a href=\"../PLAYERS/P0000101.HTM\">"));
   // Equal scores share the place: 2, 2, 2.
-  EXPECT_TRUE(Has(page, "<tr><td class=\"n\">2</td><td><a href=\"3D.HTM\">"));
-  EXPECT_TRUE(Has(page, "<tr><td class=\"n\">2</td><td><a href=\"0D.HTM\">"));
+  EXPECT_TRUE(Has(page, "<tr><td class=\"n\">2</td><td><a href=\"../PLAYERS/P0000103.HTM\">"));
+  EXPECT_TRUE(Has(page, "<tr><td class=\"n\">2</td><td><a href=\"../PLAYERS/P0000100.HTM\">"));
   EXPECT_TRUE(Has(page, "<span class=\"badge\">bot</span>"));
 }
 
@@ -160,7 +161,7 @@ TEST(SitePagesTest, GamePageSections) {
   // Weapons by kills, the unused hidden, with shares.
   EXPECT_TRUE(Has(page, "<td>Rail gun</td><td class=\"n\">30</td><td class=\"n\">52.6%</td>"));
   EXPECT_FALSE(Has(page, "<td>Gauntlet</td>"));
-  EXPECT_TRUE(Has(page, "<svg class=\"chart\""));
+  EXPECT_TRUE(Has(page, "<svg class=\"chart narrow\""));
   EXPECT_TRUE(Has(page,
                   "<img class=\"shot\" src=\"../../DATA/LEVELSHOTS/Q3DM17.JPG\" "
                   "alt=\"Level shot of q3dm17\""));
@@ -189,12 +190,96 @@ TEST(SitePagesTest, TeamGameTotalsAndCaptures) {
                   "<td><span class=\"team2\">Blue</span></td><td class=\"n\">1</td>"
                   "<td class=\"n\">0</td><td class=\"n\">4</td>"));
   // B1 has the best score but lost: not marked.
-  EXPECT_TRUE(Has(page, "<tr><td class=\"n\">1</td><td><a href=\"1D.HTM\">"));
-  EXPECT_TRUE(Has(page, "<tr class=\"win\"><td class=\"n\">2</td><td><a href=\"2D.HTM\">"));
+  EXPECT_TRUE(Has(page, "<tr><td class=\"n\">1</td><td><a href=\"../PLAYERS/P0000101.HTM\">"));
+  EXPECT_TRUE(Has(
+      page, "<tr class=\"win\"><td class=\"n\">2</td><td><a href=\"../PLAYERS/P0000102.HTM\">"));
 
   GameView draw = Ctf();
   draw.summary.blueScore = 3;
   EXPECT_FALSE(Has(BuildGamePage(draw), "class=\"win\""));
+}
+
+// The in-game page of a player shows every fact the game kept of him: the
+// cards (ping, model, damage), his flags in capture the flag, his medals,
+// his weapons with their share, his accuracy with its sum, suicides by kind
+// and pickups; a fact the log did not give has no section.
+TEST(SitePagesTest, InGamePlayerPageShowsEveryFact) {
+  GameView g = Ctf();
+  GamePlayer& p = g.players[1];
+  p.ping = 48;
+  p.model = "sarge/<b>";
+  p.flagTakes = 24;
+  p.flagLosses = 3;
+  p.medals[kMedalRail - 1] = 1;
+  p.weapons = {{"Shotgun", 1, 2}, {"Rocket launcher", 3, 0}};
+  p.accuracy = {{"MachineGun", 1235, 270, 0, 0}, {"R.Launcher", 4489, 2101, 13, 7}};
+  p.hasDamage = true;
+  p.damageGiven = 5210;
+  p.damageTaken = 3300;
+  p.suicideKinds = {{"Falling", 2}, {"Lava", 0}};
+  p.items = {{"Mega health", 4}, {"Armor shard", 9}};
+  const std::string page = BuildGamePlayerPage(g, 1);
+  EXPECT_EQ(CheckTags(page), "") << page;
+  EXPECT_TRUE(Has(page, "<li>Ping<b>48</b></li>"));
+  EXPECT_TRUE(Has(page, "<li>Model<b>sarge/&lt;b&gt;</b></li>"));
+  EXPECT_TRUE(Has(page, "<li>Damage given<b>5210</b></li><li>Damage taken<b>3300</b></li>"));
+  EXPECT_TRUE(Has(page, "<li>Team<b><span class=\"team2\">Blue</span></b></li>"));
+  // Flags: takes, captures, saves, losses.
+  EXPECT_TRUE(Has(page,
+                  "<tr><td class=\"n\">24</td><td class=\"n\">1</td><td class=\"n\">4</td>"
+                  "<td class=\"n\">3</td></tr>"));
+  EXPECT_TRUE(Has(page, "<b>Rail gun</b>"));
+  // Weapons by kills: 3 of 4 kills are 75%.
+  EXPECT_LT(page.find("<td>Rocket launcher</td>"), page.find("<td>Shotgun</td>"));
+  EXPECT_TRUE(Has(page,
+                  "<td>Rocket launcher</td><td class=\"n\">3</td><td class=\"n\">75.0%</td>"
+                  "<td class=\"n\">0</td>"));
+  // Accuracy by shots, each and in all: 2101 of 4489 is 46.8%, 2371 of 5724 41.4%.
+  EXPECT_LT(page.find("<td>R.Launcher</td>"), page.find("<td>MachineGun</td>"));
+  EXPECT_TRUE(Has(page,
+                  "<td>R.Launcher</td><td class=\"n\">4489</td><td class=\"n\">2101</td>"
+                  "<td class=\"n\">46.8%</td>"));
+  EXPECT_TRUE(Has(page,
+                  "<th scope=\"row\">All weapons</th><td class=\"n\">5724</td>"
+                  "<td class=\"n\">2371</td><td class=\"n\">41.4%</td>"));
+  EXPECT_TRUE(Has(page, "<td>Falling</td><td class=\"n\">2</td>"));
+  EXPECT_FALSE(Has(page, "Lava"));
+  EXPECT_LT(page.find("<td>Armor shard</td>"), page.find("<td>Mega health</td>"));
+
+  // What the game did not keep has no place: no accuracy, damage, flags of
+  // a game that is no capture the flag game, suicides or items.
+  const std::string plain = BuildGamePlayerPage(FreeForAll(), 0);
+  EXPECT_EQ(CheckTags(plain), "");
+  for (const char* none : {"Accuracy", "Damage", "<h2>Flags", "Suicides by kind", "Items", "Model"})
+    EXPECT_FALSE(Has(plain, none)) << none;
+  EXPECT_TRUE(Has(plain, "<li>Ping<b>0</b></li>"));
+}
+
+// Every line of the chart runs to the game's end (x = 390 is the right edge
+// of the narrow frame, 990 of the wide one).
+TEST(SitePagesTest, ChartLinesRunToTheGamesEnd) {
+  const std::string page = BuildGamePage(FreeForAll());
+  EXPECT_TRUE(Has(page, "<h2>Frags over time</h2>"));
+  std::size_t lines = 0;
+  for (std::size_t at = page.find("<polyline"); at != std::string::npos;
+       at = page.find("<polyline", at + 1)) {
+    const std::size_t end = page.find("\"/>", at);
+    const std::string line = page.substr(at, end - at);
+    const std::string last = line.substr(line.rfind(' ') + 1);
+    EXPECT_TRUE(last.starts_with("390.0,") || last.starts_with("990.0,")) << line;
+    ++lines;
+  }
+  EXPECT_EQ(lines, 8u);  // one for each player in each frame
+}
+
+// A name on the scoreboard opens the career; the in-game page has a link of
+// its own in the row, named for the player.
+TEST(SitePagesTest, ScoreboardNamesOpenCareers) {
+  const std::string page = BuildGamePage(FreeForAll());
+  EXPECT_TRUE(Has(page,
+                  "<a href=\"../PLAYERS/P0000101.HTM\"><span class=\"pn\" title=\"Ann\">Ann"
+                  "</span></a> <span class=\"badge\">winner</span> <a class=\"more\" "
+                  "href=\"1D.HTM\" aria-label=\"in game: Ann\">in game</a>"));
 }
 
 TEST(SitePagesTest, IndexRowsAndPaging) {
@@ -267,9 +352,32 @@ TEST(SitePagesTest, PlayersCareerRankings) {
   EXPECT_LT(page.find("<td>Rail gun</td>"), page.find("<td>Shotgun</td>"));
   EXPECT_FALSE(Has(page, "<td>BFG</td>"));
   EXPECT_TRUE(Has(page, "<b>Rail gun</b> \xC3\x97 3"));
-  EXPECT_TRUE(Has(page, "<svg class=\"chart\""));
+  EXPECT_TRUE(Has(page, "<svg class=\"chart narrow\""));
   EXPECT_TRUE(Has(page, "<a href=\"../00000007.LOG/GLOBALS.HTM\">7</a>"));
   EXPECT_TRUE(Has(page, "href=\"../SITE.CSS\""));
+  EXPECT_FALSE(Has(page, "Accuracy") || Has(page, "Names used") || Has(page, "<h2>Flags"));
+
+  // The career's sums: accuracy per weapon, damage, flags, names used.
+  career.accuracy = {{"R.Launcher", 200, 50, 9, 3}};
+  career.damageGames = 2;
+  career.damageGiven = 3001;
+  career.damageTaken = 10;
+  career.ctfGames = 4;
+  career.flagTakes = 24;
+  career.flagCaptures = 6;
+  career.flagSaves = 24;
+  career.names = {{"^1Ann", 10}, {"Annie", 2}, {"A<nn>", 11}};
+  const std::string sums = BuildCareerPage(career);
+  EXPECT_EQ(CheckTags(sums), "");
+  EXPECT_TRUE(Has(sums, "<td class=\"n\">200</td><td class=\"n\">50</td><td class=\"n\">25.0%"));
+  EXPECT_TRUE(Has(sums, "<li>Given a game<b>1500.50</b></li>"));
+  EXPECT_TRUE(Has(sums,
+                  "<tr><td class=\"n\">24</td><td class=\"n\">6</td><td class=\"n\">24</td>"
+                  "<td class=\"n\">0</td></tr>"));
+  EXPECT_TRUE(Has(sums, "Over 4 capture the flag games."));
+  // Names by games, most first, escaped.
+  EXPECT_LT(sums.find("A&lt;nn&gt;"), sums.find("title=\"Annie\""));
+  EXPECT_LT(sums.find("<h2>Names used"), sums.find("A&lt;nn&gt;"));
 }
 
 TEST(SitePagesTest, MapsAndTotals) {

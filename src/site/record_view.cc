@@ -155,6 +155,23 @@ GameView ViewOfRecord(const GameRecord& game, std::int64_t number) {
             {std::string(ModTable(m).displayName), p.killsByMod[m], p.deathsByMod[m]});
       }
     }
+    g.model = std::string(p.model.view());
+    for (int m = 1; m <= kModCount; ++m) {
+      if (p.suicidesByMod[m] > 0) {
+        g.suicideKinds.push_back({std::string(ModTable(m).displayName), p.suicidesByMod[m]});
+      }
+    }
+    // The flags are counted as takes, not as pickups.
+    for (int item = 1; item < kItemRedFlag; ++item) {
+      if (p.itemPickups[item] != 0) {
+        g.items.push_back({std::string(ItemTable(item).displayName), p.itemPickups[item]});
+      }
+    }
+    for (int other = kFirstSlot; other <= kLastSlot; ++other) {
+      if (other == slot) continue;
+      g.tournamentGames += p.tournamentGames[other];
+      g.tournamentWins += p.tournamentWins[other];
+    }
     view.players.push_back(g);
   }
   s.players = static_cast<int>(view.players.size());

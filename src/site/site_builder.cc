@@ -6,6 +6,8 @@
 #include <set>
 
 #include "site/cache_record.h"
+#include "site/directory.h"
+#include "site/help_page.h"
 #include "site/html_text.h"
 #include "site/page_frame.h"
 #include "site/pages.h"
@@ -79,6 +81,11 @@ struct SiteBuilder::Player {
   // the trend), and his last games, oldest first.
   std::deque<RatingStep> history;
   std::deque<CareerGame> lastGames;
+  // What his career sums beyond the summary (see CareerView).
+  std::vector<AccuracyCount> accuracy;
+  std::int64_t damageGames = 0, damageGiven = 0, damageTaken = 0;
+  std::int64_t ctfGames = 0, flagTakes = 0, flagCaptures = 0, flagSaves = 0, flagLosses = 0;
+  std::vector<CountRow> items, suicideKinds, names;
 
   std::string Detail() const {
     Encoder e;
@@ -96,6 +103,16 @@ struct SiteBuilder::Player {
           .Text(g.game.map)
           .Text(g.game.gameType);
       e.Int(g.score).Int(g.frags).Int(g.deaths).Int(g.won);
+    }
+    e.Int(static_cast<std::int64_t>(accuracy.size()));
+    for (const AccuracyCount& a : accuracy) {
+      e.Text(a.weapon).Int(a.shots).Int(a.hits).Int(a.kills).Int(a.deaths);
+    }
+    e.Int(damageGames).Int(damageGiven).Int(damageTaken);
+    e.Int(ctfGames).Int(flagTakes).Int(flagCaptures).Int(flagSaves).Int(flagLosses);
+    for (const std::vector<CountRow>* rows : {&items, &suicideKinds, &names}) {
+      e.Int(static_cast<std::int64_t>(rows->size()));
+      for (const CountRow& row : *rows) e.Text(row.label).Int(row.count);
     }
     return std::move(e.bytes());
   }
@@ -129,7 +146,95 @@ struct SiteBuilder::Player {
       g.deaths = d.Small();
       g.won = d.Int() != 0;
     }
+    accuracy.resize(d.Count());
+    for (AccuracyCount& a : accuracy) {
+      a.weapon = d.Text();
+      a.shots = d.Int();
+      a.hits = d.Int();
+      a.kills = d.Int();
+      a.deaths = d.Int();
+    }
+    damageGames = d.Int();
+    damageGiven = d.Int();
+    damageTaken = d.Int();
+    ctfGames = d.Int();
+    flagTakes = d.Int();
+    flagCaptures = d.Int();
+    flagSaves = d.Int();
+    flagLosses = d.Int();
+    for (std::vector<CountRow>* rows : {&items, &suicideKinds, &names}) {
+      rows->resize(d.Count());
+      for (CountRow& row : *rows) {
+        row.label = d.Text();
+        row.count = d.Int();
+      }
+    }
   }
+
+  // Adds one game's facts of him to the sums of his career.
+  void AddFacts(const GameView& game, const GamePlayer& p) {
+    for (const AccuracyCount& a : p.accuracy) {
+      auto at = std::find_if(accuracy.begin(), accuracy.end(),
+                             [&](const AccuracyCount& have) { return have.weapon == a.weapon; });
+      if (at == accuracy.end()) {
+        if (accuracy.size() >= kMaxRows) continue;
+        at = accuracy.insert(at, {a.weapon, 0, 0, 0, 0});
+      }
+      at->shots += a.shots;
+      at->hits += a.hits;
+      at->kills += a.kills;
+      at->deaths += a.deaths;
+    }
+    if (p.hasDamage) {
+      ++damageGames;
+      damageGiven += p.damageGiven;
+      damageTaken += p.damageTaken;
+    }
+    if (game.ctf) {
+      ++ctfGames;
+      flagTakes += p.flagTakes;
+      flagCaptures += p.flagCaptures;
+      flagSaves += p.flagSaves;
+      flagLosses += p.flagLosses;
+    }
+    for (const CountRow& row : p.items) AddCount(items, row.label, row.count);
+    for (const CountRow& row : p.suicideKinds) AddCount(suicideKinds, row.label, row.count);
+    AddName(p.name);
+  }
+
+  // The names he played under: at most kMaxRows, the least used giving way
+  // to a new one, so that a player who changes his name each game keeps a
+  // small record.
+  void AddName(const std::string& name) {
+    for (CountRow& row : names) {
+      if (row.label == name) {
+        ++row.count;
+        return;
+      }
+    }
+    if (names.size() >= kMaxRows) {
+      auto least =
+          std::min_element(names.begin(), names.end(),
+                           [](const CountRow& a, const CountRow& b) { return a.count < b.count; });
+      *least = {name, 1};
+      return;
+    }
+    names.push_back({name, 1});
+  }
+
+  static void AddCount(std::vector<CountRow>& rows, const std::string& label, std::int64_t n) {
+    for (CountRow& row : rows) {
+      if (row.label == label) {
+        row.count += n;
+        return;
+      }
+    }
+    if (rows.size() < kMaxRows) rows.push_back({label, n});
+  }
+
+  // The rows of each list a career keeps: the tables' weapons and items fit,
+  // and a hostile log's invented names stay bounded.
+  static constexpr std::size_t kMaxRows = 64;
 };
 
 std::vector<RatedSide> SidesOfGame(const GameView& game, bool rankBots) {
@@ -366,6 +471,8 @@ void SiteBuilder::AddGame(const GameView& game) {
     if (!fresh_) {
       played_.insert(p.key.id);
       if (s.games > 0 && s.name != p.name) renamed_.insert(p.key.id);
+      if (s.games > 0) letters_.insert(DirectoryBucketOf(s.name));
+      letters_.insert(DirectoryBucketOf(p.name));
     }
     s.name = p.name;
     s.bot = s.bot || p.bot;
@@ -377,6 +484,7 @@ void SiteBuilder::AddGame(const GameView& game) {
     s.suicides += p.suicides;
     s.seconds += p.seconds;
     for (const WeaponCount& w : p.weapons) AddWeapon(pl.weapons, w);
+    pl.AddFacts(game, p);
     for (int m = 0; m < kMedalCount; ++m) pl.medals[m] += p.medals[m];
     CareerGame entry;
     entry.game.number = game.summary.number;
@@ -453,6 +561,18 @@ void SiteBuilder::WriteCareer(const CachedPlayer& cached) {
   career.rating.assign(pl.history.begin() + static_cast<std::ptrdiff_t>(skip), pl.history.end());
   career.lastGames.assign(std::make_move_iterator(pl.lastGames.rbegin()),
                           std::make_move_iterator(pl.lastGames.rend()));
+  career.accuracy = std::move(pl.accuracy);
+  career.damageGames = pl.damageGames;
+  career.damageGiven = pl.damageGiven;
+  career.damageTaken = pl.damageTaken;
+  career.ctfGames = pl.ctfGames;
+  career.flagTakes = pl.flagTakes;
+  career.flagCaptures = pl.flagCaptures;
+  career.flagSaves = pl.flagSaves;
+  career.flagLosses = pl.flagLosses;
+  career.items = std::move(pl.items);
+  career.suicideKinds = std::move(pl.suicideKinds);
+  career.names = std::move(pl.names);
   out_.Write(CareerPath(pl.summary.key), BuildCareerPage(career));
 }
 
@@ -505,6 +625,7 @@ void SiteBuilder::Finish() {
   // The players page and the rankings, one after the other: the rankings
   // keep only the rows they list.
   WritePlayersList();
+  WriteDirectory();
   std::vector<RankingRow> rankings;
   cache_.ForEachRankedPlayer([&](const CachedPlayer& p) {
     RankingRow& row = rankings.emplace_back();
@@ -516,6 +637,7 @@ void SiteBuilder::Finish() {
   out_.Write(kMapsPage, BuildMapsPage(totals_.MapRows()));
   out_.Write(kTotalsPage, BuildTotalsPage(totals_.Totals(cache_.PlayerCount())));
 
+  WriteIfChanged(std::string(kHelpPage), BuildHelpPage(options_));
   out_.Write(kStyleSheetName, StyleSheet());
   out_.Write(kIconName, Icon());
 }
@@ -603,6 +725,75 @@ void SiteBuilder::WritePlayersList() {
                                  }
                                });
   }
+}
+
+void SiteBuilder::WriteIfChanged(const std::string& path, std::string_view bytes) {
+  const std::string record = "page " + path;
+  const std::string shown = std::to_string(SummaryDigest(bytes));
+  if (fresh_ || cache_.Get(record) != shown || !out_.Has(path)) {
+    out_.Write(path, bytes);
+    cache_.Put(record, shown);
+  }
+}
+
+void SiteBuilder::WriteDirectory() {
+  // A run of no game changes no page of it.
+  if (!fresh_ && letters_.empty() && out_.Has(std::string(kFindPage))) return;
+  // The names and counts of the players of the letters due: the directory
+  // is sorted by name, which no walk of the cache gives (a few dozen bytes a
+  // player). Every player's letter is counted, from his name alone.
+  bool all = fresh_ || !out_.Has(std::string(kFindPage));
+  std::vector<DirectoryEntry> entries;
+  std::array<std::size_t, kDirectoryBuckets> counts{};
+  auto collect = [&] {
+    entries.clear();
+    counts.fill(0);
+    cache_.ForEachPlayer(false, [&](const CachedPlayer& p) {
+      const std::size_t bucket = DirectoryBucketOf(p.name);
+      ++counts[bucket];
+      if (!all && !letters_.contains(bucket)) return;
+      PlayerSummary summary;
+      double trend = 0;
+      Decoder d(p.summary);
+      Get(d, summary, trend);
+      entries.push_back(DirectoryEntryOf(summary));
+    });
+  };
+  collect();
+  // The letter bar of every page links the letters that have players: when
+  // a letter gains its first player or loses its last, every page is due.
+  std::string bar;
+  for (std::size_t n : counts) bar += n == 0 ? '0' : '1';
+  if (!all && cache_.Get("directory letters") != bar) {
+    all = true;
+    collect();
+  }
+  cache_.Put("directory letters", bar);
+  SortDirectory(entries);
+
+  const std::size_t perPage = std::max<std::size_t>(options_.playersPerPage, 1);
+  std::span<const DirectoryEntry> rest(entries);
+  for (std::size_t b = 0; b < kDirectoryBuckets; ++b) {
+    if (!all && !letters_.contains(b)) continue;
+    std::size_t inBucket = 0;
+    while (inBucket < rest.size() && rest[inBucket].bucket == b) ++inBucket;
+    const std::span<const DirectoryEntry> rows = rest.first(inBucket);
+    rest = rest.subspan(inBucket);
+    const std::size_t pages = std::max<std::size_t>(1, (rows.size() + perPage - 1) / perPage);
+    for (std::size_t page = 1; page <= pages; ++page) {
+      const std::size_t first = (page - 1) * perPage;
+      const std::span<const DirectoryEntry> on =
+          rows.subspan(std::min(first, rows.size()), std::min(perPage, rows.size() - first));
+      WriteIfChanged(DirectoryPageName(b, page), BuildDirectoryPage(b, on, page, pages, counts));
+    }
+    // What a longer list of that letter left.
+    for (std::size_t page = pages + 1; out_.Has(DirectoryPageName(b, page)); ++page) {
+      out_.Remove(DirectoryPageName(b, page));
+    }
+    WriteIfChanged(SearchIndexName(b), BuildSearchIndex(b, rows));
+  }
+  WriteIfChanged(std::string(kFindPage), BuildFindPage(counts));
+  WriteIfChanged(std::string(kFindScript), FindScript());
 }
 
 void ForEachCachedGame(SiteCache& cache, const std::function<void(const GameSummary&)>& each) {

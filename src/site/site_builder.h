@@ -45,6 +45,10 @@ class SiteWriter {
   virtual void Remove(std::string_view path) { (void)path; }
 };
 
+// The layout of the builder's cache records: a cache of another layout is
+// made again from the games.
+inline constexpr int kSiteCacheLayout = 2;
+
 struct SiteOptions {
   std::size_t gamesPerPage = 100;
   std::size_t playersPerPage = 100;  // the players list
@@ -143,6 +147,10 @@ class SiteBuilder {
   bool Ranked(const PlayerSummary& player) const;
   void SaveAll();
   void WriteCareer(const CachedPlayer& cached);
+  // The A to Z directory, the search indexes and the search page.
+  void WriteDirectory();
+  // Writes the page unless the cache says it is there as it is.
+  void WriteIfChanged(const std::string& path, std::string_view bytes);
 
   SiteWriter& out_;
   SiteOptions options_;
@@ -154,6 +162,9 @@ class SiteBuilder {
   // Players of the games given (careers to write when not fresh), and those
   // of them whose name changed.
   std::unordered_set<std::int64_t> played_, renamed_;
+  // The directory's letters whose pages the games given may change: those of
+  // their players' names, old and new (every letter when fresh).
+  std::unordered_set<std::size_t> letters_;
   std::size_t gamesSinceSave_ = 0;
   SiteTotals totals_;
 };

@@ -486,6 +486,55 @@ TEST(SiteBuilderTest, CareerRivalsAndLastGames) {
   EXPECT_FALSE(Has(ann, "00000001.LOG"));  // only the last two games
 }
 
+// A career sums each game's facts of him, also across runs through the
+// cache: accuracy per weapon, damage, flags of capture the flag games only,
+// pickups, suicides by kind and the names he used.
+TEST(SiteBuilderTest, CareerSumsTheFactsOfEveryGame) {
+  auto game = [](std::int64_t number, const std::string& name, bool ctf) {
+    GamePlayer a = Player(1, name, 5, 1);
+    a.accuracy = {{"R.Launcher", 100, 40, 3, 1}};
+    a.hasDamage = true;
+    a.damageGiven = 1000;
+    a.damageTaken = 500;
+    a.flagTakes = 2;
+    a.flagCaptures = 1;
+    a.items = {{"Mega health", 3}};
+    a.suicideKinds = {{"Falling", 1}};
+    GameView g = Game(number, {a, Player(2, "B", 1, 2)});
+    g.teamGame = g.summary.teamGame = g.ctf = ctf;
+    return g;
+  };
+  MemorySiteCache cache;
+  MemoryWriter out;
+  {
+    SiteBuilder first(out, {}, cache, true);
+    first.AddGame(game(1, "Ann", true));
+    first.Finish();
+  }
+  {
+    SiteBuilder next(out, {}, cache, false);
+    next.AddGame(game(2, "Annie", false));
+    next.AddGame(game(3, "Annie", true));
+    next.Finish();
+  }
+  const std::string& career = out.files["PLAYERS/P0000001.HTM"];
+  EXPECT_TRUE(Has(career,
+                  "<td>R.Launcher</td><td class=\"n\">300</td><td class=\"n\">120</td>"
+                  "<td class=\"n\">40.0%</td><td class=\"n\">9</td><td class=\"n\">3</td>"));
+  EXPECT_TRUE(Has(career, "<li>Given<b>3000</b></li><li>Taken<b>1500</b></li>"));
+  // Flags of the two capture the flag games alone.
+  EXPECT_TRUE(Has(career,
+                  "<tr><td class=\"n\">4</td><td class=\"n\">2</td><td class=\"n\">0</td>"
+                  "<td class=\"n\">0</td></tr>"));
+  EXPECT_TRUE(Has(career, "Over 2 capture the flag games."));
+  EXPECT_TRUE(Has(career, "<td>Mega health</td><td class=\"n\">9</td>"));
+  EXPECT_TRUE(Has(career, "<td>Falling</td><td class=\"n\">3</td>"));
+  EXPECT_LT(career.find("title=\"Annie\">Annie</span></td><td class=\"n\">2</td>"),
+            career.find("title=\"Ann\">Ann</span></td><td class=\"n\">1</td>"));
+  // A player of one name lists none.
+  EXPECT_FALSE(Has(out.files["PLAYERS/P0000002.HTM"], "Names used"));
+}
+
 TEST(SiteBuilderTest, FromAGameRecord) {
   GameRecord record;
   ResetGame(record);

@@ -10,9 +10,18 @@ namespace zrp::site {
 
 namespace {
 
-// A small picture: its text (16 units) stays at least 14 px on a phone.
-constexpr double kWidth = 400, kHeight = 250;
+// The picture is drawn twice, for the column's width: a small frame for a
+// phone, whose text (16 units) stays at least 14 px there, and a wide one
+// for a wider screen, where the small one would draw its text three times as
+// large (SITE.CSS shows one of them).
+struct Frame {
+  std::string_view name;  // its class
+  double width, height;
+};
+constexpr Frame kFrames[] = {{"narrow", 400, 250}, {"wide", 1000, 360}};
 constexpr double kLeft = 44, kRight = 10, kTop = 28, kBottom = 40;
+// The lines' styles (SITE.CSS): eight colours, then eight more dashed.
+constexpr std::size_t kStyles = 16;
 
 struct Range {
   double low = std::numeric_limits<double>::infinity();
@@ -36,29 +45,13 @@ struct Range {
 
 std::string Label(double v) { return Fixed(v, std::fabs(v - std::round(v)) < 1e-9 ? 0 : 1); }
 
-}  // namespace
-
-void AppendLineChart(std::string& out, std::span<const ChartSeries> series,
-                     const ChartLabels& labels) {
-  Range xs, ys;
-  bool any = false;
-  for (const ChartSeries& s : series) {
-    for (const ChartPoint& p : s.points) {
-      if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
-      xs.Add(p.x);
-      ys.Add(p.y);
-      any = true;
-    }
-  }
-  if (!any) {
-    out += "<p class=\"muted\">No data for the chart yet.</p>\n";
-    return;
-  }
-  xs.Widen();
-  ys.Widen();
-  const double x0 = kLeft, x1 = kWidth - kRight, y0 = kHeight - kBottom, y1 = kTop;
-
-  out += "<figure>\n<svg class=\"chart\" viewBox=\"0 0 400 250\" role=\"img\" aria-label=\"";
+void AppendFrame(std::string& out, const Frame& frame, std::span<const ChartSeries> series,
+                 const ChartLabels& labels, const Range& xs, const Range& ys) {
+  const double x0 = kLeft, x1 = frame.width - kRight, y0 = frame.height - kBottom, y1 = kTop;
+  out += "<svg class=\"chart ";
+  out += frame.name;
+  out += "\" viewBox=\"0 0 " + Fixed(frame.width, 0) + " " + Fixed(frame.height, 0) +
+         "\" role=\"img\" aria-label=\"";
   AppendEscaped(out, labels.title);
   out += "\">\n<title>";
   AppendEscaped(out, labels.title);
@@ -97,7 +90,7 @@ void AppendLineChart(std::string& out, std::span<const ChartSeries> series,
     }
     if (drawn == 0) continue;
     out += "<polyline class=\"s";
-    out += static_cast<char>('0' + i % 8);
+    out += std::to_string(i % kStyles);
     out += "\" stroke-linecap=\"round\" points=\"";
     out += points;
     // A single point is drawn as a short mark, so that it can be seen.
@@ -108,15 +101,45 @@ void AppendLineChart(std::string& out, std::span<const ChartSeries> series,
     out += "\"/>\n";
   }
   out += "</svg>\n";
+}
+
+void AppendLegend(std::string& out, std::span<const ChartSeries> series) {
   if (series.size() > 1 || (series.size() == 1 && !series[0].name.empty())) {
     out += "<figcaption><ul class=\"legend\">";
     for (std::size_t i = 0; i < series.size(); ++i) {
-      out += "<li class=\"s" + std::to_string(i % 8) + "\">";
+      // The second eight are drawn dashed, and their legend says so.
+      out +=
+          "<li class=\"s" + std::to_string(i % kStyles) + (i % kStyles >= 8 ? " dash" : "") + "\">";
       AppendColoured(out, series[i].name);
       out += "</li>";
     }
     out += "</ul></figcaption>\n";
   }
+}
+
+}  // namespace
+
+void AppendLineChart(std::string& out, std::span<const ChartSeries> series,
+                     const ChartLabels& labels) {
+  Range xs, ys;
+  bool any = false;
+  for (const ChartSeries& s : series) {
+    for (const ChartPoint& p : s.points) {
+      if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
+      xs.Add(p.x);
+      ys.Add(p.y);
+      any = true;
+    }
+  }
+  if (!any) {
+    out += "<p class=\"muted\">No data for the chart yet.</p>\n";
+    return;
+  }
+  xs.Widen();
+  ys.Widen();
+  out += "<figure>\n";
+  for (const Frame& frame : kFrames) AppendFrame(out, frame, series, labels, xs, ys);
+  AppendLegend(out, series);
   out += "</figure>\n";
 }
 

@@ -24,9 +24,11 @@ struct ChartLabels {
   std::string yLabel;  // "score"
 };
 
-// Appends a <figure> with the chart; series beyond the eighth reuse the
-// colours. Points that are not finite are skipped; with no point at all, a
-// short note takes the chart's place.
+// Appends a <figure> with the chart, drawn in two frames (a narrow one for a
+// phone, a wide one for a wider column: the style sheet shows one) above one
+// legend; sixteen series are told apart (eight colours, then eight more
+// dashed), those beyond reuse their styles. Points that are not finite are
+// skipped; with no point at all, a short note takes the chart's place.
 void AppendLineChart(std::string& out, std::span<const ChartSeries> series,
                      const ChartLabels& labels);
 

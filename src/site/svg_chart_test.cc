@@ -26,6 +26,12 @@ TEST(SvgChartTest, PointsAreScaledIntoTheFrame) {
                   "<polyline class=\"s0\" stroke-linecap=\"round\" "
                   "points=\"44.0,210.0 217.0,119.0 390.0,28.0\"/>"));
   EXPECT_TRUE(Has(svg, "points=\"44.0,28.0 390.0,210.0\""));
+  // The wide frame: x 0..10 spans 44..990, y 0..20 spans 320..28; one legend
+  // below both.
+  EXPECT_TRUE(Has(svg, "<svg class=\"chart wide\" viewBox=\"0 0 1000 360\""));
+  EXPECT_TRUE(Has(svg, "points=\"44.0,320.0 517.0,174.0 990.0,28.0\""));
+  EXPECT_EQ(svg.find("<figcaption>"), svg.rfind("<figcaption>"));
+  EXPECT_LT(svg.rfind("</svg>"), svg.find("<figcaption>"));
   EXPECT_TRUE(Has(svg, "role=\"img\" aria-label=\"Score &lt;over&gt; time\""));
   EXPECT_TRUE(Has(svg, "<li class=\"s1\"><span class=\"pn\" title=\"B\">B</span></li>"));
   EXPECT_TRUE(Has(svg, "<span class=\"c1\">A</span>"));
@@ -44,17 +50,19 @@ TEST(SvgChartTest, EdgeCases) {
   // Negative values draw a dashed zero line.
   EXPECT_TRUE(Has(Chart({{"A", {{0, -5}, {1, 5}}}}), "stroke-dasharray"));
   EXPECT_FALSE(Has(Chart({{"A", {{0, 1}, {1, 5}}}}), "stroke-dasharray"));
-  // Colours repeat after eight series.
-  std::vector<ChartSeries> many(9, ChartSeries{"p", {{0, 0}, {1, 1}}});
-  EXPECT_TRUE(Has(Chart(many),
-                  "<polyline class=\"s0\" stroke-linecap=\"round\" points=\"44.0,210.0 "
-                  "390.0,28.0\"/>\n<polyline class=\"s1\""));
+  // Sixteen series are told apart: eight colours, eight more dashed (their
+  // legend marks so); the seventeenth takes the first style again.
+  std::vector<ChartSeries> many(17, ChartSeries{"p", {{0, 0}, {1, 1}}});
   const std::string legend = Chart(many);
   EXPECT_TRUE(Has(legend,
-                  "<li class=\"s0\"><span class=\"pn\" title=\"p\">p</span></li>"
-                  "<li class=\"s1\">"));
+                  "<polyline class=\"s0\" stroke-linecap=\"round\" points=\"44.0,210.0 "
+                  "390.0,28.0\"/>\n<polyline class=\"s1\""));
+  EXPECT_TRUE(Has(legend, "<polyline class=\"s15\""));
   EXPECT_TRUE(Has(legend,
                   "<li class=\"s7\"><span class=\"pn\" title=\"p\">p</span></li>"
+                  "<li class=\"s8 dash\">"));
+  EXPECT_TRUE(Has(legend,
+                  "<li class=\"s15 dash\"><span class=\"pn\" title=\"p\">p</span></li>"
                   "<li class=\"s0\">"));
 }
 

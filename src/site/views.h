@@ -46,6 +46,15 @@ struct CountRow {
   std::int64_t count = 0;
 };
 
+// One weapon's shots and hits, where the log has an accuracy line for him.
+// `weapon` is the log's name of it ("R.Launcher"); kills and deaths are
+// those the accuracy line gives.
+struct AccuracyCount {
+  std::string weapon;
+  std::int64_t shots = 0, hits = 0;
+  std::int64_t kills = 0, deaths = 0;
+};
+
 // A player's line in one game.
 struct GamePlayer {
   int slot = 0;  // the client slot: names the game's "nD.HTM" page
@@ -61,7 +70,14 @@ struct GamePlayer {
   int ping = 0;
   int flagTakes = 0, flagCaptures = 0, flagSaves = 0, flagLosses = 0;
   MedalCounts medals{};
-  std::vector<WeaponCount> weapons;  // his kills and deaths per weapon
+  std::vector<WeaponCount> weapons;             // his kills and deaths per weapon
+  std::string model;                            // the model his userinfo names
+  std::vector<CountRow> items;                  // his pickups per item, in the table's order
+  std::vector<CountRow> suicideKinds;           // his suicides per means of death
+  std::vector<AccuracyCount> accuracy;          // empty when the log has no accuracy line
+  bool hasDamage = false;                       // the log gave his damage totals
+  int damageGiven = 0, damageTaken = 0;         // what his accuracy line says
+  int tournamentGames = 0, tournamentWins = 0;  // of a tournament game, against the others
 };
 
 // A point of a player's score: minutes since the game's start, and score.
@@ -130,6 +146,14 @@ struct CareerView {
   MedalCounts medals{};
   std::vector<RatingStep> rating;     // in game order
   std::vector<CareerGame> lastGames;  // newest first
+  // Summed over his games: shots and hits per weapon (of the games whose
+  // log has accuracy lines), damage, flag play (of capture the flag games),
+  // pickups and suicides by kind; the names he played under, with games.
+  std::vector<AccuracyCount> accuracy;
+  std::int64_t damageGames = 0, damageGiven = 0, damageTaken = 0;
+  std::int64_t ctfGames = 0, flagTakes = 0, flagCaptures = 0, flagSaves = 0, flagLosses = 0;
+  std::vector<CountRow> items, suicideKinds;
+  std::vector<CountRow> names;
 };
 
 struct RankingRow {

@@ -26,12 +26,16 @@ constexpr const char* kPlayers = R"sql(
 SELECT gp.slot, gp.name, coalesce(p.merged_into, p.player_id) AS player_id, p.is_bot, gp.team,
   gp.model, gp.begin_time, gp.leave_time, gp.score, gp.ping, gp.flag_takes, gp.flag_captures,
   gp.flag_saves, gp.flag_losses, gp.bot_skill, gp.mods, gp.opponents, gp.items, gp.medals,
-  gp.person, gp.seconds, gp.server_score
+  gp.person, gp.seconds, gp.server_score,
+  gp.damage_given, gp.damage_received, gp.armor_taken, gp.health_taken
 FROM game_players gp JOIN players p ON p.player_id = gp.player_id
 WHERE gp.game_number = :game_number ORDER BY gp.slot)sql";
 constexpr const char* kKills = R"sql(
 SELECT time, killer_slot, victim_slot, mod, killer_team, victim_team
 FROM kills WHERE game_number = :game_number ORDER BY seq)sql";
+constexpr const char* kWeapons = R"sql(
+SELECT slot, weapon, shots, hits, kills, deaths
+FROM game_player_weapons WHERE game_number = :game_number ORDER BY slot, weapon)sql";
 
 bool IsSlot(std::int64_t slot) { return slot >= kFirstSlot && slot <= kLastSlot; }
 
@@ -43,8 +47,9 @@ T Narrow(std::int64_t value) {
 }  // namespace
 
 struct GameReader::Statements {
-  explicit Statements(SqliteDb& db) : games(db, kGames), players(db, kPlayers), kills(db, kKills) {}
-  Statement games, players, kills;
+  explicit Statements(SqliteDb& db)
+      : games(db, kGames), players(db, kPlayers), kills(db, kKills), weapons(db, kWeapons) {}
+  Statement games, players, kills, weapons;
 };
 
 namespace {
@@ -240,6 +245,8 @@ bool GameReader::Next(StoredGame& out) {
   out.seconds.fill(std::nullopt);
   out.serverScores.fill(std::nullopt);
   out.kills.clear();
+  out.accuracy.clear();
+  for (std::optional<DamageRow>& damage : out.damage) damage.reset();
   out.foreignMods.clear();
   out.foreignItems.clear();
   out.modCounts.clear();
@@ -279,6 +286,12 @@ bool GameReader::Next(StoredGame& out) {
     }
     if (!p.IsNull("server_score"))
       out.serverScores[s] = Narrow<std::int32_t>(p.Int("server_score"));
+    if (!p.IsNull("damage_given")) {
+      out.damage[s] = DamageRow{Narrow<std::int32_t>(p.Int("damage_given")),
+                                Narrow<std::int32_t>(p.Int("damage_received")),
+                                Narrow<std::int32_t>(p.Int("armor_taken")),
+                                Narrow<std::int32_t>(p.Int("health_taken"))};
+    }
 
     CounterText(p.TextView("mods"))
         .Entries([&](std::int64_t mod, const std::array<std::int64_t, 3>& v) {
@@ -343,6 +356,21 @@ bool GameReader::Next(StoredGame& out) {
     out.kills.push_back(e);
   }
   k.Reset();
+
+  Statement& w = s_->weapons;
+  w.Bind("game_number", n);
+  while (w.Step() && out.accuracy.size() < GameExtras::kMaxAccuracy) {
+    const std::int64_t slot = w.Int("slot");
+    if (!IsSlot(slot)) continue;
+    AccuracyRow& row = out.accuracy.emplace_back();
+    row.slot = Narrow<std::int32_t>(slot);
+    row.weapon = w.TextView("weapon");
+    row.shots = Narrow<std::int32_t>(w.Int("shots"));
+    row.hits = Narrow<std::int32_t>(w.Int("hits"));
+    row.kills = Narrow<std::int32_t>(w.Int("kills"));
+    row.deaths = Narrow<std::int32_t>(w.Int("deaths"));
+  }
+  w.Reset();
   return true;
 }
 

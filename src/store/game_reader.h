@@ -39,6 +39,10 @@ struct StoredGame {
   std::array<std::optional<std::int32_t>, kLastSlot + 1> seconds;
   std::array<std::optional<std::int32_t>, kLastSlot + 1> serverScores;
   std::vector<KillEvent> kills;  // in the order of the log
+  // The accuracy lines' rows (per slot and weapon) and damage totals, where
+  // the log had them.
+  std::vector<AccuracyRow> accuracy;
+  std::array<std::optional<DamageRow>, kLastSlot + 1> damage;
   // Means of death and items that the program's tables lack, by the names
   // the log gave them (KillEvent::foreign and ForeignCount::name index
   // these), and each player's counts of them: kills, deaths and suicides per

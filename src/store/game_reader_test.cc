@@ -5,6 +5,7 @@
 #include <array>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "model/tables.h"
@@ -68,6 +69,17 @@ TEST_F(GameReaderTest, GamesComeBackAsStored) {
   extras.blueScore = 0;
   extras.kills = {
       {130, 3, 7, kModRailgun, 1, 2}, {200, 7, 3, kModGauntlet, 2, 1}, {300, 1022, 3, 1, -1, 1}};
+  for (auto [weapon, shots, hits, kills, deaths] :
+       {std::tuple{"R.Launcher", 76, 19, 13, 7}, std::tuple{"MachineGun", 1235, 270, 0, 0}}) {
+    AccuracyRow& row = extras.accuracy.emplace_back();
+    row.slot = 3;
+    row.weapon = weapon;
+    row.shots = shots;
+    row.hits = hits;
+    row.kills = kills;
+    row.deaths = deaths;
+  }
+  extras.damage[3] = DamageRow{5210, 3300, 150, 200};
   store.Begin();
   store.AddGame(Game("q3ctf1"), 1, &extras, std::nullopt);
   store.AddGame(Game("q3ctf2"), 2, nullptr, std::nullopt);
@@ -118,6 +130,18 @@ TEST_F(GameReaderTest, GamesComeBackAsStored) {
   EXPECT_EQ(got.kills[0].mod, kModRailgun);
   EXPECT_EQ(got.kills[2].killer, 1022);
   EXPECT_EQ(got.kills[2].killerTeam, -1);
+  // The accuracy lines' rows and the damage totals, by slot.
+  ASSERT_EQ(got.accuracy.size(), 2u);
+  EXPECT_EQ(got.accuracy[1].weapon.view(), "R.Launcher");
+  EXPECT_EQ(got.accuracy[1].shots, 76);
+  EXPECT_EQ(got.accuracy[1].hits, 19);
+  EXPECT_EQ(got.accuracy[1].kills, 13);
+  EXPECT_EQ(got.accuracy[1].deaths, 7);
+  EXPECT_EQ(got.accuracy[0].slot, 3);
+  ASSERT_TRUE(got.damage[3].has_value());
+  EXPECT_EQ(got.damage[3]->given, 5210);
+  EXPECT_EQ(got.damage[3]->received, 3300);
+  EXPECT_FALSE(got.damage[7].has_value());
 
   ASSERT_TRUE(reader.Next(got));
   EXPECT_EQ(got.number, 2u);
@@ -125,6 +149,8 @@ TEST_F(GameReaderTest, GamesComeBackAsStored) {
   EXPECT_EQ(got.date, "");
   EXPECT_FALSE(got.redScore.has_value());
   EXPECT_TRUE(got.kills.empty());
+  EXPECT_TRUE(got.accuracy.empty());  // none of the game before is left
+  EXPECT_FALSE(got.damage[3].has_value());
   EXPECT_EQ(got.names[3], want.players[3].name.view());  // no whole name known
   EXPECT_FALSE(reader.Next(got));                        // game 3 is past the count
 }

@@ -44,6 +44,7 @@ void AddForeign(const StoredGame& stored, const std::vector<bool>& deaths, GameV
     p.deaths += died;
     p.suicides += suicides;
     if (kills != 0 || died != 0) site::AddWeapon(p.weapons, {labels[c.name], kills, died});
+    if (suicides > 0) p.suicideKinds.push_back({labels[c.name], suicides});
     if (kills != 0) site::AddWeapon(view.weapons, {labels[c.name], kills, 0});
   }
   for (const KillEvent& kill : stored.kills) {
@@ -57,8 +58,10 @@ void AddForeign(const StoredGame& stored, const std::vector<bool>& deaths, GameV
   }
 
   for (const ForeignCount& c : stored.itemCounts) {
-    if (player(c.slot) < 0 || c.name >= stored.foreignItems.size() || c.counts[0] == 0) continue;
+    const int i = player(c.slot);
+    if (i < 0 || c.name >= stored.foreignItems.size() || c.counts[0] == 0) continue;
     const std::string label = site::ItemLabel(stored.foreignItems[c.name]);
+    view.players[static_cast<std::size_t>(i)].items.push_back({label, c.counts[0]});
     bool added = false;
     for (CountRow& row : view.items) {
       if (row.label == label) {
@@ -70,6 +73,19 @@ void AddForeign(const StoredGame& stored, const std::vector<bool>& deaths, GameV
     if (!added) view.items.push_back({label, c.counts[0]});
   }
   site::SetTeamScoresOfPlayers(view);
+}
+
+// Adds one slot's counts into a person's, by label, keeping the first's order.
+void AddCounts(std::vector<site::CountRow>& into, const std::vector<site::CountRow>& from) {
+  for (const site::CountRow& row : from) {
+    auto same = std::find_if(into.begin(), into.end(),
+                             [&](const site::CountRow& r) { return r.label == row.label; });
+    if (same == into.end()) {
+      into.push_back(row);
+    } else {
+      same->count += row.count;
+    }
+  }
 }
 
 // One line per person: the slots that one person held (he reconnected) are
@@ -122,6 +138,26 @@ void MergePersons(const StoredGame& stored, GameView& view,
       for (std::size_t k = 0; k < m.medals.size(); ++k)
         m.medals[k] = std::max(m.medals[k], p.medals[k]);
       for (const site::WeaponCount& w : p.weapons) site::AddWeapon(m.weapons, w);
+      AddCounts(m.items, p.items);
+      AddCounts(m.suicideKinds, p.suicideKinds);
+      for (const site::AccuracyCount& a : p.accuracy) {
+        auto same =
+            std::find_if(m.accuracy.begin(), m.accuracy.end(),
+                         [&](const site::AccuracyCount& b) { return b.weapon == a.weapon; });
+        if (same == m.accuracy.end()) {
+          m.accuracy.push_back(a);
+        } else {
+          same->shots += a.shots;
+          same->hits += a.hits;
+          same->kills += a.kills;
+          same->deaths += a.deaths;
+        }
+      }
+      if (p.hasDamage) {
+        m.hasDamage = true;
+        m.damageGiven += p.damageGiven;
+        m.damageTaken += p.damageTaken;
+      }
       if (p.serverScore && (!m.serverScore || *p.serverScore > *m.serverScore))
         m.serverScore = p.serverScore;
     }
@@ -158,6 +194,19 @@ GameView ViewOfStoredGame(const StoredGame& stored) {
     p.timeKnown = stored.seconds[slot].has_value();
     p.seconds = stored.seconds[slot].value_or(0);
     p.serverScore = stored.serverScores[slot];
+    if (const std::optional<DamageRow>& damage = stored.damage[slot]) {
+      p.hasDamage = true;
+      p.damageGiven = damage->given;
+      p.damageTaken = damage->received;
+    }
+  }
+  for (const AccuracyRow& row : stored.accuracy) {
+    for (GamePlayer& p : view.players) {
+      if (p.slot != row.slot) continue;
+      p.accuracy.push_back(
+          {std::string(row.weapon.view()), row.shots, row.hits, row.kills, row.deaths});
+      break;
+    }
   }
   // Which foreign means end a life (a team switch does not).
   std::vector<bool> deaths;

@@ -200,7 +200,9 @@ class ModernIncremental : public testing::ScratchDir,
 bool ListsEverything(const std::string& key) {
   static const std::set<std::string> pages = {"LOGS/PLAYERS.HTM", "LOGS/RANKINGS.HTM",
                                               "LOGS/MAPS.HTM", "LOGS/OVERALL.HTM"};
-  return pages.contains(key) || (key.starts_with("LOGS/INDEX") && key.ends_with(".HTM"));
+  return pages.contains(key) || (key.starts_with("LOGS/INDEX") && key.ends_with(".HTM")) ||
+         // The directory's pages and search indexes of the letters whose players played.
+         key.starts_with("LOGS/PLAYERS/D") || key.starts_with("LOGS/PLAYERS/S");
 }
 
 TEST_P(ModernIncremental, EveryRunLeavesTheSiteOfAFullBuild) {

@@ -66,7 +66,8 @@ TEST_F(ModernSite, PagesLinksAndARebuild) {
   for (const char* page :
        {"INDEX.HTM", "OVERALL.HTM", "PLAYERS.HTM", "RANKINGS.HTM", "MAPS.HTM", "SITE.CSS",
         "SITE.SVG", "00000001.LOG/GLOBALS.HTM", "00000001.LOG/0D.HTM", "00000001.LOG/CHATLOG.HTM",
-        "00000002.LOG/GLOBALS.HTM", "PLAYERS/P0000001.HTM"}) {
+        "00000002.LOG/GLOBALS.HTM", "PLAYERS/P0000001.HTM", "FIND.HTM", "FIND.JS", "PLAYERS/DA.HTM",
+        "PLAYERS/SA.JS", "PLAYERS/D0.HTM"}) {
     EXPECT_TRUE(site.count(page)) << page;
   }
   const std::regex address("(?:href|src)=\"([^\"]*)\"");
@@ -75,12 +76,21 @@ TEST_F(ModernSite, PagesLinksAndARebuild) {
     if (!page.ends_with(".HTM")) continue;
     EXPECT_TRUE(bytes.starts_with("<!DOCTYPE html>\n")) << page;
     EXPECT_NE(bytes.find("<meta name=\"viewport\""), std::string::npos) << page;
-    EXPECT_EQ(bytes.find("<script"), std::string::npos) << page;
+    // The search page alone has a script: its letters serve without it.
+    if (page != "FIND.HTM") {
+      EXPECT_EQ(bytes.find("<script"), std::string::npos) << page;
+    }
     EXPECT_EQ(bytes.find("://"), std::string::npos) << page;
     for (auto it = std::sregex_iterator(bytes.begin(), bytes.end(), address);
          it != std::sregex_iterator(); ++it) {
       const std::string target = (*it)[1];
       ++links;
+      // A link within the page names one of its ids.
+      if (target.starts_with("#")) {
+        EXPECT_NE(bytes.find("id=\"" + target.substr(1) + "\""), std::string::npos)
+            << page << " links " << target;
+        continue;
+      }
       EXPECT_TRUE(fs::is_regular_file(dir() / Target(page, target))) << page << " links " << target;
     }
   }
