@@ -210,7 +210,7 @@ void DialectReader::FeedPart(std::string_view line, std::int32_t lineNumber) {
     end.seconds = lastSeconds_;
     end.lineNumber = lineNumber;
     end.line = line;
-    StartGame(stamp, text);
+    bool goesOn = StartGame(stamp, text);
     LogEvent& event = PushNew();
     event.word = word;
     event.line = line;
@@ -218,6 +218,7 @@ void DialectReader::FeedPart(std::string_view line, std::int32_t lineNumber) {
     event.event = event.text = text;
     event.startsAfresh = true;
     ReadFields(event, word);
+    if (goesOn) event.seconds = GameSeconds(stamp);
     if (stamp.form == StampForm::kEpoch) event.start.epoch = DateOfEpoch(stamp.tenths / 10);
     return;
   }
@@ -248,6 +249,8 @@ void DialectReader::FeedPart(std::string_view line, std::int32_t lineNumber) {
       break;
     case EventWord::kWarmup:
       if (rules_ == GameRules::kOsp) sawWarmup_ = true;
+      // The classic rules end a tournament here.
+      if (rules_ == GameRules::kClassic) classicTournament_ = false;
       break;
     case EventWord::kShutdownGame:
       if (rules_ == GameRules::kOsp && sawWarmup_ && !sawGameStart_) {
@@ -270,10 +273,7 @@ void DialectReader::FeedPart(std::string_view line, std::int32_t lineNumber) {
   ReadFields(event, event.word);
 }
 
-void DialectReader::StartGame(const Stamp& stamp, std::string_view text) {
-  hasBase_ = stamp.form != StampForm::kNone;
-  baseTenths_ = stamp.tenths;
-  lastSeconds_ = 0;
+bool DialectReader::StartGame(const Stamp& stamp, std::string_view text) {
   sawWarmup_ = false;
   sawGameStart_ = false;
 
@@ -290,10 +290,21 @@ void DialectReader::StartGame(const Stamp& stamp, std::string_view text) {
     }
   }
   rules_ = rules;
+  // A tournament read by the classic rules goes on through the restarts of
+  // its map until a Warmup: line ends it: its clock goes on too.
+  bool goesOn = classicTournament_ && rules == GameRules::kClassic;
+  if (!goesOn) {
+    hasBase_ = stamp.form != StampForm::kNone;
+    baseTenths_ = stamp.tenths;
+    lastSeconds_ = 0;
+  }
+  classicTournament_ = rules == GameRules::kClassic &&
+                       (goesOn || KeyValue(text, "\\g_gametype\\").substr(0, 1) == "1");
   if (rules == GameRules::kUrbanTerror && !hintedUrbanTerror_) {
     hintedUrbanTerror_ = foreignHint_ = true;
   }
   if (rules == GameRules::kDefrag && !hintedDefrag_) hintedDefrag_ = foreignHint_ = true;
+  return goesOn;
 }
 
 std::uint16_t DialectReader::GameSeconds(const Stamp& stamp) {

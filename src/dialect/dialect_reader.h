@@ -79,7 +79,10 @@ class DialectReader {
     event.ClearHeader();
     return event;
   }
-  void StartGame(const Stamp& stamp, std::string_view text);
+  // Chooses the rules of the game that a start line begins and starts its
+  // clock; true when the line goes on with the open game (a classic
+  // tournament's restart), whose clock goes on.
+  bool StartGame(const Stamp& stamp, std::string_view text);
   std::uint16_t GameSeconds(const Stamp& stamp);
   void ReadFields(LogEvent& event, EventWord word) {
     ReadEventFields(word, classic(), event, stats_[&event - events_]);
@@ -100,6 +103,8 @@ class DialectReader {
   std::uint16_t lastSeconds_ = 0;  // the time of the game's last stamped line
   bool sawWarmup_ = false;
   bool sawGameStart_ = false;
+  // A tournament read by the classic rules is open: no Warmup: has ended it.
+  bool classicTournament_ = false;
   bool hintedUrbanTerror_ = false;
   bool hintedDefrag_ = false;
   bool foreignHint_ = false;

@@ -173,6 +173,11 @@ void DispatchEvent(RunContext& ctx, LogEvents& events, const LogEvent& first) {
   GameRecord& game = ctx.game;
   ParserEnv env{ctx.console, events.skips(), &events};
   const bool classic = events.reader().classic();
+  // A game read by the classic rules (every game of BASEQ3, and in the other
+  // dialects a game of no known kin) keeps their tournament boundaries: the
+  // warm-up's restart of the map goes on with the same game, and its
+  // Warmup: line ends it.
+  const bool classicRules = classic || events.reader().rules() == GameRules::kClassic;
   // The event being read: a tournament's score line moves it to the next line.
   const LogEvent* at = &first;
   if (ctx.store) ctx.store->Collect(game, *at);
@@ -223,15 +228,15 @@ void DispatchEvent(RunContext& ctx, LogEvents& events, const LogEvent& first) {
 
   switch (at->word) {
     case EventWord::kShutdownGame:
-      if (!classic || !game.isTournament) {
+      if (!classicRules || !game.isTournament) {
         FinishGame(ctx, at->seconds);
       } else {
         ParseInitGame(game, ctx.gameNumber, *at);
       }
       return;
     case EventWord::kWarmup:
-      // Every other dialect knows warm-ups by Game_Start: Warmup ends no game.
-      if (classic && game.isTournament) FinishGame(ctx, at->seconds);
+      // The other rules know warm-ups by Game_Start: Warmup ends no game.
+      if (classicRules && game.isTournament) FinishGame(ctx, at->seconds);
       return;
     case EventWord::kItem: Guarded(events, env, game, [&] { ParseItem(game, env, *at); }); return;
     case EventWord::kSay:
@@ -248,7 +253,7 @@ void DispatchEvent(RunContext& ctx, LogEvents& events, const LogEvent& first) {
       game.startTime = 0;
       return;
     case EventWord::kEndGame:
-      if (game.sawGameStart) FinishGame(ctx, at->seconds);
+      if (game.sawGameStart && !(classicRules && game.isTournament)) FinishGame(ctx, at->seconds);
       return;
     case EventWord::kDropWarmup:
       if (game.sawGameStart) DropGame(ctx);

@@ -193,6 +193,7 @@ TEST_F(DialectLogTest, ALineThatStopsTheClassicRunIsSkippedInEveryOtherDialect) 
       "  2:10 score: 5 ping: 1 client: 0 A\n"
       "  2:10 Item: 0 weapon_shotgun\n"
       "  2:11 Item: x weapon_shotgun\n"
+      "  2:12 Warmup:\n"
       "  2:12 ShutdownGame:\n";
   try {
     Read(LogDialect::kBaseq3, log);
@@ -208,7 +209,7 @@ TEST_F(DialectLogTest, ALineThatStopsTheClassicRunIsSkippedInEveryOtherDialect) 
               "Skipped line 5: Invalid Player parsed: ParseItem(x)\n")
         << follow;
     // The line after the lone score line is read as any other (AUTO), and
-    // the tournament ends at its end line.
+    // the tournament ends at its Warmup: line, as the classic rules end it.
     if (!follow) {
       EXPECT_EQ(ctx.gameNumber, 1);
       EXPECT_EQ(ctx.game.gameList[0].mapName, "q3dm1");
