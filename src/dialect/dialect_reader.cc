@@ -211,12 +211,14 @@ void DialectReader::FeedPart(std::string_view line, std::int32_t lineNumber) {
     end.lineNumber = lineNumber;
     end.line = line;
     bool goesOn = StartGame(stamp, text);
+    // A classic tournament's restart ends nothing.
+    if (goesOn) end.word = EventWord::kNone;
     LogEvent& event = PushNew();
     event.word = word;
     event.line = line;
     event.lineNumber = lineNumber;
     event.event = event.text = text;
-    event.startsAfresh = true;
+    event.startsAfresh = !goesOn;
     ReadFields(event, word);
     if (goesOn) event.seconds = GameSeconds(stamp);
     if (stamp.form == StampForm::kEpoch) event.start.epoch = DateOfEpoch(stamp.tenths / 10);
@@ -251,6 +253,11 @@ void DialectReader::FeedPart(std::string_view line, std::int32_t lineNumber) {
       if (rules_ == GameRules::kOsp) sawWarmup_ = true;
       // The classic rules end a tournament here.
       if (rules_ == GameRules::kClassic) classicTournament_ = false;
+      break;
+    case EventWord::kNone:
+      // A tournament that has been played to its end goes on through no
+      // restart: its end line ends it.
+      if (rules_ == GameRules::kClassic && Starts(text, "Exit:")) classicTournament_ = false;
       break;
     case EventWord::kShutdownGame:
       if (rules_ == GameRules::kOsp && sawWarmup_ && !sawGameStart_) {
@@ -291,8 +298,12 @@ bool DialectReader::StartGame(const Stamp& stamp, std::string_view text) {
   }
   rules_ = rules;
   // A tournament read by the classic rules goes on through the restarts of
-  // its map until a Warmup: line ends it: its clock goes on too.
-  bool goesOn = classicTournament_ && rules == GameRules::kClassic;
+  // its map (the warm-up's) until its Exit: or Warmup: line: its clock goes
+  // on too. A start line whose clock went back begins a new level (a map
+  // change, a restarted server): that ends the tournament.
+  bool goesOn = classicTournament_ && rules == GameRules::kClassic &&
+                (!hasBase_ || stamp.form == StampForm::kNone ||
+                 stamp.tenths >= baseTenths_ + std::int64_t{lastSeconds_} * 10);
   if (!goesOn) {
     hasBase_ = stamp.form != StampForm::kNone;
     baseTenths_ = stamp.tenths;

@@ -51,6 +51,9 @@ class DialectReader {
 
   LogDialect dialect() const { return dialect_->dialect; }
   bool classic() const { return dialect_->classicReading; }
+  // A tournament read by the classic rules (not the classic reading) is
+  // open: its end line restarts its map, and the game goes on.
+  bool TournamentGoesOn() const { return classicTournament_; }
   // The rules of the game that the last start line began.
   GameRules rules() const { return rules_; }
   // True once after a start line that began a foreign game of a kind not
@@ -103,7 +106,8 @@ class DialectReader {
   std::uint16_t lastSeconds_ = 0;  // the time of the game's last stamped line
   bool sawWarmup_ = false;
   bool sawGameStart_ = false;
-  // A tournament read by the classic rules is open: no Warmup: has ended it.
+  // A tournament read by the classic rules is open: no Exit: or Warmup: has
+  // ended it, and its next start line is a restart of its map.
   bool classicTournament_ = false;
   bool hintedUrbanTerror_ = false;
   bool hintedDefrag_ = false;

@@ -371,7 +371,7 @@ void ReadEventFields(EventWord word, bool classic, LogEvent& event, WeaponStats&
     case EventWord::kShutdownGame:
       // A tournament's end line is read as a game start by the classic rules.
       event.start = {};
-      ReadGameStart(event, event.start);
+      if (classic) ReadGameStart(event, event.start);
       return;
     case EventWord::kUserinfo:
       event.userinfo = {};

@@ -176,7 +176,9 @@ void DispatchEvent(RunContext& ctx, LogEvents& events, const LogEvent& first) {
   // A game read by the classic rules (every game of BASEQ3, and in the other
   // dialects a game of no known kin) keeps their tournament boundaries: the
   // warm-up's restart of the map goes on with the same game, and its
-  // Warmup: line ends it.
+  // Warmup: line ends it. The classic reading knows no more; the other
+  // dialects also end it at the end line after its Exit:, and at a start
+  // line of a new level.
   const bool classicRules = classic || events.reader().rules() == GameRules::kClassic;
   // The event being read: a tournament's score line moves it to the next line.
   const LogEvent* at = &first;
@@ -213,7 +215,7 @@ void DispatchEvent(RunContext& ctx, LogEvents& events, const LogEvent& first) {
         // first one stopped it).
         bool consumed = events.reads() != reads;
         at = &events.current();
-        if (classic) break;
+        if (classicRules) break;
         if (!consumed) return;
         // Every other dialect reads that line as any other: a further score
         // line of the tournament begins a pair of its own.
@@ -230,9 +232,12 @@ void DispatchEvent(RunContext& ctx, LogEvents& events, const LogEvent& first) {
     case EventWord::kShutdownGame:
       if (!classicRules || !game.isTournament) {
         FinishGame(ctx, at->seconds);
-      } else {
+      } else if (classic) {
         ParseInitGame(game, ctx.gameNumber, *at);
+      } else if (!events.reader().TournamentGoesOn()) {
+        FinishGame(ctx, at->seconds);
       }
+      // Else the restart's start line reads the game's start again.
       return;
     case EventWord::kWarmup:
       // The other rules know warm-ups by Game_Start: Warmup ends no game.
@@ -253,7 +258,7 @@ void DispatchEvent(RunContext& ctx, LogEvents& events, const LogEvent& first) {
       game.startTime = 0;
       return;
     case EventWord::kEndGame:
-      if (game.sawGameStart && !(classicRules && game.isTournament)) FinishGame(ctx, at->seconds);
+      if (game.sawGameStart) FinishGame(ctx, at->seconds);
       return;
     case EventWord::kDropWarmup:
       if (game.sawGameStart) DropGame(ctx);

@@ -217,6 +217,51 @@ TEST_F(DialectLogTest, ALineThatStopsTheClassicRunIsSkippedInEveryOtherDialect) 
   }
 }
 
+// A baseq3 tournament that writes no Warmup: line (an old server's): each
+// match begins with a warm-up that a restart of the map ends, and the end
+// line after its Exit: ends it. A start line of a new level ends a match
+// that no Exit: ended.
+TEST_F(DialectLogTest, AutoEndsABaseq3TournamentOfNoWarmupLineAtItsExit) {
+  const std::string tourney = "InitGame: \\sv_hostname\\x\\g_gametype\\1\\mapname\\q3tourney2\\\n";
+  const std::string log =
+      "  0:00 ------------------------------------------------------------\n"
+      "  0:00 " +
+      tourney +
+      "  0:01 ClientUserinfoChanged: 0 n\\A\\t\\0\\model\\sarge\n"
+      "  0:01 ClientUserinfoChanged: 1 n\\B\\t\\0\\model\\doom\n"
+      "  0:10 Kill: 1 0 10: B killed A by MOD_RAILGUN\n"  // in the warm-up
+      "  0:20 ShutdownGame:\n"
+      "  0:20 " +
+      tourney +
+      "  0:20 ClientBegin: 0\n"
+      "  0:20 ClientBegin: 1\n"
+      "  1:00 Kill: 0 1 10: A killed B by MOD_RAILGUN\n"
+      "  1:27 Exit: Fraglimit hit.\n"
+      "  1:27 score: 1  ping: 0  client: 0 A\n"
+      "  1:27 score: 0  ping: 0  client: 1 B\n"
+      "  1:39 ShutdownGame:\n"
+      "  1:39 " +
+      tourney +
+      "  1:40 ClientBegin: 0\n"
+      "  1:59 ShutdownGame:\n"
+      "  0:00 ------------------------------------------------------------\n"
+      "  0:00 InitGame: \\g_gametype\\0\\mapname\\q3dm1\\\n"
+      "  0:05 ClientUserinfoChanged: 0 n\\A\\t\\0\\model\\sarge\n"
+      "  3:00 ShutdownGame:\n";
+  RunContext& ctx = Read(LogDialect::kAuto, log);
+  // The score lines are read once, as a pair.
+  EXPECT_EQ(console(), "Client 0 scored with 1\nClient 1 scored with 0\n");
+  ASSERT_EQ(ctx.gameNumber, 3);
+  EXPECT_EQ(ctx.game.gameList[0].mapName, "q3tourney2");
+  EXPECT_EQ(ctx.game.gameList[1].mapName, "q3tourney2");
+  EXPECT_EQ(ctx.game.gameList[2].mapName, "q3dm1");
+  // The match lasts from its restart to its end line: 0:20 to 1:39.
+  const std::string first = testing::ReadHostFile("LOGS/00000001.LOG/GLOBALS.HTM");
+  EXPECT_NE(first.find("TOTAL game duration: 1 minutes."), std::string::npos) << first;
+  // The classic reading ends such a tournament at no line: it never ends.
+  EXPECT_EQ(Read(LogDialect::kBaseq3, log).gameNumber, 0);
+}
+
 TEST_F(DialectLogTest, ACutLineIsSkippedAndItsGameEndsAtTheNextStartLine) {
   std::string log =
       "  0:00 InitGame: \\g_gametype\\0\\mapname\\q3dm1\\\n"

@@ -804,10 +804,8 @@ TEST_P(FollowTest, AResumeAfterACrashOrAMapRestartKeepsTheNextGamesDateAndClock)
     auto expected = OneRun(log);
     const auto times = StoredTimes(dir() / "one");
     if (*dialect != '\0') {
-      // The classic reading ends games only at their end lines; AUTO reads a
-      // baseq3 tournament by the classic rules, which end it at a Warmup:
-      // line (this one has none, so it is never ended).
-      ASSERT_EQ(times.size(), std::string_view(dialect) == "LOGDIALECT=AUTO" ? 2u : 4u) << dialect;
+      // The classic reading ends games only at their end lines.
+      ASSERT_EQ(times.size(), 4u) << dialect;
       // Each game dated by its own start line.
       EXPECT_NE(times[1].find("2027-01-03 03:30:34|g_timestamp"), std::string::npos) << times[1];
     }
