@@ -297,6 +297,7 @@ bool DialectReader::StartGame(const Stamp& stamp, std::string_view text) {
     }
   }
   rules_ = rules;
+  keepsPlayers_ = dialect_->dialect == LogDialect::kCpma || (named && named->name == "cpma");
   // A tournament read by the classic rules goes on through the restarts of
   // its map (the warm-up's) until its Exit: or Warmup: line: its clock goes
   // on too. A start line whose clock went back begins a new level (a map

@@ -56,6 +56,10 @@ class DialectReader {
   bool TournamentGoesOn() const { return classicTournament_; }
   // The rules of the game that the last start line began.
   GameRules rules() const { return rules_; }
+  // The game's Game_Start: line begins the game proper with the players
+  // who are there (CPMA); OSP and its kin announce their clients again
+  // after it, so nobody stays from the warm-up.
+  bool KeepsPlayersAtGameStart() const { return keepsPlayers_; }
   // True once after a start line that began a foreign game of a kind not
   // seen before in this reader's log.
   bool TakeForeignHint() {
@@ -106,6 +110,7 @@ class DialectReader {
   std::uint16_t lastSeconds_ = 0;  // the time of the game's last stamped line
   bool sawWarmup_ = false;
   bool sawGameStart_ = false;
+  bool keepsPlayers_ = false;  // see KeepsPlayersAtGameStart
   // A tournament read by the classic rules is open: no Exit: or Warmup: has
   // ended it, and its next start line is a restart of its map.
   bool classicTournament_ = false;

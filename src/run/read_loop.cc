@@ -254,7 +254,11 @@ void DispatchEvent(RunContext& ctx, LogEvents& events, const LogEvent& first) {
       return;
     case EventWord::kGameStart:
       // The warm-up before it counts for nothing (its date still holds).
-      ClearSlots(game);
+      if (events.reader().KeepsPlayersAtGameStart()) {
+        RestartSlots(game);
+      } else {
+        ClearSlots(game);
+      }
       game.startTime = 0;
       return;
     case EventWord::kEndGame:

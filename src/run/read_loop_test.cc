@@ -186,6 +186,49 @@ TEST_F(DialectLogTest, AnOspLogGivesItsGamesFromGameStartAndNoWarmUps) {
   EXPECT_EQ(Read(LogDialect::kBaseq3, log).gameNumber, 0);
 }
 
+// CPMA announces nobody again after its Game_Start: line: the players there
+// stay players of the game, their stays counted from the line; the warm-up's
+// counts and a player who left in it are gone. OSP announces its clients
+// again, and keeps nobody from the warm-up.
+TEST_F(DialectLogTest, CpmaKeepsThePlayersOfItsWarmUpAtGameStart) {
+  auto log = [](const char* game) {
+    return std::string("0.0 InitGame: \\gamename\\") + game +
+           "\\g_gametype\\0\\mapname\\q3dm6\\sv_hostname\\x\n"
+           "0.0 Game_Start: FFA in arena 0\n"
+           "0.5 ClientUserinfoChanged: 0 n\\A\\t\\0\\model\\sarge\n"
+           "0.5 ClientBegin: 0\n"
+           "0.5 ClientUserinfoChanged: 1 n\\B\\t\\0\\model\\doom\n"
+           "0.5 ClientBegin: 1\n"
+           "0.6 ClientUserinfoChanged: 2 n\\C\\t\\0\\model\\keel\n"
+           "0.6 ClientBegin: 2\n"
+           "3.0 Kill: 0 1 10: A killed B by MOD_RAILGUN\n"  // in the warm-up
+           "4.0 ClientDisconnect: 2\n"
+           "5.6 Game_Start: FFA in arena 0\n"
+           "65.6 Kill: 1 0 10: B killed A by MOD_RAILGUN\n"
+           "185.6 ShutdownGame:\n";
+  };
+  for (LogDialect dialect : {LogDialect::kCpma, LogDialect::kAuto}) {
+    RunContext& ctx = Read(dialect, log("cpma"));
+    ASSERT_EQ(ctx.gameNumber, 1);
+    const std::string page = testing::ReadHostFile("LOGS/00000001.LOG/GLOBALS.HTM");
+    // Frags, kills, deaths, suicides, time: from the line (at 1 s, as a begin
+    // at 0 counts) to the end.
+    EXPECT_NE(page.find(">A</a></td><td class=w>0</td><td class=w>0</td><td class=w>1</td>"
+                        "<td class=w>0</td><td class=w>2min</td>"),
+              std::string::npos)
+        << page;
+    EXPECT_NE(page.find(">B</a></td><td class=w>1</td><td class=w>1</td><td class=w>0</td>"
+                        "<td class=w>0</td><td class=w>2min</td>"),
+              std::string::npos)
+        << page;
+    EXPECT_EQ(page.find(">C</a>"), std::string::npos) << page;
+  }
+  RunContext& ctx = Read(LogDialect::kAuto, log("osp"));
+  ASSERT_EQ(ctx.gameNumber, 1);
+  const std::string page = testing::ReadHostFile("LOGS/00000001.LOG/GLOBALS.HTM");
+  EXPECT_EQ(page.find(">A</a>"), std::string::npos) << page;
+}
+
 TEST_F(DialectLogTest, ALineThatStopsTheClassicRunIsSkippedInEveryOtherDialect) {
   std::string log =
       "  0:00 InitGame: \\g_gametype\\1\\mapname\\q3dm1\\\n"
