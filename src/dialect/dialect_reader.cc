@@ -201,6 +201,19 @@ void DialectReader::FeedPart(std::string_view line, std::int32_t lineNumber) {
   std::string_view text = line.substr(stamp.eventStart);
   const EventWord word = Classify(text, false);
 
+  // A log of Unix-time stamps that begins inside a game: the game's clock
+  // counts from its first line, and that line's time dates it.
+  if (!hasBase_ && stamp.form == StampForm::kEpoch && word != EventWord::kInitGame) {
+    hasBase_ = true;
+    baseTenths_ = stamp.tenths;
+    lastSeconds_ = 0;
+    LogEvent& dated = PushNew();
+    dated.word = EventWord::kServerTime;
+    dated.line = line;
+    dated.lineNumber = lineNumber;
+    dated.date = DateOfEpoch(stamp.tenths / 10);
+  }
+
   if (word == EventWord::kInitGame) {
     // The open game, if any, ends at the time of its last line.
     LogEvent& end = PushNew();
