@@ -246,7 +246,10 @@ void DialectReader::FeedPart(std::string_view line, std::int32_t lineNumber) {
   event.text = Cut(text);
   if (stamp.form != StampForm::kNone) {
     event.seconds = GameSeconds(stamp);
-    lastSeconds_ = event.seconds;
+    // A separator is no line of play: a restarted server writes one at 0:00
+    // before its first start line, and the game that its crash cut ends at
+    // its own last line.
+    if (!Starts(text, "------")) lastSeconds_ = event.seconds;
   }
 
   switch (event.word) {

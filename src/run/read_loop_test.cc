@@ -321,6 +321,29 @@ TEST_F(DialectLogTest, ACutLineIsSkippedAndItsGameEndsAtTheNextStartLine) {
   EXPECT_TRUE(std::filesystem::exists("LOGS/00000001.LOG/GLOBALS.HTM"));
 }
 
+// A server that crashed writes no end line: the restarted one begins with a
+// separator at 0:00, or at once with its start line. The game it cut ends at
+// its last line of play, so it lasts what was played.
+TEST_F(DialectLogTest, AGameCutByACrashEndsAtItsLastLineOfPlay) {
+  for (const char* restart :
+       {"  0:00 ------------------------------------------------------------\n"
+        "  0:00 InitGame: \\g_gametype\\0\\mapname\\q3dm2\\\n",
+        "  0:00 InitGame: \\g_gametype\\0\\mapname\\q3dm2\\\n"}) {
+    std::string log = std::string(
+                          "  0:00 InitGame: \\g_gametype\\4\\mapname\\q3ctf1\\\n"
+                          "  0:01 ClientUserinfoChanged: 0 n\\A\\t\\1\\model\\sarge\n"
+                          "  0:01 ClientBegin: 0\n"
+                          "  1:00 Kill: 0 1 10: A killed B by MOD_RAILGUN\n"
+                          "  2:40 Item: 0 weapon_railgun\n") +
+                      restart + "  3:00 ShutdownGame:\n";
+    RunContext& ctx = Read(LogDialect::kAuto, log);
+    ASSERT_EQ(ctx.gameNumber, 2) << restart;
+    EXPECT_EQ(ctx.game.gameList[0].mapName, "q3ctf1");
+    const std::string page = testing::ReadHostFile("LOGS/00000001.LOG/GLOBALS.HTM");
+    EXPECT_NE(page.find("TOTAL game duration: 2 minutes."), std::string::npos) << page;
+  }
+}
+
 TEST_F(DialectLogTest, SkipsOfOneKindPastTheFirstTenAreCountedOnce) {
   std::string log = "  0:00 InitGame: \\g_gametype\\0\\mapname\\q3dm1\\gamename\\q3ut4\n";
   for (int i = 0; i < 25; ++i) log += "  0:01 Kill: 0 1 20: A killed B by UT_MOD_G36\n";
