@@ -88,6 +88,10 @@ struct GameView {
   std::vector<ChatLine> chat;  // no private messages
   bool chatPage = false;       // the game has a CHATLOG.HTM
   bool hasChatLog = false;     // the log had chat for it (its chat file is still to be moved)
+  // How it ended short of its end of play: "shutdown" (stopped: its end line
+  // came with no exit line), "cut" (a crash: the next start line came with
+  // no end line); empty for a game played to its end, or not known.
+  std::string endedShort;
 };
 
 // A player's totals over every game.

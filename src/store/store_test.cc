@@ -407,7 +407,8 @@ TEST_F(SchemaTest, AStoreNewerThanTheProgramStopsTheRun) {
     FAIL() << "opened";
   } catch (const RunStop& stop) {
     EXPECT_EQ(stop.lines().back(),
-              "Store error: the store is of a newer version (99) than this program knows (4).");
+              "Store error: the store is of a newer version (99) than this program knows (" +
+                  std::to_string(kSchemaVersion) + ").");
   }
 }
 
