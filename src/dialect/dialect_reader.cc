@@ -201,6 +201,19 @@ void DialectReader::FeedPart(std::string_view line, std::int32_t lineNumber) {
   std::string_view text = line.substr(stamp.eventStart);
   const EventWord word = Classify(text, false);
 
+  // A log of Unix-time stamps that begins inside a game: the game's clock
+  // counts from its first line, and that line's time dates it.
+  if (!hasBase_ && stamp.form == StampForm::kEpoch && word != EventWord::kInitGame) {
+    hasBase_ = true;
+    baseTenths_ = stamp.tenths;
+    lastSeconds_ = 0;
+    LogEvent& dated = PushNew();
+    dated.word = EventWord::kServerTime;
+    dated.line = line;
+    dated.lineNumber = lineNumber;
+    dated.date = DateOfEpoch(stamp.tenths / 10);
+  }
+
   if (word == EventWord::kInitGame) {
     // The open game, if any, ends at the time of its last line.
     LogEvent& end = PushNew();
@@ -210,14 +223,17 @@ void DialectReader::FeedPart(std::string_view line, std::int32_t lineNumber) {
     end.seconds = lastSeconds_;
     end.lineNumber = lineNumber;
     end.line = line;
-    StartGame(stamp, text);
+    bool goesOn = StartGame(stamp, text);
+    // A classic tournament's restart ends nothing.
+    if (goesOn) end.word = EventWord::kNone;
     LogEvent& event = PushNew();
     event.word = word;
     event.line = line;
     event.lineNumber = lineNumber;
     event.event = event.text = text;
-    event.startsAfresh = true;
+    event.startsAfresh = !goesOn;
     ReadFields(event, word);
+    if (goesOn) event.seconds = GameSeconds(stamp);
     if (stamp.form == StampForm::kEpoch) event.start.epoch = DateOfEpoch(stamp.tenths / 10);
     return;
   }
@@ -230,7 +246,10 @@ void DialectReader::FeedPart(std::string_view line, std::int32_t lineNumber) {
   event.text = Cut(text);
   if (stamp.form != StampForm::kNone) {
     event.seconds = GameSeconds(stamp);
-    lastSeconds_ = event.seconds;
+    // A separator is no line of play: a restarted server writes one at 0:00
+    // before its first start line, and the game that its crash cut ends at
+    // its own last line.
+    if (!Starts(text, "------")) lastSeconds_ = event.seconds;
   }
 
   switch (event.word) {
@@ -248,6 +267,13 @@ void DialectReader::FeedPart(std::string_view line, std::int32_t lineNumber) {
       break;
     case EventWord::kWarmup:
       if (rules_ == GameRules::kOsp) sawWarmup_ = true;
+      // The classic rules end a tournament here.
+      if (rules_ == GameRules::kClassic) classicTournament_ = false;
+      break;
+    case EventWord::kNone:
+      // A tournament that has been played to its end goes on through no
+      // restart: its end line ends it.
+      if (rules_ == GameRules::kClassic && Starts(text, "Exit:")) classicTournament_ = false;
       break;
     case EventWord::kShutdownGame:
       if (rules_ == GameRules::kOsp && sawWarmup_ && !sawGameStart_) {
@@ -270,10 +296,7 @@ void DialectReader::FeedPart(std::string_view line, std::int32_t lineNumber) {
   ReadFields(event, event.word);
 }
 
-void DialectReader::StartGame(const Stamp& stamp, std::string_view text) {
-  hasBase_ = stamp.form != StampForm::kNone;
-  baseTenths_ = stamp.tenths;
-  lastSeconds_ = 0;
+bool DialectReader::StartGame(const Stamp& stamp, std::string_view text) {
   sawWarmup_ = false;
   sawGameStart_ = false;
 
@@ -290,10 +313,26 @@ void DialectReader::StartGame(const Stamp& stamp, std::string_view text) {
     }
   }
   rules_ = rules;
+  keepsPlayers_ = dialect_->dialect == LogDialect::kCpma || (named && named->name == "cpma");
+  // A tournament read by the classic rules goes on through the restarts of
+  // its map (the warm-up's) until its Exit: or Warmup: line: its clock goes
+  // on too. A start line whose clock went back begins a new level (a map
+  // change, a restarted server): that ends the tournament.
+  bool goesOn = classicTournament_ && rules == GameRules::kClassic &&
+                (!hasBase_ || stamp.form == StampForm::kNone ||
+                 stamp.tenths >= baseTenths_ + std::int64_t{lastSeconds_} * 10);
+  if (!goesOn) {
+    hasBase_ = stamp.form != StampForm::kNone;
+    baseTenths_ = stamp.tenths;
+    lastSeconds_ = 0;
+  }
+  classicTournament_ = rules == GameRules::kClassic &&
+                       (goesOn || KeyValue(text, "\\g_gametype\\").substr(0, 1) == "1");
   if (rules == GameRules::kUrbanTerror && !hintedUrbanTerror_) {
     hintedUrbanTerror_ = foreignHint_ = true;
   }
   if (rules == GameRules::kDefrag && !hintedDefrag_) hintedDefrag_ = foreignHint_ = true;
+  return goesOn;
 }
 
 std::uint16_t DialectReader::GameSeconds(const Stamp& stamp) {

@@ -51,8 +51,15 @@ class DialectReader {
 
   LogDialect dialect() const { return dialect_->dialect; }
   bool classic() const { return dialect_->classicReading; }
+  // A tournament read by the classic rules (not the classic reading) is
+  // open: its end line restarts its map, and the game goes on.
+  bool TournamentGoesOn() const { return classicTournament_; }
   // The rules of the game that the last start line began.
   GameRules rules() const { return rules_; }
+  // The game's Game_Start: line begins the game proper with the players
+  // who are there (CPMA); OSP and its kin announce their clients again
+  // after it, so nobody stays from the warm-up.
+  bool KeepsPlayersAtGameStart() const { return keepsPlayers_; }
   // True once after a start line that began a foreign game of a kind not
   // seen before in this reader's log.
   bool TakeForeignHint() {
@@ -79,7 +86,10 @@ class DialectReader {
     event.ClearHeader();
     return event;
   }
-  void StartGame(const Stamp& stamp, std::string_view text);
+  // Chooses the rules of the game that a start line begins and starts its
+  // clock; true when the line goes on with the open game (a classic
+  // tournament's restart), whose clock goes on.
+  bool StartGame(const Stamp& stamp, std::string_view text);
   std::uint16_t GameSeconds(const Stamp& stamp);
   void ReadFields(LogEvent& event, EventWord word) {
     ReadEventFields(word, classic(), event, stats_[&event - events_]);
@@ -100,6 +110,10 @@ class DialectReader {
   std::uint16_t lastSeconds_ = 0;  // the time of the game's last stamped line
   bool sawWarmup_ = false;
   bool sawGameStart_ = false;
+  bool keepsPlayers_ = false;  // see KeepsPlayersAtGameStart
+  // A tournament read by the classic rules is open: no Exit: or Warmup: has
+  // ended it, and its next start line is a restart of its map.
+  bool classicTournament_ = false;
   bool hintedUrbanTerror_ = false;
   bool hintedDefrag_ = false;
   bool foreignHint_ = false;

@@ -101,6 +101,25 @@ TEST_F(ReaderTest, EachGamesClockStartsAtItsStartLineAndIsHeldAt65535) {
   EXPECT_EQ(One("1337165160|ClientDisconnect: 2").seconds, 63);
 }
 
+// A log that begins inside a game has no start line to count from: with
+// Unix times (wall-clock time) its first line starts the clock and dates the
+// game; a level clock (minutes and seconds) is read as it stands.
+TEST_F(ReaderTest, ALogOfUnixTimesThatBeginsInsideAGameCountsFromItsFirstLine) {
+  std::vector<Fed> first = Feed("1337165097|ClientConnect: 2");
+  ASSERT_EQ(first.size(), 2u);
+  EXPECT_EQ(first[0].word, EventWord::kServerTime);  // the date of the line
+  EXPECT_EQ(first[1].word, EventWord::kClientConnect);
+  EXPECT_EQ(first[1].seconds, 0);
+  EXPECT_EQ(One("1337165160|ClientDisconnect: 2").seconds, 63);
+  EXPECT_EQ(One("1337165170|ShutdownGame:").seconds, 73);
+  // The next game counts from its own start line, dated by it.
+  EXPECT_EQ(Feed("1337165200|InitGame: \\gamename\\baseoa").back().seconds, 0);
+  EXPECT_EQ(One("1337165230|ClientBegin: 1").seconds, 30);
+
+  Use(LogDialect::kAuto);
+  EXPECT_EQ(One("  5:00 ClientBegin: 1").seconds, 300);
+}
+
 TEST_F(ReaderTest, KillTailsAreCutAfterTheMeansOfDeath) {
   Feed("0.0 InitGame: \\gamename\\cpma");
   struct Case {

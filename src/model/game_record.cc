@@ -9,6 +9,27 @@ void ClearSlots(GameRecord& game) {
   }
 }
 
+void RestartSlots(GameRecord& game) {
+  for (int slot = kWorldSlot; slot <= kLastSlot; ++slot) {
+    PlayerRecord& player = game.players[slot];
+    // A player who left before the line is gone; one who only connected
+    // may still begin later.
+    const bool stays = slot >= kFirstSlot && player.inUse != 0 &&
+                       !(player.leaveTime != 0 && player.leaveTime >= player.beginTime);
+    PlayerRecord fresh;
+    if (slot >= kFirstSlot) fresh.slotNumber = static_cast<std::uint8_t>(slot);
+    if (stays) {
+      fresh.name = player.name;
+      fresh.team = player.team;
+      fresh.model = player.model;
+      fresh.inUse = player.inUse;
+      // Time 0 of the restarted clock (0 itself means "not set").
+      if (player.beginTime != 0) fresh.beginTime = 1;
+    }
+    player = fresh;
+  }
+}
+
 void ResetGame(GameRecord& game) {
   ClearSlots(game);
   game.teamNames[1].clear();

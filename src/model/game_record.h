@@ -119,6 +119,12 @@ inline void RestoreCarry(const GameCarry& carry, GameRecord& game) {
 // Every slot zeroed and renumbered; the rest of the game stays.
 void ClearSlots(GameRecord& game);
 
+// The game proper starts with the players who are there: each slot in use
+// that has not been left keeps its name, team and model, and its stay
+// begins at time 0 when it had begun; every count starts afresh and every
+// other slot is zeroed (as ClearSlots does).
+void RestartSlots(GameRecord& game);
+
 // Clears the game for the next one: every slot zeroed and renumbered, team
 // names and the six flags cleared. Times, texts, the record
 // buffer, the game list and the line counter stay.

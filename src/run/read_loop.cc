@@ -173,6 +173,13 @@ void DispatchEvent(RunContext& ctx, LogEvents& events, const LogEvent& first) {
   GameRecord& game = ctx.game;
   ParserEnv env{ctx.console, events.skips(), &events};
   const bool classic = events.reader().classic();
+  // A game read by the classic rules (every game of BASEQ3, and in the other
+  // dialects a game of no known kin) keeps their tournament boundaries: the
+  // warm-up's restart of the map goes on with the same game, and its
+  // Warmup: line ends it. The classic reading knows no more; the other
+  // dialects also end it at the end line after its Exit:, and at a start
+  // line of a new level.
+  const bool classicRules = classic || events.reader().rules() == GameRules::kClassic;
   // The event being read: a tournament's score line moves it to the next line.
   const LogEvent* at = &first;
   if (ctx.store) ctx.store->Collect(game, *at);
@@ -210,7 +217,7 @@ void DispatchEvent(RunContext& ctx, LogEvents& events, const LogEvent& first) {
         at = &events.current();
         // The store reads the server's score of the second player too.
         if (consumed && ctx.store && at->word == EventWord::kScore) ctx.store->Collect(game, *at);
-        if (classic) break;
+        if (classicRules) break;
         if (!consumed) return;
         // Every other dialect reads that line as any other: a further score
         // line of the tournament begins a pair of its own.
@@ -225,15 +232,18 @@ void DispatchEvent(RunContext& ctx, LogEvents& events, const LogEvent& first) {
 
   switch (at->word) {
     case EventWord::kShutdownGame:
-      if (!classic || !game.isTournament) {
+      if (!classicRules || !game.isTournament) {
         FinishGame(ctx, at->seconds);
-      } else {
+      } else if (classic) {
         ParseInitGame(game, ctx.gameNumber, *at);
+      } else if (!events.reader().TournamentGoesOn()) {
+        FinishGame(ctx, at->seconds);
       }
+      // Else the restart's start line reads the game's start again.
       return;
     case EventWord::kWarmup:
-      // Every other dialect knows warm-ups by Game_Start: Warmup ends no game.
-      if (classic && game.isTournament) FinishGame(ctx, at->seconds);
+      // The other rules know warm-ups by Game_Start: Warmup ends no game.
+      if (classicRules && game.isTournament) FinishGame(ctx, at->seconds);
       return;
     case EventWord::kItem: Guarded(events, env, game, [&] { ParseItem(game, env, *at); }); return;
     case EventWord::kSay:
@@ -246,7 +256,11 @@ void DispatchEvent(RunContext& ctx, LogEvents& events, const LogEvent& first) {
       return;
     case EventWord::kGameStart:
       // The warm-up before it counts for nothing (its date still holds).
-      ClearSlots(game);
+      if (events.reader().KeepsPlayersAtGameStart()) {
+        RestartSlots(game);
+      } else {
+        ClearSlots(game);
+      }
       game.startTime = 0;
       return;
     case EventWord::kEndGame:

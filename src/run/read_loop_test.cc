@@ -186,6 +186,49 @@ TEST_F(DialectLogTest, AnOspLogGivesItsGamesFromGameStartAndNoWarmUps) {
   EXPECT_EQ(Read(LogDialect::kBaseq3, log).gameNumber, 0);
 }
 
+// CPMA announces nobody again after its Game_Start: line: the players there
+// stay players of the game, their stays counted from the line; the warm-up's
+// counts and a player who left in it are gone. OSP announces its clients
+// again, and keeps nobody from the warm-up.
+TEST_F(DialectLogTest, CpmaKeepsThePlayersOfItsWarmUpAtGameStart) {
+  auto log = [](const char* game) {
+    return std::string("0.0 InitGame: \\gamename\\") + game +
+           "\\g_gametype\\0\\mapname\\q3dm6\\sv_hostname\\x\n"
+           "0.0 Game_Start: FFA in arena 0\n"
+           "0.5 ClientUserinfoChanged: 0 n\\A\\t\\0\\model\\sarge\n"
+           "0.5 ClientBegin: 0\n"
+           "0.5 ClientUserinfoChanged: 1 n\\B\\t\\0\\model\\doom\n"
+           "0.5 ClientBegin: 1\n"
+           "0.6 ClientUserinfoChanged: 2 n\\C\\t\\0\\model\\keel\n"
+           "0.6 ClientBegin: 2\n"
+           "3.0 Kill: 0 1 10: A killed B by MOD_RAILGUN\n"  // in the warm-up
+           "4.0 ClientDisconnect: 2\n"
+           "5.6 Game_Start: FFA in arena 0\n"
+           "65.6 Kill: 1 0 10: B killed A by MOD_RAILGUN\n"
+           "185.6 ShutdownGame:\n";
+  };
+  for (LogDialect dialect : {LogDialect::kCpma, LogDialect::kAuto}) {
+    RunContext& ctx = Read(dialect, log("cpma"));
+    ASSERT_EQ(ctx.gameNumber, 1);
+    const std::string page = testing::ReadHostFile("LOGS/00000001.LOG/GLOBALS.HTM");
+    // Frags, kills, deaths, suicides, time: from the line (at 1 s, as a begin
+    // at 0 counts) to the end.
+    EXPECT_NE(page.find(">A</a></td><td class=w>0</td><td class=w>0</td><td class=w>1</td>"
+                        "<td class=w>0</td><td class=w>2min</td>"),
+              std::string::npos)
+        << page;
+    EXPECT_NE(page.find(">B</a></td><td class=w>1</td><td class=w>1</td><td class=w>0</td>"
+                        "<td class=w>0</td><td class=w>2min</td>"),
+              std::string::npos)
+        << page;
+    EXPECT_EQ(page.find(">C</a>"), std::string::npos) << page;
+  }
+  RunContext& ctx = Read(LogDialect::kAuto, log("osp"));
+  ASSERT_EQ(ctx.gameNumber, 1);
+  const std::string page = testing::ReadHostFile("LOGS/00000001.LOG/GLOBALS.HTM");
+  EXPECT_EQ(page.find(">A</a>"), std::string::npos) << page;
+}
+
 TEST_F(DialectLogTest, ALineThatStopsTheClassicRunIsSkippedInEveryOtherDialect) {
   std::string log =
       "  0:00 InitGame: \\g_gametype\\1\\mapname\\q3dm1\\\n"
@@ -193,6 +236,7 @@ TEST_F(DialectLogTest, ALineThatStopsTheClassicRunIsSkippedInEveryOtherDialect) 
       "  2:10 score: 5 ping: 1 client: 0 A\n"
       "  2:10 Item: 0 weapon_shotgun\n"
       "  2:11 Item: x weapon_shotgun\n"
+      "  2:12 Warmup:\n"
       "  2:12 ShutdownGame:\n";
   try {
     Read(LogDialect::kBaseq3, log);
@@ -208,12 +252,57 @@ TEST_F(DialectLogTest, ALineThatStopsTheClassicRunIsSkippedInEveryOtherDialect) 
               "Skipped line 5: Invalid Player parsed: ParseItem(x)\n")
         << follow;
     // The line after the lone score line is read as any other (AUTO), and
-    // the tournament ends at its end line.
+    // the tournament ends at its Warmup: line, as the classic rules end it.
     if (!follow) {
       EXPECT_EQ(ctx.gameNumber, 1);
       EXPECT_EQ(ctx.game.gameList[0].mapName, "q3dm1");
     }
   }
+}
+
+// A baseq3 tournament that writes no Warmup: line (an old server's): each
+// match begins with a warm-up that a restart of the map ends, and the end
+// line after its Exit: ends it. A start line of a new level ends a match
+// that no Exit: ended.
+TEST_F(DialectLogTest, AutoEndsABaseq3TournamentOfNoWarmupLineAtItsExit) {
+  const std::string tourney = "InitGame: \\sv_hostname\\x\\g_gametype\\1\\mapname\\q3tourney2\\\n";
+  const std::string log =
+      "  0:00 ------------------------------------------------------------\n"
+      "  0:00 " +
+      tourney +
+      "  0:01 ClientUserinfoChanged: 0 n\\A\\t\\0\\model\\sarge\n"
+      "  0:01 ClientUserinfoChanged: 1 n\\B\\t\\0\\model\\doom\n"
+      "  0:10 Kill: 1 0 10: B killed A by MOD_RAILGUN\n"  // in the warm-up
+      "  0:20 ShutdownGame:\n"
+      "  0:20 " +
+      tourney +
+      "  0:20 ClientBegin: 0\n"
+      "  0:20 ClientBegin: 1\n"
+      "  1:00 Kill: 0 1 10: A killed B by MOD_RAILGUN\n"
+      "  1:27 Exit: Fraglimit hit.\n"
+      "  1:27 score: 1  ping: 0  client: 0 A\n"
+      "  1:27 score: 0  ping: 0  client: 1 B\n"
+      "  1:39 ShutdownGame:\n"
+      "  1:39 " +
+      tourney +
+      "  1:40 ClientBegin: 0\n"
+      "  1:59 ShutdownGame:\n"
+      "  0:00 ------------------------------------------------------------\n"
+      "  0:00 InitGame: \\g_gametype\\0\\mapname\\q3dm1\\\n"
+      "  0:05 ClientUserinfoChanged: 0 n\\A\\t\\0\\model\\sarge\n"
+      "  3:00 ShutdownGame:\n";
+  RunContext& ctx = Read(LogDialect::kAuto, log);
+  // The score lines are read once, as a pair.
+  EXPECT_EQ(console(), "Client 0 scored with 1\nClient 1 scored with 0\n");
+  ASSERT_EQ(ctx.gameNumber, 3);
+  EXPECT_EQ(ctx.game.gameList[0].mapName, "q3tourney2");
+  EXPECT_EQ(ctx.game.gameList[1].mapName, "q3tourney2");
+  EXPECT_EQ(ctx.game.gameList[2].mapName, "q3dm1");
+  // The match lasts from its restart to its end line: 0:20 to 1:39.
+  const std::string first = testing::ReadHostFile("LOGS/00000001.LOG/GLOBALS.HTM");
+  EXPECT_NE(first.find("TOTAL game duration: 1 minutes."), std::string::npos) << first;
+  // The classic reading ends such a tournament at no line: it never ends.
+  EXPECT_EQ(Read(LogDialect::kBaseq3, log).gameNumber, 0);
 }
 
 TEST_F(DialectLogTest, ACutLineIsSkippedAndItsGameEndsAtTheNextStartLine) {
@@ -230,6 +319,29 @@ TEST_F(DialectLogTest, ACutLineIsSkippedAndItsGameEndsAtTheNextStartLine) {
   EXPECT_EQ(ctx.game.gameList[0].mapName, "q3dm1");
   EXPECT_EQ(ctx.game.gameList[1].mapName, "q3dm2");
   EXPECT_TRUE(std::filesystem::exists("LOGS/00000001.LOG/GLOBALS.HTM"));
+}
+
+// A server that crashed writes no end line: the restarted one begins with a
+// separator at 0:00, or at once with its start line. The game it cut ends at
+// its last line of play, so it lasts what was played.
+TEST_F(DialectLogTest, AGameCutByACrashEndsAtItsLastLineOfPlay) {
+  for (const char* restart :
+       {"  0:00 ------------------------------------------------------------\n"
+        "  0:00 InitGame: \\g_gametype\\0\\mapname\\q3dm2\\\n",
+        "  0:00 InitGame: \\g_gametype\\0\\mapname\\q3dm2\\\n"}) {
+    std::string log = std::string(
+                          "  0:00 InitGame: \\g_gametype\\4\\mapname\\q3ctf1\\\n"
+                          "  0:01 ClientUserinfoChanged: 0 n\\A\\t\\1\\model\\sarge\n"
+                          "  0:01 ClientBegin: 0\n"
+                          "  1:00 Kill: 0 1 10: A killed B by MOD_RAILGUN\n"
+                          "  2:40 Item: 0 weapon_railgun\n") +
+                      restart + "  3:00 ShutdownGame:\n";
+    RunContext& ctx = Read(LogDialect::kAuto, log);
+    ASSERT_EQ(ctx.gameNumber, 2) << restart;
+    EXPECT_EQ(ctx.game.gameList[0].mapName, "q3ctf1");
+    const std::string page = testing::ReadHostFile("LOGS/00000001.LOG/GLOBALS.HTM");
+    EXPECT_NE(page.find("TOTAL game duration: 2 minutes."), std::string::npos) << page;
+  }
 }
 
 TEST_F(DialectLogTest, SkipsOfOneKindPastTheFirstTenAreCountedOnce) {

@@ -249,11 +249,14 @@ namespace {
 // The sections of a game's page, in their order on it.
 
 // The title and the cards of the game's facts.
-void AppendGameHead(std::string& out, const GameSummary& s) {
+void AppendGameHead(std::string& out, const GameSummary& s, std::string_view endedShort) {
   out += "<h1>" + Escaped(GameTitle(s)) + ": " + Escaped(s.map) + "</h1>\n";
   out += "<ul class=\"cards\">";
   out += "<li>Type<b>" + Escaped(s.gameType) + "</b></li>";
   out += "<li>Length<b>" + Clock(s.durationSeconds) + "</b></li>";
+  // A game that did not reach its end of play says so beside its length.
+  if (endedShort == "shutdown") out += "<li>Ended<b>Stopped</b></li>";
+  if (endedShort == "cut") out += "<li>Ended<b>Cut short</b></li>";
   out += "<li>Players<b>" + Num(s.players) + "</b></li>";
   if (!s.started.empty()) out += "<li>Started<b>" + Escaped(s.started) + "</b></li>";
   out += "<li>Server<b>";
@@ -494,7 +497,7 @@ std::string BuildGamePage(const GameView& game) {
   PageHead head{GameTitle(s) + " \xC2\xB7 " + s.map, "../", Section::kGames, {}};
   Crumbs(head, s, true);
   BeginPage(out, head);
-  AppendGameHead(out, s);
+  AppendGameHead(out, s, game.endedShort);
   if (game.practice) {
     out +=
         "<p class=\"muted\">A practice game: it names no winner, is not rated and counts in "

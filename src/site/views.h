@@ -111,6 +111,10 @@ struct GameView {
   // A practice game (see IsPracticeGame): its page names no winner and links
   // to no career, for it counts in none.
   bool practice = false;
+  // How it ended short of its end of play: "shutdown" (stopped: its end line
+  // came with no exit line), "cut" (a crash: the next start line came with
+  // no end line); empty for a game played to its end, or not known.
+  std::string endedShort;
 };
 
 // A player's totals over every game.

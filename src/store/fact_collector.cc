@@ -85,6 +85,8 @@ void GameExtras::Clear() {
   lastLine = 0;
   firstByte.reset();
   lastByte.reset();
+  sawExit = false;
+  end = GameEnd::kUnknown;
 }
 
 void FactCollector::Started(const GameRecord& game) {
@@ -112,6 +114,27 @@ std::optional<std::int64_t> FactCollector::LineLast(const GameRecord& game) cons
 }
 
 void FactCollector::Take(const GameRecord& game, const LogEvent& event) {
+  // How the game ends: the end of play (an Exit: line, no word of the
+  // model), then the line that ends the game; the last such line before the
+  // game is stored is the one that ended it.
+  switch (event.word) {
+    case EventWord::kNone:
+      if (event.event.substr(0, 5) == "Exit:") facts_.sawExit = true;
+      break;
+    case EventWord::kShutdownGame:
+      facts_.end = facts_.sawExit ? GameEnd::kPlayed : GameEnd::kStopped;
+      break;
+    case EventWord::kEndGame: facts_.end = facts_.sawExit ? GameEnd::kPlayed : GameEnd::kCut; break;
+    case EventWord::kWarmup:
+      if (facts_.sawExit) facts_.end = GameEnd::kPlayed;
+      break;
+    case EventWord::kInitGame:
+      // A restart of the map goes on with the game: the end line before it
+      // ended nothing.
+      facts_.end = GameEnd::kUnknown;
+      break;
+    default: break;
+  }
   switch (event.word) {
     case EventWord::kGameStart:
       // The game proper begins: what its warm-up counted goes (the date and

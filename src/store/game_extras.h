@@ -128,6 +128,14 @@ struct SlotStay {
   std::optional<std::int32_t> serverScore;
 };
 
+// How a game ended, as its last lines tell.
+enum class GameEnd : std::uint8_t {
+  kUnknown,  // no end line was read (a game restored from elsewhere)
+  kPlayed,   // an Exit: line: the game was played to a limit
+  kStopped,  // its end line came with no Exit: (the server stopped, the map changed)
+  kCut,      // the next start line came with no end line (a crash)
+};
+
 struct GameExtras {
   // Kill events kept per game: memory stays bounded in a game that never
   // ends, and each has a kill_id of its own (kills past it are counted in
@@ -157,6 +165,8 @@ struct GameExtras {
   // knows the log's own offsets of its lines.
   std::optional<std::int64_t> firstByte;
   std::optional<std::int64_t> lastByte;
+  bool sawExit = false;  // an Exit: line of the game has been read
+  GameEnd end = GameEnd::kUnknown;
 
   // Empties everything for the next game; the vectors keep their capacity.
   void Clear();

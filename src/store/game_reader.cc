@@ -15,7 +15,7 @@ constexpr const char* kGames = R"sql(
 SELECT game_number, server, map, game_type, frag_limit, capture_limit, time_limit,
   start_time, end_time, duration_minutes, is_team_game, is_tournament, is_ctf,
   is_one_flag_ctf, has_scores, has_chat, red_team_name, blue_team_name, red_score,
-  blue_score, date, date_approximate, imported
+  blue_score, date, date_approximate, imported, ended_by
 FROM games WHERE game_number BETWEEN :first AND :last ORDER BY game_number)sql";
 
 // A player's counters are JSON objects in his game_players row, keyed by the
@@ -238,6 +238,7 @@ bool GameReader::Next(StoredGame& out) {
   out.date = g.TextView("date");
   out.dateApproximate = g.Int("date_approximate") != 0;
   out.imported = g.Int("imported") != 0;
+  out.endedBy = g.IsNull("ended_by") ? std::string_view() : g.TextView("ended_by");
   for (std::string& name : out.names) name.clear();
   out.playerIds.fill(0);
   out.bots.fill(false);

@@ -27,6 +27,7 @@ struct StoredGame {
   bool dateApproximate = false;
   std::optional<std::int32_t> redScore, blueScore;
   bool imported = false;
+  std::string endedBy;  // the games table's ended_by, empty when null
   // Per slot in use: the name as shown (whole), the player's number (after
   // the aliases' merges) and whether a bot plays it.
   std::array<std::string, kLastSlot + 1> names;

@@ -145,6 +145,21 @@ const char* DateSourceName(DateSource source) {
   return "run";
 }
 
+namespace {
+
+// The ended_by value of a game's end; null when no end line was read.
+const char* EndName(GameEnd end) {
+  switch (end) {
+    case GameEnd::kPlayed: return "exit";
+    case GameEnd::kStopped: return "shutdown";
+    case GameEnd::kCut: return "cut";
+    case GameEnd::kUnknown: return nullptr;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 struct Store::Statements {
   explicit Statements(SqliteDb& db)
       : game(db, InsertSql("games", {"game_number",      "log_id",           "first_line",
@@ -156,7 +171,7 @@ struct Store::Statements {
                                      "has_chat",         "red_team_name",    "blue_team_name",
                                      "red_score",        "blue_score",       "date",
                                      "date_source",      "date_approximate", "imported",
-                                     "first_byte",       "last_byte"})),
+                                     "first_byte",       "last_byte",        "ended_by"})),
         player(db, InsertSql("players", {"key", "name", "guid", "is_bot"}, kOnPlayerConflict)),
         gamePlayer(db, InsertSql("game_players",
                                  {"game_number", "slot",         "player_id",    "name",
@@ -426,6 +441,12 @@ void Store::AddGame(const GameRecord& game, std::uint32_t number, const GameExtr
   g.Bind("imported", flag(extras == nullptr));
   g.Bind("first_byte", extras ? extras->firstByte : std::nullopt)
       .Bind("last_byte", extras ? extras->lastByte : std::nullopt);
+  const char* endedBy = extras ? EndName(extras->end) : nullptr;
+  if (endedBy) {
+    g.Bind("ended_by", std::string_view(endedBy));
+  } else {
+    g.BindNull("ended_by");
+  }
   g.Run();
 
   s.modRows.clear();

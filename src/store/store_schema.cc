@@ -191,7 +191,16 @@ CREATE TABLE game_persons (
 ) WITHOUT ROWID;
 )sql";
 
-constexpr const char* kSteps[] = {kVersion1, kVersion2, kVersion3, kVersion4, kVersion5};
+// Version 6: how each game ended: "exit" (it was played to its Exit: line),
+// "shutdown" (its end line came with no Exit: line: the server stopped it or
+// changed the map), "cut" (the next start line came with no end line: a
+// crash); null for a game stored before, or imported.
+constexpr const char* kVersion6 = R"sql(
+ALTER TABLE games ADD COLUMN ended_by TEXT;
+)sql";
+
+constexpr const char* kSteps[] = {kVersion1, kVersion2, kVersion3, kVersion4, kVersion5,
+                                  kVersion6};
 static_assert(std::size(kSteps) == kSchemaVersion);
 
 // The vocabulary of the counters: the program's tables, row for row.

@@ -224,6 +224,7 @@ GameView ViewOfStoredGame(const StoredGame& stored) {
   std::array<int, kLastSlot + 1> mainSlot;
   MergePersons(stored, view, mainSlot);
   site::SetWinner(view);
+  if (stored.endedBy == "shutdown" || stored.endedBy == "cut") view.endedShort = stored.endedBy;
 
   // Frags over time: +1 for a kill of another player, -1 for a suicide or a
   // death without a killer (the world's number is no player slot). A foreign

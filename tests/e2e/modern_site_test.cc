@@ -14,6 +14,8 @@
 
 #include "e2e/program_runner.h"
 #include "platform/build.h"
+#include "store/sqlite_db.h"
+#include "store_test_support.h"
 #include "test_support.h"
 
 namespace zrp {
@@ -256,6 +258,52 @@ TEST_F(ModernSite, ChatPagesFromTheStoreAndClassicOnesForGamesWithoutStoredChat)
 // A page that cannot be made stops the run with its file error, as the
 // classic site's would, though the pages are written on a thread of their
 // own; the pages before it stay, and a later run writes the whole site.
+// How each game ended is stored, and the page of a game that did not reach
+// its end of play says so: one played to its Exit: line, one whose end line
+// came with no Exit: (the server was stopped), one that the next start line
+// cut (a crash).
+TEST_F(ModernSite, AGameStoppedOrCutShortIsMarkedOnItsPage) {
+  const std::string start = "InitGame: \\sv_hostname\\x\\g_gametype\\0\\mapname\\q3dm";
+  auto game = [&](char map, const std::string& end) {
+    return std::string("  0:00 ") + start + map + "\\\n" +
+           "  0:01 ClientUserinfoChanged: 0 n\\A\\t\\0\\model\\sarge\n"
+           "  0:01 ClientBegin: 0\n"
+           "  0:01 ClientUserinfoChanged: 1 n\\B\\t\\0\\model\\doom\n"
+           "  0:01 ClientBegin: 1\n"
+           "  1:00 Kill: 0 1 10: A killed B by MOD_RAILGUN\n"
+           "  2:30 Kill: 1 0 10: B killed A by MOD_RAILGUN\n" +
+           end;
+  };
+  WriteHostFile(dir() / "GAMES.LOG",
+                game('1', "  3:00 Exit: Fraglimit hit.\n  3:05 ShutdownGame:\n") +
+                    game('2', "  3:00 ShutdownGame:\n") + game('3', "") +
+                    game('4', "  3:00 Exit: Timelimit hit.\n  3:05 ShutdownGame:\n"));
+  Config(
+      "LOGFILE=GAMES.LOG\nLOCALDATABASE=TRUE\nSQLDATABASE=TRUE\nSITESTYLE=MODERN\nLOGACTION="
+      "KILL\nLOGDIALECT=AUTO\n");
+  auto result = RunProgram(dir(), {"TZ=UTC"});
+  ASSERT_EQ(result.exitCode, 0) << result.output;
+  {
+    store::SqliteDb db((dir() / "DB" / "STORE.DB").string());
+    EXPECT_EQ(testing::Rows(db, "SELECT map, ended_by, end_time FROM games ORDER BY game_number"),
+              (std::vector<std::string>{"q3dm1|exit|185", "q3dm2|shutdown|180", "q3dm3|cut|150",
+                                        "q3dm4|exit|185"}));
+  }
+  const auto site = Site();
+  const char* marks[] = {nullptr, "<li>Ended<b>Stopped</b></li>", "<li>Ended<b>Cut short</b></li>",
+                         nullptr};
+  for (int g = 0; g < 4; ++g) {
+    const std::string& page = site.at("0000000" + std::to_string(g + 1) + ".LOG/GLOBALS.HTM");
+    const std::size_t at = page.find("<li>Ended");
+    if (marks[g] == nullptr) {
+      EXPECT_EQ(at, std::string::npos) << g;
+    } else {
+      EXPECT_EQ(page.find(marks[g]), at) << g;
+      EXPECT_NE(at, std::string::npos) << g;
+    }
+  }
+}
+
 TEST_F(ModernSite, APageThatCannotBeMadeStopsTheRun) {
   Config(
       "LOGFILE=GAMES.LOG\nPROCESSCHATLOGS=TRUE\nLOCALDATABASE=TRUE\nSQLDATABASE=TRUE\nSITESTYLE="

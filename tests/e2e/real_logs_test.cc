@@ -376,7 +376,8 @@ TEST_P(RealLog, AutoReadsEveryLogAndItsKillsMatchTheLog) {
       switch (event.word) {
         case EventWord::kInitGame:
           ++starts;
-          logKills = 0;
+          // A classic tournament goes on through the restarts of its map.
+          if (!ctx.game.sawGameStart) logKills = 0;
           break;
         case EventWord::kGameStart: logKills = 0; break;
         case EventWord::kDropWarmup:
@@ -391,7 +392,10 @@ TEST_P(RealLog, AutoReadsEveryLogAndItsKillsMatchTheLog) {
                 << GetParam() << ": the game ending at line " << event.lineNumber;
             ++games;
           }
-          logKills = 0;
+          // A classic tournament's end line ends no game: its kills go on.
+          if (!(ctx.game.isTournament && ctx.game.sawGameStart &&
+                events.reader().rules() == GameRules::kClassic))
+            logKills = 0;
           break;
         default: break;
       }
