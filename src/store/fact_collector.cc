@@ -81,6 +81,8 @@ void GameExtras::Clear() {
   lastLine = 0;
   firstByte.reset();
   lastByte.reset();
+  digest.reset();
+  digestText.clear();
 }
 
 void FactCollector::Started(const GameRecord& game) {
@@ -88,6 +90,9 @@ void FactCollector::Started(const GameRecord& game) {
     started_ = true;
     facts_.firstLine = game.lineNumber;
     facts_.firstByte = LineStart(game);
+    digest_.Reset();
+    digest_.Add(line_);
+    lineAdded_ = true;
   }
 }
 
@@ -323,6 +328,16 @@ void FactCollector::Finish(const GameRecord& game, const LocalTime& now) {
   if (facts_.firstLine == 0) {
     facts_.firstLine = game.lineNumber;
     facts_.firstByte = LineStart(game);
+  }
+  if (sawLines_) {
+    if (!started_) {
+      // A game of no event but its end is its last line alone.
+      digest_.Reset();
+      lineAdded_ = false;
+    }
+    if (!lineAdded_) digest_.Add(line_);
+    lineAdded_ = true;
+    facts_.digest = digest_;
   }
   if (!facts_.firstByte || !facts_.lastByte) facts_.firstByte = facts_.lastByte = std::nullopt;
   if (!facts_.date) {

@@ -139,7 +139,7 @@ struct Store::Statements {
                                      "has_chat",         "red_team_name",    "blue_team_name",
                                      "red_score",        "blue_score",       "date",
                                      "date_source",      "date_approximate", "imported",
-                                     "first_byte",       "last_byte"})),
+                                     "first_byte",       "last_byte",        "line_digest"})),
         player(db, InsertSql("players", {"key", "name", "guid", "is_bot"}, kOnPlayerConflict)),
         gamePlayer(db, InsertSql("game_players",
                                  {"game_number", "slot",         "player_id",    "name",
@@ -157,9 +157,13 @@ struct Store::Statements {
         addMod(db, kAddMod),
         findItem(db, kFindItem),
         addItem(db, kAddItem),
-        chat(db,
-             InsertSql("chat", {"game_number", "seq", "time", "slot", "name", "text", "team"})) {}
-  Statement game, player, gamePlayer, weapon, kill, kills, findMod, addMod, findItem, addItem, chat;
+        chat(db, InsertSql("chat", {"game_number", "seq", "time", "slot", "name", "text", "team"})),
+        findDigest(db,
+                   "SELECT game_number, log_id FROM games WHERE server = ?1 AND line_digest = ?2"),
+        findRepeat(db, "SELECT 1 FROM repeated_games WHERE same_as = ?1 AND log_id = ?2"),
+        repeat(db, InsertSql("repeated_games", {"game_number", "same_as", "log_id"})) {}
+  Statement game, player, gamePlayer, weapon, kill, kills, findMod, addMod, findItem, addItem, chat,
+      findDigest, findRepeat, repeat;
   std::vector<std::int64_t> modRows, itemRows;  // of the game's foreign names
   Json json;
 };
@@ -200,8 +204,59 @@ Store::Statements& Store::statements() {
 }
 
 std::uint32_t Store::LastGame() {
-  Statement last(db_, "SELECT coalesce(max(game_number), 0) FROM games");
+  Statement last(db_,
+                 "SELECT max(coalesce((SELECT max(game_number) FROM games), 0), "
+                 "coalesce((SELECT max(game_number) FROM repeated_games), 0))");
   return last.Step() ? static_cast<std::uint32_t>(last.Int(0)) : 0;
+}
+
+std::uint32_t Store::LastStoredGameUpTo(std::uint32_t number) {
+  Statement last(db_, "SELECT coalesce(max(game_number), 0) FROM games WHERE game_number <= ?1");
+  last.Bind(1, static_cast<std::int64_t>(number));
+  return last.Step() ? static_cast<std::uint32_t>(last.Int(0)) : 0;
+}
+
+std::optional<Store::DigestGame> Store::GameOfDigest(std::string_view server,
+                                                     std::string_view digest) {
+  Statement& find = statements().findDigest;
+  find.Bind(1, server).Bind(2, digest);
+  std::optional<DigestGame> game;
+  if (find.Step()) {
+    game = DigestGame{static_cast<std::uint32_t>(find.Int(0)), std::nullopt};
+    if (!find.IsNull(1)) game->logId = find.Int(1);
+  }
+  find.Reset();
+  return game;
+}
+
+bool Store::RepeatedBy(std::uint32_t number, std::int64_t logId) {
+  Statement& find = statements().findRepeat;
+  find.Bind(1, static_cast<std::int64_t>(number)).Bind(2, logId);
+  const bool found = find.Step();
+  find.Reset();
+  return found;
+}
+
+void Store::AddRepeat(std::uint32_t number, std::uint32_t sameAs,
+                      std::optional<std::int64_t> logId) {
+  statements()
+      .repeat.Bind("game_number", static_cast<std::int64_t>(number))
+      .Bind("same_as", static_cast<std::int64_t>(sameAs))
+      .Bind("log_id", logId)
+      .Run();
+}
+
+std::vector<Store::Repeat> Store::Repeats(std::uint32_t first, std::uint32_t last) {
+  Statement list(db_,
+                 "SELECT game_number, same_as FROM repeated_games "
+                 "WHERE game_number BETWEEN ?1 AND ?2 ORDER BY game_number");
+  list.Bind(1, static_cast<std::int64_t>(first)).Bind(2, static_cast<std::int64_t>(last));
+  std::vector<Repeat> repeats;
+  while (list.Step()) {
+    repeats.push_back(
+        {static_cast<std::uint32_t>(list.Int(0)), static_cast<std::uint32_t>(list.Int(1))});
+  }
+  return repeats;
 }
 
 void Store::DeleteGamesAbove(std::uint32_t count) {
@@ -209,6 +264,8 @@ void Store::DeleteGamesAbove(std::uint32_t count) {
   // The per-game tables go with their game (ON DELETE CASCADE).
   Statement remove(db_, "DELETE FROM games WHERE game_number > ?1");
   remove.Bind(1, static_cast<std::int64_t>(count)).Run();
+  Statement unrepeat(db_, "DELETE FROM repeated_games WHERE game_number > ?1");
+  unrepeat.Bind(1, static_cast<std::int64_t>(count)).Run();
   // Players that only those games had, unless an alias names them.
   db_.Exec(
       "DELETE FROM players WHERE player_id NOT IN (SELECT player_id FROM game_players) "
@@ -342,6 +399,11 @@ void Store::AddGame(const GameRecord& game, std::uint32_t number, const GameExtr
   g.Bind("imported", flag(extras == nullptr));
   g.Bind("first_byte", extras ? extras->firstByte : std::nullopt)
       .Bind("last_byte", extras ? extras->lastByte : std::nullopt);
+  if (extras && !extras->digestText.empty()) {
+    g.Bind("line_digest", extras->digestText);
+  } else {
+    g.BindNull("line_digest");
+  }
   g.Run();
 
   s.modRows.clear();

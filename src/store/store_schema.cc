@@ -164,7 +164,23 @@ CREATE TABLE chat (
 ) WITHOUT ROWID;
 )sql";
 
-constexpr const char* kSteps[] = {kVersion1, kVersion2, kVersion3, kVersion4};
+// Version 5: no log counts twice. Each game read from a log keeps the
+// digest of its lines (line_digest, 32 hexadecimal digits; none for a game
+// imported from the games database or stored before); a game of the same
+// server and digest is not stored again. Its number in the games database
+// is kept in repeated_games with the stored game it repeats, so that the
+// store's numbers stay those of the games database.
+constexpr const char* kVersion5 = R"sql(
+ALTER TABLE games ADD COLUMN line_digest TEXT;
+CREATE UNIQUE INDEX games_by_digest ON games(server, line_digest);
+CREATE TABLE repeated_games (
+  game_number INTEGER PRIMARY KEY,
+  same_as     INTEGER NOT NULL REFERENCES games(game_number) ON DELETE CASCADE,
+  log_id      INTEGER REFERENCES logs(log_id)
+);
+)sql";
+
+constexpr const char* kSteps[] = {kVersion1, kVersion2, kVersion3, kVersion4, kVersion5};
 static_assert(std::size(kSteps) == kSchemaVersion);
 
 // The vocabulary of the counters: the program's tables, row for row.

@@ -185,7 +185,7 @@ TEST_F(StoreTest, TextMadeOfSqlIsStoredAsItIs) {
             expected);
   EXPECT_EQ(One(db, "SELECT count(*) FROM players WHERE key LIKE 'guid:%'"),
             std::to_string(hostile.size()));
-  EXPECT_EQ(One(db, "SELECT count(*) FROM sqlite_schema WHERE type = 'table'"), "9");
+  EXPECT_EQ(One(db, "SELECT count(*) FROM sqlite_schema WHERE type = 'table'"), "10");
 }
 
 TEST_F(StoreTest, DeletingGamesAboveACountTakesTheirRowsAndTheirOnlyPlayers) {
@@ -407,7 +407,8 @@ TEST_F(SchemaTest, AStoreNewerThanTheProgramStopsTheRun) {
     FAIL() << "opened";
   } catch (const RunStop& stop) {
     EXPECT_EQ(stop.lines().back(),
-              "Store error: the store is of a newer version (99) than this program knows (4).");
+              "Store error: the store is of a newer version (99) than this program knows (" +
+                  std::to_string(kSchemaVersion) + ").");
   }
 }
 
