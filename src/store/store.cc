@@ -9,6 +9,7 @@
 #include "platform/run_stop.h"
 #include "store/player_key.h"
 #include "store/store_schema.h"
+#include "store/store_text.h"
 
 namespace zrp::store {
 
@@ -130,16 +131,37 @@ const char* DateSourceName(DateSource source) {
 
 struct Store::Statements {
   explicit Statements(SqliteDb& db)
-      : game(db, InsertSql("games", {"game_number",      "log_id",           "first_line",
-                                     "last_line",        "server",           "map",
-                                     "game_type",        "frag_limit",       "capture_limit",
-                                     "time_limit",       "start_time",       "end_time",
-                                     "duration_minutes", "is_team_game",     "is_tournament",
-                                     "is_ctf",           "is_one_flag_ctf",  "has_scores",
-                                     "has_chat",         "red_team_name",    "blue_team_name",
-                                     "red_score",        "blue_score",       "date",
-                                     "date_source",      "date_approximate", "imported",
-                                     "first_byte",       "last_byte",        "line_digest"})),
+      : game(db, InsertSql("games", {"game_number",
+                                     "log_id",
+                                     "first_line",
+                                     "last_line",
+                                     "server",
+                                     "map",
+                                     "game_type",
+                                     "frag_limit",
+                                     "capture_limit",
+                                     "time_limit",
+                                     "start_time",
+                                     "end_time",
+                                     "duration_minutes",
+                                     "is_team_game",
+                                     "is_tournament",
+                                     "is_ctf",
+                                     "is_one_flag_ctf",
+                                     "has_scores",
+                                     "has_chat",
+                                     "red_team_name",
+                                     "blue_team_name",
+                                     "red_score",
+                                     "blue_score",
+                                     "date",
+                                     "date_source",
+                                     "date_approximate",
+                                     "imported",
+                                     "first_byte",
+                                     "last_byte",
+                                     "line_digest",
+                                     "map_id"})),
         player(db, InsertSql("players", {"key", "name", "guid", "is_bot"}, kOnPlayerConflict)),
         gamePlayer(db, InsertSql("game_players",
                                  {"game_number", "slot",         "player_id",    "name",
@@ -161,9 +183,12 @@ struct Store::Statements {
         findDigest(db,
                    "SELECT game_number, log_id FROM games WHERE server = ?1 AND line_digest = ?2"),
         findRepeat(db, "SELECT 1 FROM repeated_games WHERE same_as = ?1 AND log_id = ?2"),
-        repeat(db, InsertSql("repeated_games", {"game_number", "same_as", "log_id"})) {}
+        repeat(db, InsertSql("repeated_games", {"game_number", "same_as", "log_id"})),
+        map(db,
+            "INSERT INTO maps (name, folded) VALUES (?1, ?2) ON CONFLICT (folded) "
+            "DO UPDATE SET folded = excluded.folded RETURNING map_id") {}
   Statement game, player, gamePlayer, weapon, kill, kills, findMod, addMod, findItem, addItem, chat,
-      findDigest, findRepeat, repeat;
+      findDigest, findRepeat, repeat, map;
   std::vector<std::int64_t> modRows, itemRows;  // of the game's foreign names
   Json json;
 };
@@ -219,7 +244,7 @@ std::uint32_t Store::LastStoredGameUpTo(std::uint32_t number) {
 std::optional<Store::DigestGame> Store::GameOfDigest(std::string_view server,
                                                      std::string_view digest) {
   Statement& find = statements().findDigest;
-  find.Bind(1, server).Bind(2, digest);
+  find.Bind(1, StoredText(server)).Bind(2, digest);
   std::optional<DigestGame> game;
   if (find.Step()) {
     game = DigestGame{static_cast<std::uint32_t>(find.Int(0)), std::nullopt};
@@ -266,6 +291,9 @@ void Store::DeleteGamesAbove(std::uint32_t count) {
   remove.Bind(1, static_cast<std::int64_t>(count)).Run();
   Statement unrepeat(db_, "DELETE FROM repeated_games WHERE game_number > ?1");
   unrepeat.Bind(1, static_cast<std::int64_t>(count)).Run();
+  // Maps that only those games had: the next game of the map names it.
+  db_.Exec(
+      "DELETE FROM maps WHERE map_id NOT IN (SELECT map_id FROM games WHERE map_id IS NOT NULL)");
   // Players that only those games had, unless an alias names them.
   db_.Exec(
       "DELETE FROM players WHERE player_id NOT IN (SELECT player_id FROM game_players) "
@@ -281,11 +309,12 @@ void Store::ApplyAliases(const std::vector<AliasLine>& lines) {
                    "ON CONFLICT (key) DO UPDATE SET name = excluded.name RETURNING player_id");
   Statement merge(db_, "UPDATE players SET merged_into = ?1 WHERE key = ?2 AND player_id != ?1");
   for (const AliasLine& line : lines) {
-    target.Bind(1, line.key).Bind(2, line.shownName);
+    target.Bind(1, StoredText(line.key)).Bind(2, StoredText(line.shownName));
     if (!target.Step()) continue;
     std::int64_t id = target.Int(0);
     target.Reset();
-    for (const std::string& alias : line.aliases) merge.Bind(1, id).Bind(2, alias).Run();
+    for (const std::string& alias : line.aliases)
+      merge.Bind(1, id).Bind(2, StoredText(alias)).Run();
   }
   transaction.Commit();
 }
@@ -327,13 +356,27 @@ std::int64_t Store::PlayerId(std::string_view key, std::string_view name,
   Statement& upsert = statements().player;
   upsert.Bind("key", key).Bind("name", name);
   if (identity && !identity->guid.view().empty()) {
-    upsert.Bind("guid", identity->guid.view());
+    upsert.Bind("guid", StoredText(identity->guid.view()));
   } else {
     upsert.BindNull("guid");
   }
   upsert.Bind("is_bot", static_cast<std::int64_t>(identity && identity->isBot));
   if (!upsert.Step()) db_.Fail(0, "player");
   std::int64_t id = upsert.Int("player_id");
+  upsert.Reset();
+  return id;
+}
+
+std::int64_t Store::MapId(std::string_view map) {
+  // The folded name: A-Z in small letters, as SQL's lower() folds them.
+  std::string folded(map);
+  for (char& c : folded) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  Statement& upsert = statements().map;
+  upsert.Bind(1, map).Bind(2, std::string_view(folded));
+  if (!upsert.Step()) db_.Fail(0, "map");
+  const std::int64_t id = upsert.Int(0);
   upsert.Reset();
   return id;
 }
@@ -368,12 +411,15 @@ void Store::AddGame(const GameRecord& game, std::uint32_t number, const GameExtr
   } else {
     g.BindNull("first_line").BindNull("last_line");
   }
-  g.Bind("server", game.serverName.view())
-      .Bind("map", game.mapName.view())
-      .Bind("game_type", game.gameType.view());
-  g.Bind("frag_limit", game.fragLimit.view())
-      .Bind("capture_limit", game.captureLimit.view())
-      .Bind("time_limit", game.timeLimit.view());
+  // Texts as UTF-8, unescaped (store_text.h).
+  const std::string map = StoredText(game.mapName.view());
+  g.Bind("server", StoredText(game.serverName.view()))
+      .Bind("map", map)
+      .Bind("map_id", MapId(map))
+      .Bind("game_type", StoredGameType(game.gameType.view()));
+  g.Bind("frag_limit", StoredText(game.fragLimit.view()))
+      .Bind("capture_limit", StoredText(game.captureLimit.view()))
+      .Bind("time_limit", StoredText(game.timeLimit.view()));
   g.Bind("start_time", static_cast<std::int64_t>(game.startTime))
       .Bind("end_time", static_cast<std::int64_t>(game.endTime))
       .Bind("duration_minutes", static_cast<std::int64_t>(game.durationMinutes));
@@ -383,8 +429,8 @@ void Store::AddGame(const GameRecord& game, std::uint32_t number, const GameExtr
   g.Bind("is_one_flag_ctf", flag(game.isOneFlagCTF))
       .Bind("has_scores", flag(game.hasScores))
       .Bind("has_chat", flag(game.hasChatLog));
-  g.Bind("red_team_name", game.teamNames[1].view())
-      .Bind("blue_team_name", game.teamNames[2].view());
+  g.Bind("red_team_name", StoredText(game.teamNames[1].view()))
+      .Bind("blue_team_name", StoredText(game.teamNames[2].view()));
   std::optional<std::int64_t> red, blue;
   if (extras && extras->redScore) red = *extras->redScore;
   if (extras && extras->blueScore) blue = *extras->blueScore;
@@ -438,14 +484,15 @@ void Store::AddGame(const GameRecord& game, std::uint32_t number, const GameExtr
     // The whole name, where the record's (cut to 20 bytes) begins it.
     std::string_view name = p.name.view();
     if (identity && identity->fullName.view().starts_with(name)) name = identity->fullName.view();
-    std::int64_t id = PlayerId(IdentityKey(name, identity ? *identity : SlotIdentity{}),
-                               StripColours(name), identity);
+    std::int64_t id = PlayerId(StoredText(IdentityKey(name, identity ? *identity : SlotIdentity{})),
+                               StoredText(StripColours(name)), identity);
     ids[slot] = id;
     const std::int64_t sl = slot;
 
     Statement& gp = s.gamePlayer;
-    gp.Bind("game_number", n).Bind("slot", sl).Bind("player_id", id).Bind("name", name);
-    gp.Bind("team", static_cast<std::int64_t>(p.team)).Bind("model", p.model.view());
+    gp.Bind("game_number", n).Bind("slot", sl).Bind("player_id", id);
+    gp.Bind("name", StoredText(name));
+    gp.Bind("team", static_cast<std::int64_t>(p.team)).Bind("model", StoredText(p.model.view()));
     if (identity && identity->isBot && !identity->skill.view().empty()) {
       gp.Bind("bot_skill", identity->skill.view());  // stored as a number by the column's affinity
     } else {
@@ -511,7 +558,7 @@ void Store::AddGame(const GameRecord& game, std::uint32_t number, const GameExtr
     if (row.slot < kFirstSlot || row.slot > kLastSlot || !ids[row.slot]) continue;
     s.weapon.Bind("game_number", n)
         .Bind("slot", static_cast<std::int64_t>(row.slot))
-        .Bind("weapon", row.weapon.view());
+        .Bind("weapon", StoredText(row.weapon.view()));
     s.weapon.Bind("shots", static_cast<std::int64_t>(row.shots))
         .Bind("hits", static_cast<std::int64_t>(row.hits));
     s.weapon.Bind("kills", static_cast<std::int64_t>(row.kills))
@@ -554,8 +601,8 @@ void Store::AddGame(const GameRecord& game, std::uint32_t number, const GameExtr
     c.Bind("slot", chat.slot >= kFirstSlot && chat.slot <= kLastSlot
                        ? std::optional<std::int64_t>(chat.slot)
                        : std::nullopt);
-    c.Bind("name", chat.name.view())
-        .Bind("text", chat.text.view())
+    c.Bind("name", StoredText(chat.name.view()))
+        .Bind("text", StoredText(chat.text.view()))
         .Bind("team", static_cast<std::int64_t>(chat.team));
     c.Run();
   }

@@ -1,9 +1,13 @@
 #include "store/store_schema.h"
 
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "model/tables.h"
 #include "platform/run_stop.h"
+#include "store/store_text.h"
 
 namespace zrp::store {
 
@@ -164,7 +168,12 @@ CREATE TABLE chat (
 ) WITHOUT ROWID;
 )sql";
 
-// Version 5: no log counts twice. Each game read from a log keeps the
+// Version 5: texts are UTF-8 (store_text.h), converted from the log's
+// bytes, and the game type unescaped; ConvertTexts converts a store of
+// version 4 in place. One map is one map whatever its letter case: maps
+// holds each, by its name in small letters (folded, A-Z only), with the name
+// it was first stored with; games.map keeps the game's own spelling. No log
+// counts twice. Each game read from a log keeps the
 // digest of its lines (line_digest, 32 hexadecimal digits; none for a game
 // imported from the games database or stored before); a game of the same
 // server and digest is not stored again. Its number in the games database
@@ -178,6 +187,18 @@ CREATE TABLE repeated_games (
   same_as     INTEGER NOT NULL REFERENCES games(game_number) ON DELETE CASCADE,
   log_id      INTEGER REFERENCES logs(log_id)
 );
+CREATE TABLE maps (
+  map_id INTEGER PRIMARY KEY,
+  name   TEXT NOT NULL,
+  folded TEXT NOT NULL UNIQUE
+);
+INSERT INTO maps (name, folded)
+  SELECT map, lower(map) FROM games
+  WHERE game_number IN (SELECT min(game_number) FROM games GROUP BY lower(map))
+  ORDER BY game_number;
+ALTER TABLE games ADD COLUMN map_id INTEGER REFERENCES maps(map_id);
+UPDATE games SET map_id = (SELECT map_id FROM maps WHERE folded = lower(games.map));
+CREATE INDEX games_by_map_id ON games(map_id);
 )sql";
 
 constexpr const char* kSteps[] = {kVersion1, kVersion2, kVersion3, kVersion4, kVersion5};
@@ -201,6 +222,95 @@ void FillTables(SqliteDb& db) {
   }
 }
 
+// The texts of a store of version 4 were the log's bytes: they become UTF-8
+// in place. Unique texts (the players' keys, the maps' folded names) go
+// through texts of their own first, so that no new text meets an old one
+// that is still to be converted.
+void ConvertTexts(SqliteDb& db) {
+  struct Table {
+    const char* name;
+    std::vector<const char*> keys;
+    std::vector<const char*> texts;
+    const char* unique = nullptr;  // a unique text column, set aside first
+  };
+  const Table tables[] = {
+      {"games",
+       {"game_number"},
+       {"server", "map", "game_type", "frag_limit", "capture_limit", "time_limit", "red_team_name",
+        "blue_team_name"}},
+      {"players", {"player_id"}, {"key", "name", "guid"}, "key"},
+      {"maps", {"map_id"}, {"name", "folded"}, "folded"},
+      {"game_players", {"game_number", "slot"}, {"name", "model"}},
+      {"chat", {"game_number", "seq"}, {"name", "text"}},
+  };
+  for (const Table& table : tables) {
+    std::string select = "SELECT ";
+    std::string update = "UPDATE " + std::string(table.name) + " SET ";
+    std::string where = " WHERE ";
+    int parameter = 0;
+    for (std::size_t k = 0; k < table.texts.size(); ++k) {
+      if (k > 0) update += ", ";
+      update += std::string(table.texts[k]) + " = ?" + std::to_string(++parameter);
+    }
+    for (std::size_t k = 0; k < table.keys.size(); ++k) {
+      if (k > 0) where += " AND ";
+      where += std::string(table.keys[k]) + " = ?" + std::to_string(++parameter);
+      select += std::string(table.keys[k]) + ", ";
+    }
+    for (std::size_t k = 0; k < table.texts.size(); ++k) {
+      if (k > 0) select += ", ";
+      select += "CAST(" + std::string(table.texts[k]) + " AS BLOB)";
+    }
+    select += " FROM " + std::string(table.name);
+    // The rows that change, read whole before any is written.
+    struct Row {
+      std::vector<std::int64_t> keys;
+      std::vector<std::optional<std::string>> texts;
+    };
+    std::vector<Row> rows;
+    Statement read(db, select);
+    while (read.Step()) {
+      Row row;
+      bool changed = false;
+      int column = 0;
+      for (std::size_t k = 0; k < table.keys.size(); ++k) row.keys.push_back(read.Int(column++));
+      for (std::size_t k = 0; k < table.texts.size(); ++k, ++column) {
+        if (read.IsNull(column)) {
+          row.texts.emplace_back();
+          continue;
+        }
+        const std::string_view bytes = read.TextView(column);
+        std::string text =
+            std::string(table.texts[k]) == "game_type" ? StoredGameType(bytes) : StoredText(bytes);
+        changed = changed || text != bytes;
+        row.texts.emplace_back(std::move(text));
+      }
+      if (changed) rows.push_back(std::move(row));
+    }
+    read.Reset();
+    if (table.unique) {
+      Statement aside(db, "UPDATE " + std::string(table.name) + " SET " + table.unique +
+                              " = 'converting:' || " + table.keys[0] + " WHERE " + table.keys[0] +
+                              " = ?1");
+      for (const Row& row : rows) aside.Bind(1, row.keys[0]).Run();
+    }
+    Statement write(db, update + where);
+    for (const Row& row : rows) {
+      int at = 0;
+      for (const auto& text : row.texts) {
+        ++at;
+        if (text) {
+          write.Bind(at, std::string_view(*text));
+        } else {
+          write.BindNull(at);
+        }
+      }
+      for (std::int64_t key : row.keys) write.Bind(++at, key);
+      write.Run();
+    }
+  }
+}
+
 }  // namespace
 
 int SchemaVersion(SqliteDb& db) {
@@ -220,6 +330,7 @@ void UpgradeSchema(SqliteDb& db, int target) {
     db.Exec(kSteps[version]);
     ++version;
     if (version == 1) FillTables(db);
+    if (version == 5) ConvertTexts(db);
     // The pragma takes no bound parameter; the number is the program's own.
     db.Exec(("PRAGMA user_version = " + std::to_string(version)).c_str());
     step.Commit();
