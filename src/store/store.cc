@@ -7,9 +7,11 @@
 
 #include "model/tables.h"
 #include "platform/run_stop.h"
+#include "site/labels.h"
 #include "store/player_key.h"
 #include "store/store_schema.h"
 #include "store/store_text.h"
+#include "store/weapon_names.h"
 
 namespace zrp::store {
 
@@ -21,16 +23,16 @@ ON CONFLICT (key) DO UPDATE SET name = excluded.name,
 RETURNING player_id)sql";
 
 // The row of a means of death or an item that the program's tables lack:
-// rows above the program's own, named as the log names them (the label is
-// the site's to choose), made when new.
+// rows above the program's own, named as the log names them, with the label
+// that the site shows, made when new.
 constexpr const char* kFindMod = "SELECT mod FROM mods WHERE name = ?1";
 constexpr const char* kAddMod =
-    "INSERT INTO mods (mod, name, display_name) SELECT max(coalesce(max(mod), 0), ?2) + 1, ?1, ?1 "
+    "INSERT INTO mods (mod, name, display_name) SELECT max(coalesce(max(mod), 0), ?2) + 1, ?1, ?3 "
     "FROM mods RETURNING mod";
 constexpr const char* kFindItem = "SELECT item FROM items WHERE class_name = ?1";
 constexpr const char* kAddItem =
     "INSERT INTO items (item, class_name, display_name) "
-    "SELECT max(coalesce(max(item), 0), ?2) + 1, ?1, ?1 FROM items RETURNING item";
+    "SELECT max(coalesce(max(item), 0), ?2) + 1, ?1, ?3 FROM items RETURNING item";
 
 // Kill events go in by kKillBatch rows per statement, the rest one by one.
 constexpr int kKillColumns = 8;
@@ -172,7 +174,7 @@ struct Store::Statements {
                                   "armor_taken", "health_taken", "mods",         "opponents",
                                   "items",       "medals"})),
         weapon(db, ReplaceSql("game_player_weapons", {"game_number", "slot", "weapon", "shots",
-                                                      "hits", "kills", "deaths"})),
+                                                      "hits", "kills", "deaths", "mod"})),
         kill(db, KillInsert(1)),
         kills(db, KillInsert(kKillBatch)),
         findMod(db, kFindMod),
@@ -382,7 +384,7 @@ std::int64_t Store::MapId(std::string_view map) {
 }
 
 std::int64_t Store::ForeignRow(Statement& find, Statement& add, int tableRows,
-                               std::string_view name) {
+                               std::string_view name, std::string_view label) {
   find.Bind(1, name);
   if (find.Step()) {
     const std::int64_t row = find.Int(0);
@@ -390,7 +392,7 @@ std::int64_t Store::ForeignRow(Statement& find, Statement& add, int tableRows,
     return row;
   }
   find.Reset();
-  add.Bind(1, name).Bind(2, static_cast<std::int64_t>(tableRows));
+  add.Bind(1, name).Bind(2, static_cast<std::int64_t>(tableRows)).Bind(3, label);
   if (!add.Step()) db_.Fail(0, "foreign name");
   const std::int64_t row = add.Int(0);
   add.Reset();
@@ -456,10 +458,11 @@ void Store::AddGame(const GameRecord& game, std::uint32_t number, const GameExtr
   s.itemRows.clear();
   if (extras) {
     for (const std::string& name : extras->foreignMods.names()) {
-      s.modRows.push_back(ForeignRow(s.findMod, s.addMod, kModCount, name));
+      s.modRows.push_back(ForeignRow(s.findMod, s.addMod, kModCount, name, site::MeansLabel(name)));
     }
     for (const std::string& name : extras->foreignItems.names()) {
-      s.itemRows.push_back(ForeignRow(s.findItem, s.addItem, kItemCount, name));
+      s.itemRows.push_back(
+          ForeignRow(s.findItem, s.addItem, kItemCount, name, site::ItemLabel(name)));
     }
   }
   // A player's counters of the foreign names, keyed by their rows.
@@ -559,6 +562,8 @@ void Store::AddGame(const GameRecord& game, std::uint32_t number, const GameExtr
     s.weapon.Bind("game_number", n)
         .Bind("slot", static_cast<std::int64_t>(row.slot))
         .Bind("weapon", StoredText(row.weapon.view()));
+    const int mod = ModOfWeapon(row.weapon.view());
+    s.weapon.Bind("mod", mod != 0 ? std::optional<std::int64_t>(mod) : std::nullopt);
     s.weapon.Bind("shots", static_cast<std::int64_t>(row.shots))
         .Bind("hits", static_cast<std::int64_t>(row.hits));
     s.weapon.Bind("kills", static_cast<std::int64_t>(row.kills))

@@ -91,7 +91,8 @@ class Store {
   struct Statements;
   void Prepare();
   Statements& statements();
-  std::int64_t ForeignRow(Statement& find, Statement& add, int tableRows, std::string_view name);
+  std::int64_t ForeignRow(Statement& find, Statement& add, int tableRows, std::string_view name,
+                          std::string_view label);
   // The maps row of `map` (UTF-8), made when its folded name is new.
   std::int64_t MapId(std::string_view map);
   std::int64_t PlayerId(std::string_view key, std::string_view name, const SlotIdentity* identity);

@@ -7,7 +7,9 @@
 
 #include "model/tables.h"
 #include "platform/run_stop.h"
+#include "site/labels.h"
 #include "store/store_text.h"
+#include "store/weapon_names.h"
 
 namespace zrp::store {
 
@@ -173,7 +175,10 @@ CREATE TABLE chat (
 // version 4 in place. One map is one map whatever its letter case: maps
 // holds each, by its name in small letters (folded, A-Z only), with the name
 // it was first stored with; games.map keeps the game's own spelling. No log
-// counts twice. Each game read from a log keeps the
+// counts twice. One vocabulary: each accuracy row names its mods row, the
+// rows that logs added to mods and items get the labels the site shows, and
+// player_careers names the slot's own player slot_player_id (its old name,
+// "player_id:1", stays). Each game read from a log keeps the
 // digest of its lines (line_digest, 32 hexadecimal digits; none for a game
 // imported from the games database or stored before); a game of the same
 // server and digest is not stored again. Its number in the games database
@@ -199,6 +204,16 @@ INSERT INTO maps (name, folded)
 ALTER TABLE games ADD COLUMN map_id INTEGER REFERENCES maps(map_id);
 UPDATE games SET map_id = (SELECT map_id FROM maps WHERE folded = lower(games.map));
 CREATE INDEX games_by_map_id ON games(map_id);
+ALTER TABLE game_player_weapons ADD COLUMN mod INTEGER REFERENCES mods(mod);
+DROP VIEW player_careers;
+CREATE VIEW player_careers AS
+  SELECT coalesce(p.merged_into, p.player_id) AS player_id, gp.player_id AS slot_player_id,
+         gp.game_number, gp.slot, gp.name, gp.team, gp.model, gp.bot_skill, gp.begin_time,
+         gp.leave_time, gp.score, gp.ping, gp.kills, gp.deaths, gp.suicides, gp.flag_takes,
+         gp.flag_captures, gp.flag_saves, gp.flag_losses, gp.mods, gp.opponents, gp.items,
+         gp.medals, gp.damage_given, gp.damage_received, gp.armor_taken, gp.health_taken,
+         gp.player_id AS "player_id:1"
+  FROM game_players gp JOIN players p ON p.player_id = gp.player_id;
 )sql";
 
 constexpr const char* kSteps[] = {kVersion1, kVersion2, kVersion3, kVersion4, kVersion5};
@@ -311,6 +326,38 @@ void ConvertTexts(SqliteDb& db) {
   }
 }
 
+// The mods rows of the stored accuracy rows, and the labels of the rows
+// above the program's tables, which were the names themselves.
+void JoinVocabulary(SqliteDb& db) {
+  std::vector<std::string> weapons;
+  {
+    Statement read(db, "SELECT DISTINCT weapon FROM game_player_weapons");
+    while (read.Step()) weapons.push_back(read.Text(0));
+  }
+  Statement set(db, "UPDATE game_player_weapons SET mod = ?1 WHERE weapon = ?2");
+  for (const std::string& weapon : weapons) {
+    if (const int mod = ModOfWeapon(weapon)) set.Bind(1, std::int64_t{mod}).Bind(2, weapon).Run();
+  }
+  struct Label {
+    std::int64_t row;
+    std::string label;
+  };
+  std::vector<Label> mods, items;
+  {
+    Statement read(db, "SELECT mod, name FROM mods WHERE mod > ?1");
+    read.Bind(1, std::int64_t{kModCount});
+    while (read.Step()) mods.push_back({read.Int(0), site::MeansLabel(read.TextView(1))});
+    Statement readItems(db, "SELECT item, class_name FROM items WHERE item > ?1");
+    readItems.Bind(1, std::int64_t{kItemCount});
+    while (readItems.Step())
+      items.push_back({readItems.Int(0), site::ItemLabel(readItems.TextView(1))});
+  }
+  Statement mod(db, "UPDATE mods SET display_name = ?2 WHERE mod = ?1");
+  for (const Label& l : mods) mod.Bind(1, l.row).Bind(2, std::string_view(l.label)).Run();
+  Statement item(db, "UPDATE items SET display_name = ?2 WHERE item = ?1");
+  for (const Label& l : items) item.Bind(1, l.row).Bind(2, std::string_view(l.label)).Run();
+}
+
 }  // namespace
 
 int SchemaVersion(SqliteDb& db) {
@@ -330,7 +377,10 @@ void UpgradeSchema(SqliteDb& db, int target) {
     db.Exec(kSteps[version]);
     ++version;
     if (version == 1) FillTables(db);
-    if (version == 5) ConvertTexts(db);
+    if (version == 5) {
+      ConvertTexts(db);
+      JoinVocabulary(db);
+    }
     // The pragma takes no bound parameter; the number is the program's own.
     db.Exec(("PRAGMA user_version = " + std::to_string(version)).c_str());
     step.Commit();

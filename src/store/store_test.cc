@@ -202,6 +202,32 @@ TEST_F(StoreTest, OneMapWhateverItsLetterCaseNamedAsFirstSeen) {
   EXPECT_EQ(Rows(db, "SELECT name FROM maps"), (std::vector<std::string>{"Q3DM7"}));
 }
 
+// One vocabulary: an accuracy row joins the means of death of its weapon,
+// whose label is the one the site shows; a means or item that the tables
+// lack gets the site's label too; the careers' columns are names a person
+// can type (the old "player_id:1" still answers).
+TEST_F(StoreTest, AccuracyKillsAndCountersJoinOneVocabularyWithTheSitesLabels) {
+  Store store(kPath);
+  GameExtras extras = ExtrasOf();
+  extras.foreignMods.Index("MOD_CHAINGUN");
+  extras.foreignItems.Index("ut_weapon_deagle");
+  extras.modCounts.push_back({0, 0, {2, 0, 0}});
+  extras.itemCounts.push_back({0, 0, {1, 0, 0}});
+  store.AddGame(TwoPlayerGame(), 1, &extras, std::nullopt);
+  SqliteDb& db = store.db();
+  EXPECT_EQ(One(db,
+                "SELECT w.weapon, m.name, m.display_name FROM game_player_weapons w "
+                "JOIN mods m USING (mod)"),
+            "R.Launcher|MOD_ROCKET|Rocket launcher");
+  EXPECT_EQ(One(db, "SELECT display_name FROM mods WHERE name = 'MOD_CHAINGUN'"), "Chaingun");
+  EXPECT_EQ(One(db, "SELECT display_name FROM items WHERE class_name = 'ut_weapon_deagle'"),
+            "Desert Eagle");
+  EXPECT_EQ(Rows(db,
+                 "SELECT slot, player_id, slot_player_id, \"player_id:1\" FROM player_careers "
+                 "ORDER BY slot"),
+            (std::vector<std::string>{"0|1|1|1", "1|2|2|2"}));
+}
+
 TEST_F(StoreTest, AnImportedGameHasNoDateNoKillEventsAndNoIdentity) {
   Store store(kPath);
   store.AddGame(TwoPlayerGame(), 4, nullptr, std::nullopt);
@@ -487,6 +513,11 @@ TEST_F(SchemaTest, VersionFourTextsBecomeUtf8InPlace) {
     db.Exec(
         "INSERT INTO chat (game_number, seq, time, slot, name, text, team) VALUES "
         "(1, 1, 5, 0, CAST(X'5E31E9' AS TEXT), CAST(X'3A2D2980' AS TEXT), 0)");
+    db.Exec(
+        "INSERT INTO game_player_weapons (game_number, slot, weapon, shots, hits, kills, deaths) "
+        "VALUES (1, 0, 'R.Launcher', 10, 4, 1, 0), (1, 0, 'Hackgun', 5, 1, 0, 0)");
+    db.Exec(
+        "INSERT INTO mods (mod, name, display_name) VALUES (25, 'MOD_CHAINGUN', 'MOD_CHAINGUN')");
   }
   Store store(kPath);
   SqliteDb& db = store.db();
@@ -498,6 +529,10 @@ TEST_F(SchemaTest, VersionFourTextsBecomeUtf8InPlace) {
             (std::vector<std::string>{"name:\xC3\xA9|\xC3\xA9",
                                       "name:\xC3\x83\xC2\xA9|\xC3\x83\xC2\xA9"}));
   EXPECT_EQ(One(db, "SELECT name FROM game_players"), "^1\xC3\xA9");
+  EXPECT_EQ(Rows(db, "SELECT weapon, mod FROM game_player_weapons ORDER BY weapon"),
+            (std::vector<std::string>{"Hackgun|-",
+                                      "R.Launcher|" + std::to_string(FindMod("MOD_ROCKET"))}));
+  EXPECT_EQ(One(db, "SELECT display_name FROM mods WHERE mod = 25"), "Chaingun");
   EXPECT_EQ(One(db, "SELECT name, text FROM chat"), "^1\xC3\xA9|:-)\xE2\x82\xAC");
   GameReader reader(store, 1);
   StoredGame game;
