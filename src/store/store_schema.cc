@@ -192,6 +192,7 @@ CREATE TABLE repeated_games (
   same_as     INTEGER NOT NULL REFERENCES games(game_number) ON DELETE CASCADE,
   log_id      INTEGER REFERENCES logs(log_id)
 );
+CREATE INDEX repeated_games_by_game ON repeated_games(same_as, log_id);
 CREATE TABLE maps (
   map_id INTEGER PRIMARY KEY,
   name   TEXT NOT NULL,
