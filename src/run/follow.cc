@@ -350,6 +350,7 @@ void FollowRun(RunContext& ctx) {
   const bool onlyTheLog = parts.size() == 1;
   ChainFile chain(std::move(parts));
 
+  if (ctx.store) ctx.store->SetContinuation(plan.resume);
   ResetGame(ctx.game);
   RestoreCarry(start.carry, ctx.game);
   ctx.game.lineNumber = start.lineNumber;

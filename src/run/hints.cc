@@ -1,5 +1,6 @@
 #include "run/hints.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 
@@ -8,6 +9,7 @@
 #include "platform/native.h"
 #include "platform/run_stop.h"
 #include "run/context.h"
+#include "store/store_sink.h"
 
 namespace zrp {
 
@@ -238,6 +240,48 @@ void AddDatabaseLimitHint(RunContext& ctx, std::vector<std::string>& hints) {
                   " more, then every run stops with \"Games database is full\"");
 }
 
+// "1-3, 5, 9-12" of ascending numbers; past kShownRanges ranges, "...".
+std::string NumberRanges(const std::vector<std::uint32_t>& numbers) {
+  constexpr int kShownRanges = 8;
+  std::string text;
+  int ranges = 0;
+  for (std::size_t i = 0; i < numbers.size();) {
+    std::size_t j = i;
+    while (j + 1 < numbers.size() && numbers[j + 1] == numbers[j] + 1) ++j;
+    if (ranges == kShownRanges) {
+      text += ", ...";
+      break;
+    }
+    if (ranges++ > 0) text += ", ";
+    text += std::to_string(numbers[i]);
+    if (j > i) text += "-" + std::to_string(numbers[j]);
+    i = j + 1;
+  }
+  return text;
+}
+
+// Games of the log that the store holds already (the same server and
+// lines: a log handed in again) were not stored again; the games database
+// counted them again, as it always has.
+void AddRepeatedGamesHint(RunContext& ctx, std::vector<std::string>& hints, int exitCode) {
+  if (exitCode != 0 || !ctx.store || ctx.store->repeats().empty()) return;
+  std::vector<std::uint32_t> numbers, sameAs;
+  for (const store::Store::Repeat& repeat : ctx.store->repeats()) {
+    numbers.push_back(repeat.number);
+    sameAs.push_back(repeat.sameAs);
+  }
+  std::sort(sameAs.begin(), sameAs.end());
+  sameAs.erase(std::unique(sameAs.begin(), sameAs.end()), sameAs.end());
+  const std::size_t count = numbers.size();
+  hints.push_back("hint: " + std::to_string(count) + (count == 1 ? " game" : " games") +
+                  " of the log " + Shown(ctx.settings.logFile.view()) +
+                  (count == 1 ? " was" : " were") + " in the store already (stored game" +
+                  (sameAs.size() == 1 ? " " : "s ") + NumberRanges(sameAs) +
+                  "), so the store counts " + (count == 1 ? "it" : "them") +
+                  " once; the games database counts " + (count == 1 ? "it" : "them") +
+                  " again as game" + (count == 1 ? " " : "s ") + NumberRanges(numbers));
+}
+
 }  // namespace
 
 void CountGameStarts(RunContext& ctx, File& log) {
@@ -274,6 +318,7 @@ std::vector<std::string> CollectHints(RunContext& ctx, int exitCode) {
   AddGamesDatabaseHints(ctx, hints);
   AddDatabaseLimitHint(ctx, hints);
   AddSiteFolderWarning(ctx, hints);
+  AddRepeatedGamesHint(ctx, hints, exitCode);
   return hints;
 }
 

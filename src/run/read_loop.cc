@@ -69,6 +69,7 @@ class LogLines : public RawLines {
     }
     *line = whole_.view();
     lastEmpty_ = whole_.empty();
+    if (ctx_.store) ctx_.store->Line(*line);
     return true;
   }
 

@@ -127,8 +127,10 @@ class StoredGamesByNumber : public site::GameSource {
   std::size_t next_ = 0;
 };
 
-// The fingerprint of stored game `number`, empty when there is none.
+// The fingerprint of the last stored game up to `number` (a repeated game
+// has none of its own), empty when there is none.
 std::string FingerprintOf(store::Store& store, std::uint32_t number) {
+  number = store.LastStoredGameUpTo(number);
   if (number == 0) return {};
   store::GameReader reader(store, number, number);
   store::StoredGame game;

@@ -87,11 +87,24 @@ void RebuildMissingGamesDatabase(RunContext& ctx, store::Store& store) {
                    std::to_string(last) + " games of the store.");
   RunContext scratch(Platform{ctx.flavor, ctx.fs, ctx.console, ctx.clock});
   scratch.settings = ctx.settings;
+  // A repeated game was counted again by the games database: it is written
+  // again there, as the game it repeats.
+  const std::vector<store::Store::Repeat> repeats = store.Repeats(1, last);
+  auto repeat = repeats.begin();
+  auto appendRepeatsBelow = [&](std::uint32_t number) {
+    for (; repeat != repeats.end() && repeat->number < number; ++repeat) {
+      store::GameReader same(store, repeat->sameAs, repeat->sameAs);
+      store::StoredGame game;
+      if (same.Next(game)) AppendGame(scratch.Database(), game.record);
+    }
+  };
   store::GameReader reader(store, last);
   store::StoredGame game;
   while (reader.Next(game)) {
+    appendRepeatsBelow(game.number);
     AppendGame(scratch.Database(), game.record);
   }
+  appendRepeatsBelow(last + 1);
   CommitGamesDatabase(scratch.Database());
   ProbeGamesDatabase(ctx.Database());
 }

@@ -35,6 +35,11 @@ bool IsColourCode(std::string_view text, std::size_t at) {
 
 }  // namespace
 
+std::uint32_t Windows1252Code(unsigned char byte) {
+  if (byte < 128 || byte >= 160) return byte;
+  return kHigh[byte - 128];
+}
+
 void AppendEscaped(std::string& out, std::string_view text) {
   for (char ch : text) {
     const auto byte = static_cast<unsigned char>(ch);

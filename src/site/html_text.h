@@ -6,6 +6,7 @@
 // its colour is (byte - '0') & 7, as the game draws it.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,11 @@ namespace zrp::site {
 // Windows-1252 leaves undefined become U+FFFD.
 void AppendEscaped(std::string& out, std::string_view text);
 std::string Escaped(std::string_view text);
+
+// The character that the log's byte stands for (Windows-1252), 0 for the
+// five bytes that Windows-1252 leaves undefined (0x81, 0x8D, 0x8F, 0x90,
+// 0x9D).
+std::uint32_t Windows1252Code(unsigned char byte);
 
 // `text` without its colour codes (still in the log's bytes).
 std::string PlainName(std::string_view text);

@@ -494,7 +494,8 @@ void AppendGameChat(std::string& out, const GameView& game) {
 std::string BuildGamePage(const GameView& game) {
   const GameSummary& s = game.summary;
   std::string out;
-  PageHead head{GameTitle(s) + " \xC2\xB7 " + s.map, "../", Section::kGames, {}};
+  // The title is in the log's bytes (the map's name): its separator is too.
+  PageHead head{GameTitle(s) + " \xB7 " + s.map, "../", Section::kGames, {}};
   Crumbs(head, s, true);
   BeginPage(out, head);
   AppendGameHead(out, s, game.endedShort);

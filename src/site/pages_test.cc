@@ -146,6 +146,12 @@ TEST(SitePagesTest, AnUnknownTimeReadsNotAvailableAndATournamentMarksTheServersW
 
 TEST(SitePagesTest, GamePageSections) {
   const std::string page = BuildGamePage(FreeForAll());
+  // The separators converted once: the map's name is the log's bytes.
+  EXPECT_TRUE(Has(page, "<title>Game 7 \xC2\xB7 q3dm17 \xC2\xB7 Game statistics</title>"));
+  GameView accented = FreeForAll();
+  accented.summary.map = "q3dm\xE9";
+  EXPECT_TRUE(Has(BuildGamePage(accented),
+                  "<title>Game 7 \xC2\xB7 q3dm\xC3\xA9 \xC2\xB7 Game statistics</title>"));
   EXPECT_TRUE(Has(page, "<h1>Game 7: q3dm17</h1>"));
   EXPECT_TRUE(Has(page, "<li>Length<b>10:05</b></li>"));
   EXPECT_TRUE(Has(page,

@@ -87,6 +87,8 @@ void GameExtras::Clear() {
   lastByte.reset();
   sawExit = false;
   end = GameEnd::kUnknown;
+  digest.reset();
+  digestText.clear();
 }
 
 void FactCollector::Started(const GameRecord& game) {
@@ -94,6 +96,9 @@ void FactCollector::Started(const GameRecord& game) {
     started_ = true;
     facts_.firstLine = game.lineNumber;
     facts_.firstByte = LineStart(game);
+    digest_.Reset();
+    digest_.Add(line_);
+    lineAdded_ = true;
   }
 }
 
@@ -383,6 +388,16 @@ void FactCollector::Finish(const GameRecord& game, const LocalTime& now, bool cl
   if (facts_.firstLine == 0) {
     facts_.firstLine = game.lineNumber;
     facts_.firstByte = LineStart(game);
+  }
+  if (sawLines_) {
+    if (!started_) {
+      // A game of no event but its end is its last line alone.
+      digest_.Reset();
+      lineAdded_ = false;
+    }
+    if (!lineAdded_) digest_.Add(line_);
+    lineAdded_ = true;
+    facts_.digest = digest_;
   }
   if (!facts_.firstByte || !facts_.lastByte) facts_.firstByte = facts_.lastByte = std::nullopt;
   if (!facts_.date && !clockDates) {

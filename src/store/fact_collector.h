@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "dialect/log_event.h"
@@ -36,6 +37,16 @@ class FactCollector {
     lineEnd_ = end;
   }
 
+  // The text of the line just read (its line end left out), before its
+  // events: the game's digest is made of the lines from its first to its
+  // last. A run that never calls it stores its games without a digest.
+  void Line(std::string_view text) {
+    if (started_ && !lineAdded_) digest_.Add(line_);
+    line_.HashLine(text);
+    lineAdded_ = false;
+    sawLines_ = true;
+  }
+
   // An event as the read loop dispatches it, before the game model applies
   // it: `game` as it stands.
   void Take(const GameRecord& game, const LogEvent& event);
@@ -49,6 +60,8 @@ class FactCollector {
   void Clear();
 
   const GameExtras& facts() const { return facts_; }
+  // The facts, for the store to set what it derives from them.
+  GameExtras& mutableFacts() { return facts_; }
 
  private:
   // What an event of `word` adds; `part`: it is the cut part of a line.
@@ -74,7 +87,11 @@ class FactCollector {
   std::int32_t lineNumber_ = 0;
   std::uint64_t lineStart_ = 0;
   std::uint64_t lineEnd_ = 0;
-  bool started_ = false;  // a line of the current game has been seen
+  bool started_ = false;    // a line of the current game has been seen
+  LineDigest line_;         // the hash of the current line
+  LineDigest digest_;       // the game's lines before the current one, from its first
+  bool lineAdded_ = false;  // line_ is in digest_
+  bool sawLines_ = false;   // Line has been called
   bool keepChat_ = false;
   std::array<bool, kLastSlot + 1> vacated_{};  // left since its identity was read
 };

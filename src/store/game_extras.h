@@ -14,6 +14,7 @@
 
 #include "model/game_record.h"
 #include "platform/text.h"
+#include "store/line_digest.h"
 
 namespace zrp::store {
 
@@ -167,6 +168,11 @@ struct GameExtras {
   std::optional<std::int64_t> lastByte;
   bool sawExit = false;  // an Exit: line of the game has been read
   GameEnd end = GameEnd::kUnknown;
+  // The digest of the game's lines, first to last, when the run saw them;
+  // and as the store keeps it (the lines' digest, and for the second and
+  // later game of the same lines in one read of a log, its count).
+  std::optional<LineDigest> digest;
+  std::string digestText;
 
   // Empties everything for the next game; the vectors keep their capacity.
   void Clear();

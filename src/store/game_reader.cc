@@ -7,6 +7,8 @@
 
 #include "model/tables.h"
 
+#include "store/store_text.h"
+
 namespace zrp::store {
 
 namespace {
@@ -15,7 +17,8 @@ constexpr const char* kGames = R"sql(
 SELECT game_number, server, map, game_type, frag_limit, capture_limit, time_limit,
   start_time, end_time, duration_minutes, is_team_game, is_tournament, is_ctf,
   is_one_flag_ctf, has_scores, has_chat, red_team_name, blue_team_name, red_score,
-  blue_score, date, date_approximate, imported, ended_by
+  blue_score, date, date_approximate, imported, ended_by,
+  coalesce((SELECT name FROM maps m WHERE m.map_id = games.map_id), map) AS map_shown
 FROM games WHERE game_number BETWEEN :first AND :last ORDER BY game_number)sql";
 
 // A player's counters are JSON objects in his game_players row, keyed by the
@@ -214,12 +217,13 @@ bool GameReader::Next(StoredGame& out) {
   out.number = static_cast<std::uint32_t>(g.Int("game_number"));
   GameRecord& game = out.record;
   ResetGame(game);
-  game.serverName = g.TextView("server");
-  game.mapName = g.TextView("map");
-  game.gameType = g.TextView("game_type");
-  game.fragLimit = g.TextView("frag_limit");
-  game.captureLimit = g.TextView("capture_limit");
-  game.timeLimit = g.TextView("time_limit");
+  game.serverName = LogBytes(g.TextView("server"));
+  game.mapName = LogBytes(g.TextView("map"));
+  out.mapShown = LogBytes(g.TextView("map_shown"));
+  game.gameType = GameTypeOfStored(g.TextView("game_type"));
+  game.fragLimit = LogBytes(g.TextView("frag_limit"));
+  game.captureLimit = LogBytes(g.TextView("capture_limit"));
+  game.timeLimit = LogBytes(g.TextView("time_limit"));
   game.startTime = Narrow<std::uint16_t>(g.Int("start_time"));
   game.endTime = Narrow<std::uint16_t>(g.Int("end_time"));
   game.durationMinutes = Narrow<std::uint16_t>(g.Int("duration_minutes"));
@@ -229,8 +233,8 @@ bool GameReader::Next(StoredGame& out) {
   game.isOneFlagCTF = g.Int("is_one_flag_ctf") != 0;
   game.hasScores = g.Int("has_scores") != 0;
   game.hasChatLog = g.Int("has_chat") != 0;
-  game.teamNames[1] = g.TextView("red_team_name");
-  game.teamNames[2] = g.TextView("blue_team_name");
+  game.teamNames[1] = LogBytes(g.TextView("red_team_name"));
+  game.teamNames[2] = LogBytes(g.TextView("blue_team_name"));
   out.redScore.reset();
   out.blueScore.reset();
   if (!g.IsNull("red_score")) out.redScore = Narrow<std::int32_t>(g.Int("red_score"));
@@ -263,12 +267,12 @@ bool GameReader::Next(StoredGame& out) {
     PlayerRecord& r = game.players[at];
     const auto s = static_cast<std::size_t>(slot);
     r.inUse = 1;
-    out.names[s] = p.TextView("name");
+    out.names[s] = LogBytes(p.TextView("name"));
     r.name = out.names[s];
     out.playerIds[s] = p.Int("player_id");
     out.bots[s] = p.Int("is_bot") != 0 || !p.IsNull("bot_skill");
     r.team = Narrow<std::uint8_t>(p.Int("team"));
-    r.model = p.TextView("model");
+    r.model = LogBytes(p.TextView("model"));
     r.beginTime = Narrow<std::uint16_t>(p.Int("begin_time"));
     r.leaveTime = Narrow<std::uint16_t>(p.Int("leave_time"));
     r.score = Narrow<std::int16_t>(p.Int("score"));
@@ -390,8 +394,8 @@ void ChatReader::Read(std::uint32_t number, std::vector<ChatEvent>& chat) {
     ChatEvent& line = chat.emplace_back();
     line.time = Narrow<std::uint16_t>(c.Int("time"));
     line.slot = c.IsNull("slot") ? -1 : Narrow<std::int32_t>(c.Int("slot"));
-    line.name = c.Text("name");
-    line.text = c.Text("text");
+    line.name = LogBytes(c.TextView("name"));
+    line.text = LogBytes(c.TextView("text"));
     line.team = c.Int("team") != 0;
   }
   c.Reset();

@@ -23,6 +23,9 @@ struct StoredGame {
   // Slots, texts, times, flags and every count of the record; the medals as
   // stored (none for imported games).
   GameRecord record;
+  // The map as the store first met it, whatever the letter case of this
+  // game's (record.mapName, as its log spells it).
+  std::string mapShown;
   std::string date;  // "YYYY-MM-DD HH:MM:SS", empty when unknown
   bool dateApproximate = false;
   std::optional<std::int32_t> redScore, blueScore;

@@ -8,8 +8,11 @@
 
 #include "model/tables.h"
 #include "platform/run_stop.h"
+#include "site/labels.h"
 #include "store/player_key.h"
 #include "store/store_schema.h"
+#include "store/store_text.h"
+#include "store/weapon_names.h"
 
 namespace zrp::store {
 
@@ -21,16 +24,16 @@ ON CONFLICT (key) DO UPDATE SET name = excluded.name,
 RETURNING player_id)sql";
 
 // The row of a means of death or an item that the program's tables lack:
-// rows above the program's own, named as the log names them (the label is
-// the site's to choose), made when new.
+// rows above the program's own, named as the log names them, with the label
+// that the site shows, made when new.
 constexpr const char* kFindMod = "SELECT mod FROM mods WHERE name = ?1";
 constexpr const char* kAddMod =
-    "INSERT INTO mods (mod, name, display_name) SELECT max(coalesce(max(mod), 0), ?2) + 1, ?1, ?1 "
+    "INSERT INTO mods (mod, name, display_name) SELECT max(coalesce(max(mod), 0), ?2) + 1, ?1, ?3 "
     "FROM mods RETURNING mod";
 constexpr const char* kFindItem = "SELECT item FROM items WHERE class_name = ?1";
 constexpr const char* kAddItem =
     "INSERT INTO items (item, class_name, display_name) "
-    "SELECT max(coalesce(max(item), 0), ?2) + 1, ?1, ?1 FROM items RETURNING item";
+    "SELECT max(coalesce(max(item), 0), ?2) + 1, ?1, ?3 FROM items RETURNING item";
 
 // Kill events go in by kKillBatch rows per statement, the rest one by one.
 constexpr int kKillColumns = 8;
@@ -171,7 +174,8 @@ struct Store::Statements {
                                      "has_chat",         "red_team_name",    "blue_team_name",
                                      "red_score",        "blue_score",       "date",
                                      "date_source",      "date_approximate", "imported",
-                                     "first_byte",       "last_byte",        "ended_by"})),
+                                     "first_byte",       "last_byte",        "line_digest",
+                                     "map_id",           "ended_by"})),
         player(db, InsertSql("players", {"key", "name", "guid", "is_bot"}, kOnPlayerConflict)),
         gamePlayer(db, InsertSql("game_players",
                                  {"game_number", "slot",         "player_id",    "name",
@@ -183,7 +187,7 @@ struct Store::Statements {
                                   "items",       "medals",       "person",       "seconds",
                                   "server_score"})),
         weapon(db, ReplaceSql("game_player_weapons", {"game_number", "slot", "weapon", "shots",
-                                                      "hits", "kills", "deaths"})),
+                                                      "hits", "kills", "deaths", "mod"})),
         kill(db, KillInsert(1)),
         kills(db, KillInsert(kKillBatch)),
         findMod(db, kFindMod),
@@ -191,11 +195,19 @@ struct Store::Statements {
         findItem(db, kFindItem),
         addItem(db, kAddItem),
         chat(db, InsertSql("chat", {"game_number", "seq", "time", "slot", "name", "text", "team"})),
-        person(db, InsertSql("game_persons", {"game_number", "person", "player_id", "name", "team",
-                                              "slots", "seconds", "score", "server_score", "kills",
-                                              "deaths", "suicides"})) {}
+        person(db, InsertSql("game_persons",
+                             {"game_number", "person", "player_id", "name", "team", "slots",
+                              "seconds", "score", "server_score", "kills", "deaths", "suicides"})),
+        findDigest(db,
+                   "SELECT game_number, log_id FROM games WHERE server = ?1 AND line_digest = ?2"),
+        findRepeat(db, "SELECT 1 FROM repeated_games WHERE same_as = ?1 AND log_id = ?2"),
+        repeat(db, InsertSql("repeated_games", {"game_number", "same_as", "log_id"})),
+        map(db,
+            "INSERT INTO maps (name, folded) VALUES (?1, ?2) ON CONFLICT (folded) "
+            "DO UPDATE SET folded = excluded.folded RETURNING map_id") {}
+
   Statement game, player, gamePlayer, weapon, kill, kills, findMod, addMod, findItem, addItem, chat,
-      person;
+      person, findDigest, findRepeat, repeat, map;
   std::vector<std::int64_t> modRows, itemRows;  // of the game's foreign names
   Json json;
 };
@@ -236,8 +248,59 @@ Store::Statements& Store::statements() {
 }
 
 std::uint32_t Store::LastGame() {
-  Statement last(db_, "SELECT coalesce(max(game_number), 0) FROM games");
+  Statement last(db_,
+                 "SELECT max(coalesce((SELECT max(game_number) FROM games), 0), "
+                 "coalesce((SELECT max(game_number) FROM repeated_games), 0))");
   return last.Step() ? static_cast<std::uint32_t>(last.Int(0)) : 0;
+}
+
+std::uint32_t Store::LastStoredGameUpTo(std::uint32_t number) {
+  Statement last(db_, "SELECT coalesce(max(game_number), 0) FROM games WHERE game_number <= ?1");
+  last.Bind(1, static_cast<std::int64_t>(number));
+  return last.Step() ? static_cast<std::uint32_t>(last.Int(0)) : 0;
+}
+
+std::optional<Store::DigestGame> Store::GameOfDigest(std::string_view server,
+                                                     std::string_view digest) {
+  Statement& find = statements().findDigest;
+  find.Bind(1, StoredText(server)).Bind(2, digest);
+  std::optional<DigestGame> game;
+  if (find.Step()) {
+    game = DigestGame{static_cast<std::uint32_t>(find.Int(0)), std::nullopt};
+    if (!find.IsNull(1)) game->logId = find.Int(1);
+  }
+  find.Reset();
+  return game;
+}
+
+bool Store::RepeatedBy(std::uint32_t number, std::int64_t logId) {
+  Statement& find = statements().findRepeat;
+  find.Bind(1, static_cast<std::int64_t>(number)).Bind(2, logId);
+  const bool found = find.Step();
+  find.Reset();
+  return found;
+}
+
+void Store::AddRepeat(std::uint32_t number, std::uint32_t sameAs,
+                      std::optional<std::int64_t> logId) {
+  statements()
+      .repeat.Bind("game_number", static_cast<std::int64_t>(number))
+      .Bind("same_as", static_cast<std::int64_t>(sameAs))
+      .Bind("log_id", logId)
+      .Run();
+}
+
+std::vector<Store::Repeat> Store::Repeats(std::uint32_t first, std::uint32_t last) {
+  Statement list(db_,
+                 "SELECT game_number, same_as FROM repeated_games "
+                 "WHERE game_number BETWEEN ?1 AND ?2 ORDER BY game_number");
+  list.Bind(1, static_cast<std::int64_t>(first)).Bind(2, static_cast<std::int64_t>(last));
+  std::vector<Repeat> repeats;
+  while (list.Step()) {
+    repeats.push_back(
+        {static_cast<std::uint32_t>(list.Int(0)), static_cast<std::uint32_t>(list.Int(1))});
+  }
+  return repeats;
 }
 
 void Store::DeleteGamesAbove(std::uint32_t count) {
@@ -245,6 +308,11 @@ void Store::DeleteGamesAbove(std::uint32_t count) {
   // The per-game tables go with their game (ON DELETE CASCADE).
   Statement remove(db_, "DELETE FROM games WHERE game_number > ?1");
   remove.Bind(1, static_cast<std::int64_t>(count)).Run();
+  Statement unrepeat(db_, "DELETE FROM repeated_games WHERE game_number > ?1");
+  unrepeat.Bind(1, static_cast<std::int64_t>(count)).Run();
+  // Maps that only those games had: the next game of the map names it.
+  db_.Exec(
+      "DELETE FROM maps WHERE map_id NOT IN (SELECT map_id FROM games WHERE map_id IS NOT NULL)");
   // Players that only those games had, unless an alias names them.
   db_.Exec(
       "DELETE FROM players WHERE player_id NOT IN (SELECT player_id FROM game_players) "
@@ -270,11 +338,12 @@ void Store::ApplyAliases(const std::vector<AliasLine>& lines) {
                    "ON CONFLICT (key) DO UPDATE SET name = excluded.name RETURNING player_id");
   Statement merge(db_, "UPDATE players SET merged_into = ?1 WHERE key = ?2 AND player_id != ?1");
   for (const AliasLine& line : lines) {
-    target.Bind(1, line.key).Bind(2, line.shownName);
+    target.Bind(1, StoredText(line.key)).Bind(2, StoredText(line.shownName));
     if (!target.Step()) continue;
     std::int64_t id = target.Int(0);
     target.Reset();
-    for (const std::string& alias : line.aliases) merge.Bind(1, id).Bind(2, alias).Run();
+    for (const std::string& alias : line.aliases)
+      merge.Bind(1, id).Bind(2, StoredText(alias)).Run();
   }
   transaction.Commit();
 }
@@ -316,7 +385,7 @@ std::int64_t Store::PlayerId(std::string_view key, std::string_view name,
   Statement& upsert = statements().player;
   upsert.Bind("key", key).Bind("name", name);
   if (identity && !identity->guid.view().empty()) {
-    upsert.Bind("guid", identity->guid.view());
+    upsert.Bind("guid", StoredText(identity->guid.view()));
   } else {
     upsert.BindNull("guid");
   }
@@ -327,8 +396,22 @@ std::int64_t Store::PlayerId(std::string_view key, std::string_view name,
   return id;
 }
 
+std::int64_t Store::MapId(std::string_view map) {
+  // The folded name: A-Z in small letters, as SQL's lower() folds them.
+  std::string folded(map);
+  for (char& c : folded) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  Statement& upsert = statements().map;
+  upsert.Bind(1, map).Bind(2, std::string_view(folded));
+  if (!upsert.Step()) db_.Fail(0, "map");
+  const std::int64_t id = upsert.Int(0);
+  upsert.Reset();
+  return id;
+}
+
 std::int64_t Store::ForeignRow(Statement& find, Statement& add, int tableRows,
-                               std::string_view name) {
+                               std::string_view name, std::string_view label) {
   find.Bind(1, name);
   if (find.Step()) {
     const std::int64_t row = find.Int(0);
@@ -336,7 +419,7 @@ std::int64_t Store::ForeignRow(Statement& find, Statement& add, int tableRows,
     return row;
   }
   find.Reset();
-  add.Bind(1, name).Bind(2, static_cast<std::int64_t>(tableRows));
+  add.Bind(1, name).Bind(2, static_cast<std::int64_t>(tableRows)).Bind(3, label);
   if (!add.Step()) db_.Fail(0, "foreign name");
   const std::int64_t row = add.Int(0);
   add.Reset();
@@ -386,7 +469,9 @@ void Store::AddPersons(std::int64_t number, const GameRecord& game,
         team = static_cast<std::int64_t>(t);
     }
     row.Bind("game_number", number).Bind("person", static_cast<std::int64_t>(person));
-    row.Bind("player_id", plays[main].id).Bind("name", plays[main].name).Bind("team", team);
+    row.Bind("player_id", plays[main].id)
+        .Bind("name", StoredText(plays[main].name))
+        .Bind("team", team);
     row.Bind("slots", count).Bind("seconds", seconds).Bind("score", score);
     row.Bind("server_score", serverScore).Bind("kills", kills).Bind("deaths", deaths);
     row.Bind("suicides", suicides).Run();
@@ -407,12 +492,15 @@ void Store::AddGame(const GameRecord& game, std::uint32_t number, const GameExtr
   } else {
     g.BindNull("first_line").BindNull("last_line");
   }
-  g.Bind("server", game.serverName.view())
-      .Bind("map", game.mapName.view())
-      .Bind("game_type", game.gameType.view());
-  g.Bind("frag_limit", game.fragLimit.view())
-      .Bind("capture_limit", game.captureLimit.view())
-      .Bind("time_limit", game.timeLimit.view());
+  // Texts as UTF-8, unescaped (store_text.h).
+  const std::string map = StoredText(game.mapName.view());
+  g.Bind("server", StoredText(game.serverName.view()))
+      .Bind("map", map)
+      .Bind("map_id", MapId(map))
+      .Bind("game_type", StoredGameType(game.gameType.view()));
+  g.Bind("frag_limit", StoredText(game.fragLimit.view()))
+      .Bind("capture_limit", StoredText(game.captureLimit.view()))
+      .Bind("time_limit", StoredText(game.timeLimit.view()));
   g.Bind("start_time", static_cast<std::int64_t>(game.startTime))
       .Bind("end_time", static_cast<std::int64_t>(game.endTime))
       .Bind("duration_minutes", static_cast<std::int64_t>(game.durationMinutes));
@@ -422,8 +510,8 @@ void Store::AddGame(const GameRecord& game, std::uint32_t number, const GameExtr
   g.Bind("is_one_flag_ctf", flag(game.isOneFlagCTF))
       .Bind("has_scores", flag(game.hasScores))
       .Bind("has_chat", flag(game.hasChatLog));
-  g.Bind("red_team_name", game.teamNames[1].view())
-      .Bind("blue_team_name", game.teamNames[2].view());
+  g.Bind("red_team_name", StoredText(game.teamNames[1].view()))
+      .Bind("blue_team_name", StoredText(game.teamNames[2].view()));
   std::optional<std::int64_t> red, blue;
   if (extras && extras->redScore) red = *extras->redScore;
   if (extras && extras->blueScore) blue = *extras->blueScore;
@@ -447,16 +535,22 @@ void Store::AddGame(const GameRecord& game, std::uint32_t number, const GameExtr
   } else {
     g.BindNull("ended_by");
   }
+  if (extras && !extras->digestText.empty()) {
+    g.Bind("line_digest", extras->digestText);
+  } else {
+    g.BindNull("line_digest");
+  }
   g.Run();
 
   s.modRows.clear();
   s.itemRows.clear();
   if (extras) {
     for (const std::string& name : extras->foreignMods.names()) {
-      s.modRows.push_back(ForeignRow(s.findMod, s.addMod, kModCount, name));
+      s.modRows.push_back(ForeignRow(s.findMod, s.addMod, kModCount, name, site::MeansLabel(name)));
     }
     for (const std::string& name : extras->foreignItems.names()) {
-      s.itemRows.push_back(ForeignRow(s.findItem, s.addItem, kItemCount, name));
+      s.itemRows.push_back(
+          ForeignRow(s.findItem, s.addItem, kItemCount, name, site::ItemLabel(name)));
     }
   }
   // A player's counters of the foreign names, keyed by their rows.
@@ -516,7 +610,8 @@ void Store::AddGame(const GameRecord& game, std::uint32_t number, const GameExtr
     SlotIdentity identity = who[k].identity;
     if (!persons.keys[k].starts_with("guid:")) identity.guid = std::string_view();
     const std::int64_t id =
-        PlayerId(persons.keys[k], StripColours(play.name), extras ? &identity : nullptr);
+        PlayerId(StoredText(persons.keys[k]), StoredText(StripColours(play.name)),
+                 extras ? &identity : nullptr);
     ids[slot] = id;
     play.id = id;
     play.person = persons.persons[k];
@@ -527,8 +622,8 @@ void Store::AddGame(const GameRecord& game, std::uint32_t number, const GameExtr
     const std::int64_t sl = slot;
 
     Statement& gp = s.gamePlayer;
-    gp.Bind("game_number", n).Bind("slot", sl).Bind("player_id", id).Bind("name", name);
-    gp.Bind("team", static_cast<std::int64_t>(p.team)).Bind("model", p.model.view());
+    gp.Bind("game_number", n).Bind("slot", sl).Bind("player_id", id).Bind("name", StoredText(name));
+    gp.Bind("team", static_cast<std::int64_t>(p.team)).Bind("model", StoredText(p.model.view()));
     if (extras && identity.isBot && !identity.skill.view().empty()) {
       gp.Bind("bot_skill", identity.skill.view());  // stored as a number by the column's affinity
     } else {
@@ -597,7 +692,9 @@ void Store::AddGame(const GameRecord& game, std::uint32_t number, const GameExtr
     if (row.slot < kFirstSlot || row.slot > kLastSlot || !ids[row.slot]) continue;
     s.weapon.Bind("game_number", n)
         .Bind("slot", static_cast<std::int64_t>(row.slot))
-        .Bind("weapon", row.weapon.view());
+        .Bind("weapon", StoredText(row.weapon.view()));
+    const int mod = ModOfWeapon(row.weapon.view());
+    s.weapon.Bind("mod", mod != 0 ? std::optional<std::int64_t>(mod) : std::nullopt);
     s.weapon.Bind("shots", static_cast<std::int64_t>(row.shots))
         .Bind("hits", static_cast<std::int64_t>(row.hits));
     s.weapon.Bind("kills", static_cast<std::int64_t>(row.kills))
@@ -640,8 +737,8 @@ void Store::AddGame(const GameRecord& game, std::uint32_t number, const GameExtr
     c.Bind("slot", chat.slot >= kFirstSlot && chat.slot <= kLastSlot
                        ? std::optional<std::int64_t>(chat.slot)
                        : std::nullopt);
-    c.Bind("name", chat.name.view())
-        .Bind("text", chat.text.view())
+    c.Bind("name", StoredText(chat.name.view()))
+        .Bind("text", StoredText(chat.text.view()))
         .Bind("team", static_cast<std::int64_t>(chat.team));
     c.Run();
   }

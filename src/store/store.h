@@ -35,9 +35,13 @@ class Store {
   Store(const Store&) = delete;
   Store& operator=(const Store&) = delete;
 
-  // The highest game number stored, 0 for none.
+  // The highest game number stored (or repeated), 0 for none.
   std::uint32_t LastGame();
-  // Deletes every game numbered above `count`, with all its rows.
+  // The highest number of a game stored (not repeated) at or below `number`,
+  // 0 for none.
+  std::uint32_t LastStoredGameUpTo(std::uint32_t number);
+  // Deletes every game numbered above `count`, with all its rows, and the
+  // repeats numbered above it.
   void DeleteGamesAbove(std::uint32_t count);
   // Replaces the merges of players with those of `lines`: each alias's
   // player is merged into the player of the line's shown name (created when
@@ -66,13 +70,35 @@ class Store {
   // source says it was read too late); a game dated otherwise is left alone.
   void ForgetRunDate(std::uint32_t number);
 
+  // The stored game of `server` whose lines have `digest`, if any, and the
+  // log row it was stored with.
+  struct DigestGame {
+    std::uint32_t number = 0;
+    std::optional<std::int64_t> logId;
+  };
+  std::optional<DigestGame> GameOfDigest(std::string_view server, std::string_view digest);
+  // Whether stored game `number` was repeated by a game of log row `logId`.
+  bool RepeatedBy(std::uint32_t number, std::int64_t logId);
+  // Game `number` of the games database repeats stored game `sameAs` (of
+  // the same server and lines): it is noted, not stored.
+  void AddRepeat(std::uint32_t number, std::uint32_t sameAs, std::optional<std::int64_t> logId);
+  struct Repeat {
+    std::uint32_t number = 0;
+    std::uint32_t sameAs = 0;
+  };
+  // The repeats numbered `first` to `last`, in number order.
+  std::vector<Repeat> Repeats(std::uint32_t first, std::uint32_t last);
+
   SqliteDb& db() { return db_; }
 
  private:
   struct Statements;
   void Prepare();
   Statements& statements();
-  std::int64_t ForeignRow(Statement& find, Statement& add, int tableRows, std::string_view name);
+  std::int64_t ForeignRow(Statement& find, Statement& add, int tableRows, std::string_view name,
+                          std::string_view label);
+  // The maps row of `map` (UTF-8), made when its folded name is new.
+  std::int64_t MapId(std::string_view map);
   std::int64_t PlayerId(std::string_view key, std::string_view name, const SlotIdentity* identity);
 
   // A stored slot of the game being added: its whole name, its own stay

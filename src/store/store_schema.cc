@@ -1,9 +1,15 @@
 #include "store/store_schema.h"
 
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "model/tables.h"
 #include "platform/run_stop.h"
+#include "site/labels.h"
+#include "store/store_text.h"
+#include "store/weapon_names.h"
 
 namespace zrp::store {
 
@@ -199,8 +205,55 @@ constexpr const char* kVersion6 = R"sql(
 ALTER TABLE games ADD COLUMN ended_by TEXT;
 )sql";
 
-constexpr const char* kSteps[] = {kVersion1, kVersion2, kVersion3, kVersion4, kVersion5,
-                                  kVersion6};
+// Version 7: texts are UTF-8 (store_text.h), converted from the log's
+// bytes, and the game type unescaped; ConvertTexts converts a store of
+// version 6 in place. One map is one map whatever its letter case: maps
+// holds each, by its name in small letters (folded, A-Z only), with the name
+// it was first stored with; games.map keeps the game's own spelling. No log
+// counts twice. One vocabulary: each accuracy row names its mods row, the
+// rows that logs added to mods and items get the labels the site shows, and
+// player_careers names the slot's own player slot_player_id (its old name,
+// "player_id:1", stays). Each game read from a log keeps the
+// digest of its lines (line_digest, 32 hexadecimal digits; none for a game
+// imported from the games database or stored before); a game of the same
+// server and digest is not stored again. Its number in the games database
+// is kept in repeated_games with the stored game it repeats, so that the
+// store's numbers stay those of the games database.
+constexpr const char* kVersion7 = R"sql(
+ALTER TABLE games ADD COLUMN line_digest TEXT;
+CREATE UNIQUE INDEX games_by_digest ON games(server, line_digest);
+CREATE TABLE repeated_games (
+  game_number INTEGER PRIMARY KEY,
+  same_as     INTEGER NOT NULL REFERENCES games(game_number) ON DELETE CASCADE,
+  log_id      INTEGER REFERENCES logs(log_id)
+);
+CREATE INDEX repeated_games_by_game ON repeated_games(same_as, log_id);
+CREATE TABLE maps (
+  map_id INTEGER PRIMARY KEY,
+  name   TEXT NOT NULL,
+  folded TEXT NOT NULL UNIQUE
+);
+INSERT INTO maps (name, folded)
+  SELECT map, lower(map) FROM games
+  WHERE game_number IN (SELECT min(game_number) FROM games GROUP BY lower(map))
+  ORDER BY game_number;
+ALTER TABLE games ADD COLUMN map_id INTEGER REFERENCES maps(map_id);
+UPDATE games SET map_id = (SELECT map_id FROM maps WHERE folded = lower(games.map));
+CREATE INDEX games_by_map_id ON games(map_id);
+ALTER TABLE game_player_weapons ADD COLUMN mod INTEGER REFERENCES mods(mod);
+DROP VIEW player_careers;
+CREATE VIEW player_careers AS
+  SELECT coalesce(p.merged_into, p.player_id) AS player_id, gp.player_id AS slot_player_id,
+         gp.game_number, gp.slot, gp.name, gp.team, gp.model, gp.bot_skill, gp.begin_time,
+         gp.leave_time, gp.score, gp.ping, gp.kills, gp.deaths, gp.suicides, gp.flag_takes,
+         gp.flag_captures, gp.flag_saves, gp.flag_losses, gp.mods, gp.opponents, gp.items,
+         gp.medals, gp.damage_given, gp.damage_received, gp.armor_taken, gp.health_taken,
+         gp.player_id AS "player_id:1"
+  FROM game_players gp JOIN players p ON p.player_id = gp.player_id;
+)sql";
+
+constexpr const char* kSteps[] = {kVersion1, kVersion2, kVersion3, kVersion4,
+                                  kVersion5, kVersion6, kVersion7};
 static_assert(std::size(kSteps) == kSchemaVersion);
 
 // The vocabulary of the counters: the program's tables, row for row.
@@ -219,6 +272,128 @@ void FillTables(SqliteDb& db) {
         .Bind(3, ItemTable(row).displayName)
         .Run();
   }
+}
+
+// The texts of a store of version 4 were the log's bytes: they become UTF-8
+// in place. Unique texts (the players' keys, the maps' folded names) go
+// through texts of their own first, so that no new text meets an old one
+// that is still to be converted.
+void ConvertTexts(SqliteDb& db) {
+  struct Table {
+    const char* name;
+    std::vector<const char*> keys;
+    std::vector<const char*> texts;
+    const char* unique = nullptr;  // a unique text column, set aside first
+  };
+  const Table tables[] = {
+      {"games",
+       {"game_number"},
+       {"server", "map", "game_type", "frag_limit", "capture_limit", "time_limit", "red_team_name",
+        "blue_team_name"}},
+      {"players", {"player_id"}, {"key", "name", "guid"}, "key"},
+      {"maps", {"map_id"}, {"name", "folded"}, "folded"},
+      {"game_players", {"game_number", "slot"}, {"name", "model"}},
+      {"chat", {"game_number", "seq"}, {"name", "text"}},
+      {"game_persons", {"game_number", "person"}, {"name"}},
+  };
+  for (const Table& table : tables) {
+    std::string select = "SELECT ";
+    std::string update = "UPDATE " + std::string(table.name) + " SET ";
+    std::string where = " WHERE ";
+    int parameter = 0;
+    for (std::size_t k = 0; k < table.texts.size(); ++k) {
+      if (k > 0) update += ", ";
+      update += std::string(table.texts[k]) + " = ?" + std::to_string(++parameter);
+    }
+    for (std::size_t k = 0; k < table.keys.size(); ++k) {
+      if (k > 0) where += " AND ";
+      where += std::string(table.keys[k]) + " = ?" + std::to_string(++parameter);
+      select += std::string(table.keys[k]) + ", ";
+    }
+    for (std::size_t k = 0; k < table.texts.size(); ++k) {
+      if (k > 0) select += ", ";
+      select += "CAST(" + std::string(table.texts[k]) + " AS BLOB)";
+    }
+    select += " FROM " + std::string(table.name);
+    // The rows that change, read whole before any is written.
+    struct Row {
+      std::vector<std::int64_t> keys;
+      std::vector<std::optional<std::string>> texts;
+    };
+    std::vector<Row> rows;
+    Statement read(db, select);
+    while (read.Step()) {
+      Row row;
+      bool changed = false;
+      int column = 0;
+      for (std::size_t k = 0; k < table.keys.size(); ++k) row.keys.push_back(read.Int(column++));
+      for (std::size_t k = 0; k < table.texts.size(); ++k, ++column) {
+        if (read.IsNull(column)) {
+          row.texts.emplace_back();
+          continue;
+        }
+        const std::string_view bytes = read.TextView(column);
+        std::string text =
+            std::string(table.texts[k]) == "game_type" ? StoredGameType(bytes) : StoredText(bytes);
+        changed = changed || text != bytes;
+        row.texts.emplace_back(std::move(text));
+      }
+      if (changed) rows.push_back(std::move(row));
+    }
+    read.Reset();
+    if (table.unique) {
+      Statement aside(db, "UPDATE " + std::string(table.name) + " SET " + table.unique +
+                              " = 'converting:' || " + table.keys[0] + " WHERE " + table.keys[0] +
+                              " = ?1");
+      for (const Row& row : rows) aside.Bind(1, row.keys[0]).Run();
+    }
+    Statement write(db, update + where);
+    for (const Row& row : rows) {
+      int at = 0;
+      for (const auto& text : row.texts) {
+        ++at;
+        if (text) {
+          write.Bind(at, std::string_view(*text));
+        } else {
+          write.BindNull(at);
+        }
+      }
+      for (std::int64_t key : row.keys) write.Bind(++at, key);
+      write.Run();
+    }
+  }
+}
+
+// The mods rows of the stored accuracy rows, and the labels of the rows
+// above the program's tables, which were the names themselves.
+void JoinVocabulary(SqliteDb& db) {
+  std::vector<std::string> weapons;
+  {
+    Statement read(db, "SELECT DISTINCT weapon FROM game_player_weapons");
+    while (read.Step()) weapons.push_back(read.Text(0));
+  }
+  Statement set(db, "UPDATE game_player_weapons SET mod = ?1 WHERE weapon = ?2");
+  for (const std::string& weapon : weapons) {
+    if (const int mod = ModOfWeapon(weapon)) set.Bind(1, std::int64_t{mod}).Bind(2, weapon).Run();
+  }
+  struct Label {
+    std::int64_t row;
+    std::string label;
+  };
+  std::vector<Label> mods, items;
+  {
+    Statement read(db, "SELECT mod, name FROM mods WHERE mod > ?1");
+    read.Bind(1, std::int64_t{kModCount});
+    while (read.Step()) mods.push_back({read.Int(0), site::MeansLabel(read.TextView(1))});
+    Statement readItems(db, "SELECT item, class_name FROM items WHERE item > ?1");
+    readItems.Bind(1, std::int64_t{kItemCount});
+    while (readItems.Step())
+      items.push_back({readItems.Int(0), site::ItemLabel(readItems.TextView(1))});
+  }
+  Statement mod(db, "UPDATE mods SET display_name = ?2 WHERE mod = ?1");
+  for (const Label& l : mods) mod.Bind(1, l.row).Bind(2, std::string_view(l.label)).Run();
+  Statement item(db, "UPDATE items SET display_name = ?2 WHERE item = ?1");
+  for (const Label& l : items) item.Bind(1, l.row).Bind(2, std::string_view(l.label)).Run();
 }
 
 }  // namespace
@@ -240,6 +415,10 @@ void UpgradeSchema(SqliteDb& db, int target) {
     db.Exec(kSteps[version]);
     ++version;
     if (version == 1) FillTables(db);
+    if (version == 7) {
+      ConvertTexts(db);
+      JoinVocabulary(db);
+    }
     // The pragma takes no bound parameter; the number is the program's own.
     db.Exec(("PRAGMA user_version = " + std::to_string(version)).c_str());
     step.Commit();

@@ -8,7 +8,9 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "dialect/log_event.h"
 #include "model/game_record.h"
@@ -26,12 +28,17 @@ class StoreSink {
   Store& store() { return *store_; }
   // The log row of this run's games.
   void SetLog(std::int64_t logId) { logId_ = logId; }
+  // The read goes on in a followed log from where an earlier run stopped:
+  // its games are new whatever their lines, never repeats of stored ones.
+  void SetContinuation(bool continuation) { continuation_ = continuation; }
   // FactCollector::KeepChat, SetByteBase and AtLine.
   void KeepChat(bool keep) { facts_.KeepChat(keep); }
   void SetByteBase(std::optional<std::uint64_t> base) { facts_.SetByteBase(base); }
   void AtLine(std::int32_t number, std::uint64_t start, std::uint64_t end) {
     facts_.AtLine(number, start, end);
   }
+  // FactCollector::Line.
+  void Line(std::string_view text) { facts_.Line(text); }
 
   // An event as the read loop dispatches it, before the game model applies
   // it: `game` as it stands.
@@ -50,15 +57,23 @@ class StoreSink {
   // `now` dates it when its log gave no date (see SetLiveClock). Every kGamesPerCommit games the
   // store commits and goes on in a new transaction: its log of changes stays
   // small. Those games are ahead of GAMES.QDB until the run's commit, and the
-  // next run deletes them if this one stops before.
+  // next run deletes them if this one stops before. A game of the same
+  // server and lines as a stored one is not stored again: its number is
+  // noted as a repeat of that game (and in repeats()).
   static constexpr std::uint32_t kGamesPerCommit = 1000;
   void GameStored(const GameRecord& game, std::uint32_t number, const LocalTime& now);
   // The finished game was dropped (too short).
   void GameDropped() { facts_.Clear(); }
 
   const GameExtras& extras() const { return facts_.facts(); }
+  // The games of this run that repeated stored games, in their order.
+  const std::vector<Store::Repeat>& repeats() const { return repeats_; }
 
  private:
+  // The stored game that the finished `game` repeats, if any; sets the
+  // digest its row is to have.
+  std::optional<std::uint32_t> Repeated(const GameRecord& game);
+
   std::unique_ptr<Store> store_;
   std::optional<std::int64_t> logId_;
   FactCollector facts_;
@@ -67,6 +82,8 @@ class StoreSink {
   // The games of this run dated by its clock that may keep it: their numbers
   // and the seconds of the games after them.
   std::deque<std::pair<std::uint32_t, std::uint32_t>> clockDated_;
+  std::vector<Store::Repeat> repeats_;
+  bool continuation_ = false;
 };
 
 }  // namespace zrp::store

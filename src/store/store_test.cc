@@ -7,6 +7,7 @@
 
 #include "model/tables.h"
 #include "platform/run_stop.h"
+#include "store/game_reader.h"
 #include "store/store_schema.h"
 #include "store_test_support.h"
 #include "test_support.h"
@@ -146,6 +147,87 @@ TEST_F(StoreTest, AGameReadsBackWithEveryDetail) {
       (std::vector<std::string>{"1|20|0|1|1|2|MOD_ROCKET|1|2", "2|30|1022|1|-|2|MOD_FALLING|-|2"}));
 }
 
+// What a person reads with any SQLite client is UTF-8, never HTML; the
+// game read back is the game stored, byte for byte.
+TEST_F(StoreTest, TextsAreStoredAsUtf8AndReadBackAsTheLogsBytes) {
+  Store store(kPath);
+  GameRecord game = TwoPlayerGame("q3dm\xB2");
+  game.serverName = "Caf\xE9 <&> \x80";
+  game.gameType = "&lt;UNKNOWN MATCH&gt;";
+  game.players[1].name = "^1J\xE9r\xF4me\x9D";
+  game.teamNames[1] =
+      "R\xF6"
+      "d";
+  store.AddGame(game, 1, nullptr, std::nullopt);
+  SqliteDb& db = store.db();
+  EXPECT_EQ(One(db, "SELECT server, map, game_type, red_team_name FROM games"),
+            "Caf\xC3\xA9 <&> \xE2\x82\xAC|q3dm\xC2\xB2|<UNKNOWN MATCH>|R\xC3\xB6"
+            "d");
+  EXPECT_EQ(One(db, "SELECT key, name FROM players WHERE player_id = 2"),
+            "name:J\xC3\xA9r\xC3\xB4me\xC2\x9D|J\xC3\xA9r\xC3\xB4me\xC2\x9D");
+  EXPECT_EQ(One(db, "SELECT name FROM game_players WHERE slot = 1"),
+            "^1J\xC3\xA9r\xC3\xB4me\xC2\x9D");
+  GameReader reader(store, 1);
+  StoredGame back;
+  ASSERT_TRUE(reader.Next(back));
+  EXPECT_EQ(back.record.serverName.view(), game.serverName.view());
+  EXPECT_EQ(back.record.mapName.view(), game.mapName.view());
+  EXPECT_EQ(back.record.gameType.view(), game.gameType.view());
+  EXPECT_EQ(back.record.teamNames[1].view(), game.teamNames[1].view());
+  EXPECT_EQ(back.names[1], game.players[1].name.view());
+}
+
+// Maps that differ only in letter case are one map, named as first stored;
+// each game keeps its own spelling. A map whose games go is forgotten.
+TEST_F(StoreTest, OneMapWhateverItsLetterCaseNamedAsFirstSeen) {
+  Store store(kPath);
+  store.AddGame(TwoPlayerGame("q3dm7"), 1, nullptr, std::nullopt);
+  store.AddGame(TwoPlayerGame("Q3DM7"), 2, nullptr, std::nullopt);
+  store.AddGame(TwoPlayerGame("Q3dm17"), 3, nullptr, std::nullopt);
+  SqliteDb& db = store.db();
+  EXPECT_EQ(Rows(db, "SELECT map_id, name, folded FROM maps ORDER BY map_id"),
+            (std::vector<std::string>{"1|q3dm7|q3dm7", "2|Q3dm17|q3dm17"}));
+  EXPECT_EQ(Rows(db, "SELECT game_number, map, map_id FROM games ORDER BY game_number"),
+            (std::vector<std::string>{"1|q3dm7|1", "2|Q3DM7|1", "3|Q3dm17|2"}));
+  {
+    GameReader reader(store, 3);
+    StoredGame game;
+    std::vector<std::string> read;
+    while (reader.Next(game))
+      read.push_back(std::string(game.record.mapName.view()) + "|" + game.mapShown);
+    EXPECT_EQ(read, (std::vector<std::string>{"q3dm7|q3dm7", "Q3DM7|q3dm7", "Q3dm17|Q3dm17"}));
+  }
+  store.DeleteGamesAbove(0);
+  store.AddGame(TwoPlayerGame("Q3DM7"), 1, nullptr, std::nullopt);
+  EXPECT_EQ(Rows(db, "SELECT name FROM maps"), (std::vector<std::string>{"Q3DM7"}));
+}
+
+// One vocabulary: an accuracy row joins the means of death of its weapon,
+// whose label is the one the site shows; a means or item that the tables
+// lack gets the site's label too; the careers' columns are names a person
+// can type (the old "player_id:1" still answers).
+TEST_F(StoreTest, AccuracyKillsAndCountersJoinOneVocabularyWithTheSitesLabels) {
+  Store store(kPath);
+  GameExtras extras = ExtrasOf();
+  extras.foreignMods.Index("MOD_CHAINGUN");
+  extras.foreignItems.Index("ut_weapon_deagle");
+  extras.modCounts.push_back({0, 0, {2, 0, 0}});
+  extras.itemCounts.push_back({0, 0, {1, 0, 0}});
+  store.AddGame(TwoPlayerGame(), 1, &extras, std::nullopt);
+  SqliteDb& db = store.db();
+  EXPECT_EQ(One(db,
+                "SELECT w.weapon, m.name, m.display_name FROM game_player_weapons w "
+                "JOIN mods m USING (mod)"),
+            "R.Launcher|MOD_ROCKET|Rocket launcher");
+  EXPECT_EQ(One(db, "SELECT display_name FROM mods WHERE name = 'MOD_CHAINGUN'"), "Chaingun");
+  EXPECT_EQ(One(db, "SELECT display_name FROM items WHERE class_name = 'ut_weapon_deagle'"),
+            "Desert Eagle");
+  EXPECT_EQ(Rows(db,
+                 "SELECT slot, player_id, slot_player_id, \"player_id:1\" FROM player_careers "
+                 "ORDER BY slot"),
+            (std::vector<std::string>{"0|1|1|1", "1|2|2|2"}));
+}
+
 TEST_F(StoreTest, AnImportedGameHasNoDateNoKillEventsAndNoIdentity) {
   Store store(kPath);
   store.AddGame(TwoPlayerGame(), 4, nullptr, std::nullopt);
@@ -185,7 +267,7 @@ TEST_F(StoreTest, TextMadeOfSqlIsStoredAsItIs) {
             expected);
   EXPECT_EQ(One(db, "SELECT count(*) FROM players WHERE key LIKE 'guid:%'"),
             std::to_string(hostile.size()));
-  EXPECT_EQ(One(db, "SELECT count(*) FROM sqlite_schema WHERE type = 'table'"), "10");
+  EXPECT_EQ(One(db, "SELECT count(*) FROM sqlite_schema WHERE type = 'table'"), "12");
 }
 
 TEST_F(StoreTest, DeletingGamesAboveACountTakesTheirRowsAndTheirOnlyPlayers) {
@@ -395,6 +477,73 @@ TEST_F(SchemaTest, VersionTwoIsUpgradedInPlace) {
                 "SELECT log_id, first_line, last_line, first_byte, last_byte FROM games "
                 "WHERE game_number = 2"),
             std::to_string(log) + "|3|7|120|299");
+}
+
+// The texts of a store of version 4 were the log's bytes (Windows-1252):
+// they become UTF-8 in place, the unknown game type unescaped, and a game
+// reads back as before. Two players whose keys trade places in the change
+// both keep theirs.
+TEST_F(SchemaTest, VersionFourTextsBecomeUtf8InPlace) {
+  {
+    SqliteDb db(kPath);
+    UpgradeSchema(db, 4);
+    db.Exec(
+        "INSERT INTO games (game_number, server, map, game_type, frag_limit, capture_limit, "
+        "time_limit, start_time, end_time, duration_minutes, is_team_game, is_tournament, "
+        "is_ctf, is_one_flag_ctf, has_scores, has_chat, red_team_name, blue_team_name) "
+        "VALUES (1, CAST(X'436166E9' AS TEXT), 'q3dm6', '&lt;UNKNOWN MATCH&gt;', '20', "
+        "'n/a', 'n/a', 0, 300, 5, 0, 0, 0, 0, 1, 1, '', '')");
+    db.Exec(
+        "INSERT INTO games (game_number, server, map, game_type, frag_limit, capture_limit, "
+        "time_limit, start_time, end_time, duration_minutes, is_team_game, is_tournament, "
+        "is_ctf, is_one_flag_ctf, has_scores, has_chat, red_team_name, blue_team_name) "
+        "VALUES (2, 'srv', 'Q3DM6', 'Free For All', '20', 'n/a', 'n/a', 0, 300, 5, 0, 0, 0, 0, "
+        "1, 0, '', '')");
+    // "name:" + E9, and "name:" + C3 A9 (a name whose log bytes were UTF-8).
+    db.Exec(
+        "INSERT INTO players (player_id, key, name) VALUES "
+        "(1, CAST(X'6E616D653AE9' AS TEXT), CAST(X'E9' AS TEXT)), "
+        "(2, CAST(X'6E616D653AC3A9' AS TEXT), CAST(X'C3A9' AS TEXT))");
+    db.Exec(
+        "INSERT INTO game_players (game_number, slot, player_id, name, team, model, "
+        "begin_time, leave_time, score, ping, kills, deaths, suicides, flag_takes, "
+        "flag_captures, flag_saves, flag_losses, mods, opponents, items, medals) VALUES (1, 0, "
+        "1, CAST(X'5E31E9' AS TEXT), 0, 'sarge', 0, 300, 5, 50, 5, 2, 0, 0, 0, 0, 0, '{}', "
+        "'{}', '{}', '[]')");
+    db.Exec(
+        "INSERT INTO chat (game_number, seq, time, slot, name, text, team) VALUES "
+        "(1, 1, 5, 0, CAST(X'5E31E9' AS TEXT), CAST(X'3A2D2980' AS TEXT), 0)");
+    db.Exec(
+        "INSERT INTO game_player_weapons (game_number, slot, weapon, shots, hits, kills, deaths) "
+        "VALUES (1, 0, 'R.Launcher', 10, 4, 1, 0), (1, 0, 'Hackgun', 5, 1, 0, 0)");
+    db.Exec(
+        "INSERT INTO mods (mod, name, display_name) VALUES (25, 'MOD_CHAINGUN', 'MOD_CHAINGUN')");
+  }
+  Store store(kPath);
+  SqliteDb& db = store.db();
+  EXPECT_EQ(One(db, "SELECT server, game_type FROM games WHERE game_number = 1"),
+            "Caf\xC3\xA9|<UNKNOWN MATCH>");
+  EXPECT_EQ(Rows(db, "SELECT g.map, m.name, m.folded FROM games g JOIN maps m USING (map_id)"),
+            (std::vector<std::string>{"q3dm6|q3dm6|q3dm6", "Q3DM6|q3dm6|q3dm6"}));
+  EXPECT_EQ(Rows(db, "SELECT key, name FROM players ORDER BY player_id"),
+            (std::vector<std::string>{"name:\xC3\xA9|\xC3\xA9",
+                                      "name:\xC3\x83\xC2\xA9|\xC3\x83\xC2\xA9"}));
+  EXPECT_EQ(One(db, "SELECT name FROM game_players"), "^1\xC3\xA9");
+  EXPECT_EQ(Rows(db, "SELECT weapon, mod FROM game_player_weapons ORDER BY weapon"),
+            (std::vector<std::string>{"Hackgun|-",
+                                      "R.Launcher|" + std::to_string(FindMod("MOD_ROCKET"))}));
+  EXPECT_EQ(One(db, "SELECT display_name FROM mods WHERE mod = 25"), "Chaingun");
+  EXPECT_EQ(One(db, "SELECT name, text FROM chat"), "^1\xC3\xA9|:-)\xE2\x82\xAC");
+  GameReader reader(store, 1);
+  StoredGame game;
+  ASSERT_TRUE(reader.Next(game));
+  EXPECT_EQ(game.record.serverName.view(), "Caf\xE9");
+  EXPECT_EQ(game.record.gameType.view(), "&lt;UNKNOWN MATCH&gt;");
+  EXPECT_EQ(game.names[0], "^1\xE9");
+  std::vector<ChatEvent> chat;
+  ChatReader(store).Read(1, chat);
+  ASSERT_EQ(chat.size(), 1u);
+  EXPECT_EQ(chat[0].text.view(), ":-)\x80");
 }
 
 TEST_F(SchemaTest, AStoreNewerThanTheProgramStopsTheRun) {

@@ -186,6 +186,8 @@ void MergePersons(const StoredGame& stored, GameView& view,
 
 GameView ViewOfStoredGame(const StoredGame& stored) {
   GameView view = site::ViewOfRecord(stored.record, stored.number);
+  // One map is one map on the site, named as first seen.
+  if (!stored.mapShown.empty()) view.summary.map = stored.mapShown;
   for (GamePlayer& p : view.players) {
     const auto slot = static_cast<std::size_t>(p.slot);
     if (!stored.names[slot].empty()) p.name = stored.names[slot];

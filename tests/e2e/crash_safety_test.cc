@@ -209,15 +209,19 @@ std::vector<StoredGame> LoadDatabase(const Flavor& flavor, const std::string& wh
 }
 
 // The games of the store, in the same terms (names cut as the database cuts
-// them).
+// them); a game that repeats a stored one (a log read again) in the place
+// the database counts it, as that game.
 std::vector<StoredGame> LoadStore() {
   std::vector<StoredGame> games;
   if (!fs::exists("DB/STORE.DB")) return games;
   store::Store store("DB/STORE.DB");
   store::Statement query(store.db(),
-                         "SELECT g.game_number, g.server, g.map, gp.name FROM games g "
-                         "LEFT JOIN game_players gp USING (game_number) "
-                         "ORDER BY g.game_number, gp.slot");
+                         "WITH numbered AS (SELECT game_number AS n, game_number AS g FROM games "
+                         "UNION ALL SELECT game_number, same_as FROM repeated_games) "
+                         "SELECT n.n, g.server, g.map, gp.name FROM numbered n "
+                         "JOIN games g ON g.game_number = n.g "
+                         "LEFT JOIN game_players gp ON gp.game_number = n.g "
+                         "ORDER BY n.n, gp.slot");
   std::int64_t last = 0;
   while (query.Step()) {
     if (query.Int(0) != last) {

@@ -145,6 +145,16 @@ class RecipeTest : public ScratchDir {
     written_ += text;
     WriteHostFile(server_ / "games.log", ReadHostFile(server_ / "games.log") + std::string(text));
   }
+  // The two games of the example log as the server plays them in round
+  // `round`: other games than those of any other round (the store keeps
+  // games of the same lines once).
+  std::string Played(int round) const {
+    std::string games = chunk_;
+    const std::string name = "\\sv_hostname\\Example Arena";
+    for (std::size_t at = 0; (at = games.find(name, at)) != std::string::npos; at += name.size())
+      games.insert(at + name.size(), " " + std::to_string(round));
+    return games;
+  }
   // The example log holds two games of more than a minute.
   int GamesIn(std::string_view text) const {
     int games = 0;
@@ -210,20 +220,20 @@ TEST_F(RecipeTest, RestartScriptKeepsEveryGameOnceAndNeverOverwritesALeftOverLog
   const std::string script = Recipe("rotate.sh");
   int total = 0;
 
-  ServerWrites(chunk_);
+  ServerWrites(Played(1));
   total += 2;
   Shell ran = Run(script);
   ASSERT_EQ(ran.exitCode, 0) << ran.output;
   EXPECT_FALSE(fs::exists(server_ / "games.log"));
-  EXPECT_EQ(ReadHostFile(work_ / "OLDLOGS.ZRP/incoming.001"), chunk_);
+  EXPECT_EQ(ReadHostFile(work_ / "OLDLOGS.ZRP/incoming.001"), Played(1));
   EXPECT_EQ(SiteGames(), total);
 
   // A log that an earlier run could not finish is waiting: it is processed,
   // and the server's log stays for the next restart.
-  WriteHostFile(work_ / "incoming.log", chunk_);
+  WriteHostFile(work_ / "incoming.log", Played(2));
   total += 2;
   written_.clear();
-  ServerWrites(chunk_ + chunk_);
+  ServerWrites(Played(3) + Played(4));
   ran = Run(script);
   ASSERT_EQ(ran.exitCode, 0) << ran.output;
   EXPECT_EQ(ReadHostFile(server_ / "games.log"), written_);

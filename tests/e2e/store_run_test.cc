@@ -532,5 +532,63 @@ TEST_F(StoreRun, EachGameKeepsItsByteRangeInTheLog) {
   EXPECT_EQ(One(db, "SELECT count(*) FROM logs"), "2");
 }
 
+// A log handed in again counts once in the store: its games (the same
+// server and lines) are noted as repeats of the stored ones and named in one
+// hint, the new games of a longer copy are stored, and GAMES.QDB counts every
+// game as it always has; written again from the store, it is the same file.
+TEST_F(StoreRun, ALogHandedInAgainIsStoredOnce) {
+  const std::string log = ReadHostFile(GoldenRuns() / "1" / "GAMES.LOG");
+  const std::string more = ReadHostFile(GoldenRuns() / "2" / "GAMES.LOG");
+  WriteHostFile("zrp.cfg", Config({"LOGFILE=GAMES.LOG", "LOCALDATABASE=TRUE", "SQLDATABASE=TRUE",
+                                   "LOGACTION=NONE"}));
+  const std::string games = "SELECT game_number, map, log_id FROM games ORDER BY game_number";
+  const std::string repeats = "SELECT game_number, same_as, log_id FROM repeated_games";
+  WriteHostFile("GAMES.LOG", log);
+  auto first = RunProgram(dir());
+  ASSERT_EQ(first.exitCode, 0) << first.output;
+  EXPECT_EQ(first.errors.find("in the store already"), std::string::npos) << first.errors;
+
+  auto again = RunProgram(dir());  // the same log again
+  ASSERT_EQ(again.exitCode, 0) << again.output;
+  EXPECT_NE(again.errors.find("hint: 2 games of the log GAMES.LOG were in the store already "
+                              "(stored games 1-2), so the store counts them once; the games "
+                              "database counts them again as games 3-4\n"),
+            std::string::npos)
+      << again.errors;
+  WriteHostFile("GAMES.LOG", log + more);  // a longer copy
+  auto longer = RunProgram(dir());
+  ASSERT_EQ(longer.exitCode, 0) << longer.output;
+  EXPECT_NE(longer.errors.find("hint: 2 games of the log GAMES.LOG were in the store already "
+                               "(stored games 1-2), so the store counts them once; the games "
+                               "database counts them again as games 5-6\n"),
+            std::string::npos)
+      << longer.errors;
+  const std::string database = ReadHostFile("DB/GAMES.QDB");
+  {
+    SqliteDb db("DB/STORE.DB");
+    EXPECT_EQ(Rows(db, games), (std::vector<std::string>{"1|q3dm7|1", "2|q3ctf1|1", "7|q3dm17|3"}));
+    EXPECT_EQ(Rows(db, repeats), (std::vector<std::string>{"3|1|2", "4|2|2", "5|1|3", "6|2|3"}));
+    EXPECT_EQ(One(db, "SELECT count(DISTINCT line_digest) FROM games"), "3");
+  }
+  // The next run's site and store go on from game 7.
+  WriteHostFile("GAMES.LOG", more);
+  ASSERT_EQ(RunProgram(dir()).exitCode, 0);
+  {
+    SqliteDb db("DB/STORE.DB");
+    EXPECT_EQ(One(db, "SELECT group_concat(game_number) FROM repeated_games WHERE same_as = 7"),
+              "8");
+  }
+  // GAMES.QDB written again from the store holds the repeats again.
+  const std::string eight = ReadHostFile("DB/GAMES.QDB");
+  fs::remove("DB/GAMES.QDB");
+  WriteHostFile("zrp.cfg", Config({"LOCALDATABASE=TRUE", "SQLDATABASE=TRUE", "LOGFILE=NONE.LOG"}));
+  auto rebuilt = RunProgram(dir());
+  ASSERT_EQ(rebuilt.exitCode, 0) << rebuilt.output;
+  EXPECT_EQ(ReadHostFile("DB/GAMES.QDB"), eight);
+  EXPECT_NE(database, eight);
+  SqliteDb db("DB/STORE.DB");
+  EXPECT_EQ(One(db, "SELECT count(*) FROM games"), "3");
+}
+
 }  // namespace
 }  // namespace zrp
