@@ -324,7 +324,10 @@ std::string SiteKey(const RunContext& ctx, const site::SiteOptions& options, sto
   key.Add(std::to_string(options.gamesPerPage) + " " + std::to_string(options.playersPerPage) +
           " " + std::to_string(options.minimumGames) + " " +
           (options.rankBots ? "bots" : "no bots") + " " + std::to_string(options.lastGames) + " " +
-          std::to_string(options.ratingPoints) + " " + std::to_string(options.trendGames));
+          std::to_string(options.ratingPoints) + " " + std::to_string(options.trendGames) +
+          // The index's pages are numbered from the oldest game: a site of
+          // pages numbered from the newest is made again once.
+          " index from the oldest");
   key.Add(store::PlayerMerges(store));
   return std::to_string(key.value());
 }

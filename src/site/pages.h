@@ -16,12 +16,11 @@ namespace zrp::site {
 std::string CareerPath(PlayerKey key);
 
 // Page `page` of the index; `games` are that page's games, newest first.
-std::string BuildIndexPage(std::span<const GameSummary> games, const IndexPaging& paging,
+std::string BuildIndexPage(std::span<const GameSummary> games, const GamePaging& paging,
                            std::size_t page);
 // The same page made of its rows, each as AppendIndexRow made it: a game's
 // row is made once and kept, and a page is its rows put together.
-std::string BuildIndexPageOfRows(std::string_view rows, const IndexPaging& paging,
-                                 std::size_t page);
+std::string BuildIndexPageOfRows(std::string_view rows, const GamePaging& paging, std::size_t page);
 void AppendIndexRow(std::string& out, const GameSummary& game);
 // The game's GLOBALS.HTM.
 std::string BuildGamePage(const GameView& game);

@@ -176,7 +176,10 @@ void WriteGamePages(SiteWriter& out, const GameView& game) {
 SiteBuilder::SiteBuilder(SiteWriter& out, const SiteOptions& options, SiteCache& cache, bool fresh)
     : out_(out), options_(options), cache_(cache), fresh_(fresh) {
   cache_.Start(fresh_);
-  if (!fresh_) totals_.Load(cache_);
+  if (!fresh_) {
+    totals_.Load(cache_);
+    gamesBefore_ = static_cast<std::size_t>(totals_.games());
+  }
 }
 
 SiteBuilder::SiteBuilder(SiteWriter& out, const SiteOptions& options)
@@ -420,24 +423,7 @@ void SiteBuilder::Finish() {
     }
   }
 
-  // The index, newest first, one page of rows at a time.
-  const IndexPaging paging{static_cast<std::size_t>(totals_.games()), options_.gamesPerPage};
-  std::string rows;
-  std::size_t page = 1, onPage = 0;
-  cache_.ForEachGame([&](std::int64_t, std::string_view bytes) {
-    Decoder d(bytes);
-    rows += d.View();
-    if (++onPage == paging.Count(page)) {
-      out_.Write(IndexPageName(page), BuildIndexPageOfRows(rows, paging, page));
-      rows.clear();
-      onPage = 0;
-      ++page;
-    }
-  });
-  if (totals_.games() == 0) {
-    out_.Write(IndexPageName(1), BuildIndexPageOfRows({}, paging, 1));
-  }
-  RemovePagesFrom(IndexPageName, paging.Pages() + 1);
+  WriteIndexPages();
 
   // The players page and the rankings, one after the other: the rankings
   // keep only the rows they list.
@@ -455,6 +441,45 @@ void SiteBuilder::Finish() {
 
   out_.Write(kStyleSheetName, StyleSheet());
   out_.Write(kIconName, Icon());
+}
+
+void SiteBuilder::WriteIndexPages() {
+  // Numbered from the oldest game, the pages before the last keep their
+  // games: only the pages from the one that was last before these games on
+  // are made (and the one before it, whose "Newer" link named INDEX.HTM), so
+  // a run reads and writes what its games change, whatever the site's size.
+  const GamePaging paging{static_cast<std::size_t>(totals_.games()), options_.gamesPerPage};
+  const std::size_t pages = paging.Pages();
+  std::size_t from = 1;
+  if (!fresh_) {
+    const std::size_t before = GamePaging{gamesBefore_, options_.gamesPerPage}.Pages();
+    from = before < pages ? std::max<std::size_t>(before, 2) - 1 : pages;
+  }
+  std::string rows;
+  std::size_t page = pages, onPage = 0;
+  const std::size_t count = paging.games - paging.First(from);
+  if (count > 0) {
+    cache_.ForEachNewestGame(
+        static_cast<std::int64_t>(count), [&](std::int64_t, std::string_view bytes) {
+          Decoder d(bytes);
+          rows += d.View();
+          if (++onPage == paging.Count(page)) {
+            out_.Write(GamePageName(paging, page), BuildIndexPageOfRows(rows, paging, page));
+            rows.clear();
+            onPage = 0;
+            --page;
+          }
+        });
+  }
+  if (paging.games == 0) out_.Write(GamePageName(paging, 1), BuildIndexPageOfRows({}, paging, 1));
+  // What a longer index left: its pages from the one that is INDEX.HTM now on.
+  for (std::size_t left = pages;; ++left) {
+    if (out_.Has(OlderGamePageName(left))) {
+      out_.Remove(OlderGamePageName(left));
+    } else if (left >= 2) {
+      break;
+    }
+  }
 }
 
 void SiteBuilder::RemovePagesFrom(std::string (*name)(std::size_t), std::size_t from) {

@@ -120,6 +120,8 @@ class SiteBuilder {
   struct Player;
   Player& Load(const GamePlayer& p);
   void Save(Player& player);
+  // The pages of the games index that the games given change.
+  void WriteIndexPages();
   // The pages of the players list that changed.
   void WritePlayersList();
   // Removes the pages of a paged list from page `from` on, as long as they
@@ -141,6 +143,8 @@ class SiteBuilder {
   // of them whose name changed.
   std::unordered_set<std::int64_t> played_, renamed_;
   std::size_t gamesSinceSave_ = 0;
+  // The games of the index before these (0 when fresh).
+  std::size_t gamesBefore_ = 0;
   SiteTotals totals_;
 };
 

@@ -59,16 +59,18 @@ TEST(SiteBuilderTest, IndexPagesNewestFirstAcrossPages) {
   SiteBuilder site(out, {});
   for (int n = 1; n <= 250; ++n) site.AddGame(Game(n, {Player(1, "A", 1), Player(2, "B", 0)}));
   site.Finish();
-  ASSERT_TRUE(out.files.count("INDEX.HTM") && out.files.count("INDEX2.HTM") &&
-              out.files.count("INDEX3.HTM"));
-  EXPECT_FALSE(out.files.count("INDEX4.HTM"));
-  const std::string& first = out.files["INDEX.HTM"];
-  EXPECT_LT(first.find(">250</a>"), first.find(">151</a>"));
-  EXPECT_FALSE(Has(first, ">150</a>"));
-  EXPECT_TRUE(Has(out.files["INDEX2.HTM"], ">150</a>") && Has(out.files["INDEX2.HTM"], ">51</a>"));
-  const std::string& last = out.files["INDEX3.HTM"];
-  EXPECT_LT(last.find(">50</a>"), last.find(">1</a>"));
-  EXPECT_TRUE(Has(last, "Page 3 of 3"));
+  // Numbered from the oldest: 1-100, 101-200, and the newest 50 on INDEX.HTM.
+  ASSERT_TRUE(out.files.count("INDEX.HTM") && out.files.count("INDEX1.HTM") &&
+              out.files.count("INDEX2.HTM"));
+  EXPECT_FALSE(out.files.count("INDEX3.HTM"));
+  const std::string& newest = out.files["INDEX.HTM"];
+  EXPECT_LT(newest.find(">250</a>"), newest.find(">201</a>"));
+  EXPECT_FALSE(Has(newest, ">200</a>"));
+  EXPECT_TRUE(Has(newest, "Page 3 of 3"));
+  EXPECT_TRUE(Has(out.files["INDEX2.HTM"], ">200</a>") && Has(out.files["INDEX2.HTM"], ">101</a>"));
+  EXPECT_FALSE(Has(out.files["INDEX2.HTM"], ">201</a>"));
+  const std::string& oldest = out.files["INDEX1.HTM"];
+  EXPECT_LT(oldest.find(">100</a>"), oldest.find(">1</a>"));
   EXPECT_TRUE(Has(out.files["00000250.LOG/GLOBALS.HTM"], "<h1>Game 250"));
   EXPECT_TRUE(Has(out.files["00000007.LOG/1D.HTM"], "../PLAYERS/P0000001.HTM"));
   for (const char* page : {"PLAYERS.HTM", "RANKINGS.HTM", "MAPS.HTM", "OVERALL.HTM", "SITE.CSS",
@@ -193,6 +195,59 @@ TEST(SiteBuilderTest, RunsOfNewGamesLeaveTheSiteOfAFullBuild) {
   EXPECT_FALSE(Has(rankings, "P0000001.HTM"));
 }
 
+// Runs of a few games over a kept site, each against a full build: the
+// pages equal, and what a one-game run writes bounded by a constant however
+// many games the site holds (the index's older pages stay as they are).
+TEST(SiteBuilderTest, OneGameRunsWriteWhatTheGameChangesAtAnySize) {
+  SiteOptions options;
+  options.gamesPerPage = 3;
+  MemorySiteCache cache;
+  MemoryWriter site;
+  std::vector<GameView> games;
+  auto next = [&] {
+    const auto n = static_cast<std::int64_t>(games.size()) + 1;
+    games.push_back(Game(n, {Player(n % 5 + 1, "A", 2), Player(n % 3 + 10, "B", 1)}));
+  };
+  next();
+  {
+    SiteBuilder first(site, options, cache, true);
+    first.AddGame(games[0]);
+    first.Finish();
+  }
+  // Mostly one game a run; a run of several crosses pages at once.
+  for (int run = 0; run < 40; ++run) {
+    const std::size_t from = games.size();
+    const int add = run == 10 ? 7 : run == 20 ? 3 : run == 30 ? 0 : 1;
+    for (int i = 0; i < add; ++i) next();
+    site.written.clear();
+    site.writes = 0;
+    {
+      SiteBuilder more(site, options, cache, false);
+      for (std::size_t g = from; g < games.size(); ++g) more.AddGame(games[g]);
+      more.Finish();
+    }
+    MemoryWriter whole;
+    SiteBuilder full(whole, options);
+    for (const GameView& g : games) full.AddGame(g);
+    full.Finish();
+    const std::string after = "after game " + std::to_string(games.size());
+    ASSERT_EQ(site.files.size(), whole.files.size()) << after;
+    for (const auto& [path, bytes] : whole.files) {
+      ASSERT_TRUE(site.files.count(path)) << after << ": " << path;
+      EXPECT_EQ(site.files[path], bytes) << after << ": " << path;
+    }
+    if (add > 1) continue;
+    std::size_t index = 0;
+    for (const std::string& path : site.written) index += path.starts_with("INDEX");
+    // INDEX.HTM; when the game starts a page, the page it fills up and the
+    // one before it, whose "Newer" link named INDEX.HTM.
+    EXPECT_LE(index, games.size() % options.gamesPerPage == 1 ? 3u : 1u) << after;
+    // The game's three pages, two careers, the index, the lists, the totals,
+    // the style sheet and the icon.
+    EXPECT_LE(site.writes, 14) << after;
+  }
+}
+
 // A site made over that of a longer list (a store that holds fewer games,
 // players merged by an alias) loses the pages beyond its last.
 TEST(SiteBuilderTest, PagesBeyondTheLastAreRemoved) {
@@ -201,16 +256,16 @@ TEST(SiteBuilderTest, PagesBeyondTheLastAreRemoved) {
   options.playersPerPage = 2;
   MemoryWriter out;
   for (const char* left :
-       {"INDEX3.HTM", "INDEX4.HTM", "INDEX6.HTM", "PL000002.HTM", "PL000003.HTM"}) {
+       {"INDEX2.HTM", "INDEX3.HTM", "INDEX5.HTM", "PL000002.HTM", "PL000003.HTM"}) {
     out.files[left] = "left over";
   }
   SiteBuilder site(out, options);
   for (int n = 1; n <= 3; ++n) site.AddGame(Game(n, {Player(1, "A", 1)}));
   site.Finish();
-  EXPECT_TRUE(out.files.count("INDEX2.HTM"));
+  EXPECT_TRUE(out.files.count("INDEX1.HTM"));
+  EXPECT_FALSE(out.files.count("INDEX2.HTM"));  // page 2 is INDEX.HTM
   EXPECT_FALSE(out.files.count("INDEX3.HTM"));
-  EXPECT_FALSE(out.files.count("INDEX4.HTM"));
-  EXPECT_TRUE(out.files.count("INDEX6.HTM"));  // after a gap: not looked for
+  EXPECT_TRUE(out.files.count("INDEX5.HTM"));  // after a gap: not looked for
   EXPECT_TRUE(out.files.count("PLAYERS.HTM"));
   EXPECT_FALSE(out.files.count("PL000002.HTM"));
   EXPECT_FALSE(out.files.count("PL000003.HTM"));

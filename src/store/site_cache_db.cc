@@ -81,7 +81,7 @@ struct SqliteSiteCache::Impl {
     if (putGame) return;
     putGame = std::make_unique<Statement>(db, "INSERT OR REPLACE INTO games VALUES (?1, ?2)");
     games = std::make_unique<Statement>(
-        db, "SELECT game_number, row FROM games ORDER BY game_number DESC");
+        db, "SELECT game_number, row FROM games ORDER BY game_number DESC LIMIT ?1");
     getPlayer = std::make_unique<Statement>(
         db,
         "SELECT name, nemesis, nemesis_kills, victim, victim_kills, summary, CASE WHEN ?2 THEN "
@@ -169,7 +169,13 @@ void SqliteSiteCache::PutGame(std::int64_t number, std::string_view row) {
 // The callbacks of the walks run outside the guard: what they throw (a page
 // that cannot be written) is theirs, not the cache's.
 void SqliteSiteCache::ForEachGame(const std::function<void(std::int64_t, std::string_view)>& each) {
+  ForEachNewestGame(-1, each);
+}
+
+void SqliteSiteCache::ForEachNewestGame(
+    std::int64_t count, const std::function<void(std::int64_t, std::string_view)>& each) {
   Statement& s = *impl_->games;
+  s.Bind(1, count);  // a negative limit is none
   while (Guarded([&] { return s.Step(); })) each(s.Int(0), s.Bytes(1));
   s.Reset();
 }
