@@ -54,7 +54,7 @@ struct PageFolder {
 
 class FileSiteWriter : public SiteWriter {
  public:
-  static constexpr std::size_t kInFlight = 2 << 20;
+  static constexpr std::size_t kInFlight = 1 << 20;
   // The folders a writer remembers having made (it makes the others again).
   static constexpr std::size_t kFoldersKept = 64;
   static constexpr unsigned kMostThreads = 3;

@@ -92,7 +92,7 @@ class SiteBuilder {
  public:
   // At most this many players are kept in memory while games are folded;
   // the others wait in the cache.
-  static constexpr std::size_t kWorkingPlayers = 4096;
+  static constexpr std::size_t kWorkingPlayers = 1024;
   // ... and the kills of at most this many games. (A player in memory holds
   // at most his last rating steps and games: a few KB.)
   static constexpr std::size_t kGamesPerSave = 4096;

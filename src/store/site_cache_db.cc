@@ -68,7 +68,7 @@ struct SqliteSiteCache::Impl {
   void Setup() {
     db.Exec("PRAGMA journal_mode = TRUNCATE");
     db.Exec("PRAGMA synchronous = FULL");
-    db.Exec("PRAGMA cache_size = -2048");
+    db.Exec("PRAGMA cache_size = -1024");
   }
 
   bool Current() {
