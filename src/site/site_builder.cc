@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <deque>
 #include <set>
 
@@ -455,16 +456,35 @@ void SiteBuilder::WriteIndexPages() {
     const std::size_t before = GamePaging{gamesBefore_, options_.gamesPerPage}.Pages();
     from = before < pages ? std::max<std::size_t>(before, 2) - 1 : pages;
   }
+  // An older page gone from the disk (removed by hand) is made again: a run
+  // looks for a few of them, the next run for the next few, and so round.
+  std::set<std::size_t> missing;
+  if (!fresh_ && pages > 1) {
+    constexpr std::size_t kLookedAt = 16;
+    const std::size_t older = pages - 1;
+    std::size_t at = 0;
+    if (const std::optional<std::string> was = cache_.Get("index look")) {
+      at = static_cast<std::size_t>(std::strtoull(was->c_str(), nullptr, 10)) % older;
+    }
+    for (std::size_t i = 0; i < kLookedAt && i < older; ++i) {
+      const std::size_t look = (at + i) % older + 1;
+      if (look < from && !out_.Has(OlderGamePageName(look))) missing.insert(look);
+    }
+    cache_.Put("index look", std::to_string((at + kLookedAt) % older));
+  }
+  const std::size_t first = missing.empty() ? from : std::min(from, *missing.begin());
   std::string rows;
   std::size_t page = pages, onPage = 0;
-  const std::size_t count = paging.games - paging.First(from);
+  const std::size_t count = paging.games - paging.First(first);
   if (count > 0) {
     cache_.ForEachNewestGame(
         static_cast<std::int64_t>(count), [&](std::int64_t, std::string_view bytes) {
-          Decoder d(bytes);
-          rows += d.View();
+          const bool due = page >= from || missing.contains(page);
+          if (due) rows += Decoder(bytes).View();
           if (++onPage == paging.Count(page)) {
-            out_.Write(GamePageName(paging, page), BuildIndexPageOfRows(rows, paging, page));
+            if (due) {
+              out_.Write(GamePageName(paging, page), BuildIndexPageOfRows(rows, paging, page));
+            }
             rows.clear();
             onPage = 0;
             --page;

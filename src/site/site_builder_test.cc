@@ -248,6 +248,29 @@ TEST(SiteBuilderTest, OneGameRunsWriteWhatTheGameChangesAtAnySize) {
   }
 }
 
+// An older page of the index removed by hand comes back within a few runs,
+// though no game changes it.
+TEST(SiteBuilderTest, AnOlderIndexPageGoneIsMadeAgain) {
+  SiteOptions options;
+  options.gamesPerPage = 1;
+  MemorySiteCache cache;
+  MemoryWriter site;
+  std::int64_t games = 0;
+  auto run = [&](bool fresh) {
+    SiteBuilder b(site, options, cache, fresh);
+    ++games;
+    b.AddGame(Game(games, {Player(1, "A", 2), Player(2, "B", 1)}));
+    b.Finish();
+  };
+  run(true);
+  for (int i = 0; i < 40; ++i) run(false);
+  const std::string kept = site.files.at("INDEX3.HTM");
+  site.files.erase("INDEX3.HTM");
+  for (int i = 0; i < 4 && !site.files.count("INDEX3.HTM"); ++i) run(false);
+  ASSERT_TRUE(site.files.count("INDEX3.HTM"));
+  EXPECT_EQ(site.files["INDEX3.HTM"], kept);
+}
+
 // A site made over that of a longer list (a store that holds fewer games,
 // players merged by an alias) loses the pages beyond its last.
 TEST(SiteBuilderTest, PagesBeyondTheLastAreRemoved) {
