@@ -30,7 +30,9 @@
 #      games): a full build from the database into an empty LOGS, a run of one
 #      new game over it and a run with nothing new, each with the files and
 #      bytes it wrote (below the working folder), seconds and peak memory;
-#      then the fitted growth of the one-game run (a + b per stored game).
+#      then the fitted growth of the one-game run (a + b per stored game);
+#      then the same three runs of the modern site (SITESTYLE=MODERN) from the
+#      store, its full build against the classic one.
 # Times are medians of --repeat runs with a warm page cache.
 #
 #   bench/run.sh [--games N] [--regen-games N] [--small-size SIZE] [--repeat R]
@@ -506,14 +508,15 @@ written_since() {
 scale_table=$build/scale.md
 bench_scale() {
   local n i d=$work/scale mark=$work/scale.mark
-  local -a t_full r_full t_one r_one t_none r_none
+  local -a t_full r_full t_one r_one t_none r_none t_mfull r_mfull t_mone r_mone t_mnone r_mnone
   for n in $scale_sizes; do
     local log
     log=$(gen "games-$n-s$seed.log" --games "$n")
-    # The database, made once (untimed) by a log run.
-    site "$d/make" logdb; link_log "$log" "$d/make"
+    # The database and the store, made once (untimed) by a log run.
+    site "$d/make" logstore; link_log "$log" "$d/make"
     run_program "$linux_bin" "$d/make" "scale-$n-setup"
     t_full=(); r_full=(); t_one=(); r_one=(); t_none=(); r_none=()
+    t_mfull=(); r_mfull=(); t_mone=(); r_mone=(); t_mnone=(); r_mnone=()
     for ((i = 0; i < repeat; i++)); do
       # The full build: every page from the database into an empty LOGS.
       site "$d/site" regen
@@ -537,15 +540,39 @@ bench_scale() {
       run_program "$linux_bin" "$d/site" "scale-$n-none"
       t_none+=("$run_s"); r_none+=("$run_rss_kb")
       R[scale.$n.wnone]=$(written_since "$mark" "$d/site")
+      wipe "$d/site"
+      # The same three runs of the modern site, from the store.
+      site "$d/site" modern
+      cp "$d/make/DB/GAMES.QDB" "$d/make/DB/STORE.DB" "$d/site/DB/"
+      touch "$mark"; sleep 0.01
+      run_program "$linux_bin" "$d/site" "scale-$n-mfull"
+      t_mfull+=("$run_s"); r_mfull+=("$run_rss_kb")
+      R[scale.$n.wmfull]=$(written_since "$mark" "$d/site")
+      site_config=$(mktemp); site "$d/cfg" modernagain; cp "$d/cfg/zrp.cfg" "$site_config"
+      wipe "$d/cfg"; cp "$site_config" "$d/site/zrp.cfg"; rm -f "$site_config"
+      link_log "$one_log" "$d/site"
+      sync
+      touch "$mark"; sleep 0.01
+      run_program "$linux_bin" "$d/site" "scale-$n-mone"
+      t_mone+=("$run_s"); r_mone+=("$run_rss_kb")
+      R[scale.$n.wmone]=$(written_since "$mark" "$d/site")
+      rm -f "$d/site/GAMES.LOG"; : >"$d/site/GAMES.LOG"
+      touch "$mark"; sleep 0.01
+      run_program "$linux_bin" "$d/site" "scale-$n-mnone"
+      t_mnone+=("$run_s"); r_mnone+=("$run_rss_kb")
+      R[scale.$n.wmnone]=$(written_since "$mark" "$d/site")
     done
     wipe "$d/site" "$d/make"
+    R[scale.$n.mfull]=$(median "${t_mfull[@]}"); R[scale.$n.rmfull]=$(maxof "${r_mfull[@]}")
+    R[scale.$n.mone]=$(median "${t_mone[@]}"); R[scale.$n.rmone]=$(maxof "${r_mone[@]}")
+    R[scale.$n.mnone]=$(median "${t_mnone[@]}"); R[scale.$n.rmnone]=$(maxof "${r_mnone[@]}")
     R[scale.$n.full]=$(median "${t_full[@]}"); R[scale.$n.rfull]=$(maxof "${r_full[@]}")
     R[scale.$n.one]=$(median "${t_one[@]}"); R[scale.$n.rone]=$(maxof "${r_one[@]}")
     R[scale.$n.none]=$(median "${t_none[@]}"); R[scale.$n.rnone]=$(maxof "${r_none[@]}")
   done
   kib() { awk -v b="$1" 'BEGIN { if (b ~ /^[0-9]+$/) printf "%.0f KB", b / 1000; else print b }'; }
   {
-    echo "Scale curve of the classic site (${BENCH_ZRP:+program $BENCH_ZRP, bench of }commit $(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo unknown); medians of $repeat)"
+    echo "Scale curve of the classic and the modern site (${BENCH_ZRP:+program $BENCH_ZRP, bench of }commit $(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo unknown); medians of $repeat)"
     echo
     echo "| S | stored games | run | seconds | files changed | bytes written | ratio to the full build | target | peak RSS |"
     echo "|---|---:|---|---:|---:|---:|---:|---|---:|"
@@ -563,9 +590,24 @@ bench_scale() {
         "$(flag "scale-$n-none")" "${R[scale.$n.none]}" "${w[0]}" "$(kib "${w[1]}")" \
         "$(div "${R[scale.$n.none]}" "${R[scale.$n.full]}" "%.3f")" "$(rss "${R[scale.$n.rnone]}")"
     done
+    for n in $scale_sizes; do
+      read -r -a w <<<"${R[scale.$n.wmfull]}"
+      printf '| S | %s | modern: full build into an empty LOGS%s (ratio to the classic one) | %.3f | %s | %s | %s | ≤ 1.5 | %s |\n' \
+        "$n" "$(flag "scale-$n-mfull")" "${R[scale.$n.mfull]}" "${w[0]}" "$(kib "${w[1]}")" \
+        "$(div "${R[scale.$n.mfull]}" "${R[scale.$n.full]}" "%.2f")" "$(rss "${R[scale.$n.rmfull]}")"
+      read -r -a w <<<"${R[scale.$n.wmone]}"
+      printf '| S | %s | modern: one new game%s | %.3f | %s | %s | %s | ≤ 0.02 | %s |\n' "$n" \
+        "$(flag "scale-$n-mone")" "${R[scale.$n.mone]}" "${w[0]}" "$(kib "${w[1]}")" \
+        "$(div "${R[scale.$n.mone]}" "${R[scale.$n.mfull]}" "%.3f")" "$(rss "${R[scale.$n.rmone]}")"
+      read -r -a w <<<"${R[scale.$n.wmnone]}"
+      printf '| S | %s | modern: nothing new%s | %.3f | %s | %s | %s | < 0.020 s | %s |\n' "$n" \
+        "$(flag "scale-$n-mnone")" "${R[scale.$n.mnone]}" "${w[0]}" "$(kib "${w[1]}")" \
+        "$(div "${R[scale.$n.mnone]}" "${R[scale.$n.mfull]}" "%.3f")" "$(rss "${R[scale.$n.rmnone]}")"
+    done
     echo
     # Least squares over the sizes: seconds = a + b * games.
-    for n in $scale_sizes; do echo "$n ${R[scale.$n.one]} ${R[scale.$n.none]}"; done | awk '
+    fit() {
+      awk -v label="$1" '
       { x[NR] = $1; y[NR] = $2; z[NR] = $3; sx += $1; sy += $2; sz += $3 }
       END {
         if (NR < 2) { print "Growth: one size only, no fit."; exit }
@@ -577,9 +619,13 @@ bench_scale() {
         b = sxx > 0 ? sxy / sxx : 0; a = my - b * mx;
         r2 = (sxx > 0 && syy > 0) ? (sxy * sxy) / (sxx * syy) : 0
         bz = sxx > 0 ? sxz / sxx : 0; az = mz - bz * mx
-        printf "Growth of the one-game run: %.1f ms + %.3f us per stored game (R^2 %.3f);", a * 1000, b * 1e6, r2
+        printf "%sGrowth of the one-game run: %.1f ms + %.3f us per stored game (R^2 %.3f);", label, a * 1000, b * 1e6, r2
         printf " nothing new: %.1f ms + %.3f us per stored game.\n", az * 1000, bz * 1e6
       }'
+    }
+    for n in $scale_sizes; do echo "$n ${R[scale.$n.one]} ${R[scale.$n.none]}"; done | fit ""
+    echo
+    for n in $scale_sizes; do echo "$n ${R[scale.$n.mone]} ${R[scale.$n.mnone]}"; done | fit "Modern: "
   } >"$scale_table"
 }
 

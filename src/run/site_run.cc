@@ -329,7 +329,10 @@ std::string SiteKey(const RunContext& ctx, const site::SiteOptions& options, sto
           (options.rankBots ? "bots" : "no bots") + " " + std::to_string(options.lastGames) + " " +
           std::to_string(options.ratingPoints) + " " + std::to_string(options.trendGames) +
           " humans " + std::to_string(options.minHumans) + " layout " +
-          std::to_string(site::kSiteCacheLayout));
+          std::to_string(site::kSiteCacheLayout) +
+          // The index's pages are numbered from the oldest game: a site of
+          // pages numbered from the newest is made again once.
+          " index from the oldest");
   key.Add(store::PlayerMerges(store));
   return std::to_string(key.value());
 }

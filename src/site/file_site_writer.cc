@@ -61,8 +61,12 @@ FileSiteWriter::~FileSiteWriter() { Stop(); }
 
 void FileSiteWriter::Write(std::string_view path, std::string_view bytes) {
   if (failed_) std::rethrow_exception(error_);
+  // A folder's pages go to one thread: threads that make files in one
+  // folder wait on each other for its lock in the kernel.
+  const std::size_t slash = path.rfind('/');
+  const std::string_view folder = path.substr(0, slash == std::string_view::npos ? 0 : slash);
   Worker& w =
-      *workers_[workers_.size() == 1 ? 0 : std::hash<std::string_view>{}(path) % workers_.size()];
+      *workers_[workers_.size() == 1 ? 0 : std::hash<std::string_view>{}(folder) % workers_.size()];
   if (!w.thread.joinable()) {
     WriteNow(w, path, bytes, false);
     return;
@@ -190,7 +194,13 @@ std::string FileSiteWriter::Below(Worker* w, std::string_view path) {
        slash = path.find('/', from)) {
     full += folder_.separator;
     full.append(path.substr(from, slash - from));
-    if (w && w->made.insert(full).second) MakeFolder(*w->fs, full);
+    if (w && !w->made.contains(full)) {
+      MakeFolder(*w->fs, full);
+      // The folders come one after another (a game's pages are given
+      // together): those of the last few are enough to remember.
+      if (w->made.size() >= kFoldersKept) w->made.clear();
+      w->made.insert(full);
+    }
     from = slash + 1;
   }
   full += folder_.separator;

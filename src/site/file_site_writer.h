@@ -6,8 +6,9 @@
 // on the way.
 //
 // The rules the threads keep:
-// - A path always goes to the same thread, so the pages of a path are
-//   written in the order given (the last one given is what stays).
+// - A folder's pages always go to the same thread, so the pages of a path
+//   are written in the order given (the last one given is what stays), and
+//   no two threads make files in one folder.
 // - At most kInFlight bytes wait; Write waits while they do.
 // - The file system given is used by one thread at a time: whoever else uses
 //   it while pages are written holds FileSystemLock().
@@ -53,7 +54,9 @@ struct PageFolder {
 
 class FileSiteWriter : public SiteWriter {
  public:
-  static constexpr std::size_t kInFlight = 8 << 20;
+  static constexpr std::size_t kInFlight = 1 << 20;
+  // The folders a writer remembers having made (it makes the others again).
+  static constexpr std::size_t kFoldersKept = 64;
   static constexpr unsigned kMostThreads = 3;
 
   // `fs` must outlive the writer. When no thread can be started, each page

@@ -60,6 +60,7 @@ tr:last-child td{border-bottom:0}
 .pager{display:flex;flex-wrap:wrap;gap:.5rem;align-items:center;margin:1rem 0}
 .pager a,.pager span.off{display:inline-flex;align-items:center;min-height:44px;min-width:44px;padding:0 .9rem;border:1px solid var(--line);border-radius:6px;text-decoration:none}
 .pager span.off{color:var(--muted)}
+.pages ul{display:flex;flex-wrap:wrap;gap:.25rem .75rem;list-style:none;padding:0}
 .cards{display:grid;grid-template-columns:repeat(auto-fill,minmax(10rem,1fr));gap:.75rem;margin:0 0 1rem;padding:0;list-style:none}
 .cards li{border:1px solid var(--line);border-radius:6px;padding:.5rem .75rem}
 .cards b{display:block;font-size:1.25rem}
@@ -201,10 +202,33 @@ std::size_t IndexPaging::PageOf(std::size_t position) const {
   return position / perPage + 1;
 }
 
-std::string IndexPageName(std::size_t page) {
-  if (page <= 1) return "INDEX.HTM";
-  return "INDEX" + std::to_string(page) + ".HTM";
+std::size_t GamePaging::Pages() const {
+  if (perPage == 0 || games == 0) return 1;
+  return (games + perPage - 1) / perPage;
 }
+
+std::size_t GamePaging::First(std::size_t page) const {
+  if (page < 1 || page > Pages()) return games;
+  return perPage == 0 ? 0 : (page - 1) * perPage;
+}
+
+std::size_t GamePaging::Count(std::size_t page) const {
+  const std::size_t first = First(page);
+  if (first >= games) return 0;
+  return page == Pages() ? games - first : perPage;
+}
+
+std::size_t GamePaging::PageOf(std::size_t position) const {
+  if (perPage == 0) return 1;
+  return position / perPage + 1;
+}
+
+std::string GamePageName(const GamePaging& paging, std::size_t page) {
+  if (page >= paging.Pages()) return "INDEX.HTM";
+  return OlderGamePageName(page);
+}
+
+std::string OlderGamePageName(std::size_t page) { return "INDEX" + std::to_string(page) + ".HTM"; }
 
 namespace {
 
@@ -237,8 +261,38 @@ void AppendPagerWith(std::string& out, const IndexPaging& paging, std::size_t pa
 
 }  // namespace
 
-void AppendPager(std::string& out, const IndexPaging& paging, std::size_t page) {
-  AppendPagerWith(out, paging, page, IndexPageName, "Newer", "Older");
+void AppendPager(std::string& out, const GamePaging& paging, std::size_t page) {
+  const std::size_t pages = paging.Pages();
+  if (pages <= 1) return;
+  // Newer pages come first, as the rows do.
+  out += "<nav class=\"pager\" aria-label=\"Pages\">";
+  if (page < pages) {
+    out += "<a href=\"" + GamePageName(paging, page + 1) + "\" rel=\"prev\">\xE2\x80\xB9 Newer</a>";
+  } else {
+    out += "<span class=\"off\">\xE2\x80\xB9 Newer</span>";
+  }
+  // The count of pages changes with every page added: only the last shows it.
+  out += "<span>Page " + std::to_string(page);
+  if (page == pages) out += " of " + std::to_string(pages);
+  out += "</span>";
+  if (page > 1) {
+    out += "<a href=\"" + OlderGamePageName(page - 1) + "\" rel=\"next\">Older \xE2\x80\xBA</a>";
+  } else {
+    out += "<span class=\"off\">Older \xE2\x80\xBA</span>";
+  }
+  out += "</nav>\n";
+}
+
+void AppendOlderPageLinks(std::string& out, const GamePaging& paging) {
+  const std::size_t pages = paging.Pages();
+  if (pages <= 1) return;
+  out += "<nav class=\"pages\" aria-label=\"Older pages\"><h2>Older pages</h2><ul>";
+  for (std::size_t page = 1; page < pages; ++page) {
+    const std::size_t first = paging.First(page);
+    out += "<li><a href=\"" + OlderGamePageName(page) + "\">" + std::to_string(first + 1) +
+           "\xE2\x80\x93" + std::to_string(first + paging.Count(page)) + "</a></li>";
+  }
+  out += "</ul></nav>\n";
 }
 
 std::string PlayersPageName(std::size_t page) {

@@ -75,9 +75,36 @@ struct IndexPaging {
   // The page on which the game at newest-first position `position` is listed.
   std::size_t PageOf(std::size_t position) const;
 };
-std::string IndexPageName(std::size_t page);
-// "Newer" and "Older" links (and the page count) for page `page`.
-void AppendPager(std::string& out, const IndexPaging& paging, std::size_t page);
+
+// The games index, in pages that do not move: numbered from the oldest game,
+// page k (from 1) holds the games at oldest-first positions
+// [(k - 1) * perPage, k * perPage), shown newest first, so that only the last
+// page grows and a new game changes that page alone (and, once per page, the
+// page before it, whose "Newer" link moves). The last page is INDEX.HTM and
+// links to every other; page k before it is INDEXk.HTM. There is always at
+// least one page.
+struct GamePaging {
+  std::size_t games = 0;
+  std::size_t perPage = 100;
+
+  std::size_t Pages() const;
+  // The oldest-first position of the oldest game of page `page` (from 1);
+  // `games` for a page that is not there.
+  std::size_t First(std::size_t page) const;
+  std::size_t Count(std::size_t page) const;
+  // The page on which the game at oldest-first position `position` is listed.
+  std::size_t PageOf(std::size_t position) const;
+};
+// INDEX.HTM for the last page of `paging`, else OlderGamePageName(page).
+std::string GamePageName(const GamePaging& paging, std::size_t page);
+// The name of page `page` while a later one is there: INDEXk.HTM.
+std::string OlderGamePageName(std::size_t page);
+// "Newer" and "Older" links for page `page`. A page before the last shows
+// nothing that the games after it change but its "Newer" link while the
+// page after it is the last.
+void AppendPager(std::string& out, const GamePaging& paging, std::size_t page);
+// The links to every page before the last, oldest first (for INDEX.HTM).
+void AppendOlderPageLinks(std::string& out, const GamePaging& paging);
 
 // The players list, paged as the index: page 1 is PLAYERS.HTM, page n > 1
 // is PLnnnnnn.HTM (six digits, so the names stay 8.3), all below LOGS.

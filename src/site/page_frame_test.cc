@@ -81,30 +81,76 @@ TEST(SitePageFrameTest, PagingAtTheEdges) {
   }
   EXPECT_EQ(IndexPaging{}.PageOf(99), 1u);
   EXPECT_EQ(IndexPaging{}.PageOf(100), 2u);
-  EXPECT_EQ(IndexPageName(1), "INDEX.HTM");
-  EXPECT_EQ(IndexPageName(2), "INDEX2.HTM");
   EXPECT_EQ(PlayersPageName(1), "PLAYERS.HTM");
   EXPECT_EQ(PlayersPageName(2), "PL000002.HTM");
   EXPECT_EQ(PlayersPageName(999999), "PL999999.HTM");  // 99,999,900 players, still 8.3
 }
 
+// The index is numbered from the oldest game: the last page, INDEX.HTM,
+// holds what is left over from whole pages.
+TEST(SitePageFrameTest, GamePagingFromTheOldest) {
+  struct Case {
+    std::size_t games, pages, lastFirst, lastCount;
+  } cases[] = {
+      {0, 1, 0, 0},     {1, 1, 0, 1},       {99, 1, 0, 99},   {100, 1, 0, 100},
+      {101, 2, 100, 1}, {200, 2, 100, 100}, {201, 3, 200, 1}, {16050, 161, 16000, 50},
+  };
+  for (const Case& c : cases) {
+    const GamePaging paging{c.games, 100};
+    EXPECT_EQ(paging.Pages(), c.pages) << c.games;
+    EXPECT_EQ(paging.First(c.pages), c.lastFirst) << c.games;
+    EXPECT_EQ(paging.Count(c.pages), c.lastCount) << c.games;
+    EXPECT_EQ(paging.Count(c.pages + 1), 0u) << c.games;
+    EXPECT_EQ(paging.Count(0), 0u) << c.games;
+    std::size_t total = 0;
+    for (std::size_t p = 1; p <= paging.Pages(); ++p) {
+      total += paging.Count(p);
+      if (p < paging.Pages()) {
+        EXPECT_EQ(paging.Count(p), 100u) << c.games;
+      }
+    }
+    EXPECT_EQ(total, c.games);
+    if (c.games > 0) {
+      EXPECT_EQ(paging.PageOf(c.games - 1), c.pages);
+    }
+    EXPECT_EQ(GamePageName(paging, c.pages), "INDEX.HTM");
+    if (c.pages > 1) {
+      EXPECT_EQ(GamePageName(paging, c.pages - 1), "INDEX" + std::to_string(c.pages - 1) + ".HTM");
+    }
+  }
+  EXPECT_EQ(OlderGamePageName(1), "INDEX1.HTM");
+}
+
 TEST(SitePageFrameTest, PagerLinks) {
   std::string one;
-  AppendPager(one, {100, 100}, 1);
+  AppendPager(one, GamePaging{100, 100}, 1);
+  AppendOlderPageLinks(one, GamePaging{100, 100});
   EXPECT_EQ(one, "");  // a single page needs no pager
 
-  std::string first, middle, last;
-  IndexPaging paging{250, 100};
-  AppendPager(first, paging, 1);
+  const GamePaging paging{250, 100};
+  std::string oldest, middle, last;
+  AppendPager(oldest, paging, 1);
   AppendPager(middle, paging, 2);
   AppendPager(last, paging, 3);
-  EXPECT_TRUE(Has(first, "<span class=\"off\">\xE2\x80\xB9 Newer</span>"));
-  EXPECT_TRUE(Has(first, "<a href=\"INDEX2.HTM\" rel=\"next\">"));
+  EXPECT_TRUE(Has(oldest, "<a href=\"INDEX2.HTM\" rel=\"prev\">\xE2\x80\xB9 Newer</a>"));
+  EXPECT_TRUE(Has(oldest, "<span class=\"off\">Older \xE2\x80\xBA</span>"));
+  // The page before the last names it INDEX.HTM; no page before the last
+  // shows the count of pages, which the next page changes.
   EXPECT_TRUE(Has(middle, "<a href=\"INDEX.HTM\" rel=\"prev\">"));
-  EXPECT_TRUE(Has(middle, "<a href=\"INDEX3.HTM\" rel=\"next\">"));
-  EXPECT_TRUE(Has(middle, "Page 2 of 3"));
-  EXPECT_TRUE(Has(last, "<a href=\"INDEX2.HTM\" rel=\"prev\">"));
-  EXPECT_TRUE(Has(last, "<span class=\"off\">Older \xE2\x80\xBA</span>"));
+  EXPECT_TRUE(Has(middle, "<a href=\"INDEX1.HTM\" rel=\"next\">"));
+  EXPECT_TRUE(Has(middle, "<span>Page 2</span>"));
+  EXPECT_FALSE(Has(oldest + middle, " of "));
+  EXPECT_TRUE(Has(last, "<span class=\"off\">\xE2\x80\xB9 Newer</span>"));
+  EXPECT_TRUE(Has(last, "Page 3 of 3"));
+  EXPECT_TRUE(Has(last, "<a href=\"INDEX2.HTM\" rel=\"next\">"));
+
+  std::string links;
+  AppendOlderPageLinks(links, paging);
+  EXPECT_TRUE(Has(links,
+                  "<li><a href=\"INDEX1.HTM\">1\xE2\x80\x93"
+                  "100</a></li>"
+                  "<li><a href=\"INDEX2.HTM\">101\xE2\x80\x93"
+                  "200</a></li></ul>"));
 }
 
 }  // namespace

@@ -201,26 +201,25 @@ void AppendIndexRow(std::string& out, const GameSummary& s) {
   out += "</td></tr>\n";
 }
 
-std::string BuildIndexPage(std::span<const GameSummary> games, const IndexPaging& paging,
+std::string BuildIndexPage(std::span<const GameSummary> games, const GamePaging& paging,
                            std::size_t page) {
   std::string rows;
   for (const GameSummary& s : games) AppendIndexRow(rows, s);
   return BuildIndexPageOfRows(rows, paging, page);
 }
 
-std::string BuildIndexPageOfRows(std::string_view rows, const IndexPaging& paging, std::size_t page,
+std::string BuildIndexPageOfRows(std::string_view rows, const GamePaging& paging, std::size_t page,
                                  std::int64_t practiceGames) {
   std::string out;
   out.reserve(rows.size() + 4096);
-  PageHead head{page <= 1 ? "Games" : "Games, page " + Num(static_cast<long long>(page)),
-                "",
-                Section::kGames,
-                {}};
+  const bool last = page >= paging.Pages();
+  PageHead head{
+      last ? "Games" : "Games, page " + Num(static_cast<long long>(page)), "", Section::kGames, {}};
   BeginPage(out, head);
   out += "<h1>Games</h1>\n";
   // The practice games left out, said where the list would be.
   std::string practice;
-  if (practiceGames > 0) {
+  if (practiceGames > 0 && last) {
     practice = "<p class=\"muted\">" + Num(static_cast<long long>(practiceGames)) +
                (practiceGames == 1 ? " practice game" : " practice games") +
                " (too few human players, or no kill) left out.</p>\n";
@@ -230,9 +229,15 @@ std::string BuildIndexPageOfRows(std::string_view rows, const IndexPaging& pagin
     return EmptyPage(out, practiceGames > 0 ? "Only practice games have been played yet."
                                             : "No game has been played yet.");
   }
-  out += "<p class=\"muted\">" + Num(static_cast<long long>(paging.games)) +
-         " games, newest first.</p>\n";
-  out += practice;
+  // A page before the last says nothing that a later game changes.
+  if (last) {
+    out += "<p class=\"muted\">" + Num(static_cast<long long>(paging.games)) +
+           " games, newest first.</p>\n";
+  } else {
+    const std::size_t first = paging.First(page);
+    out += "<p class=\"muted\">Games " + Num(static_cast<long long>(first + 1)) + "\xE2\x80\x93" +
+           Num(static_cast<long long>(first + paging.Count(page))) + ", newest first.</p>\n";
+  }
   AppendPager(out, paging, page);
   BeginScrollBox(out, "Games");
   TableHead(out, {"#Game", "Date", "Server", "Map", "Type", "#Length", "#Players", "Winner"});
@@ -240,6 +245,7 @@ std::string BuildIndexPageOfRows(std::string_view rows, const IndexPaging& pagin
   TableEnd(out);
   EndScrollBox(out);
   AppendPager(out, paging, page);
+  if (last) AppendOlderPageLinks(out, paging);
   EndPage(out);
   return out;
 }

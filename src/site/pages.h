@@ -17,13 +17,13 @@ namespace zrp::site {
 std::string CareerPath(PlayerKey key);
 
 // Page `page` of the index; `games` are that page's games, newest first.
-std::string BuildIndexPage(std::span<const GameSummary> games, const IndexPaging& paging,
+std::string BuildIndexPage(std::span<const GameSummary> games, const GamePaging& paging,
                            std::size_t page);
 // The same page made of its rows, each as AppendIndexRow made it: a game's
 // row is made once and kept, and a page is its rows put together.
-// `practiceGames`: the practice games left out of the index, said on every
-// page when there are any.
-std::string BuildIndexPageOfRows(std::string_view rows, const IndexPaging& paging, std::size_t page,
+// `practiceGames`: the practice games left out of the index, said on the
+// newest page (INDEX.HTM) when there are any: the older pages do not change.
+std::string BuildIndexPageOfRows(std::string_view rows, const GamePaging& paging, std::size_t page,
                                  std::int64_t practiceGames = 0);
 void AppendIndexRow(std::string& out, const GameSummary& game);
 // The game's GLOBALS.HTM.

@@ -301,8 +301,8 @@ TEST(SitePagesTest, IndexRowsAndPaging) {
   games[1].blueScore = 2;
   games[2].winner.clear();
   games[3].started.clear();
-  const IndexPaging paging{250, 100};
-  const std::string page = BuildIndexPage(games, paging, 1);
+  const GamePaging paging{250, 100};
+  const std::string page = BuildIndexPage(games, paging, 3);
   EXPECT_EQ(CheckTags(page), "");
   EXPECT_LT(page.find(">250</a>"), page.find(">249</a>"));  // newest first
   EXPECT_TRUE(Has(page,
@@ -314,6 +314,16 @@ TEST(SitePagesTest, IndexRowsAndPaging) {
   EXPECT_TRUE(Has(page, "<span class=\"team1\">4</span> : <span class=\"team2\">2</span>"));
   EXPECT_TRUE(Has(page, "rel=\"next\""));
   EXPECT_FALSE(Has(page, "rel=\"prev\""));
+  EXPECT_TRUE(Has(page, "250 games, newest first."));
+  EXPECT_TRUE(Has(page, "Older pages"));
+  // A page before the last tells its own games, not the site's.
+  const std::string older = BuildIndexPage({}, paging, 2);
+  EXPECT_TRUE(Has(older, "<title>Games, page 2"));
+  EXPECT_TRUE(Has(older,
+                  "Games 101\xE2\x80\x93"
+                  "200, newest first."));
+  EXPECT_FALSE(Has(older, "250"));
+  EXPECT_FALSE(Has(older, "Older pages"));
   EXPECT_TRUE(Has(BuildIndexPage({}, {0, 100}, 1), "No game has been played yet."));
   EXPECT_FALSE(Has(BuildIndexPage({}, {0, 100}, 1), "pager"));
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <deque>
 #include <set>
 
@@ -319,7 +320,10 @@ void WriteGamePages(SiteWriter& out, const GameView& game) {
 SiteBuilder::SiteBuilder(SiteWriter& out, const SiteOptions& options, SiteCache& cache, bool fresh)
     : out_(out), options_(options), cache_(cache), fresh_(fresh) {
   cache_.Start(fresh_);
-  if (!fresh_) totals_.Load(cache_);
+  if (!fresh_) {
+    totals_.Load(cache_);
+    gamesBefore_ = static_cast<std::size_t>(totals_.games());
+  }
 }
 
 SiteBuilder::SiteBuilder(SiteWriter& out, const SiteOptions& options)
@@ -600,27 +604,7 @@ void SiteBuilder::Finish() {
     }
   }
 
-  // The index, newest first, one page of rows at a time.
-  const IndexPaging paging{static_cast<std::size_t>(totals_.games()), options_.gamesPerPage};
-  std::string rows;
-  std::size_t page = 1, onPage = 0;
-  cache_.ForEachGame([&](std::int64_t, std::string_view bytes) {
-    Decoder d(bytes);
-    const std::string_view row = d.View();
-    if (row.empty()) return;  // a practice game
-    rows += row;
-    if (++onPage == paging.Count(page)) {
-      out_.Write(IndexPageName(page),
-                 BuildIndexPageOfRows(rows, paging, page, totals_.practiceGames()));
-      rows.clear();
-      onPage = 0;
-      ++page;
-    }
-  });
-  if (totals_.games() == 0) {
-    out_.Write(IndexPageName(1), BuildIndexPageOfRows({}, paging, 1, totals_.practiceGames()));
-  }
-  RemovePagesFrom(IndexPageName, paging.Pages() + 1);
+  WriteIndexPages();
 
   // The players page and the rankings, one after the other: the rankings
   // keep only the rows they list.
@@ -640,6 +624,71 @@ void SiteBuilder::Finish() {
   WriteIfChanged(std::string(kHelpPage), BuildHelpPage(options_));
   out_.Write(kStyleSheetName, StyleSheet());
   out_.Write(kIconName, Icon());
+}
+
+void SiteBuilder::WriteIndexPages() {
+  // Numbered from the oldest game, the pages before the last keep their
+  // games: only the pages from the one that was last before these games on
+  // are made (and the one before it, whose "Newer" link named INDEX.HTM), so
+  // a run reads and writes what its games change, whatever the site's size.
+  const GamePaging paging{static_cast<std::size_t>(totals_.games()), options_.gamesPerPage};
+  const std::size_t pages = paging.Pages();
+  std::size_t from = 1;
+  if (!fresh_) {
+    const std::size_t before = GamePaging{gamesBefore_, options_.gamesPerPage}.Pages();
+    from = before < pages ? std::max<std::size_t>(before, 2) - 1 : pages;
+  }
+  // An older page gone from the disk (removed by hand) is made again: a run
+  // looks for a few of them, the next run for the next few, and so round.
+  std::set<std::size_t> missing;
+  if (!fresh_ && pages > 1) {
+    constexpr std::size_t kLookedAt = 16;
+    const std::size_t older = pages - 1;
+    std::size_t at = 0;
+    if (const std::optional<std::string> was = cache_.Get("index look")) {
+      at = static_cast<std::size_t>(std::strtoull(was->c_str(), nullptr, 10)) % older;
+    }
+    for (std::size_t i = 0; i < kLookedAt && i < older; ++i) {
+      const std::size_t look = (at + i) % older + 1;
+      if (look < from && !out_.Has(OlderGamePageName(look))) missing.insert(look);
+    }
+    cache_.Put("index look", std::to_string((at + kLookedAt) % older));
+  }
+  const std::size_t first = missing.empty() ? from : std::min(from, *missing.begin());
+  std::string rows;
+  std::size_t page = pages, onPage = 0;
+  // The games the pages due hold; a practice game has no row (and no place).
+  std::size_t count = paging.games - paging.First(first);
+  if (count > 0) {
+    cache_.ForEachNewestGame(-1, [&](std::int64_t, std::string_view bytes) {
+      const std::string_view row = Decoder(bytes).View();
+      if (row.empty()) return true;
+      const bool due = page >= from || missing.contains(page);
+      if (due) rows += row;
+      if (++onPage == paging.Count(page)) {
+        if (due) {
+          out_.Write(GamePageName(paging, page),
+                     BuildIndexPageOfRows(rows, paging, page, totals_.practiceGames()));
+        }
+        rows.clear();
+        onPage = 0;
+        --page;
+      }
+      return --count > 0;
+    });
+  }
+  if (paging.games == 0) {
+    out_.Write(GamePageName(paging, 1),
+               BuildIndexPageOfRows({}, paging, 1, totals_.practiceGames()));
+  }
+  // What a longer index left: its pages from the one that is INDEX.HTM now on.
+  for (std::size_t left = pages;; ++left) {
+    if (out_.Has(OlderGamePageName(left))) {
+      out_.Remove(OlderGamePageName(left));
+    } else if (left >= 2) {
+      break;
+    }
+  }
 }
 
 void SiteBuilder::RemovePagesFrom(std::string (*name)(std::size_t), std::size_t from) {

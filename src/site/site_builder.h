@@ -110,7 +110,7 @@ class SiteBuilder {
  public:
   // At most this many players are kept in memory while games are folded;
   // the others wait in the cache.
-  static constexpr std::size_t kWorkingPlayers = 4096;
+  static constexpr std::size_t kWorkingPlayers = 1024;
   // ... and the kills of at most this many games. (A player in memory holds
   // at most his last rating steps and games: a few KB.)
   static constexpr std::size_t kGamesPerSave = 4096;
@@ -138,6 +138,8 @@ class SiteBuilder {
   struct Player;
   Player& Load(const GamePlayer& p);
   void Save(Player& player);
+  // The pages of the games index that the games given change.
+  void WriteIndexPages();
   // The pages of the players list that changed.
   void WritePlayersList();
   // Removes the pages of a paged list from page `from` on, as long as they
@@ -166,6 +168,8 @@ class SiteBuilder {
   // their players' names, old and new (every letter when fresh).
   std::unordered_set<std::size_t> letters_;
   std::size_t gamesSinceSave_ = 0;
+  // The games of the index before these (0 when fresh).
+  std::size_t gamesBefore_ = 0;
   SiteTotals totals_;
 };
 

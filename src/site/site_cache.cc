@@ -57,6 +57,13 @@ void MemorySiteCache::ForEachGame(const std::function<void(std::int64_t, std::st
   for (auto it = games_.rbegin(); it != games_.rend(); ++it) each(it->first, it->second);
 }
 
+void MemorySiteCache::ForEachNewestGame(
+    std::int64_t count, const std::function<bool(std::int64_t, std::string_view)>& each) {
+  for (auto it = games_.rbegin(); it != games_.rend() && count != 0; ++it, --count) {
+    if (!each(it->first, it->second)) break;
+  }
+}
+
 bool MemorySiteCache::GetPlayer(std::int64_t id, bool withDetail, CachedPlayer& player) {
   auto it = players_.find(id);
   if (it == players_.end()) return false;

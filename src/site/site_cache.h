@@ -61,6 +61,11 @@ class SiteCache {
   virtual void PutGame(std::int64_t number, std::string_view row) = 0;
   // Every game's row, newest first.
   virtual void ForEachGame(const std::function<void(std::int64_t, std::string_view)>& each) = 0;
+  // The rows of the newest `count` games (every game when negative), newest
+  // first: what a run reads of the index, which only grows at its newest end.
+  // The walk stops early where `each` returns false.
+  virtual void ForEachNewestGame(
+      std::int64_t count, const std::function<bool(std::int64_t, std::string_view)>& each) = 0;
 
   // False when the player is not kept; `withDetail` false leaves it empty.
   virtual bool GetPlayer(std::int64_t id, bool withDetail, CachedPlayer& player) = 0;
@@ -103,6 +108,8 @@ class MemorySiteCache : public SiteCache {
   void Commit(const CacheHeader& header) override { header_ = header; }
   void PutGame(std::int64_t number, std::string_view row) override { games_[number] = row; }
   void ForEachGame(const std::function<void(std::int64_t, std::string_view)>& each) override;
+  void ForEachNewestGame(std::int64_t count,
+                         const std::function<bool(std::int64_t, std::string_view)>& each) override;
   bool GetPlayer(std::int64_t id, bool withDetail, CachedPlayer& player) override;
   void PutPlayer(const CachedPlayer& player) override;
   std::int64_t PlayerCount() override { return static_cast<std::int64_t>(players_.size()); }

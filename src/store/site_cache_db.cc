@@ -68,7 +68,7 @@ struct SqliteSiteCache::Impl {
   void Setup() {
     db.Exec("PRAGMA journal_mode = TRUNCATE");
     db.Exec("PRAGMA synchronous = FULL");
-    db.Exec("PRAGMA cache_size = -2048");
+    db.Exec("PRAGMA cache_size = -1024");
   }
 
   bool Current() {
@@ -81,7 +81,7 @@ struct SqliteSiteCache::Impl {
     if (putGame) return;
     putGame = std::make_unique<Statement>(db, "INSERT OR REPLACE INTO games VALUES (?1, ?2)");
     games = std::make_unique<Statement>(
-        db, "SELECT game_number, row FROM games ORDER BY game_number DESC");
+        db, "SELECT game_number, row FROM games ORDER BY game_number DESC LIMIT ?1");
     getPlayer = std::make_unique<Statement>(
         db,
         "SELECT name, nemesis, nemesis_kills, victim, victim_kills, summary, CASE WHEN ?2 THEN "
@@ -169,8 +169,19 @@ void SqliteSiteCache::PutGame(std::int64_t number, std::string_view row) {
 // The callbacks of the walks run outside the guard: what they throw (a page
 // that cannot be written) is theirs, not the cache's.
 void SqliteSiteCache::ForEachGame(const std::function<void(std::int64_t, std::string_view)>& each) {
+  ForEachNewestGame(-1, [&](std::int64_t number, std::string_view row) {
+    each(number, row);
+    return true;
+  });
+}
+
+void SqliteSiteCache::ForEachNewestGame(
+    std::int64_t count, const std::function<bool(std::int64_t, std::string_view)>& each) {
   Statement& s = *impl_->games;
-  while (Guarded([&] { return s.Step(); })) each(s.Int(0), s.Bytes(1));
+  s.Bind(1, count);  // a negative limit is none
+  while (Guarded([&] { return s.Step(); })) {
+    if (!each(s.Int(0), s.Bytes(1))) break;
+  }
   s.Reset();
 }
 

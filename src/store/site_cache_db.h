@@ -37,6 +37,8 @@ class SqliteSiteCache : public site::SiteCache {
   void Commit(const site::CacheHeader& header) override;
   void PutGame(std::int64_t number, std::string_view row) override;
   void ForEachGame(const std::function<void(std::int64_t, std::string_view)>& each) override;
+  void ForEachNewestGame(std::int64_t count,
+                         const std::function<bool(std::int64_t, std::string_view)>& each) override;
   bool GetPlayer(std::int64_t id, bool withDetail, site::CachedPlayer& player) override;
   void PutPlayer(const site::CachedPlayer& player) override;
   std::int64_t PlayerCount() override;

@@ -43,6 +43,15 @@ TEST_P(SiteCacheTest, RecordsRivalsAndGames) {
     EXPECT_EQ(row, "game " + std::to_string(n));
   });
   EXPECT_EQ(order, (std::vector<std::int64_t>{3, 2, 1}));
+  for (const auto& [count, want] : std::vector<std::pair<int, std::vector<std::int64_t>>>{
+           {0, {}}, {2, {3, 2}}, {3, {3, 2, 1}}, {5, {3, 2, 1}}, {-1, {3, 2, 1}}}) {
+    order.clear();
+    cache->ForEachNewestGame(count, [&](std::int64_t n, std::string_view) {
+      order.push_back(n);
+      return true;
+    });
+    EXPECT_EQ(order, want) << count;
+  }
 
   for (std::int64_t id : {1, 2, 3}) cache->PutPlayer(Player(id, "P" + std::to_string(id)));
   // 2 and 3 kill 1 three times each (the smaller number is his nemesis);
