@@ -293,367 +293,368 @@ TEST(SiteBuilderTest, PracticeGamesCountNowhere) {
   whole.Finish();
   for (const auto& [path, bytes] : once.files) EXPECT_EQ(twice.files[path], bytes) << path;
   EXPECT_TRUE(Has(once.files["INDEX.HTM"], "4 practice games"));
-  // Runs of a few games over a kept site, each against a full build: the
-  // pages equal, and what a one-game run writes bounded by a constant however
-  // many games the site holds (the index's older pages stay as they are).
-  TEST(SiteBuilderTest, OneGameRunsWriteWhatTheGameChangesAtAnySize) {
-    SiteOptions options;
-    options.gamesPerPage = 3;
-    MemorySiteCache cache;
-    MemoryWriter site;
-    std::vector<GameView> games;
-    auto next = [&] {
-      const auto n = static_cast<std::int64_t>(games.size()) + 1;
-      games.push_back(Game(n, {Player(n % 5 + 1, "A", 2), Player(n % 3 + 10, "B", 1)}));
-    };
-    next();
+}
+
+// Runs of a few games over a kept site, each against a full build: the
+// pages equal, and what a one-game run writes bounded by a constant however
+// many games the site holds (the index's older pages stay as they are).
+TEST(SiteBuilderTest, OneGameRunsWriteWhatTheGameChangesAtAnySize) {
+  SiteOptions options;
+  options.gamesPerPage = 3;
+  MemorySiteCache cache;
+  MemoryWriter site;
+  std::vector<GameView> games;
+  auto next = [&] {
+    const auto n = static_cast<std::int64_t>(games.size()) + 1;
+    games.push_back(Game(n, {Player(n % 5 + 1, "A", 2), Player(n % 3 + 10, "B", 1)}));
+  };
+  next();
+  {
+    SiteBuilder first(site, options, cache, true);
+    first.AddGame(games[0]);
+    first.Finish();
+  }
+  // Mostly one game a run; a run of several crosses pages at once.
+  for (int run = 0; run < 40; ++run) {
+    const std::size_t from = games.size();
+    const int add = run == 10 ? 7 : run == 20 ? 3 : run == 30 ? 0 : 1;
+    for (int i = 0; i < add; ++i) next();
+    site.written.clear();
+    site.writes = 0;
     {
-      SiteBuilder first(site, options, cache, true);
-      first.AddGame(games[0]);
-      first.Finish();
+      SiteBuilder more(site, options, cache, false);
+      for (std::size_t g = from; g < games.size(); ++g) more.AddGame(games[g]);
+      more.Finish();
     }
-    // Mostly one game a run; a run of several crosses pages at once.
-    for (int run = 0; run < 40; ++run) {
-      const std::size_t from = games.size();
-      const int add = run == 10 ? 7 : run == 20 ? 3 : run == 30 ? 0 : 1;
-      for (int i = 0; i < add; ++i) next();
-      site.written.clear();
-      site.writes = 0;
-      {
-        SiteBuilder more(site, options, cache, false);
-        for (std::size_t g = from; g < games.size(); ++g) more.AddGame(games[g]);
-        more.Finish();
-      }
-      MemoryWriter whole;
-      SiteBuilder full(whole, options);
-      for (const GameView& g : games) full.AddGame(g);
-      full.Finish();
-      const std::string after = "after game " + std::to_string(games.size());
-      ASSERT_EQ(site.files.size(), whole.files.size()) << after;
-      for (const auto& [path, bytes] : whole.files) {
-        ASSERT_TRUE(site.files.count(path)) << after << ": " << path;
-        EXPECT_EQ(site.files[path], bytes) << after << ": " << path;
-      }
-      if (add > 1) continue;
-      std::size_t index = 0;
-      for (const std::string& path : site.written) index += path.starts_with("INDEX");
-      // INDEX.HTM; when the game starts a page, the page it fills up and the
-      // one before it, whose "Newer" link named INDEX.HTM.
-      EXPECT_LE(index, games.size() % options.gamesPerPage == 1 ? 3u : 1u) << after;
-      // The game's three pages, two careers, the index, the lists, the totals,
-      // the style sheet and the icon.
-      EXPECT_LE(site.writes, 14) << after;
+    MemoryWriter whole;
+    SiteBuilder full(whole, options);
+    for (const GameView& g : games) full.AddGame(g);
+    full.Finish();
+    const std::string after = "after game " + std::to_string(games.size());
+    ASSERT_EQ(site.files.size(), whole.files.size()) << after;
+    for (const auto& [path, bytes] : whole.files) {
+      ASSERT_TRUE(site.files.count(path)) << after << ": " << path;
+      EXPECT_EQ(site.files[path], bytes) << after << ": " << path;
     }
+    if (add > 1) continue;
+    std::size_t index = 0;
+    for (const std::string& path : site.written) index += path.starts_with("INDEX");
+    // INDEX.HTM; when the game starts a page, the page it fills up and the
+    // one before it, whose "Newer" link named INDEX.HTM.
+    EXPECT_LE(index, games.size() % options.gamesPerPage == 1 ? 3u : 1u) << after;
+    // The game's three pages, two careers, the index, the lists, the totals,
+    // the style sheet and the icon.
+    EXPECT_LE(site.writes, 14) << after;
   }
+}
 
-  // An older page of the index removed by hand comes back within a few runs,
-  // though no game changes it.
-  TEST(SiteBuilderTest, AnOlderIndexPageGoneIsMadeAgain) {
-    SiteOptions options;
-    options.gamesPerPage = 1;
-    MemorySiteCache cache;
-    MemoryWriter site;
-    std::int64_t games = 0;
-    auto run = [&](bool fresh) {
-      SiteBuilder b(site, options, cache, fresh);
-      ++games;
-      b.AddGame(Game(games, {Player(1, "A", 2), Player(2, "B", 1)}));
-      b.Finish();
-    };
-    run(true);
-    for (int i = 0; i < 40; ++i) run(false);
-    const std::string kept = site.files.at("INDEX3.HTM");
-    site.files.erase("INDEX3.HTM");
-    for (int i = 0; i < 4 && !site.files.count("INDEX3.HTM"); ++i) run(false);
-    ASSERT_TRUE(site.files.count("INDEX3.HTM"));
-    EXPECT_EQ(site.files["INDEX3.HTM"], kept);
+// An older page of the index removed by hand comes back within a few runs,
+// though no game changes it.
+TEST(SiteBuilderTest, AnOlderIndexPageGoneIsMadeAgain) {
+  SiteOptions options;
+  options.gamesPerPage = 1;
+  MemorySiteCache cache;
+  MemoryWriter site;
+  std::int64_t games = 0;
+  auto run = [&](bool fresh) {
+    SiteBuilder b(site, options, cache, fresh);
+    ++games;
+    b.AddGame(Game(games, {Player(1, "A", 2), Player(2, "B", 1)}));
+    b.Finish();
+  };
+  run(true);
+  for (int i = 0; i < 40; ++i) run(false);
+  const std::string kept = site.files.at("INDEX3.HTM");
+  site.files.erase("INDEX3.HTM");
+  for (int i = 0; i < 4 && !site.files.count("INDEX3.HTM"); ++i) run(false);
+  ASSERT_TRUE(site.files.count("INDEX3.HTM"));
+  EXPECT_EQ(site.files["INDEX3.HTM"], kept);
+}
+
+// A site made over that of a longer list (a store that holds fewer games,
+// players merged by an alias) loses the pages beyond its last.
+TEST(SiteBuilderTest, PagesBeyondTheLastAreRemoved) {
+  SiteOptions options;
+  options.gamesPerPage = 2;
+  options.playersPerPage = 2;
+  MemoryWriter out;
+  for (const char* left :
+       {"INDEX2.HTM", "INDEX3.HTM", "INDEX5.HTM", "PL000002.HTM", "PL000003.HTM"}) {
+    out.files[left] = "left over";
   }
+  SiteBuilder site(out, options);
+  for (int n = 1; n <= 3; ++n) site.AddGame(Game(n, {Player(1, "A", 1)}));
+  site.Finish();
+  EXPECT_TRUE(out.files.count("INDEX1.HTM"));
+  EXPECT_FALSE(out.files.count("INDEX2.HTM"));  // page 2 is INDEX.HTM
+  EXPECT_FALSE(out.files.count("INDEX3.HTM"));
+  EXPECT_TRUE(out.files.count("INDEX5.HTM"));  // after a gap: not looked for
+  EXPECT_TRUE(out.files.count("PLAYERS.HTM"));
+  EXPECT_FALSE(out.files.count("PL000002.HTM"));
+  EXPECT_FALSE(out.files.count("PL000003.HTM"));
+}
 
-  // A site made over that of a longer list (a store that holds fewer games,
-  // players merged by an alias) loses the pages beyond its last.
-  TEST(SiteBuilderTest, PagesBeyondTheLastAreRemoved) {
-    SiteOptions options;
-    options.gamesPerPage = 2;
-    options.playersPerPage = 2;
-    MemoryWriter out;
-    for (const char* left :
-         {"INDEX2.HTM", "INDEX3.HTM", "INDEX5.HTM", "PL000002.HTM", "PL000003.HTM"}) {
-      out.files[left] = "left over";
+TEST(SiteBuilderTest, NoGamesStillMakesASite) {
+  MemoryWriter out;
+  SiteBuilder site(out, {});
+  site.Finish();
+  EXPECT_TRUE(Has(out.files["INDEX.HTM"], "No game has been played yet."));
+  EXPECT_TRUE(Has(out.files["RANKINGS.HTM"], "Nobody has played enough games yet."));
+}
+
+// The builder's ratings are those of the rating model applied to each
+// game's sides, in game order.
+TEST(SiteBuilderTest, RatingsFollowTheGamesInOrder) {
+  MemoryWriter out;
+  SiteOptions options;
+  options.minimumGames = 1;
+  SiteBuilder site(out, options);
+  GamePlayer bot = Player(4, "Sarge", 50);
+  bot.bot = true;
+  GamePlayer spectator = Player(5, "Spec", 0);
+  spectator.seconds = 0;
+  site.AddGame(
+      Game(1, {Player(1, "A", 10), Player(2, "B", 20), Player(3, "C", 10), bot, spectator}));
+  GameView team = Game(2, {Player(1, "A", 3, 1), Player(2, "B", 1, 2), Player(3, "C", 9, 2)});
+  team.teamGame = true;
+  team.summary.teamGame = true;
+  team.summary.redScore = 5;
+  team.summary.blueScore = 2;
+  site.AddGame(team);
+  GameView tourney = Game(3, {Player(3, "C", 1), Player(1, "A", 7), Player(2, "B", 0)});
+  tourney.tournament = true;
+  site.AddGame(tourney);
+  site.Finish();
+
+  Rating a = InitialRating(), b = a, c = a;
+  std::vector<Side> g1{{{&b}, 1}, {{&a}, 2}, {{&c}, 2}};
+  RateGame(g1);
+  std::vector<Side> g2{{{&a}, 1}, {{&b, &c}, 2}};
+  RateGame(g2);
+  std::vector<Side> g3{{{&a}, 1}, {{&c}, 2}};  // B, third, sat the tournament out
+  RateGame(g3);
+  for (auto [id, want] : {std::pair{1, a}, std::pair{2, b}, std::pair{3, c}}) {
+    const std::optional<Rating> got = site.RatingOf({id});
+    ASSERT_TRUE(got) << id;
+    EXPECT_NEAR(got->mu, want.mu, 1e-9) << id;
+    EXPECT_NEAR(got->sigma, want.sigma, 1e-9) << id;
+  }
+  EXPECT_FALSE(site.RatingOf({4}));  // the bot is not rated
+  EXPECT_FALSE(site.RatingOf({5}));  // nor who took no part
+  EXPECT_FALSE(Has(out.files["RANKINGS.HTM"], "Sarge"));
+  EXPECT_TRUE(Has(out.files["PLAYERS.HTM"], "Sarge</span></a> <span class=\"badge\">bot</span>"));
+}
+
+TEST(SiteBuilderTest, SidesOfGame) {
+  GameView ffa = Game(1, {Player(1, "A", 5), Player(2, "B", 9), Player(3, "C", 5)});
+  std::vector<RatedSide> sides = SidesOfGame(ffa, false);
+  ASSERT_EQ(sides.size(), 3u);
+  EXPECT_EQ(sides[0].members[0].id, 2);
+  EXPECT_EQ(sides[0].rank, 1);
+  EXPECT_EQ(sides[1].rank, 2);
+  EXPECT_EQ(sides[2].rank, 2);
+  ffa.hasScores = false;  // frags rank it then
+  ffa.players[0].frags = 20;
+  EXPECT_EQ(SidesOfGame(ffa, false)[0].members[0].id, 1);
+
+  GameView draw = Game(2, {Player(1, "A", 0, 1), Player(2, "B", 0, 2)});
+  draw.teamGame = true;
+  draw.summary.redScore = draw.summary.blueScore = 4;
+  sides = SidesOfGame(draw, false);
+  ASSERT_EQ(sides.size(), 2u);
+  EXPECT_EQ(sides[0].rank, 1);
+  EXPECT_EQ(sides[1].rank, 1);
+
+  GameView alone = Game(3, {Player(1, "A", 3, 1), Player(2, "B", 0, 0)});
+  alone.teamGame = true;
+  EXPECT_TRUE(SidesOfGame(alone, false).empty());  // no blue team
+  EXPECT_TRUE(SidesOfGame(Game(4, {Player(1, "A", 3)}), false).empty());
+}
+
+TEST(SiteBuilderTest, ATournamentIsThePairTheServerScored) {
+  struct Case {
+    const char* what;
+    std::vector<GamePlayer> players;
+    std::vector<std::pair<std::int64_t, int>> sides;  // key, rank
+    std::string winner;
+  };
+  auto scored = [](GamePlayer p, int serverScore) {
+    p.serverScore = serverScore;
+    return p;
+  };
+  auto queued = [](GamePlayer p, int seconds) {
+    p.spectator = true;
+    p.seconds = seconds;
+    return p;
+  };
+  auto stayed = [](GamePlayer p, int seconds) {
+    p.seconds = seconds;
+    return p;
+  };
+  const Case cases[] = {
+      {"the server's scores win over frags, and a queued spectator with more is no player",
+       {scored(Player(1, "A", 9), 2), scored(Player(2, "B", 1), 5),
+        queued(Player(3, "C", 20), 900)},
+       {{1, 2}, {2, 1}},
+       "B"},
+      {"a tie of the server's scores names no winner",
+       {scored(Player(1, "A", 9), 3), scored(Player(2, "B", 1), 3)},
+       {{1, 1}, {2, 1}},
+       ""},
+      {"without scores: the two who played longest, by score",
+       {stayed(Player(1, "A", 9), 10), stayed(Player(2, "B", 1), 300),
+        stayed(Player(3, "C", 4), 200), queued(Player(4, "D", 0), 600)},
+       {{2, 2}, {3, 1}},
+       "C"},
+  };
+  for (const Case& c : cases) {
+    GameView game = Game(1, c.players);
+    game.tournament = true;
+    std::vector<std::pair<std::int64_t, int>> sides;
+    for (const RatedSide& side : SidesOfGame(game, false)) {
+      ASSERT_EQ(side.members.size(), 1u) << c.what;
+      sides.emplace_back(side.members[0].id, side.rank);
     }
-    SiteBuilder site(out, options);
-    for (int n = 1; n <= 3; ++n) site.AddGame(Game(n, {Player(1, "A", 1)}));
-    site.Finish();
-    EXPECT_TRUE(out.files.count("INDEX1.HTM"));
-    EXPECT_FALSE(out.files.count("INDEX2.HTM"));  // page 2 is INDEX.HTM
-    EXPECT_FALSE(out.files.count("INDEX3.HTM"));
-    EXPECT_TRUE(out.files.count("INDEX5.HTM"));  // after a gap: not looked for
-    EXPECT_TRUE(out.files.count("PLAYERS.HTM"));
-    EXPECT_FALSE(out.files.count("PL000002.HTM"));
-    EXPECT_FALSE(out.files.count("PL000003.HTM"));
+    std::sort(sides.begin(), sides.end());
+    EXPECT_EQ(sides, c.sides) << c.what;
+    SetWinner(game);
+    EXPECT_EQ(game.summary.winner, c.winner) << c.what;
   }
+}
 
-  TEST(SiteBuilderTest, NoGamesStillMakesASite) {
-    MemoryWriter out;
-    SiteBuilder site(out, {});
-    site.Finish();
-    EXPECT_TRUE(Has(out.files["INDEX.HTM"], "No game has been played yet."));
-    EXPECT_TRUE(Has(out.files["RANKINGS.HTM"], "Nobody has played enough games yet."));
+TEST(SiteBuilderTest, TwoPersonsOfOneKeyAreOneGameAndOneCompetitor) {
+  // Two bots of one name: two lines of the game, one player of the site.
+  GameView game = Game(1, {Player(1, "A", 5), Player(2, "Crash", 3), Player(2, "Crash", 1)});
+  game.players[2].slot = 3;
+  const std::vector<RatedSide> sides = SidesOfGame(game, false);
+  ASSERT_EQ(sides.size(), 2u);
+  EXPECT_EQ(sides[1].members[0].id, 2);
+  MemoryWriter out;
+  SiteOptions options;
+  options.minimumGames = 1;
+  SiteBuilder site(out, options);
+  site.AddGame(game);
+  site.Finish();
+  const std::string career = out.files[CareerPath({2})];
+  EXPECT_TRUE(Has(career, "<li>Games<b>1</b>")) << career;
+  EXPECT_TRUE(Has(career, "<li>Frags<b>4</b>")) << career;
+}
+
+TEST(SiteBuilderTest, CareerRivalsAndLastGames) {
+  MemoryWriter out;
+  SiteOptions options;
+  options.lastGames = 2;
+  SiteBuilder site(out, options);
+  for (int n = 1; n <= 3; ++n) {
+    GameView g = Game(n, {Player(1, "^1Ann", 5), Player(2, "Bob", 3), Player(3, "Cid", 1)});
+    g.kills = {{0, 1, 4}, {n, 0, 0}, {0, 0, 0}};
+    g.players[0].weapons = {{"Rail gun", 5, 1}};
+    g.players[0].medals[kMedalRail - 1] = 1;
+    site.AddGame(g);
   }
+  site.Finish();
+  const std::string& ann = out.files["PLAYERS/P0000001.HTM"];
+  // Bob killed her 1 + 2 + 3 times; she killed Cid 12 times.
+  EXPECT_TRUE(
+      Has(ann, "Nemesis (killed him most): <span class=\"pn\" title=\"Bob\">Bob</span>, 6 times"));
+  EXPECT_TRUE(Has(ann, "Favourite victim: <span class=\"pn\" title=\"Cid\">Cid</span>, 12 times"));
+  EXPECT_TRUE(Has(ann, "<td>Rail gun</td><td class=\"n\">15</td><td class=\"n\">3</td>"));
+  EXPECT_TRUE(Has(ann, "<b>Rail gun</b> \xC3\x97 3"));
+  EXPECT_LT(ann.find(">3</a>"), ann.find(">2</a>"));
+  EXPECT_FALSE(Has(ann, "00000001.LOG"));  // only the last two games
+}
 
-  // The builder's ratings are those of the rating model applied to each
-  // game's sides, in game order.
-  TEST(SiteBuilderTest, RatingsFollowTheGamesInOrder) {
-    MemoryWriter out;
-    SiteOptions options;
-    options.minimumGames = 1;
-    SiteBuilder site(out, options);
-    GamePlayer bot = Player(4, "Sarge", 50);
-    bot.bot = true;
-    GamePlayer spectator = Player(5, "Spec", 0);
-    spectator.seconds = 0;
-    site.AddGame(
-        Game(1, {Player(1, "A", 10), Player(2, "B", 20), Player(3, "C", 10), bot, spectator}));
-    GameView team = Game(2, {Player(1, "A", 3, 1), Player(2, "B", 1, 2), Player(3, "C", 9, 2)});
-    team.teamGame = true;
-    team.summary.teamGame = true;
-    team.summary.redScore = 5;
-    team.summary.blueScore = 2;
-    site.AddGame(team);
-    GameView tourney = Game(3, {Player(3, "C", 1), Player(1, "A", 7), Player(2, "B", 0)});
-    tourney.tournament = true;
-    site.AddGame(tourney);
-    site.Finish();
-
-    Rating a = InitialRating(), b = a, c = a;
-    std::vector<Side> g1{{{&b}, 1}, {{&a}, 2}, {{&c}, 2}};
-    RateGame(g1);
-    std::vector<Side> g2{{{&a}, 1}, {{&b, &c}, 2}};
-    RateGame(g2);
-    std::vector<Side> g3{{{&a}, 1}, {{&c}, 2}};  // B, third, sat the tournament out
-    RateGame(g3);
-    for (auto [id, want] : {std::pair{1, a}, std::pair{2, b}, std::pair{3, c}}) {
-      const std::optional<Rating> got = site.RatingOf({id});
-      ASSERT_TRUE(got) << id;
-      EXPECT_NEAR(got->mu, want.mu, 1e-9) << id;
-      EXPECT_NEAR(got->sigma, want.sigma, 1e-9) << id;
-    }
-    EXPECT_FALSE(site.RatingOf({4}));  // the bot is not rated
-    EXPECT_FALSE(site.RatingOf({5}));  // nor who took no part
-    EXPECT_FALSE(Has(out.files["RANKINGS.HTM"], "Sarge"));
-    EXPECT_TRUE(Has(out.files["PLAYERS.HTM"], "Sarge</span></a> <span class=\"badge\">bot</span>"));
+// A career sums each game's facts of him, also across runs through the
+// cache: accuracy per weapon, damage, flags of capture the flag games only,
+// pickups, suicides by kind and the names he used.
+TEST(SiteBuilderTest, CareerSumsTheFactsOfEveryGame) {
+  auto game = [](std::int64_t number, const std::string& name, bool ctf) {
+    GamePlayer a = Player(1, name, 5, 1);
+    a.accuracy = {{"R.Launcher", 100, 40, 3, 1}};
+    a.hasDamage = true;
+    a.damageGiven = 1000;
+    a.damageTaken = 500;
+    a.flagTakes = 2;
+    a.flagCaptures = 1;
+    a.items = {{"Mega health", 3}};
+    a.suicideKinds = {{"Falling", 1}};
+    GameView g = Game(number, {a, Player(2, "B", 1, 2)});
+    g.teamGame = g.summary.teamGame = g.ctf = ctf;
+    return g;
+  };
+  MemorySiteCache cache;
+  MemoryWriter out;
+  {
+    SiteBuilder first(out, {}, cache, true);
+    first.AddGame(game(1, "Ann", true));
+    first.Finish();
   }
-
-  TEST(SiteBuilderTest, SidesOfGame) {
-    GameView ffa = Game(1, {Player(1, "A", 5), Player(2, "B", 9), Player(3, "C", 5)});
-    std::vector<RatedSide> sides = SidesOfGame(ffa, false);
-    ASSERT_EQ(sides.size(), 3u);
-    EXPECT_EQ(sides[0].members[0].id, 2);
-    EXPECT_EQ(sides[0].rank, 1);
-    EXPECT_EQ(sides[1].rank, 2);
-    EXPECT_EQ(sides[2].rank, 2);
-    ffa.hasScores = false;  // frags rank it then
-    ffa.players[0].frags = 20;
-    EXPECT_EQ(SidesOfGame(ffa, false)[0].members[0].id, 1);
-
-    GameView draw = Game(2, {Player(1, "A", 0, 1), Player(2, "B", 0, 2)});
-    draw.teamGame = true;
-    draw.summary.redScore = draw.summary.blueScore = 4;
-    sides = SidesOfGame(draw, false);
-    ASSERT_EQ(sides.size(), 2u);
-    EXPECT_EQ(sides[0].rank, 1);
-    EXPECT_EQ(sides[1].rank, 1);
-
-    GameView alone = Game(3, {Player(1, "A", 3, 1), Player(2, "B", 0, 0)});
-    alone.teamGame = true;
-    EXPECT_TRUE(SidesOfGame(alone, false).empty());  // no blue team
-    EXPECT_TRUE(SidesOfGame(Game(4, {Player(1, "A", 3)}), false).empty());
+  {
+    SiteBuilder next(out, {}, cache, false);
+    next.AddGame(game(2, "Annie", false));
+    next.AddGame(game(3, "Annie", true));
+    next.Finish();
   }
+  const std::string& career = out.files["PLAYERS/P0000001.HTM"];
+  EXPECT_TRUE(Has(career,
+                  "<td>R.Launcher</td><td class=\"n\">300</td><td class=\"n\">120</td>"
+                  "<td class=\"n\">40.0%</td><td class=\"n\">9</td><td class=\"n\">3</td>"));
+  EXPECT_TRUE(Has(career, "<li>Given<b>3000</b></li><li>Taken<b>1500</b></li>"));
+  // Flags of the two capture the flag games alone.
+  EXPECT_TRUE(Has(career,
+                  "<tr><td class=\"n\">4</td><td class=\"n\">2</td><td class=\"n\">0</td>"
+                  "<td class=\"n\">0</td></tr>"));
+  EXPECT_TRUE(Has(career, "Over 2 capture the flag games."));
+  EXPECT_TRUE(Has(career, "<td>Mega health</td><td class=\"n\">9</td>"));
+  EXPECT_TRUE(Has(career, "<td>Falling</td><td class=\"n\">3</td>"));
+  EXPECT_LT(career.find("title=\"Annie\">Annie</span></td><td class=\"n\">2</td>"),
+            career.find("title=\"Ann\">Ann</span></td><td class=\"n\">1</td>"));
+  // A player of one name lists none.
+  EXPECT_FALSE(Has(out.files["PLAYERS/P0000002.HTM"], "Names used"));
+}
 
-  TEST(SiteBuilderTest, ATournamentIsThePairTheServerScored) {
-    struct Case {
-      const char* what;
-      std::vector<GamePlayer> players;
-      std::vector<std::pair<std::int64_t, int>> sides;  // key, rank
-      std::string winner;
-    };
-    auto scored = [](GamePlayer p, int serverScore) {
-      p.serverScore = serverScore;
-      return p;
-    };
-    auto queued = [](GamePlayer p, int seconds) {
-      p.spectator = true;
-      p.seconds = seconds;
-      return p;
-    };
-    auto stayed = [](GamePlayer p, int seconds) {
-      p.seconds = seconds;
-      return p;
-    };
-    const Case cases[] = {
-        {"the server's scores win over frags, and a queued spectator with more is no player",
-         {scored(Player(1, "A", 9), 2), scored(Player(2, "B", 1), 5),
-          queued(Player(3, "C", 20), 900)},
-         {{1, 2}, {2, 1}},
-         "B"},
-        {"a tie of the server's scores names no winner",
-         {scored(Player(1, "A", 9), 3), scored(Player(2, "B", 1), 3)},
-         {{1, 1}, {2, 1}},
-         ""},
-        {"without scores: the two who played longest, by score",
-         {stayed(Player(1, "A", 9), 10), stayed(Player(2, "B", 1), 300),
-          stayed(Player(3, "C", 4), 200), queued(Player(4, "D", 0), 600)},
-         {{2, 2}, {3, 1}},
-         "C"},
-    };
-    for (const Case& c : cases) {
-      GameView game = Game(1, c.players);
-      game.tournament = true;
-      std::vector<std::pair<std::int64_t, int>> sides;
-      for (const RatedSide& side : SidesOfGame(game, false)) {
-        ASSERT_EQ(side.members.size(), 1u) << c.what;
-        sides.emplace_back(side.members[0].id, side.rank);
-      }
-      std::sort(sides.begin(), sides.end());
-      EXPECT_EQ(sides, c.sides) << c.what;
-      SetWinner(game);
-      EXPECT_EQ(game.summary.winner, c.winner) << c.what;
-    }
-  }
-
-  TEST(SiteBuilderTest, TwoPersonsOfOneKeyAreOneGameAndOneCompetitor) {
-    // Two bots of one name: two lines of the game, one player of the site.
-    GameView game = Game(1, {Player(1, "A", 5), Player(2, "Crash", 3), Player(2, "Crash", 1)});
-    game.players[2].slot = 3;
-    const std::vector<RatedSide> sides = SidesOfGame(game, false);
-    ASSERT_EQ(sides.size(), 2u);
-    EXPECT_EQ(sides[1].members[0].id, 2);
-    MemoryWriter out;
-    SiteOptions options;
-    options.minimumGames = 1;
-    SiteBuilder site(out, options);
-    site.AddGame(game);
-    site.Finish();
-    const std::string career = out.files[CareerPath({2})];
-    EXPECT_TRUE(Has(career, "<li>Games<b>1</b>")) << career;
-    EXPECT_TRUE(Has(career, "<li>Frags<b>4</b>")) << career;
-  }
-
-  TEST(SiteBuilderTest, CareerRivalsAndLastGames) {
-    MemoryWriter out;
-    SiteOptions options;
-    options.lastGames = 2;
-    SiteBuilder site(out, options);
-    for (int n = 1; n <= 3; ++n) {
-      GameView g = Game(n, {Player(1, "^1Ann", 5), Player(2, "Bob", 3), Player(3, "Cid", 1)});
-      g.kills = {{0, 1, 4}, {n, 0, 0}, {0, 0, 0}};
-      g.players[0].weapons = {{"Rail gun", 5, 1}};
-      g.players[0].medals[kMedalRail - 1] = 1;
-      site.AddGame(g);
-    }
-    site.Finish();
-    const std::string& ann = out.files["PLAYERS/P0000001.HTM"];
-    // Bob killed her 1 + 2 + 3 times; she killed Cid 12 times.
-    EXPECT_TRUE(Has(
-        ann, "Nemesis (killed him most): <span class=\"pn\" title=\"Bob\">Bob</span>, 6 times"));
-    EXPECT_TRUE(
-        Has(ann, "Favourite victim: <span class=\"pn\" title=\"Cid\">Cid</span>, 12 times"));
-    EXPECT_TRUE(Has(ann, "<td>Rail gun</td><td class=\"n\">15</td><td class=\"n\">3</td>"));
-    EXPECT_TRUE(Has(ann, "<b>Rail gun</b> \xC3\x97 3"));
-    EXPECT_LT(ann.find(">3</a>"), ann.find(">2</a>"));
-    EXPECT_FALSE(Has(ann, "00000001.LOG"));  // only the last two games
-  }
-
-  // A career sums each game's facts of him, also across runs through the
-  // cache: accuracy per weapon, damage, flags of capture the flag games only,
-  // pickups, suicides by kind and the names he used.
-  TEST(SiteBuilderTest, CareerSumsTheFactsOfEveryGame) {
-    auto game = [](std::int64_t number, const std::string& name, bool ctf) {
-      GamePlayer a = Player(1, name, 5, 1);
-      a.accuracy = {{"R.Launcher", 100, 40, 3, 1}};
-      a.hasDamage = true;
-      a.damageGiven = 1000;
-      a.damageTaken = 500;
-      a.flagTakes = 2;
-      a.flagCaptures = 1;
-      a.items = {{"Mega health", 3}};
-      a.suicideKinds = {{"Falling", 1}};
-      GameView g = Game(number, {a, Player(2, "B", 1, 2)});
-      g.teamGame = g.summary.teamGame = g.ctf = ctf;
-      return g;
-    };
-    MemorySiteCache cache;
-    MemoryWriter out;
-    {
-      SiteBuilder first(out, {}, cache, true);
-      first.AddGame(game(1, "Ann", true));
-      first.Finish();
-    }
-    {
-      SiteBuilder next(out, {}, cache, false);
-      next.AddGame(game(2, "Annie", false));
-      next.AddGame(game(3, "Annie", true));
-      next.Finish();
-    }
-    const std::string& career = out.files["PLAYERS/P0000001.HTM"];
-    EXPECT_TRUE(Has(career,
-                    "<td>R.Launcher</td><td class=\"n\">300</td><td class=\"n\">120</td>"
-                    "<td class=\"n\">40.0%</td><td class=\"n\">9</td><td class=\"n\">3</td>"));
-    EXPECT_TRUE(Has(career, "<li>Given<b>3000</b></li><li>Taken<b>1500</b></li>"));
-    // Flags of the two capture the flag games alone.
-    EXPECT_TRUE(Has(career,
-                    "<tr><td class=\"n\">4</td><td class=\"n\">2</td><td class=\"n\">0</td>"
-                    "<td class=\"n\">0</td></tr>"));
-    EXPECT_TRUE(Has(career, "Over 2 capture the flag games."));
-    EXPECT_TRUE(Has(career, "<td>Mega health</td><td class=\"n\">9</td>"));
-    EXPECT_TRUE(Has(career, "<td>Falling</td><td class=\"n\">3</td>"));
-    EXPECT_LT(career.find("title=\"Annie\">Annie</span></td><td class=\"n\">2</td>"),
-              career.find("title=\"Ann\">Ann</span></td><td class=\"n\">1</td>"));
-    // A player of one name lists none.
-    EXPECT_FALSE(Has(out.files["PLAYERS/P0000002.HTM"], "Names used"));
-  }
-
-  TEST(SiteBuilderTest, FromAGameRecord) {
-    GameRecord record;
-    ResetGame(record);
-    record.mapName = "q3dm17";
-    record.gameType = "Free For All";
-    record.hasScores = true;
-    record.startTime = 100;
-    record.endTime = 700;
-    PlayerRecord& a = record.players[0];
-    a.inUse = 1;
-    a.name = "^1Ann";
-    a.score = 4;
-    a.beginTime = 100;
-    a.leaveTime = 700;
-    a.killsByMod[kModRailgun] = 4;
-    a.killsByPlayer[1] = 4;
-    a.itemPickups[1] = 2;
-    PlayerRecord& b = record.players[1];
-    b.inUse = 1;
-    b.name = "Bob";
-    b.score = 1;
-    b.deathsByMod[kModRailgun] = 4;
-    b.suicidesByMod[1] = 1;
-    b.killsByMod[1] = 1;
-    GameView view = ViewOfRecord(record, 12);
-    EXPECT_EQ(view.summary.dir, "00000012.LOG");
-    EXPECT_EQ(view.summary.durationSeconds, 600);
-    EXPECT_EQ(view.summary.winner, "^1Ann");
-    ASSERT_EQ(view.players.size(), 2u);
-    EXPECT_EQ(view.players[0].frags, 4);
-    EXPECT_EQ(view.players[1].frags, 0);  // one kill, one suicide
-    EXPECT_EQ(view.players[1].deaths, 4);
-    EXPECT_EQ(view.players[1].suicides, 1);
-    EXPECT_EQ(view.kills[0][1], 4);
-    ASSERT_EQ(view.weapons.size(), 1u);
-    EXPECT_EQ(view.weapons[0].kills, 4);
-    ASSERT_EQ(view.items.size(), 1u);
-    EXPECT_EQ(view.items[0].count, 2);
-    // A tie at the top has no winner.
-    record.players[1].score = 4;
-    EXPECT_EQ(ViewOfRecord(record, 12).summary.winner, "");
-  }
+TEST(SiteBuilderTest, FromAGameRecord) {
+  GameRecord record;
+  ResetGame(record);
+  record.mapName = "q3dm17";
+  record.gameType = "Free For All";
+  record.hasScores = true;
+  record.startTime = 100;
+  record.endTime = 700;
+  PlayerRecord& a = record.players[0];
+  a.inUse = 1;
+  a.name = "^1Ann";
+  a.score = 4;
+  a.beginTime = 100;
+  a.leaveTime = 700;
+  a.killsByMod[kModRailgun] = 4;
+  a.killsByPlayer[1] = 4;
+  a.itemPickups[1] = 2;
+  PlayerRecord& b = record.players[1];
+  b.inUse = 1;
+  b.name = "Bob";
+  b.score = 1;
+  b.deathsByMod[kModRailgun] = 4;
+  b.suicidesByMod[1] = 1;
+  b.killsByMod[1] = 1;
+  GameView view = ViewOfRecord(record, 12);
+  EXPECT_EQ(view.summary.dir, "00000012.LOG");
+  EXPECT_EQ(view.summary.durationSeconds, 600);
+  EXPECT_EQ(view.summary.winner, "^1Ann");
+  ASSERT_EQ(view.players.size(), 2u);
+  EXPECT_EQ(view.players[0].frags, 4);
+  EXPECT_EQ(view.players[1].frags, 0);  // one kill, one suicide
+  EXPECT_EQ(view.players[1].deaths, 4);
+  EXPECT_EQ(view.players[1].suicides, 1);
+  EXPECT_EQ(view.kills[0][1], 4);
+  ASSERT_EQ(view.weapons.size(), 1u);
+  EXPECT_EQ(view.weapons[0].kills, 4);
+  ASSERT_EQ(view.items.size(), 1u);
+  EXPECT_EQ(view.items[0].count, 2);
+  // A tie at the top has no winner.
+  record.players[1].score = 4;
+  EXPECT_EQ(ViewOfRecord(record, 12).summary.winner, "");
+}
 
 }  // namespace
 }  // namespace zrp::site
