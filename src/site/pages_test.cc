@@ -140,7 +140,9 @@ TEST(SitePagesTest, AnUnknownTimeReadsNotAvailableAndATournamentMarksTheServersW
   g.players[0].serverScore = 5;
   g.players[1].serverScore = 4;
   const std::string tourney = BuildGamePage(g);
-  EXPECT_TRUE(Has(tourney, "<tr class=\"win\"><td class=\"n\">2</td><td><a href=\"0D.HTM\">"));
+  EXPECT_TRUE(Has(tourney,
+                  "<tr class=\"win\"><td class=\"n\">2</td><td><a "
+                  "href=\"../PLAYERS/P0000100.HTM\">"));
   EXPECT_FALSE(Has(tourney, "<tr class=\"win\"><td class=\"n\">1</td>"));
 }
 
