@@ -51,7 +51,8 @@ constexpr DialectRules kDialects[] = {
     {LogDialect::kOsp, false, GameRules::kOsp, false},
     {LogDialect::kCpma, false, GameRules::kOsp, false},
     {LogDialect::kOpenArena, false, GameRules::kOpenArena, false},
-    {LogDialect::kAuto, false, GameRules::kClassic, true},
+    {LogDialect::kAuto, false, GameRules::kClassic, true, true},
+    {LogDialect::kUrbanTerror, false, GameRules::kUrbanTerror, false, true},
 };
 
 // The gamenames of a start line that name a game's rules (compared without
@@ -68,7 +69,8 @@ constexpr GameName kGameNames[] = {
     {"defrag", false, GameRules::kDefrag},
 };
 
-// A foreign game: read with care, once hinted at after the run.
+// A game of a kind that no dialect's rules overrule (the dialect may still
+// read it as foreign: see DialectRules::readsUrbanTerror).
 bool Foreign(GameRules rules) {
   return rules == GameRules::kUrbanTerror || rules == GameRules::kDefrag;
 }
@@ -290,7 +292,9 @@ void DialectReader::StartGame(const Stamp& stamp, std::string_view text) {
     }
   }
   rules_ = rules;
-  if (rules == GameRules::kUrbanTerror && !hintedUrbanTerror_) {
+  urbanTerror_ = rules == GameRules::kUrbanTerror && dialect_->readsUrbanTerror;
+  // A foreign game is read with care, and hinted at once after the run.
+  if (rules == GameRules::kUrbanTerror && !urbanTerror_ && !hintedUrbanTerror_) {
     hintedUrbanTerror_ = foreignHint_ = true;
   }
   if (rules == GameRules::kDefrag && !hintedDefrag_) hintedDefrag_ = foreignHint_ = true;

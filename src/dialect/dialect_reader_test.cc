@@ -183,34 +183,51 @@ TEST_F(ReaderTest, AutoTellsEachGamesRulesAndHintsOnceAtAForeignGame) {
   struct Case {
     const char* start;
     GameRules rules;
+    bool urbanTerror;  // read by Urban Terror's own rules
   } cases[] = {
-      {"  0:00 InitGame: \\gamename\\baseq3", GameRules::kClassic},
-      {"0.0 InitGame: \\gamename\\osp", GameRules::kOsp},
-      {"0.0 InitGame: \\gamename\\CPMA", GameRules::kOsp},
-      {"  0:00 InitGame: \\gamename\\excessiveplus", GameRules::kOsp},
-      {"1337165097|InitGame: \\com_gamename\\Quake3Arena\\gamename\\baseoa", GameRules::kOpenArena},
-      {"0.0 InitGame: \\gamename\\baseq3", GameRules::kOsp},  // the stamp's form decides
-      {"1337165097|InitGame: \\gamename\\TBQ", GameRules::kOpenArena},
-      {"  0:00 InitGame: \\gamename\\q3urt43", GameRules::kUrbanTerror},
-      {"  0:00 InitGame: \\gamename\\q3ut4", GameRules::kUrbanTerror},
-      {"  0:00 InitGame: \\gamename\\defrag", GameRules::kDefrag},
+      {"  0:00 InitGame: \\gamename\\baseq3", GameRules::kClassic, false},
+      {"0.0 InitGame: \\gamename\\osp", GameRules::kOsp, false},
+      {"0.0 InitGame: \\gamename\\CPMA", GameRules::kOsp, false},
+      {"  0:00 InitGame: \\gamename\\excessiveplus", GameRules::kOsp, false},
+      {"1337165097|InitGame: \\com_gamename\\Quake3Arena\\gamename\\baseoa", GameRules::kOpenArena,
+       false},
+      {"0.0 InitGame: \\gamename\\baseq3", GameRules::kOsp, false},  // the stamp's form decides
+      {"1337165097|InitGame: \\gamename\\TBQ", GameRules::kOpenArena, false},
+      {"  0:00 InitGame: \\gamename\\q3urt43", GameRules::kUrbanTerror, true},
+      {"  0:00 InitGame: \\gamename\\q3ut4", GameRules::kUrbanTerror, true},
+      {"  0:00 InitGame: \\gamename\\Q3URT42", GameRules::kUrbanTerror, true},
+      {"  0:00 InitGame: \\gamename\\defrag", GameRules::kDefrag, false},
+      {"  0:00 InitGame: \\gamename\\baseq3", GameRules::kClassic, false},
   };
   for (const auto& c : cases) {
     Feed(c.start);
     EXPECT_EQ(reader_.rules(), c.rules) << c.start;
+    EXPECT_EQ(reader_.urbanTerror(), c.urbanTerror) << c.start;
   }
-  // One hint for each kind of foreign game: Urban Terror, then Defrag.
+  // One hint for each kind of foreign game: AUTO reads Urban Terror by its
+  // own rules, so only Defrag is one.
   EXPECT_TRUE(reader_.TakeForeignHint());
   EXPECT_FALSE(reader_.TakeForeignHint());
   Feed("  0:00 InitGame: \\gamename\\defrag");
   Feed("  0:00 InitGame: \\gamename\\q3ut4");
   EXPECT_FALSE(reader_.TakeForeignHint());
-  // A fixed dialect reads every game but a foreign one by its rules.
+  // A fixed dialect reads every game but a foreign one by its rules; an
+  // Urban Terror game is foreign to it, and hinted at.
   Use(LogDialect::kCpma);
   Feed("  0:00 InitGame: \\gamename\\baseq3");
   EXPECT_EQ(reader_.rules(), GameRules::kOsp);
   Feed("  0:00 InitGame: \\gamename\\q3ut4");
   EXPECT_EQ(reader_.rules(), GameRules::kUrbanTerror);
+  EXPECT_FALSE(reader_.urbanTerror());
+  EXPECT_TRUE(reader_.TakeForeignHint());
+  // URBANTERROR reads every game by Urban Terror's rules, whatever its name.
+  Use(LogDialect::kUrbanTerror);
+  for (const char* start : {"  0:00 InitGame: \\gamename\\q3ut4", "0.0 InitGame: \\gamename\\osp",
+                            "  0:00 InitGame: \\g_gametype\\7"}) {
+    Feed(start);
+    EXPECT_TRUE(reader_.urbanTerror()) << start;
+  }
+  EXPECT_FALSE(reader_.TakeForeignHint());
 }
 
 // The fields that the store reads beyond the game model's: dates, accuracy

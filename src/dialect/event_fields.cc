@@ -140,6 +140,11 @@ void ReadGameStart(const LogEvent& event, GameStartFields& f) {
   // A line too short to hold the type character looks up no digit.
   std::string_view typeWindow = WindowAfter(line, kGameTypeKey, 1);
   f.gameType = typeWindow.empty() ? '\0' : typeWindow[0];
+  if (std::size_t at = event.event.find(kGameTypeKey); at != std::string_view::npos) {
+    std::int32_t mode = 0;
+    if (ToInt(UpToOrEnd(event.event.substr(at + kGameTypeKey.size()), '\\'), &mode) && mode >= 0)
+      f.mode = mode;
+  }
   // The host name may end the line: a backslash appended to its window ends
   // it there, unless the window fills the 255 characters of the text it is
   // appended in (then it holds no backslash, and the name is empty).

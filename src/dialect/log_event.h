@@ -12,8 +12,9 @@
 namespace zrp {
 
 // The log dialects. kBaseq3 is the classic reading, byte for byte; kAuto
-// picks one per game from the start line's gamename and the stamp's form.
-enum class LogDialect : std::uint8_t { kBaseq3, kOsp, kCpma, kOpenArena, kAuto };
+// picks one per game from the start line's gamename and the stamp's form;
+// kUrbanTerror reads every game by Urban Terror's rules.
+enum class LogDialect : std::uint8_t { kBaseq3, kOsp, kCpma, kOpenArena, kAuto, kUrbanTerror };
 
 // What a line is. The first group is what the game model reads; the second
 // what only the store keeps; the third what the OSP family adds; the fourth
@@ -66,6 +67,7 @@ struct LogDate {
 // tournament's end line by these rules.
 struct GameStartFields {
   char gameType = '\0';                // the character after "\g_gametype\" ('\0': none)
+  std::int32_t mode = -1;              // the whole g_gametype number (-1: none or no number)
   std::string_view serverName;         // up to 255 characters
   std::string_view mapName;            // up to 50
   std::string_view redTeam, blueTeam;  // empty and absent unless has*Team
@@ -215,6 +217,9 @@ struct LogEvent {
   // A start line of a dialect that ends the open game itself: nothing seen
   // before it belongs to the game it starts.
   bool startsAfresh = false;
+  // The event's game is read by Urban Terror's own rules (its modes, means
+  // of death and items, and its own words).
+  bool urbanTerror = false;
 
   // Clears everything but the fields of the words (which ReadEventFields
   // makes whole for the word it reads): a new event of the reader.
@@ -225,6 +230,7 @@ struct LogEvent {
     lineNumber = 0;
     weaponStats = nullptr;
     startsAfresh = false;
+    urbanTerror = false;
   }
 };
 

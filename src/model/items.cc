@@ -27,6 +27,9 @@ void ParseItem(GameRecord& game, ParserEnv& env, const LogEvent& event) {
                                  std::string(fields.clientText) + ")");
   }
   int item = ItemIndex(itemText);
+  // Urban Terror's weapons and gear are none of the table's: the store
+  // keeps them by their names.
+  if (item == 0 && event.urbanTerror) return;
   if (item == 0) {
     Text message("Don't know item ID: ");
     message += itemText;
