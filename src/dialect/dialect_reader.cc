@@ -13,7 +13,8 @@ namespace {
 struct WordEntry {
   std::string_view prefix;
   EventWord word;
-  bool classic;  // a word of the classic reading
+  bool classic;              // a word of the classic reading
+  bool urbanTerror = false;  // a word of a game read by Urban Terror's rules only
 };
 
 // The prefixes are disjoint: no word's prefix begins another's. The most
@@ -36,6 +37,18 @@ constexpr WordEntry kWords[] = {
     {"ServerTime:", EventWord::kServerTime, true},
     {"Weapon_Stats:", EventWord::kWeaponStats, true},
     {"Game_Start:", EventWord::kGameStart, false},
+    {"Hit: ", EventWord::kHit, false, true},
+    {"Assist: ", EventWord::kAssist, false, true},
+    {"Flag: ", EventWord::kFlag, false, true},
+    {"FlagCaptureTime: ", EventWord::kFlagCaptureTime, false, true},
+    {"Flag Return: ", EventWord::kFlagReturn, false, true},
+    {"InitRound: ", EventWord::kInitRound, false, true},
+    {"SurvivorWinner: ", EventWord::kSurvivorWinner, false, true},
+    {"Bomb", EventWord::kBomb, false, true},
+    {"Pop!", EventWord::kBomb, false, true},
+    {"Freeze: ", EventWord::kFreeze, false, true},
+    {"ThawOutFinished: ", EventWord::kThaw, false, true},
+    {"AccountValidated: ", EventWord::kAccountValidated, false, true},
 };
 
 // Whether a word begins with each byte: most lines are told by their first
@@ -80,11 +93,13 @@ bool Starts(std::string_view text, std::string_view prefix) {
          std::memcmp(text.data(), prefix.data(), prefix.size()) == 0;
 }
 
-// The word of an event text.
-EventWord Classify(std::string_view event, bool classic) {
+// The word of an event text; `urbanTerror`: the game is read by Urban
+// Terror's rules, whose words count too.
+EventWord Classify(std::string_view event, bool classic, bool urbanTerror = false) {
   if (event.empty() || !kFirstBytes[static_cast<unsigned char>(event[0])]) return EventWord::kNone;
   for (const WordEntry& entry : kWords) {
-    if (entry.prefix[0] == event[0] && (entry.classic || !classic) && Starts(event, entry.prefix))
+    if (entry.prefix[0] == event[0] && (entry.classic || !classic) &&
+        (!entry.urbanTerror || urbanTerror) && Starts(event, entry.prefix))
       return entry.word;
   }
   return EventWord::kNone;
@@ -194,14 +209,14 @@ void DialectReader::FeedPart(std::string_view line, std::int32_t lineNumber) {
     part.text = Cut(part.event);
     part.line = first;
     part.lineNumber = lineNumber;
-    part.partWord = Classify(part.event, false);
+    part.partWord = Classify(part.event, false, urbanTerror_);
     ReadFields(part, part.partWord);
     FeedPart(line.substr(cut), lineNumber);
     return;
   }
 
   std::string_view text = line.substr(stamp.eventStart);
-  const EventWord word = Classify(text, false);
+  const EventWord word = Classify(text, false, urbanTerror_);
 
   if (word == EventWord::kInitGame) {
     // The open game, if any, ends at the time of its last line.

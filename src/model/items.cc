@@ -75,4 +75,24 @@ void ParseItem(GameRecord& game, ParserEnv& env, const LogEvent& event) {
   }
 }
 
+void ParseUrbanTerrorFlag(GameRecord& game, const LogEvent& event) {
+  const UrbanTerrorFields& fields = event.urt;
+  if (!game.isCTF || !fields.numbers || !IsPlayerSlot(fields.first)) return;
+  PlayerRecord& player = game.players[fields.first];
+  switch (fields.value) {
+    case 0:
+      if (player.carriedFlag != 0) {
+        player.carriedFlag = 0;
+        Bump(player.flagLosses);
+      }
+      return;
+    case 1: Bump(player.flagSaves); return;
+    case 2:
+      player.carriedFlag = 0;
+      Bump(player.flagCaptures);
+      return;
+    default: return;
+  }
+}
+
 }  // namespace zrp

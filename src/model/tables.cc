@@ -200,4 +200,8 @@ const GameTypeEntry& UrbanTerrorGameType(std::int32_t mode) {
   return kTypes[mode];
 }
 
+bool UrbanTerrorPlaysRounds(std::int32_t mode) {
+  return mode == 1 || mode == 4 || mode == 5 || mode == 8 || mode == 10;
+}
+
 }  // namespace zrp

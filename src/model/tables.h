@@ -60,5 +60,9 @@ const GameTypeEntry& GameType(char c);
 // The row of Urban Terror's g_gametype number `mode` (its own numbering);
 // a number it does not hold gives the unknown type.
 const GameTypeEntry& UrbanTerrorGameType(std::int32_t mode);
+// Whether Urban Terror's mode `mode` plays rounds (Last Man Standing, Team
+// Survivor, Follow the Leader, Bomb, Freeze Tag): only there does an
+// "InitRound:" line start one.
+bool UrbanTerrorPlaysRounds(std::int32_t mode);
 
 }  // namespace zrp

@@ -267,6 +267,36 @@ TEST_F(DialectLogTest, AnUrbanTerrorGameIsReadByItsOwnRules) {
   EXPECT_THROW(Read(LogDialect::kBaseq3, log), RunStop);
 }
 
+// Urban Terror's flags: the Item line takes the enemy flag, and its own Flag
+// lines drop, return and capture it (no Item line of one's own flag does).
+TEST_F(DialectLogTest, UrbanTerrorsFlagLinesCountTheFlagsOfTheGame) {
+  std::string log =
+      "  0:00 InitGame: \\g_gametype\\7\\mapname\\ut4_abbey\\gamename\\q3urt43\\sv_hostname\\x\n"
+      "  0:00 ClientUserinfoChanged: 0 n\\A\\t\\2\\r\\2\n"
+      "  0:00 ClientUserinfoChanged: 1 n\\B\\t\\1\\r\\2\n"
+      "  0:01 ClientBegin: 0\n"
+      "  0:01 ClientBegin: 1\n"
+      "  1:20 Item: 0 team_CTF_redflag\n"
+      "  1:35 Flag: 0 2: team_CTF_blueflag\n"
+      "  1:35 FlagCaptureTime: 0: 14288\n"
+      "  1:55 Item: 0 team_CTF_redflag\n"
+      "  1:56 Flag: 0 0: team_CTF_redflag\n"
+      "  1:58 Flag: 1 1: team_CTF_redflag\n"
+      "  2:10 Item: 0 team_CTF_redflag\n"
+      "  2:11 Kill: 1 0 19: B killed A by UT_MOD_LR300\n"
+      "  2:12 Flag: 0 0: team_CTF_redflag\n"
+      "  2:20 Flag Return: RED\n";  // the record as the game stands, unfinished
+  RunContext& ctx = Read(LogDialect::kAuto, log);
+  EXPECT_EQ(console(), "");
+  const PlayerRecord& a = ctx.game.players[0];
+  const PlayerRecord& b = ctx.game.players[1];
+  EXPECT_EQ(a.flagTakes, 3);
+  EXPECT_EQ(a.flagCaptures, 1);
+  EXPECT_EQ(a.flagLosses, 2);  // dropped, then killed carrying it
+  EXPECT_EQ(b.flagSaves, 2);   // the return, and the kill of the carrier
+  EXPECT_EQ(ctx.game.gameType, "Capture the Flag");
+}
+
 TEST_F(DialectLogTest, SkipsOfOneKindPastTheFirstTenAreCountedOnce) {
   std::string log = "  0:00 InitGame: \\g_gametype\\0\\mapname\\q3dm1\\gamename\\baseq3\n";
   for (int i = 0; i < 25; ++i) log += "  0:01 Kill: 0 1 20: A killed B by UT_MOD_G36\n";

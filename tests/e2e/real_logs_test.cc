@@ -189,6 +189,11 @@ TEST_P(RealLog, BothModesEndAsRecordedWithASiteOfTheLogsMaps) {
       for (std::string line; std::getline(out, line);) {
         EXPECT_TRUE(std::regex_match(line, kKnown)) << line;
       }
+      // AUTO reads an Urban Terror log by its own rules: no line of it is
+      // skipped.
+      if (automatic && GetParam().rfind("urt", 0) == 0) {
+        EXPECT_EQ(result.output.find("Skipped"), std::string::npos) << result.output;
+      }
       // A foreign game gets its hint, in AUTO only (which reads Urban
       // Terror by its own rules).
       bool foreign = GetParam().rfind("defrag", 0) == 0;
