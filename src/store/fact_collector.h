@@ -55,6 +55,10 @@ class FactCollector {
   void TakeKill(const GameRecord& game, const KillFields& kill);
   void TakeChat(const LogEvent& event);
   void TakeWeaponStats(const WeaponStats& stats);
+  // Urban Terror's own words (and its flag takes, which are Item lines).
+  void TakeUrbanTerror(const LogEvent& event, EventWord word);
+  void AddObjective(const LogEvent& event, std::string_view kind, std::string_view action,
+                    std::int32_t slot, std::int32_t other, std::string_view target);
   void Started(const GameRecord& game);
   void OnDate(const LogDate& date);
   // The counters of a foreign means of death or item, made when new.
@@ -74,6 +78,9 @@ class FactCollector {
   std::uint64_t lineEnd_ = 0;
   bool started_ = false;  // a line of the current game has been seen
   bool keepChat_ = false;
+  // The game is read by Urban Terror's rules, and its mode plays rounds.
+  bool urbanTerror_ = false;
+  bool playsRounds_ = false;
   std::array<bool, kLastSlot + 1> vacated_{};  // left since its identity was read
 };
 

@@ -70,6 +70,10 @@ class Store {
   Statements& statements();
   std::int64_t ForeignRow(Statement& find, Statement& add, int tableRows, std::string_view name);
   std::int64_t PlayerId(std::string_view key, std::string_view name, const SlotIdentity* identity);
+  // The rows of Urban Terror's own events of game `n`, whose stored slots
+  // `ids` holds.
+  void WriteUrbanTerror(std::int64_t n, const GameExtras& extras,
+                        const std::array<std::optional<std::int64_t>, kLastSlot + 1>& ids);
 
   SqliteDb db_;
   std::unique_ptr<Transaction> transaction_;

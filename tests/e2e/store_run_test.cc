@@ -11,6 +11,7 @@
 #include <fstream>
 #include <map>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -161,6 +162,74 @@ TEST_P(StoreRealLog, TheStoreHoldsTheTotalsOfThePagesAndTheKillEventsAddUp) {
         "0");
     RecordProperty(std::string(dialect.substr(11)) + "_games", static_cast<int>(stored.size()));
   }
+}
+
+// An Urban Terror log through the store: per stored game, its kill events,
+// assists, flag events, capture times and rounds are those of its own lines,
+// counted here apart from the program (rounds only in the modes that play
+// them).
+TEST_F(StoreRun, AnUrbanTerrorLogsOwnEventsAreStoredOnePerLine) {
+  // The games' line numbers are those of the DOS build's working copy there.
+  if (kDosBuild) GTEST_SKIP() << "the Linux build's count; the DOS build reads the same way";
+  const std::string name = "urt43-ctf-ffa-gungame.log";
+  if (!fs::exists(testing::RealLogsDir() / name))
+    GTEST_SKIP() << "no real logs at " << testing::RealLogsDir();
+  const std::string log = ReadHostFile(testing::RealLogsDir() / name);
+  WriteHostFile("GAMES.LOG", log);
+  WriteHostFile("zrp.cfg", Config({"LOCALDATABASE=TRUE", "SQLDATABASE=TRUE", "LOGACTION=NONE",
+                                   "LOGDIALECT=AUTO"}));
+  auto result = RunProgram(dir());
+  ASSERT_EQ(result.exitCode, 0) << result.output;
+  std::vector<std::string> lines;
+  std::istringstream in(log);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  // The event word of a line: after the stamp and one blank.
+  auto word = [](const std::string& line) {
+    static const std::regex kStamp(R"(^ *[0-9]+:[0-9][0-9] ?)");
+    std::smatch m;
+    return std::regex_search(line, m, kStamp) ? line.substr(m.length()) : line;
+  };
+  SqliteDb db("DB/STORE.DB");
+  int games = 0;
+  long assists = 0;
+  for (const std::string& row : Rows(db, "SELECT game_number, first_line, last_line FROM games")) {
+    std::istringstream fields(row);
+    std::string number, first, last;
+    std::getline(fields, number, '|');
+    std::getline(fields, first, '|');
+    std::getline(fields, last, '|');
+    long kills = 0, assist = 0, flags = 0, captures = 0, rounds = 0;
+    bool playsRounds = false;
+    for (long at = std::stol(first); at <= std::stol(last); ++at) {
+      const std::string event = word(lines[static_cast<std::size_t>(at - 1)]);
+      if (event.rfind("InitGame: ", 0) == 0) {
+        std::smatch m;
+        static const std::regex kType(R"(\\g_gametype\\([0-9]+))");
+        int type = std::regex_search(event, m, kType) ? std::stoi(m[1]) : -1;
+        playsRounds = type == 1 || type == 4 || type == 5 || type == 8 || type == 10;
+      }
+      kills += event.rfind("Kill: ", 0) == 0;
+      assist += event.rfind("Assist: ", 0) == 0;
+      flags += event.rfind("Flag: ", 0) == 0;
+      captures += event.rfind("FlagCaptureTime: ", 0) == 0;
+      rounds += playsRounds && event.rfind("InitRound: ", 0) == 0;
+    }
+    auto count = [&](const std::string& sql) {
+      return std::stol(One(db, "SELECT count(*) FROM " + sql + " AND game_number = " + number));
+    };
+    SCOPED_TRACE("game " + number + " lines " + first + "-" + last);
+    EXPECT_EQ(count("kills WHERE 1"), kills);
+    EXPECT_EQ(count("assists WHERE 1"), assist);
+    EXPECT_EQ(count("objective_events WHERE kind = 'flag' AND target LIKE 'team_CTF_%' AND "
+                    "action != 'taken'"),
+              flags);
+    EXPECT_EQ(count("capture_times WHERE 1"), captures);
+    EXPECT_EQ(count("rounds WHERE 1"), rounds);
+    assists += assist;
+    ++games;
+  }
+  EXPECT_GT(games, 0);
+  EXPECT_GT(assists, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Logs, StoreRealLog, ::testing::ValuesIn(testing::RealLogNames()),
