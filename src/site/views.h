@@ -58,6 +58,17 @@ struct GamePlayer {
   int flagTakes = 0, flagCaptures = 0, flagSaves = 0, flagLosses = 0;
   MedalCounts medals{};
   std::vector<WeaponCount> weapons;  // his kills and deaths per weapon
+  // Urban Terror's own counts (a game of another kind has none).
+  int assists = 0;
+  std::vector<CountRow> hitRegions;  // his hits per body region, as the log names it
+  int bestCaptureMs = 0;             // his fastest capture, 0 for none
+};
+
+// A round of an Urban Terror mode that plays rounds.
+struct RoundLine {
+  int number = 0;
+  int start = 0, end = -1;  // seconds on the game's clock; -1: no end was named
+  std::string winner;       // the team as written, or the winning player's name
 };
 
 // A point of a player's score: minutes since the game's start, and score.
@@ -88,6 +99,10 @@ struct GameView {
   std::vector<ChatLine> chat;  // no private messages
   bool chatPage = false;       // the game has a CHATLOG.HTM
   bool hasChatLog = false;     // the log had chat for it (its chat file is still to be moved)
+  // An Urban Terror game read by its own rules: its rounds, and the players'
+  // assists, hits and capture times.
+  bool urbanTerror = false;
+  std::vector<RoundLine> rounds;
 };
 
 // A player's totals over every game.
