@@ -177,7 +177,7 @@ TEST_F(StoreRun, AnUrbanTerrorLogsOwnEventsAreStoredOnePerLine) {
   const std::string log = ReadHostFile(testing::RealLogsDir() / name);
   WriteHostFile("GAMES.LOG", log);
   WriteHostFile("zrp.cfg", Config({"LOCALDATABASE=TRUE", "SQLDATABASE=TRUE", "LOGACTION=NONE",
-                                   "LOGDIALECT=AUTO"}));
+                                   "LOGDIALECT=AUTO", "SITESTYLE=MODERN"}));
   auto result = RunProgram(dir());
   ASSERT_EQ(result.exitCode, 0) << result.output;
   std::vector<std::string> lines;
@@ -230,6 +230,23 @@ TEST_F(StoreRun, AnUrbanTerrorLogsOwnEventsAreStoredOnePerLine) {
   }
   EXPECT_GT(games, 0);
   EXPECT_GT(assists, 0);
+  // The modern game pages show every stored assist, each in its player's row.
+  static const std::regex kRow(
+      R"re(<td class="n">([0-9]+)</td><td class="n">[0-9]+</td><td class="n">[^<]*</td><td class="n">[^<]*</td></tr>)re");
+  long shown = 0;
+  int pages = 0;
+  for (const auto& entry : fs::directory_iterator("LOGS")) {
+    if (!fs::exists(entry.path() / "GLOBALS.HTM")) continue;
+    const std::string page = ReadHostFile(entry.path() / "GLOBALS.HTM");
+    const std::size_t from = page.find("<h2>Assists and hits</h2>");
+    if (from == std::string::npos) continue;
+    ++pages;
+    const std::string table = page.substr(from, page.find("</table>", from) - from);
+    for (std::sregex_iterator it(table.begin(), table.end(), kRow), end; it != end; ++it)
+      shown += std::stol((*it)[1]);
+  }
+  EXPECT_GT(pages, 0);
+  EXPECT_EQ(shown, assists);
 }
 
 INSTANTIATE_TEST_SUITE_P(Logs, StoreRealLog, ::testing::ValuesIn(testing::RealLogNames()),
@@ -283,7 +300,7 @@ TEST_F(StoreRun, DatesComeFromTheLogOrFromTheRunsClock) {
   WriteHostFile("GAMES.LOG",
                 ReadHostFile(testing::RealLogsDir() / "oa-svn2224-epoch-ffa-ctf-taitems.log"));
   WriteHostFile("zrp.cfg", Config({"LOCALDATABASE=TRUE", "SQLDATABASE=TRUE", "LOGACTION=NONE",
-                                   "LOGDIALECT=AUTO"}));
+                                   "LOGDIALECT=AUTO", "SITESTYLE=MODERN"}));
   ASSERT_EQ(RunProgram(dir()).exitCode, 0);
   {
     SqliteDb db("DB/STORE.DB");
