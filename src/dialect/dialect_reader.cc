@@ -13,7 +13,8 @@ namespace {
 struct WordEntry {
   std::string_view prefix;
   EventWord word;
-  bool classic;  // a word of the classic reading
+  bool classic;              // a word of the classic reading
+  bool urbanTerror = false;  // a word of a game read by Urban Terror's rules only
 };
 
 // The prefixes are disjoint: no word's prefix begins another's. The most
@@ -36,6 +37,18 @@ constexpr WordEntry kWords[] = {
     {"ServerTime:", EventWord::kServerTime, true},
     {"Weapon_Stats:", EventWord::kWeaponStats, true},
     {"Game_Start:", EventWord::kGameStart, false},
+    {"Hit: ", EventWord::kHit, false, true},
+    {"Assist: ", EventWord::kAssist, false, true},
+    {"Flag: ", EventWord::kFlag, false, true},
+    {"FlagCaptureTime: ", EventWord::kFlagCaptureTime, false, true},
+    {"Flag Return: ", EventWord::kFlagReturn, false, true},
+    {"InitRound: ", EventWord::kInitRound, false, true},
+    {"SurvivorWinner: ", EventWord::kSurvivorWinner, false, true},
+    {"Bomb", EventWord::kBomb, false, true},
+    {"Pop!", EventWord::kBomb, false, true},
+    {"Freeze: ", EventWord::kFreeze, false, true},
+    {"ThawOutFinished: ", EventWord::kThaw, false, true},
+    {"AccountValidated: ", EventWord::kAccountValidated, false, true},
 };
 
 // Whether a word begins with each byte: most lines are told by their first
@@ -51,7 +64,8 @@ constexpr DialectRules kDialects[] = {
     {LogDialect::kOsp, false, GameRules::kOsp, false},
     {LogDialect::kCpma, false, GameRules::kOsp, false},
     {LogDialect::kOpenArena, false, GameRules::kOpenArena, false},
-    {LogDialect::kAuto, false, GameRules::kClassic, true},
+    {LogDialect::kAuto, false, GameRules::kClassic, true, true},
+    {LogDialect::kUrbanTerror, false, GameRules::kUrbanTerror, false, true},
 };
 
 // The gamenames of a start line that name a game's rules (compared without
@@ -68,7 +82,8 @@ constexpr GameName kGameNames[] = {
     {"defrag", false, GameRules::kDefrag},
 };
 
-// A foreign game: read with care, once hinted at after the run.
+// A game of a kind that no dialect's rules overrule (the dialect may still
+// read it as foreign: see DialectRules::readsUrbanTerror).
 bool Foreign(GameRules rules) {
   return rules == GameRules::kUrbanTerror || rules == GameRules::kDefrag;
 }
@@ -78,11 +93,13 @@ bool Starts(std::string_view text, std::string_view prefix) {
          std::memcmp(text.data(), prefix.data(), prefix.size()) == 0;
 }
 
-// The word of an event text.
-EventWord Classify(std::string_view event, bool classic) {
+// The word of an event text; `urbanTerror`: the game is read by Urban
+// Terror's rules, whose words count too.
+EventWord Classify(std::string_view event, bool classic, bool urbanTerror = false) {
   if (event.empty() || !kFirstBytes[static_cast<unsigned char>(event[0])]) return EventWord::kNone;
   for (const WordEntry& entry : kWords) {
-    if (entry.prefix[0] == event[0] && (entry.classic || !classic) && Starts(event, entry.prefix))
+    if (entry.prefix[0] == event[0] && (entry.classic || !classic) &&
+        (!entry.urbanTerror || urbanTerror) && Starts(event, entry.prefix))
       return entry.word;
   }
   return EventWord::kNone;
@@ -192,14 +209,14 @@ void DialectReader::FeedPart(std::string_view line, std::int32_t lineNumber) {
     part.text = Cut(part.event);
     part.line = first;
     part.lineNumber = lineNumber;
-    part.partWord = Classify(part.event, false);
+    part.partWord = Classify(part.event, false, urbanTerror_);
     ReadFields(part, part.partWord);
     FeedPart(line.substr(cut), lineNumber);
     return;
   }
 
   std::string_view text = line.substr(stamp.eventStart);
-  const EventWord word = Classify(text, false);
+  const EventWord word = Classify(text, false, urbanTerror_);
 
   // A log of Unix-time stamps that begins inside a game: the game's clock
   // counts from its first line, and that line's time dates it.
@@ -328,7 +345,9 @@ bool DialectReader::StartGame(const Stamp& stamp, std::string_view text) {
   }
   classicTournament_ = rules == GameRules::kClassic &&
                        (goesOn || KeyValue(text, "\\g_gametype\\").substr(0, 1) == "1");
-  if (rules == GameRules::kUrbanTerror && !hintedUrbanTerror_) {
+  urbanTerror_ = rules == GameRules::kUrbanTerror && dialect_->readsUrbanTerror;
+  // A foreign game is read with care, and hinted at once after the run.
+  if (rules == GameRules::kUrbanTerror && !urbanTerror_ && !hintedUrbanTerror_) {
     hintedUrbanTerror_ = foreignHint_ = true;
   }
   if (rules == GameRules::kDefrag && !hintedDefrag_) hintedDefrag_ = foreignHint_ = true;

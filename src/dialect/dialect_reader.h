@@ -24,7 +24,7 @@ enum class GameRules : std::uint8_t {
   kClassic,      // baseq3 and its kin: M:SS stamps, no warm-up rules
   kOsp,          // OSP, CPMA, e+: warm-ups, Game_Start, kill tails
   kOpenArena,    // OpenArena: the Unix time prefix, Team Arena means
-  kUrbanTerror,  // a foreign game: read with care, its own rules not read
+  kUrbanTerror,  // Urban Terror: its own rules where the dialect reads them, else foreign
   kDefrag,       // likewise
 };
 
@@ -40,6 +40,10 @@ struct DialectRules {
   // The rules come from the start line's gamename, else from the stamp's
   // form (AUTO); `rules` is then what a game of no known name gets.
   bool byGameName;
+  // An Urban Terror game is read by its own rules (its modes, means, items
+  // and words); else it is a foreign game, read for what it shares with
+  // baseq3.
+  bool readsUrbanTerror = false;
 };
 
 // The rules of `dialect`.
@@ -60,6 +64,8 @@ class DialectReader {
   // who are there (CPMA); OSP and its kin announce their clients again
   // after it, so nobody stays from the warm-up.
   bool KeepsPlayersAtGameStart() const { return keepsPlayers_; }
+  // The game that the last start line began is read by Urban Terror's rules.
+  bool urbanTerror() const { return urbanTerror_; }
   // True once after a start line that began a foreign game of a kind not
   // seen before in this reader's log.
   bool TakeForeignHint() {
@@ -84,6 +90,7 @@ class DialectReader {
   LogEvent& PushNew() {
     LogEvent& event = events_[count_ < kMaxEvents ? count_++ : kMaxEvents - 1];
     event.ClearHeader();
+    event.urbanTerror = urbanTerror_;
     return event;
   }
   // Chooses the rules of the game that a start line begins and starts its
@@ -105,6 +112,7 @@ class DialectReader {
 
   // The game being read.
   GameRules rules_ = GameRules::kClassic;
+  bool urbanTerror_ = false;
   bool hasBase_ = false;
   std::int64_t baseTenths_ = 0;    // the stamp that the game's clock counts from
   std::uint16_t lastSeconds_ = 0;  // the time of the game's last stamped line

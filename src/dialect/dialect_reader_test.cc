@@ -202,34 +202,51 @@ TEST_F(ReaderTest, AutoTellsEachGamesRulesAndHintsOnceAtAForeignGame) {
   struct Case {
     const char* start;
     GameRules rules;
+    bool urbanTerror;  // read by Urban Terror's own rules
   } cases[] = {
-      {"  0:00 InitGame: \\gamename\\baseq3", GameRules::kClassic},
-      {"0.0 InitGame: \\gamename\\osp", GameRules::kOsp},
-      {"0.0 InitGame: \\gamename\\CPMA", GameRules::kOsp},
-      {"  0:00 InitGame: \\gamename\\excessiveplus", GameRules::kOsp},
-      {"1337165097|InitGame: \\com_gamename\\Quake3Arena\\gamename\\baseoa", GameRules::kOpenArena},
-      {"0.0 InitGame: \\gamename\\baseq3", GameRules::kOsp},  // the stamp's form decides
-      {"1337165097|InitGame: \\gamename\\TBQ", GameRules::kOpenArena},
-      {"  0:00 InitGame: \\gamename\\q3urt43", GameRules::kUrbanTerror},
-      {"  0:00 InitGame: \\gamename\\q3ut4", GameRules::kUrbanTerror},
-      {"  0:00 InitGame: \\gamename\\defrag", GameRules::kDefrag},
+      {"  0:00 InitGame: \\gamename\\baseq3", GameRules::kClassic, false},
+      {"0.0 InitGame: \\gamename\\osp", GameRules::kOsp, false},
+      {"0.0 InitGame: \\gamename\\CPMA", GameRules::kOsp, false},
+      {"  0:00 InitGame: \\gamename\\excessiveplus", GameRules::kOsp, false},
+      {"1337165097|InitGame: \\com_gamename\\Quake3Arena\\gamename\\baseoa", GameRules::kOpenArena,
+       false},
+      {"0.0 InitGame: \\gamename\\baseq3", GameRules::kOsp, false},  // the stamp's form decides
+      {"1337165097|InitGame: \\gamename\\TBQ", GameRules::kOpenArena, false},
+      {"  0:00 InitGame: \\gamename\\q3urt43", GameRules::kUrbanTerror, true},
+      {"  0:00 InitGame: \\gamename\\q3ut4", GameRules::kUrbanTerror, true},
+      {"  0:00 InitGame: \\gamename\\Q3URT42", GameRules::kUrbanTerror, true},
+      {"  0:00 InitGame: \\gamename\\defrag", GameRules::kDefrag, false},
+      {"  0:00 InitGame: \\gamename\\baseq3", GameRules::kClassic, false},
   };
   for (const auto& c : cases) {
     Feed(c.start);
     EXPECT_EQ(reader_.rules(), c.rules) << c.start;
+    EXPECT_EQ(reader_.urbanTerror(), c.urbanTerror) << c.start;
   }
-  // One hint for each kind of foreign game: Urban Terror, then Defrag.
+  // One hint for each kind of foreign game: AUTO reads Urban Terror by its
+  // own rules, so only Defrag is one.
   EXPECT_TRUE(reader_.TakeForeignHint());
   EXPECT_FALSE(reader_.TakeForeignHint());
   Feed("  0:00 InitGame: \\gamename\\defrag");
   Feed("  0:00 InitGame: \\gamename\\q3ut4");
   EXPECT_FALSE(reader_.TakeForeignHint());
-  // A fixed dialect reads every game but a foreign one by its rules.
+  // A fixed dialect reads every game but a foreign one by its rules; an
+  // Urban Terror game is foreign to it, and hinted at.
   Use(LogDialect::kCpma);
   Feed("  0:00 InitGame: \\gamename\\baseq3");
   EXPECT_EQ(reader_.rules(), GameRules::kOsp);
   Feed("  0:00 InitGame: \\gamename\\q3ut4");
   EXPECT_EQ(reader_.rules(), GameRules::kUrbanTerror);
+  EXPECT_FALSE(reader_.urbanTerror());
+  EXPECT_TRUE(reader_.TakeForeignHint());
+  // URBANTERROR reads every game by Urban Terror's rules, whatever its name.
+  Use(LogDialect::kUrbanTerror);
+  for (const char* start : {"  0:00 InitGame: \\gamename\\q3ut4", "0.0 InitGame: \\gamename\\osp",
+                            "  0:00 InitGame: \\g_gametype\\7"}) {
+    Feed(start);
+    EXPECT_TRUE(reader_.urbanTerror()) << start;
+  }
+  EXPECT_FALSE(reader_.TakeForeignHint());
 }
 
 // The fields that the store reads beyond the game model's: dates, accuracy
@@ -345,6 +362,106 @@ TEST_F(ReaderTest, ClassicEventsCarryTheFieldsOfTheStore) {
   const GuidFields guid = one("  0:00 ClientUserinfo: 2 \\ip\\10.0.0.1\\cl_guid\\02A0").guid;
   EXPECT_EQ(guid.client, 2);
   EXPECT_EQ(guid.guid, "02A0");
+}
+
+// Urban Terror's own lines, in the formats its servers write, as typed
+// events with their fields; in a game of another kind they are no events.
+TEST_F(ReaderTest, UrbanTerrorsOwnLinesAreTypedEvents) {
+  struct Case {
+    const char* line;
+    EventWord word;
+    int first, second, third;
+    int value, weapon;
+    const char* text;
+    bool numbers;
+  } cases[] = {
+      {"  0:04 Hit: 1 0 2 21: A hit B in the Torso", EventWord::kHit, 1, 0, -1, 2, 21, "Torso",
+       true},
+      {"  0:04 Hit: 3 12 9 14: Some one hit Other in the Right Upper Leg", EventWord::kHit, 3, 12,
+       -1, 9, 14, "Right Upper Leg", true},
+      {"  0:04 Hit: 1 0 x 21: A hit B in the Head", EventWord::kHit, -1, -1, -1, 0, 0, "Head",
+       false},
+      {"  2:22 Assist: 0 2 1: [ACE] assisted omril321 to kill DANIELK", EventWord::kAssist, 0, 2, 1,
+       0, 0, "", true},
+      {"  1:35 Flag: 0 2: team_CTF_blueflag", EventWord::kFlag, 0, -1, -1, 2, 0,
+       "team_CTF_blueflag", true},
+      {"  1:56 Flag: 3 0: team_CTF_redflag", EventWord::kFlag, 3, -1, -1, 0, 0, "team_CTF_redflag",
+       true},
+      {"  1:35 FlagCaptureTime: 0: 14288", EventWord::kFlagCaptureTime, 0, -1, -1, 14288, 0, "",
+       true},
+      {"  6:20 Flag Return: BLUE", EventWord::kFlagReturn, -1, -1, -1, 0, 0, "BLUE", false},
+      {"  0:34 InitRound: \\g_gametype\\4\\mapname\\ut4_abbey", EventWord::kInitRound, -1, -1, -1,
+       0, 0, "", false},
+      {"  2:10 SurvivorWinner: Red", EventWord::kSurvivorWinner, -1, -1, -1, 0, 0, "Red", false},
+      {"  2:10 SurvivorWinner: 4", EventWord::kSurvivorWinner, 4, -1, -1, 0, 0, "4", true},
+      {"  1:00 Bomb was planted by 3", EventWord::kBomb, 3, -1, -1, 0, 0, "planted", true},
+      {"  1:05 Bomb was defused by 2!", EventWord::kBomb, 2, -1, -1, 0, 0, "defused", true},
+      {"  0:10 Bombholder is 5", EventWord::kBomb, 5, -1, -1, 0, 0, "holder", true},
+      {"  0:20 Bomb has been collected by 5", EventWord::kBomb, 5, -1, -1, 0, 0, "collected", true},
+      {"  0:30 Bomb was tossed by 5", EventWord::kBomb, 5, -1, -1, 0, 0, "tossed", true},
+      {"  1:40 Pop!", EventWord::kBomb, -1, -1, -1, 0, 0, "exploded", true},
+      {"  0:50 Freeze: 0 1 19: A froze B by UT_MOD_LR300", EventWord::kFreeze, 0, 1, -1, 0, 19,
+       "UT_MOD_LR300", true},
+      {"  0:55 ThawOutFinished: 2 1: C thawed out B", EventWord::kThaw, 2, 1, -1, 0, 0, "", true},
+      {"  0:01 AccountValidated: 0 - someone - 0 - \"basic\"", EventWord::kAccountValidated, 0, -1,
+       -1, 0, 0, "someone", true},
+  };
+  for (const char* start : {"  0:00 InitGame: \\g_gametype\\7\\gamename\\q3urt43",
+                            "  0:00 InitGame: \\g_gametype\\0\\gamename\\baseq3"}) {
+    const bool urbanTerror = std::string_view(start).find("q3urt") != std::string_view::npos;
+    Feed(start);
+    for (const auto& c : cases) {
+      stored_.push_back(c.line);
+      reader_.Feed(stored_.back(), ++number_);
+      const LogEvent* event = reader_.Next();
+      ASSERT_NE(event, nullptr);
+      if (!urbanTerror) {
+        EXPECT_EQ(event->word, EventWord::kNone) << c.line;
+        continue;
+      }
+      EXPECT_EQ(event->word, c.word) << c.line;
+      EXPECT_TRUE(event->urbanTerror) << c.line;
+      const UrbanTerrorFields& f = event->urt;
+      EXPECT_EQ(f.numbers, c.numbers) << c.line;
+      if (c.numbers) {
+        EXPECT_EQ(f.first, c.first) << c.line;
+        EXPECT_EQ(f.second, c.second) << c.line;
+        EXPECT_EQ(f.third, c.third) << c.line;
+        EXPECT_EQ(f.value, c.value) << c.line;
+        EXPECT_EQ(f.weapon, c.weapon) << c.line;
+      }
+      EXPECT_EQ(f.text, c.text) << c.line;
+    }
+  }
+  // The classic reading knows none of them.
+  Use(LogDialect::kBaseq3);
+  Feed("  0:00 InitGame: \\g_gametype\\7\\gamename\\q3urt43");
+  EXPECT_EQ(Feed("  2:22 Assist: 0 2 1: a assisted b to kill c")[0].word, EventWord::kNone);
+}
+
+// The start line's whole g_gametype number, which Urban Terror's modes need
+// beyond its first digit.
+TEST_F(ReaderTest, TheStartLineGivesTheWholeGameTypeNumber) {
+  struct Case {
+    const char* start;
+    char gameType;
+    int mode;
+  } cases[] = {
+      {"  0:00 InitGame: \\g_gametype\\11\\gamename\\q3urt43", '1', 11},
+      {"  0:00 InitGame: \\g_gametype\\4\\mapname\\x", '4', 4},
+      {"  0:00 InitGame: \\g_gametype\\\\mapname\\x", '\\', -1},
+      {"  0:00 InitGame: \\mapname\\x", 'm', -1},
+      {"  0:00 InitGame: \\g_gametype\\-2", '-', -1},
+  };
+  for (const auto& c : cases) {
+    stored_.push_back(c.start);
+    reader_.Feed(stored_.back(), ++number_);
+    const LogEvent* event = nullptr;
+    while (const LogEvent* next = reader_.Next()) event = next;
+    ASSERT_NE(event, nullptr);
+    EXPECT_EQ(event->start.gameType, c.gameType) << c.start;
+    EXPECT_EQ(event->start.mode, c.mode) << c.start;
+  }
 }
 
 }  // namespace

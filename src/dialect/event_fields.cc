@@ -140,6 +140,11 @@ void ReadGameStart(const LogEvent& event, GameStartFields& f) {
   // A line too short to hold the type character looks up no digit.
   std::string_view typeWindow = WindowAfter(line, kGameTypeKey, 1);
   f.gameType = typeWindow.empty() ? '\0' : typeWindow[0];
+  if (std::size_t at = event.event.find(kGameTypeKey); at != std::string_view::npos) {
+    std::int32_t mode = 0;
+    if (ToInt(UpToOrEnd(event.event.substr(at + kGameTypeKey.size()), '\\'), &mode) && mode >= 0)
+      f.mode = mode;
+  }
   // The host name may end the line: a backslash appended to its window ends
   // it there, unless the window fills the 255 characters of the text it is
   // appended in (then it holds no backslash, and the name is empty).
@@ -307,6 +312,118 @@ void ReadWeaponStats(const LogEvent& event, WeaponStats& stats) {
   }
 }
 
+// The numbers of `head` ("1 0 2 21"), blank-separated, into `out` (at most
+// `n`); true when there are exactly `n` and each is whole.
+bool Numbers(std::string_view head, std::int32_t* const* out, int n) {
+  int count = 0;
+  for (std::string_view field = NextField(&head); !field.empty(); field = NextField(&head)) {
+    if (count == n || !ToInt(field, out[count])) return false;
+    ++count;
+  }
+  return count == n;
+}
+
+// "<numbers>: <rest>" after the word: the numbers read into `out`, the text
+// after ": " returned.
+std::string_view NumbersThenText(std::string_view rest, std::int32_t* const* out, int n,
+                                 bool* numbers) {
+  std::size_t colon = rest.find(':');
+  *numbers = colon != std::string_view::npos && Numbers(rest.substr(0, colon), out, n);
+  if (colon == std::string_view::npos) return {};
+  std::string_view text = rest.substr(colon + 1);
+  if (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  return text;
+}
+
+// The client number that ends a bomb line ("... by 3", "... by 3!", "... is 3").
+std::int32_t TrailingClient(std::string_view text) {
+  while (!text.empty() && (text.back() == '!' || text.back() == ' ')) text.remove_suffix(1);
+  std::size_t blank = text.rfind(' ');
+  std::int32_t client = -1;
+  if (blank == std::string_view::npos || !ToInt(text.substr(blank + 1), &client)) return -1;
+  return client;
+}
+
+void ReadUrbanTerror(EventWord word, std::string_view event, UrbanTerrorFields& f) {
+  std::string_view rest = From(event, event.find(':') + 1);
+  if (word != EventWord::kBomb && !rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+  switch (word) {
+    case EventWord::kHit: {
+      std::int32_t* out[] = {&f.first, &f.second, &f.value, &f.weapon};
+      std::string_view text = NumbersThenText(rest, out, 4, &f.numbers);
+      // The region as written: after the last " in the ".
+      constexpr std::string_view kIn = " in the ";
+      std::size_t at = text.rfind(kIn);
+      if (at != std::string_view::npos) f.text = Trim(text.substr(at + kIn.size()));
+      return;
+    }
+    case EventWord::kAssist: {
+      std::int32_t* out[] = {&f.first, &f.second, &f.third};
+      NumbersThenText(rest, out, 3, &f.numbers);
+      return;
+    }
+    case EventWord::kFlag: {
+      std::int32_t* out[] = {&f.first, &f.value};
+      f.text = Trim(NumbersThenText(rest, out, 2, &f.numbers));
+      return;
+    }
+    case EventWord::kFlagCaptureTime: {
+      std::int32_t* out[] = {&f.first};
+      std::string_view text = Trim(NumbersThenText(rest, out, 1, &f.numbers));
+      f.numbers = f.numbers && ToInt(text, &f.value);
+      return;
+    }
+    case EventWord::kFlagReturn: f.text = Trim(rest); return;
+    case EventWord::kSurvivorWinner:
+      f.text = Trim(rest);
+      f.numbers = ToInt(f.text, &f.first);
+      if (!f.numbers) f.first = -1;
+      return;
+    case EventWord::kBomb: {
+      // The whole line names what happened.
+      struct Form {
+        std::string_view marker, action;
+      };
+      constexpr Form kForms[] = {
+          {"planted", "planted"},     {"defused", "defused"}, {"Bombholder", "holder"},
+          {"collected", "collected"}, {"tossed", "tossed"},   {"Pop!", "exploded"},
+      };
+      for (const Form& form : kForms) {
+        if (event.find(form.marker) != std::string_view::npos) {
+          f.text = form.action;
+          break;
+        }
+      }
+      f.first = TrailingClient(event);
+      f.numbers = !f.text.empty();
+      return;
+    }
+    case EventWord::kFreeze: {
+      std::int32_t* out[] = {&f.first, &f.second, &f.weapon};
+      std::string_view text = NumbersThenText(rest, out, 3, &f.numbers);
+      std::size_t by = text.rfind(" by ");
+      if (by != std::string_view::npos) f.text = UpToOrEnd(text.substr(by + 4), ' ');
+      return;
+    }
+    case EventWord::kThaw: {
+      std::int32_t* out[] = {&f.first, &f.second};
+      NumbersThenText(rest, out, 2, &f.numbers);
+      return;
+    }
+    case EventWord::kAccountValidated: {
+      // "<client> - <account> - <level> - "<notoriety>"".
+      constexpr std::string_view kDash = " - ";
+      std::size_t dash = rest.find(kDash);
+      f.numbers = dash != std::string_view::npos && ToInt(rest.substr(0, dash), &f.first);
+      if (!f.numbers) return;
+      std::string_view account = rest.substr(dash + kDash.size());
+      f.text = Trim(account.substr(0, std::min(account.find(kDash), account.size())));
+      return;
+    }
+    default: return;
+  }
+}
+
 }  // namespace
 
 std::uint16_t FixedColumnSeconds(std::string_view line) {
@@ -415,6 +532,20 @@ void ReadEventFields(EventWord word, bool classic, LogEvent& event, WeaponStats&
     case EventWord::kWeaponStats:
       ReadWeaponStats(event, stats);
       event.weaponStats = &stats;
+      return;
+    case EventWord::kHit:
+    case EventWord::kAssist:
+    case EventWord::kInitRound:
+    case EventWord::kSurvivorWinner:
+    case EventWord::kFlag:
+    case EventWord::kFlagCaptureTime:
+    case EventWord::kFlagReturn:
+    case EventWord::kBomb:
+    case EventWord::kFreeze:
+    case EventWord::kThaw:
+    case EventWord::kAccountValidated:
+      event.urt = {};
+      ReadUrbanTerror(word, event.event, event.urt);
       return;
     default: return;
   }

@@ -12,8 +12,9 @@
 namespace zrp {
 
 // The log dialects. kBaseq3 is the classic reading, byte for byte; kAuto
-// picks one per game from the start line's gamename and the stamp's form.
-enum class LogDialect : std::uint8_t { kBaseq3, kOsp, kCpma, kOpenArena, kAuto };
+// picks one per game from the start line's gamename and the stamp's form;
+// kUrbanTerror reads every game by Urban Terror's rules.
+enum class LogDialect : std::uint8_t { kBaseq3, kOsp, kCpma, kOpenArena, kAuto, kUrbanTerror };
 
 // What a line is. The first group is what the game model reads; the second
 // what only the store keeps; the third what the OSP family adds; the fourth
@@ -43,6 +44,18 @@ enum class EventWord : std::uint8_t {
   kCutLine,     // the cut first part of a line that holds a second stamp
   kEndGame,     // the open game ends here (its start line came without an end)
   kDropWarmup,  // the map was a warm-up only: no game
+  // Urban Terror's own words (read only in a game read by its rules).
+  kHit,               // "Hit: <victim> <attacker> <region> <weapon>: ..."
+  kAssist,            // "Assist: <assister> <killer> <victim>: ..."
+  kInitRound,         // "InitRound: " (a round starts)
+  kSurvivorWinner,    // "SurvivorWinner: <Red|Blue|Drawn|client>"
+  kFlag,              // "Flag: <client> <action>: <flag>"
+  kFlagCaptureTime,   // "FlagCaptureTime: <client>: <milliseconds>"
+  kFlagReturn,        // "Flag Return: <RED|BLUE>" (the flag went home by itself)
+  kBomb,              // "Bomb was planted by 3", "Bombholder is 2", "Pop!", ...
+  kFreeze,            // "Freeze: <killer> <victim> <means>: ..."
+  kThaw,              // "ThawOutFinished: <thawer> <thawed>: ..."
+  kAccountValidated,  // "AccountValidated: <client> - <account> - <level> - ..."
 };
 
 // The forms of a date that a log states itself.
@@ -66,6 +79,7 @@ struct LogDate {
 // tournament's end line by these rules.
 struct GameStartFields {
   char gameType = '\0';                // the character after "\g_gametype\" ('\0': none)
+  std::int32_t mode = -1;              // the whole g_gametype number (-1: none or no number)
   std::string_view serverName;         // up to 255 characters
   std::string_view mapName;            // up to 50
   std::string_view redTeam, blueTeam;  // empty and absent unless has*Team
@@ -173,6 +187,29 @@ struct WeaponStats {
   std::int32_t given = 0, received = 0, armor = 0, health = 0;
 };
 
+// The fields of Urban Terror's own words: up to three client numbers, one
+// more number and the text that names the rest.
+struct UrbanTerrorFields {
+  // kHit: victim, attacker; kAssist: assister, killer, victim; kFlag and
+  // kFlagCaptureTime: the player; kFreeze and kThaw: who froze or thawed
+  // whom; kBomb: the player, -1 when the line names none; kSurvivorWinner:
+  // the winning player of a mode without teams, else -1;
+  // kAccountValidated: the player.
+  std::int32_t first = -1, second = -1, third = -1;
+  bool numbers = false;  // the line's numbers are whole
+  // kHit: the region's number; kFlag: the action (0 dropped, 1 returned,
+  // 2 captured, as the log writes it); kFlagCaptureTime: milliseconds.
+  std::int32_t value = 0;
+  // kHit: the weapon's number; kFreeze: the means' number.
+  std::int32_t weapon = 0;
+  // kHit: the region as written ("Torso"); kFlag: the flag
+  // ("team_CTF_redflag"); kFlagReturn and kSurvivorWinner: the team as
+  // written; kBomb: what happened ("planted", "defused", "holder",
+  // "collected", "tossed", "exploded"); kFreeze: the means' name;
+  // kAccountValidated: the account.
+  std::string_view text;
+};
+
 // One event of the log.
 struct LogEvent {
   EventWord word = EventWord::kNone;
@@ -209,12 +246,16 @@ struct LogEvent {
   ScoreFields score;
   TeamScoreFields teamScore;
   ChatFields chat;
-  LogDate date;  // kServerTime
+  LogDate date;           // kServerTime
+  UrbanTerrorFields urt;  // Urban Terror's own words
   // kWeaponStats: held by the reader that made the event, valid as long.
   const WeaponStats* weaponStats = nullptr;
   // A start line of a dialect that ends the open game itself: nothing seen
   // before it belongs to the game it starts.
   bool startsAfresh = false;
+  // The event's game is read by Urban Terror's own rules (its modes, means
+  // of death and items, and its own words).
+  bool urbanTerror = false;
 
   // Clears everything but the fields of the words (which ReadEventFields
   // makes whole for the word it reads): a new event of the reader.
@@ -225,6 +266,7 @@ struct LogEvent {
     lineNumber = 0;
     weaponStats = nullptr;
     startsAfresh = false;
+    urbanTerror = false;
   }
 };
 

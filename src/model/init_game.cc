@@ -16,7 +16,8 @@ constexpr std::string_view kNotSet = "n/a";
 
 void ParseInitGame(GameRecord& game, std::uint16_t gameNumber, const LogEvent& event) {
   const GameStartFields& fields = event.start;
-  const GameTypeEntry& type = GameType(fields.gameType);
+  const GameTypeEntry& type =
+      event.urbanTerror ? UrbanTerrorGameType(fields.mode) : GameType(fields.gameType);
   game.gameType = type.name;
   // The flags of a game are only ever set while it is read.
   if (type.isTournament) game.isTournament = true;

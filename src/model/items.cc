@@ -27,6 +27,9 @@ void ParseItem(GameRecord& game, ParserEnv& env, const LogEvent& event) {
                                  std::string(fields.clientText) + ")");
   }
   int item = ItemIndex(itemText);
+  // Urban Terror's weapons and gear are none of the table's: the store
+  // keeps them by their names.
+  if (item == 0 && event.urbanTerror) return;
   if (item == 0) {
     Text message("Don't know item ID: ");
     message += itemText;
@@ -69,6 +72,26 @@ void ParseItem(GameRecord& game, ParserEnv& env, const LogEvent& event) {
       player.carriedFlag = 0;
       Bump(player.flagCaptures);
     }
+  }
+}
+
+void ParseUrbanTerrorFlag(GameRecord& game, const LogEvent& event) {
+  const UrbanTerrorFields& fields = event.urt;
+  if (!game.isCTF || !fields.numbers || !IsPlayerSlot(fields.first)) return;
+  PlayerRecord& player = game.players[fields.first];
+  switch (fields.value) {
+    case 0:
+      if (player.carriedFlag != 0) {
+        player.carriedFlag = 0;
+        Bump(player.flagLosses);
+      }
+      return;
+    case 1: Bump(player.flagSaves); return;
+    case 2:
+      player.carriedFlag = 0;
+      Bump(player.flagCaptures);
+      return;
+    default: return;
   }
 }
 

@@ -23,7 +23,11 @@ void ParseKill(GameRecord& game, ParserEnv& env, const LogEvent& event) {
         std::string(fields.victimText) + ") -> logfile line " + std::string(Dec(game.lineNumber)));
   }
   int mod = ModIndex(means);
-  if (mod == 0) {
+  // Urban Terror's own means are none of the table's: the store keeps such
+  // kills by the means' names, and the classic record counts only the flag
+  // that a dying carrier drops.
+  const bool uncounted = mod == 0 && event.urbanTerror;
+  if (mod == 0 && !uncounted) {
     Text message("Don't know kill reason: ");
     message += means;
     SkipLine(game, env, message);
@@ -35,7 +39,7 @@ void ParseKill(GameRecord& game, ParserEnv& env, const LogEvent& event) {
   auto& players = game.players;
   bool killerKnown = IsRecordIndex(killer);
   bool victimKnown = IsRecordIndex(victim);
-  if (killer != victim && mod >= kFirstKillMod) {
+  if (!uncounted && killer != victim && mod >= kFirstKillMod) {
     if (killerKnown) {
       if (victimKnown) Bump(players[killer].killsByPlayer[victim]);
       Bump(players[killer].killsByMod[mod]);
@@ -44,7 +48,7 @@ void ParseKill(GameRecord& game, ParserEnv& env, const LogEvent& event) {
       if (killerKnown) Bump(players[victim].deathsByPlayer[killer]);
       Bump(players[victim].deathsByMod[mod]);
     }
-  } else if (victimKnown) {
+  } else if (!uncounted && victimKnown) {
     Bump(players[victim].suicidesByMod[mod]);
   }
 

@@ -22,6 +22,10 @@ void ParseClientDisconnect(GameRecord& game, const LogEvent& event);
 void ParseUserinfo(GameRecord& game, ParserEnv& env, const LogEvent& event);
 void ParseKill(GameRecord& game, ParserEnv& env, const LogEvent& event);
 void ParseItem(GameRecord& game, ParserEnv& env, const LogEvent& event);
+// Urban Terror's "Flag: <client> <action>: <flag>" in a capture the flag
+// game: a capture (2) or a return (1) counts as the Item lines of its own
+// flag count in baseq3, a drop (0) as the loss of the flag carried.
+void ParseUrbanTerrorFlag(GameRecord& game, const LogEvent& event);
 // Score lines outside tournaments.
 void ParseQ3TA_Scores(GameRecord& game, const LogEvent& event);
 // The two score lines of a tournament: `first` and the next, which it reads

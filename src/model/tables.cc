@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cassert>
+#include <iterator>
 
 namespace zrp {
 
@@ -176,6 +177,31 @@ const GameTypeEntry& GameType(char c) {
     case '7': return kTypes[6];
     default: return kUnknownType;
   }
+}
+
+const GameTypeEntry& UrbanTerrorGameType(std::int32_t mode) {
+  // Team games are those with two teams; none is a tournament (its 1 is
+  // Last Man Standing, every player for himself).
+  static const GameTypeEntry kTypes[] = {
+      {"Free For All"},
+      {"Last Man Standing"},
+      kUnknownType,  // 2 is no mode of its own
+      {"Team Deathmatch", false, true},
+      {"Team Survivor", false, true},
+      {"Follow the Leader", false, true},
+      {"Capture and Hold", false, true},
+      {"Capture the Flag", false, true, true},
+      {"Bomb Mode", false, true},
+      {"Jump", false},
+      {"Freeze Tag", false, true},
+      {"Gun Game"},
+  };
+  if (mode < 0 || mode >= static_cast<std::int32_t>(std::size(kTypes))) return kUnknownType;
+  return kTypes[mode];
+}
+
+bool UrbanTerrorPlaysRounds(std::int32_t mode) {
+  return mode == 1 || mode == 4 || mode == 5 || mode == 8 || mode == 10;
 }
 
 }  // namespace zrp

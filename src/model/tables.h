@@ -3,6 +3,7 @@
 // records, so the tables never change.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "model/medals.h"  // the medals' table
@@ -56,5 +57,12 @@ struct GameTypeEntry {
 // The row of digit `c`; any character the table does not hold gives the
 // unknown type, whose name is "&lt;UNKNOWN MATCH&gt;".
 const GameTypeEntry& GameType(char c);
+// The row of Urban Terror's g_gametype number `mode` (its own numbering);
+// a number it does not hold gives the unknown type.
+const GameTypeEntry& UrbanTerrorGameType(std::int32_t mode);
+// Whether Urban Terror's mode `mode` plays rounds (Last Man Standing, Team
+// Survivor, Follow the Leader, Bomb, Freeze Tag): only there does an
+// "InitRound:" line start one.
+bool UrbanTerrorPlaysRounds(std::int32_t mode);
 
 }  // namespace zrp

@@ -64,8 +64,9 @@ struct DialectName {
   LogDialect dialect;
 };
 constexpr DialectName kDialects[] = {
-    {"BASEQ3", LogDialect::kBaseq3},       {"OSP", LogDialect::kOsp},   {"CPMA", LogDialect::kCpma},
-    {"OPENARENA", LogDialect::kOpenArena}, {"AUTO", LogDialect::kAuto},
+    {"BASEQ3", LogDialect::kBaseq3}, {"OSP", LogDialect::kOsp},
+    {"CPMA", LogDialect::kCpma},     {"OPENARENA", LogDialect::kOpenArena},
+    {"AUTO", LogDialect::kAuto},     {"URBANTERROR", LogDialect::kUrbanTerror},
 };
 
 // A boolean moves one way only: `change` is the value that leaves the default.
@@ -196,7 +197,8 @@ void Interpret(RunContext& ctx, std::string_view line, std::size_t length, unsig
         if (value == d.name) named = &d;
       }
       if (!named) {
-        throw RunStop::ConfigError("Values BASEQ3, OSP, CPMA, OPENARENA or AUTO allowed!", number);
+        throw RunStop::ConfigError(
+            "Values BASEQ3, OSP, CPMA, OPENARENA, URBANTERROR or AUTO allowed!", number);
       }
       s.logDialect = named->dialect;
       break;

@@ -329,7 +329,8 @@ TEST_F(ConfigTest, LogDialectNamesOneOfFiveReadings) {
   for (const char* bad :
        {"LOGDIALECT=auto\n", "LOGDIALECT=\n", "LOGDIALECT=OSP \n", "LOGDIALECT=Q3UT4\n"}) {
     EXPECT_EQ(Error(bad),
-              "Config error, line 1:\nValues BASEQ3, OSP, CPMA, OPENARENA or AUTO allowed!\n")
+              "Config error, line 1:\nValues BASEQ3, OSP, CPMA, OPENARENA, URBANTERROR or AUTO "
+              "allowed!\n")
         << bad;
   }
 }

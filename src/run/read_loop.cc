@@ -247,6 +247,7 @@ void DispatchEvent(RunContext& ctx, LogEvents& events, const LogEvent& first) {
       if (classicRules && game.isTournament) FinishGame(ctx, at->seconds);
       return;
     case EventWord::kItem: Guarded(events, env, game, [&] { ParseItem(game, env, *at); }); return;
+    case EventWord::kFlag: ParseUrbanTerrorFlag(game, *at); return;
     case EventWord::kSay:
     case EventWord::kSayTeam:
       // The chat page shows the line as the classic reading holds it.

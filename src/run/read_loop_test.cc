@@ -344,8 +344,73 @@ TEST_F(DialectLogTest, AGameCutByACrashEndsAtItsLastLineOfPlay) {
   }
 }
 
+// An Urban Terror game read by its own rules: its mode by its own number
+// (11, Gun Game, is no tournament whose score lines pair up), and its own
+// means, items and words read without a skip line.
+TEST_F(DialectLogTest, AnUrbanTerrorGameIsReadByItsOwnRules) {
+  std::string log =
+      "  0:00 InitGame: \\g_gametype\\11\\mapname\\ut4_abbey\\gamename\\q3urt43\\sv_hostname\\x\n"
+      "  0:00 ClientUserinfoChanged: 0 n\\A\\t\\0\\r\\2\n"
+      "  0:00 ClientUserinfoChanged: 1 n\\B\\t\\0\\r\\2\n"
+      "  0:01 ClientSpawn: 0\n"
+      "  0:01 ClientBegin: 0\n"
+      "  0:01 ClientBegin: 1\n"
+      "  0:02 Item: 0 ut_weapon_g36\n"
+      "  0:03 Radio: 0 - 3 - 1 - \"Courtyard\" - \"Go go go\"\n"
+      "  0:04 Hit: 1 0 2 21: A hit B in the Torso\n"
+      "  0:05 Kill: 0 1 20: A killed B by UT_MOD_G36\n"
+      "  0:06 Kill: 1022 0 6: <world> killed A by MOD_FALLING\n"
+      "  0:07 Hotpotato:\n"
+      "  0:08 InitAuth: \\auth\\0\n"
+      "  1:00 Exit: Timelimit hit.\n"
+      "  1:00 score: 20 ping: 0 client: 0 A\n"
+      "  1:00 score: 10 ping: 0 client: 1 B\n"
+      "  1:00 score: 5 ping: 0 client: 2 C\n"
+      "  1:00 ShutdownGame:\n";
+  RunContext& ctx = Read(LogDialect::kAuto, log);
+  EXPECT_EQ(console(), "");
+  EXPECT_EQ(ctx.gameNumber, 1);
+  std::string page = testing::ReadHostFile("LOGS/00000001.LOG/GLOBALS.HTM");
+  EXPECT_NE(page.find("<td class=u>Gun Game</td>"), std::string::npos);
+  EXPECT_EQ(Read(LogDialect::kUrbanTerror, log).gameNumber, 1);
+  EXPECT_EQ(console(), "");
+  // The classic reading reads it as it always has: a tournament (the 1 of
+  // 11) whose third score line has no partner.
+  EXPECT_THROW(Read(LogDialect::kBaseq3, log), RunStop);
+}
+
+// Urban Terror's flags: the Item line takes the enemy flag, and its own Flag
+// lines drop, return and capture it (no Item line of one's own flag does).
+TEST_F(DialectLogTest, UrbanTerrorsFlagLinesCountTheFlagsOfTheGame) {
+  std::string log =
+      "  0:00 InitGame: \\g_gametype\\7\\mapname\\ut4_abbey\\gamename\\q3urt43\\sv_hostname\\x\n"
+      "  0:00 ClientUserinfoChanged: 0 n\\A\\t\\2\\r\\2\n"
+      "  0:00 ClientUserinfoChanged: 1 n\\B\\t\\1\\r\\2\n"
+      "  0:01 ClientBegin: 0\n"
+      "  0:01 ClientBegin: 1\n"
+      "  1:20 Item: 0 team_CTF_redflag\n"
+      "  1:35 Flag: 0 2: team_CTF_blueflag\n"
+      "  1:35 FlagCaptureTime: 0: 14288\n"
+      "  1:55 Item: 0 team_CTF_redflag\n"
+      "  1:56 Flag: 0 0: team_CTF_redflag\n"
+      "  1:58 Flag: 1 1: team_CTF_redflag\n"
+      "  2:10 Item: 0 team_CTF_redflag\n"
+      "  2:11 Kill: 1 0 19: B killed A by UT_MOD_LR300\n"
+      "  2:12 Flag: 0 0: team_CTF_redflag\n"
+      "  2:20 Flag Return: RED\n";  // the record as the game stands, unfinished
+  RunContext& ctx = Read(LogDialect::kAuto, log);
+  EXPECT_EQ(console(), "");
+  const PlayerRecord& a = ctx.game.players[0];
+  const PlayerRecord& b = ctx.game.players[1];
+  EXPECT_EQ(a.flagTakes, 3);
+  EXPECT_EQ(a.flagCaptures, 1);
+  EXPECT_EQ(a.flagLosses, 2);  // dropped, then killed carrying it
+  EXPECT_EQ(b.flagSaves, 2);   // the return, and the kill of the carrier
+  EXPECT_EQ(ctx.game.gameType, "Capture the Flag");
+}
+
 TEST_F(DialectLogTest, SkipsOfOneKindPastTheFirstTenAreCountedOnce) {
-  std::string log = "  0:00 InitGame: \\g_gametype\\0\\mapname\\q3dm1\\gamename\\q3ut4\n";
+  std::string log = "  0:00 InitGame: \\g_gametype\\0\\mapname\\q3dm1\\gamename\\baseq3\n";
   for (int i = 0; i < 25; ++i) log += "  0:01 Kill: 0 1 20: A killed B by UT_MOD_G36\n";
   for (int i = 0; i < 3; ++i) log += "  0:02 Item: 0 ut_weapon_g36\n";
   log += "  1:02 ShutdownGame:\n";

@@ -495,6 +495,149 @@ void AppendGameChat(std::string& out, const GameView& game) {
   if (!game.chatPage && !game.chat.empty()) AppendChat(out, game.chat);
 }
 
+// The body's parts that Urban Terror's regions ("Head", "Helmet", "Vest",
+// "Left Arm", "Right Lower Leg", "Left Foot", ...) belong to.
+enum BodyPart { kHead, kTorso, kArms, kLegs, kBodyParts };
+
+BodyPart PartOfRegion(std::string_view region) {
+  if (region.find("Head") != std::string_view::npos ||
+      region.find("Helmet") != std::string_view::npos)
+    return kHead;
+  if (region.find("Arm") != std::string_view::npos) return kArms;
+  if (region.find("Leg") != std::string_view::npos || region.find("Foot") != std::string_view::npos)
+    return kLegs;
+  return kTorso;
+}
+
+// A small drawing of a body, each part shaded by its share of `regions`'
+// hits and labelled with it.
+void AppendBodyDrawing(std::string& out, const std::vector<CountRow>& regions) {
+  std::array<std::int64_t, kBodyParts> parts{};
+  std::int64_t all = 0;
+  for (const CountRow& r : regions) {
+    parts[PartOfRegion(r.label)] += r.count;
+    all += r.count;
+  }
+  if (all == 0) return;
+  auto share = [&](BodyPart part) { return static_cast<double>(parts[part]) / all; };
+  auto fill = [&](BodyPart part) {
+    return "fill=\"#c0392b\" fill-opacity=\"" + Fixed(0.1 + 0.9 * share(part), 2) + "\"";
+  };
+  auto label = [&](BodyPart part, int x, int y) {
+    return "<text x=\"" + Num(x) + "\" y=\"" + Num(y) + "\" font-size=\"10\">" +
+           Fixed(100.0 * share(part), 0) + "%</text>";
+  };
+  out +=
+      "<svg class=\"body\" width=\"120\" height=\"170\" viewBox=\"0 0 120 170\" "
+      "role=\"img\" aria-label=\"Hits by body part\">";
+  out += "<circle cx=\"60\" cy=\"16\" r=\"12\" " + fill(kHead) + "/>";
+  out += "<rect x=\"44\" y=\"30\" width=\"32\" height=\"56\" " + fill(kTorso) + "/>";
+  out += "<rect x=\"30\" y=\"30\" width=\"12\" height=\"50\" " + fill(kArms) + "/>";
+  out += "<rect x=\"78\" y=\"30\" width=\"12\" height=\"50\" " + fill(kArms) + "/>";
+  out += "<rect x=\"44\" y=\"88\" width=\"14\" height=\"70\" " + fill(kLegs) + "/>";
+  out += "<rect x=\"62\" y=\"88\" width=\"14\" height=\"70\" " + fill(kLegs) + "/>";
+  out +=
+      label(kHead, 76, 14) + label(kTorso, 47, 62) + label(kArms, 92, 56) + label(kLegs, 80, 130);
+  out += "</svg>\n";
+}
+
+// The hits of `regions` with their numbers, most first, and the drawing.
+void AppendHitRegions(std::string& out, const std::vector<CountRow>& regions) {
+  std::vector<CountRow> sorted = regions;
+  std::stable_sort(sorted.begin(), sorted.end(),
+                   [](const CountRow& a, const CountRow& b) { return a.count > b.count; });
+  std::int64_t all = 0;
+  for (const CountRow& r : sorted) all += r.count;
+  if (all == 0) return;
+  AppendBodyDrawing(out, sorted);
+  BeginScrollBox(out, "Hits by body region");
+  TableHead(out, {"Region", "#Hits", "#Share"});
+  for (const CountRow& r : sorted) {
+    out += "<tr>";
+    Cell(out, Escaped(r.label));
+    NumCell(out, Num(r.count));
+    NumCell(out, Fixed(100.0 * static_cast<double>(r.count) / static_cast<double>(all), 1) + "%");
+    out += "</tr>\n";
+  }
+  TableEnd(out);
+  EndScrollBox(out);
+}
+
+// A share of hits that are to the head ("-" without hits).
+std::string HeadshotShare(const std::vector<CountRow>& regions) {
+  std::int64_t all = 0, head = 0;
+  for (const CountRow& r : regions) {
+    all += r.count;
+    if (PartOfRegion(r.label) == kHead) head += r.count;
+  }
+  if (all == 0) return "-";
+  return Fixed(100.0 * static_cast<double>(head) / static_cast<double>(all), 1) + "%";
+}
+
+// "14.29 s" for a capture's milliseconds.
+std::string CaptureSeconds(int milliseconds) {
+  return milliseconds > 0 ? Fixed(milliseconds / 1000.0, 2) + " s" : "-";
+}
+
+// An Urban Terror game's rounds and winners, and each player's assists,
+// hits, headshot share and fastest capture, with the hits of all by region.
+void AppendUrbanTerror(std::string& out, const GameView& game,
+                       const std::vector<std::size_t>& order) {
+  if (!game.urbanTerror) return;
+  if (!game.rounds.empty()) {
+    out += "<h2>Rounds</h2>\n";
+    BeginScrollBox(out, "Rounds");
+    TableHead(out, {"#Round", "Time", "Winner"});
+    for (const RoundLine& round : game.rounds) {
+      out += "<tr>";
+      NumCell(out, Num(round.number));
+      Cell(out, Clock(round.start) + (round.end >= 0 ? " - " + Clock(round.end) : ""));
+      if (round.winner.empty()) {
+        Cell(out, "<span class=\"muted\">-</span>");
+      } else {
+        std::string winner;
+        AppendColoured(winner, round.winner);
+        Cell(out, winner);
+      }
+      out += "</tr>\n";
+    }
+    TableEnd(out);
+    EndScrollBox(out);
+  }
+  out += "<h2>Assists and hits</h2>\n";
+  BeginScrollBox(out, "Assists and hits");
+  TableHead(out, {"Player", "#Assists", "#Hits", "#Headshots", "#Best capture"});
+  std::vector<CountRow> all;
+  for (std::size_t i : order) {
+    const GamePlayer& p = game.players[i];
+    std::int64_t hits = 0;
+    for (const CountRow& r : p.hitRegions) {
+      hits += r.count;
+      auto at = std::find_if(all.begin(), all.end(),
+                             [&](const CountRow& a) { return a.label == r.label; });
+      if (at == all.end()) {
+        all.push_back(r);
+      } else {
+        at->count += r.count;
+      }
+    }
+    out += "<tr><td>";
+    NameLink(out, Num(p.slot) + "D.HTM", p.name, p.bot);
+    out += "</td>";
+    NumCell(out, Num(p.assists));
+    NumCell(out, Num(hits));
+    NumCell(out, HeadshotShare(p.hitRegions));
+    NumCell(out, CaptureSeconds(p.bestCaptureMs));
+    out += "</tr>\n";
+  }
+  TableEnd(out);
+  EndScrollBox(out);
+  if (!all.empty()) {
+    out += "<h2>Hits by body region</h2>\n";
+    AppendHitRegions(out, all);
+  }
+}
+
 }  // namespace
 
 std::string BuildGamePage(const GameView& game) {
@@ -515,6 +658,7 @@ std::string BuildGamePage(const GameView& game) {
   AppendTeams(out, game, winningTeam);
   AppendScoreboard(out, game, order, winningTeam);
   AppendFlags(out, game);
+  AppendUrbanTerror(out, game, order);
   AppendGameMedals(out, game, order);
   AppendKillMatrix(out, game, order);
   AppendWeapons(out, game);
@@ -670,7 +814,17 @@ std::string BuildGamePlayerPage(const GameView& game, std::size_t index) {
     out += "<li>Tournament games<b>" + Num(p.tournamentGames) + "</b></li><li>Tournaments won<b>" +
            Num(p.tournamentWins) + "</b></li>";
   }
+  if (game.urbanTerror) {
+    out += "<li>Assists<b>" + Num(p.assists) + "</b></li><li>Headshots<b>" +
+           HeadshotShare(p.hitRegions) + "</b></li>";
+    if (p.bestCaptureMs > 0)
+      out += "<li>Best capture<b>" + CaptureSeconds(p.bestCaptureMs) + "</b></li>";
+  }
   out += "</ul>\n";
+  if (game.urbanTerror && !p.hitRegions.empty()) {
+    out += "<h2>Hits by body region</h2>\n";
+    AppendHitRegions(out, p.hitRegions);
+  }
   if (game.ctf) {
     AppendPlayerFlags(out, {p.flagTakes, p.flagCaptures, p.flagSaves, p.flagLosses});
   }

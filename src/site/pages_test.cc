@@ -101,6 +101,35 @@ GameView Ctf() {
   return g;
 }
 
+// An Urban Terror game: its rounds and winners, and per player assists,
+// hits by body region (drawn and counted), headshot share and best capture;
+// a game of another kind shows none of it.
+TEST(SitePagesTest, AnUrbanTerrorGameShowsRoundsAssistsHitsAndCaptures) {
+  GameView g = Ctf();
+  EXPECT_FALSE(Has(BuildGamePage(g), "Assists and hits"));
+  g.urbanTerror = true;
+  g.rounds = {{1, 2, 60, "Red"}, {2, 65, 130, "B1"}, {3, 135, -1, ""}};
+  g.players[1].assists = 3;
+  g.players[1].hitRegions = {{"Torso", 1}, {"Head", 1}, {"Helmet", 1}, {"Left Foot", 3}};
+  g.players[1].bestCaptureMs = 14288;
+  const std::string page = BuildGamePage(g);
+  EXPECT_EQ(CheckTags(page), "");
+  EXPECT_TRUE(Has(page, "<h2>Rounds</h2>"));
+  EXPECT_TRUE(Has(page, "<td>0:02 - 1:00</td><td><span class=\"pn\" title=\"Red\">Red</span>"));
+  EXPECT_TRUE(Has(page, "<td>2:15</td><td><span class=\"muted\">-</span></td>"));
+  // B1: 6 hits, 2 of them to the head; his capture of 14.288 s.
+  EXPECT_TRUE(Has(page,
+                  "<td class=\"n\">3</td><td class=\"n\">6</td><td class=\"n\">33.3%</td>"
+                  "<td class=\"n\">14.29 s</td>"));
+  EXPECT_TRUE(Has(page, "<svg class=\"body\""));
+  EXPECT_TRUE(Has(page, "<td>Left Foot</td><td class=\"n\">3</td><td class=\"n\">50.0%</td>"));
+  const std::string mine = BuildGamePlayerPage(g, 1);
+  EXPECT_EQ(CheckTags(mine), "");
+  EXPECT_TRUE(Has(mine, "<li>Assists<b>3</b></li><li>Headshots<b>33.3%</b></li>"));
+  EXPECT_TRUE(Has(mine, "<li>Best capture<b>14.29 s</b></li>"));
+  EXPECT_TRUE(Has(mine, "<svg class=\"body\""));
+}
+
 TEST(SitePagesTest, ScoreboardIsSortedAndTheWinnerMarked) {
   const GameView g = FreeForAll();
   // Score, then frags, then fewer deaths: Ann 20; the hostile 12/13; Cid

@@ -78,6 +78,17 @@ struct GamePlayer {
   bool hasDamage = false;                       // the log gave his damage totals
   int damageGiven = 0, damageTaken = 0;         // what his accuracy line says
   int tournamentGames = 0, tournamentWins = 0;  // of a tournament game, against the others
+  // Urban Terror's own counts (a game of another kind has none).
+  int assists = 0;
+  std::vector<CountRow> hitRegions;  // his hits per body region, as the log names it
+  int bestCaptureMs = 0;             // his fastest capture, 0 for none
+};
+
+// A round of an Urban Terror mode that plays rounds.
+struct RoundLine {
+  int number = 0;
+  int start = 0, end = -1;  // seconds on the game's clock; -1: no end was named
+  std::string winner;       // the team as written, or the winning player's name
 };
 
 // A point of a player's score: minutes since the game's start, and score.
@@ -115,6 +126,10 @@ struct GameView {
   // came with no exit line), "cut" (a crash: the next start line came with
   // no end line); empty for a game played to its end, or not known.
   std::string endedShort;
+  // An Urban Terror game read by its own rules: its rounds, and the players'
+  // assists, hits and capture times.
+  bool urbanTerror = false;
+  std::vector<RoundLine> rounds;
 };
 
 // A player's totals over every game.

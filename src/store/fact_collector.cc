@@ -76,6 +76,11 @@ void GameExtras::Clear() {
   itemCounts.clear();
   accuracy.clear();
   chat.clear();
+  hits.clear();
+  assists.clear();
+  rounds.clear();
+  objectives.clear();
+  captureTimes.clear();
   damage.fill(std::nullopt);
   identities.fill(SlotIdentity{});
   stays.fill(SlotStay{});
@@ -175,6 +180,20 @@ void FactCollector::TakeFields(const GameRecord& game, const LogEvent& event, Ev
                                bool part) {
   switch (word) {
     case EventWord::kKill: TakeKill(game, event.kill); return;
+    case EventWord::kHit:
+    case EventWord::kAssist:
+    case EventWord::kInitRound:
+    case EventWord::kSurvivorWinner:
+    case EventWord::kFlag:
+    case EventWord::kFlagCaptureTime:
+    case EventWord::kFlagReturn:
+    case EventWord::kBomb:
+    case EventWord::kFreeze:
+    case EventWord::kThaw:
+    case EventWord::kAccountValidated:
+      Started(game);
+      TakeUrbanTerror(event, word);
+      return;
     case EventWord::kUserinfo: {
       const UserinfoFields& info = event.userinfo;
       if (!info.clientIsNumber || !IsPlayerSlot(info.client)) return;
@@ -219,6 +238,9 @@ void FactCollector::TakeFields(const GameRecord& game, const LogEvent& event, Ev
       // An item that the tables lack is counted under its own name.
       const ItemFields& item = event.item;
       if (!item.clientIsNumber || !IsPlayerSlot(item.client)) return;
+      // Urban Terror writes the take of a flag as its pickup.
+      if (urbanTerror_ && game.isCTF && item.item.starts_with("team_CTF_"))
+        AddObjective(event, "flag", "taken", item.client, -1, item.item);
       if (item.item.empty() || FindItem(item.item) != 0) return;
       const int index = facts_.foreignItems.Index(item.item);
       if (index >= 0)
@@ -241,6 +263,8 @@ void FactCollector::TakeFields(const GameRecord& game, const LogEvent& event, Ev
   switch (word) {
     case EventWord::kInitGame:
       Started(game);
+      urbanTerror_ = event.urbanTerror;
+      playsRounds_ = urbanTerror_ && UrbanTerrorPlaysRounds(event.start.mode);
       // A dialect that ends the open game itself starts each game's dates
       // and accuracy afresh: what came between two games is no one's.
       if (event.startsAfresh) {
@@ -295,6 +319,98 @@ void FactCollector::TakeScore(const GameRecord& game, const ScoreFields& fields)
       !IsPlayerSlot(client))
     return;
   facts_.stays[static_cast<std::size_t>(client)].serverScore = score;
+}
+
+void FactCollector::AddObjective(const LogEvent& event, std::string_view kind,
+                                 std::string_view action, std::int32_t slot, std::int32_t other,
+                                 std::string_view target) {
+  if (facts_.objectives.size() >= GameExtras::kMaxUrbanTerrorRows) return;
+  ObjectiveEvent& row = facts_.objectives.emplace_back();
+  row.time = event.seconds;
+  row.kind = kind;
+  row.action = action;
+  row.slot = IsPlayerSlot(slot) ? slot : -1;
+  row.other = IsPlayerSlot(other) ? other : -1;
+  row.target = target;
+}
+
+void FactCollector::TakeUrbanTerror(const LogEvent& event, EventWord word) {
+  const UrbanTerrorFields& f = event.urt;
+  constexpr std::size_t kMax = GameExtras::kMaxUrbanTerrorRows;
+  switch (word) {
+    case EventWord::kHit: {
+      // Victim first, then the attacker.
+      if (!f.numbers || !IsPlayerSlot(f.first) || !IsPlayerSlot(f.second)) return;
+      for (HitCount& count : facts_.hits) {
+        if (count.attacker == f.second && count.victim == f.first && count.weapon == f.weapon &&
+            count.region.view() == f.text) {
+          ++count.hits;
+          return;
+        }
+      }
+      if (facts_.hits.size() >= kMax) return;
+      HitCount& count = facts_.hits.emplace_back();
+      count.attacker = f.second;
+      count.victim = f.first;
+      count.region = f.text;
+      count.weapon = f.weapon;
+      count.hits = 1;
+      return;
+    }
+    case EventWord::kAssist:
+      if (!f.numbers || !IsPlayerSlot(f.first) || facts_.assists.size() >= kMax) return;
+      facts_.assists.push_back({event.seconds, f.first, f.second, f.third});
+      return;
+    case EventWord::kInitRound:
+      // CTF and team deathmatch write one at the match's start: no round.
+      if (!playsRounds_ || facts_.rounds.size() >= kMax) return;
+      if (!facts_.rounds.empty() && !facts_.rounds.back().end)
+        facts_.rounds.back().end = event.seconds;
+      facts_.rounds.emplace_back().start = event.seconds;
+      return;
+    case EventWord::kSurvivorWinner: {
+      if (!playsRounds_) return;
+      // A winner of no open round: the round began with the game.
+      if (facts_.rounds.empty() || facts_.rounds.back().end) {
+        if (facts_.rounds.size() >= kMax) return;
+        facts_.rounds.emplace_back().start = 0;
+      }
+      RoundRow& round = facts_.rounds.back();
+      round.end = event.seconds;
+      if (f.numbers) {
+        round.winnerSlot = f.first;
+      } else {
+        round.winner = f.text;
+      }
+      return;
+    }
+    case EventWord::kFlag: {
+      if (!f.numbers) return;
+      // As Urban Terror numbers a flag's fate.
+      constexpr std::string_view kActions[] = {"dropped", "returned", "captured"};
+      std::string_view action = f.value >= 0 && f.value < 3 ? kActions[f.value] : "other";
+      AddObjective(event, "flag", action, f.first, -1, f.text);
+      return;
+    }
+    case EventWord::kFlagReturn: AddObjective(event, "flag", "returned", -1, -1, f.text); return;
+    case EventWord::kFlagCaptureTime:
+      if (!f.numbers || !IsPlayerSlot(f.first) || facts_.captureTimes.size() >= kMax) return;
+      facts_.captureTimes.push_back({event.seconds, f.first, f.value});
+      return;
+    case EventWord::kBomb:
+      if (f.numbers) AddObjective(event, "bomb", f.text, f.first, -1, {});
+      return;
+    case EventWord::kFreeze:
+      if (f.numbers) AddObjective(event, "freeze", "frozen", f.first, f.second, f.text);
+      return;
+    case EventWord::kThaw:
+      if (f.numbers) AddObjective(event, "thaw", "thawed", f.first, f.second, {});
+      return;
+    case EventWord::kAccountValidated:
+      if (f.numbers && IsPlayerSlot(f.first) && !f.text.empty()) Occupant(f.first).account = f.text;
+      return;
+    default: return;
+  }
 }
 
 void FactCollector::TakeWeaponStats(const WeaponStats& stats) {

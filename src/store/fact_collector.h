@@ -70,6 +70,10 @@ class FactCollector {
   void TakeChat(const LogEvent& event);
   void TakeWeaponStats(const WeaponStats& stats);
   void TakeScore(const GameRecord& game, const ScoreFields& fields);
+  // Urban Terror's own words (and its flag takes, which are Item lines).
+  void TakeUrbanTerror(const LogEvent& event, EventWord word);
+  void AddObjective(const LogEvent& event, std::string_view kind, std::string_view action,
+                    std::int32_t slot, std::int32_t other, std::string_view target);
   void Started(const GameRecord& game);
   void OnDate(const LogDate& date);
   // The counters of a foreign means of death or item, made when new.
@@ -93,6 +97,9 @@ class FactCollector {
   bool lineAdded_ = false;  // line_ is in digest_
   bool sawLines_ = false;   // Line has been called
   bool keepChat_ = false;
+  // The game is read by Urban Terror's rules, and its mode plays rounds.
+  bool urbanTerror_ = false;
+  bool playsRounds_ = false;
   std::array<bool, kLastSlot + 1> vacated_{};  // left since its identity was read
 };
 

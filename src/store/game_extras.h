@@ -110,10 +110,55 @@ struct ChatEvent {
   ShortString<255> text;   // what he said, colour codes and all
 };
 
+// Urban Terror's hits of one attacker on one victim in one body region
+// with one weapon, counted.
+struct HitCount {
+  std::int32_t attacker = 0;
+  std::int32_t victim = 0;
+  ShortString<24> region;   // as the log writes it ("Torso", "Left Upper Leg")
+  std::int32_t weapon = 0;  // the log's number of the weapon
+  std::int32_t hits = 0;
+};
+
+// Urban Terror's "Assist:": who helped whom kill whom.
+struct AssistEvent {
+  std::uint16_t time = 0;  // seconds on the log clock
+  std::int32_t assister = 0;
+  std::int32_t killer = 0;
+  std::int32_t victim = 0;
+};
+
+// A round of a mode that plays rounds: from its "InitRound:" to the
+// "SurvivorWinner:" that names its winner (none while it is open).
+struct RoundRow {
+  std::uint16_t start = 0;
+  std::optional<std::uint16_t> end;
+  ShortString<16> winner;        // the team as written ("Red", "Blue", "Drawn")
+  std::int32_t winnerSlot = -1;  // a player's number in a mode without teams
+};
+
+// A flag, bomb or Freeze Tag event, with the player who did it.
+struct ObjectiveEvent {
+  std::uint16_t time = 0;
+  std::string_view kind;    // "flag", "bomb", "freeze", "thaw" (static text)
+  std::string_view action;  // "taken", "dropped", "returned", "captured", "planted", ...
+  std::int32_t slot = -1;   // who did it; -1 when no player (a flag that went home)
+  std::int32_t other = -1;  // whom it was done to (a frozen or thawed player)
+  ShortString<32> target;   // the flag ("team_CTF_redflag", "RED"), a freeze's means
+};
+
+// "FlagCaptureTime:": how long a capture took.
+struct CaptureTime {
+  std::uint16_t time = 0;
+  std::int32_t slot = 0;
+  std::int32_t milliseconds = 0;
+};
+
 // A slot's identity as its userinfo gives it. Never an IP address.
 struct SlotIdentity {
   ShortString<64> fullName;  // the whole "\n\" value (the record keeps 20 bytes)
   ShortString<64> guid;      // "\id\", "\cl_guid\" or e+ "\guid\"; empty when none
+  ShortString<64> account;   // Urban Terror's validated account; empty when none
   bool isBot = false;        // a "\skill\" key
   ShortString<16> skill;     // its value, blanks removed
 };
@@ -146,6 +191,9 @@ struct GameExtras {
   static constexpr std::size_t kMaxAccuracy = 4096;
   // Chat lines kept per game (later ones are left out of the store).
   static constexpr std::size_t kMaxChat = 8192;
+  // Urban Terror's rows kept per game: distinct hit counts, assists, rounds,
+  // objective events, capture times (later ones are left out).
+  static constexpr std::size_t kMaxUrbanTerrorRows = 16384;
 
   std::optional<GameDate> date;
   std::vector<KillEvent> kills;
@@ -156,6 +204,12 @@ struct GameExtras {
   std::array<SlotStay, kLastSlot + 1> stays;
   std::optional<std::int32_t> redScore;
   std::optional<std::int32_t> blueScore;
+  // Urban Terror's own events.
+  std::vector<HitCount> hits;
+  std::vector<AssistEvent> assists;
+  std::vector<RoundRow> rounds;
+  std::vector<ObjectiveEvent> objectives;
+  std::vector<CaptureTime> captureTimes;
   // Means of death and items that the program's tables lack, by name, and
   // each player's counts of them.
   ForeignNames foreignMods, foreignItems;

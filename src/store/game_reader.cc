@@ -51,8 +51,23 @@ T Narrow(std::int64_t value) {
 
 struct GameReader::Statements {
   explicit Statements(SqliteDb& db)
-      : games(db, kGames), players(db, kPlayers), kills(db, kKills), weapons(db, kWeapons) {}
-  Statement games, players, kills, weapons;
+      : games(db, kGames),
+        players(db, kPlayers),
+        kills(db, kKills),
+        weapons(db, kWeapons),
+        hits(db,
+             "SELECT attacker_slot, victim_slot, region, weapon, hits FROM hits "
+             "WHERE game_number = ?1 ORDER BY attacker_slot, victim_slot, region, weapon"),
+        assists(db,
+                "SELECT time, assister_slot, killer_slot, victim_slot FROM assists "
+                "WHERE game_number = ?1 ORDER BY seq"),
+        rounds(db,
+               "SELECT start_time, end_time, winner, winner_slot FROM rounds "
+               "WHERE game_number = ?1 ORDER BY round"),
+        captureTimes(db,
+                     "SELECT time, slot, milliseconds FROM capture_times "
+                     "WHERE game_number = ?1 ORDER BY seq") {}
+  Statement games, players, kills, weapons, hits, assists, rounds, captureTimes;
 };
 
 namespace {
@@ -376,7 +391,50 @@ bool GameReader::Next(StoredGame& out) {
     row.deaths = Narrow<std::int32_t>(w.Int("deaths"));
   }
   w.Reset();
+  ReadUrbanTerror(n, out);
   return true;
+}
+
+void GameReader::ReadUrbanTerror(std::int64_t n, StoredGame& out) {
+  out.hits.clear();
+  out.assists.clear();
+  out.rounds.clear();
+  out.captureTimes.clear();
+  Statement& h = s_->hits;
+  h.Bind(1, n);
+  while (h.Step()) {
+    HitCount& hit = out.hits.emplace_back();
+    hit.attacker = Narrow<std::int32_t>(h.Int(0));
+    hit.victim = Narrow<std::int32_t>(h.Int(1));
+    hit.region = LogBytes(h.TextView(2));
+    hit.weapon = Narrow<std::int32_t>(h.Int(3));
+    hit.hits = Narrow<std::int32_t>(h.Int(4));
+  }
+  h.Reset();
+  Statement& a = s_->assists;
+  a.Bind(1, n);
+  while (a.Step()) {
+    out.assists.push_back({Narrow<std::uint16_t>(a.Int(0)), Narrow<std::int32_t>(a.Int(1)),
+                           Narrow<std::int32_t>(a.Int(2)), Narrow<std::int32_t>(a.Int(3))});
+  }
+  a.Reset();
+  Statement& r = s_->rounds;
+  r.Bind(1, n);
+  while (r.Step()) {
+    RoundRow& round = out.rounds.emplace_back();
+    round.start = Narrow<std::uint16_t>(r.Int(0));
+    if (!r.IsNull(1)) round.end = Narrow<std::uint16_t>(r.Int(1));
+    if (!r.IsNull(2)) round.winner = LogBytes(r.TextView(2));
+    round.winnerSlot = r.IsNull(3) ? -1 : Narrow<std::int32_t>(r.Int(3));
+  }
+  r.Reset();
+  Statement& c = s_->captureTimes;
+  c.Bind(1, n);
+  while (c.Step()) {
+    out.captureTimes.push_back({Narrow<std::uint16_t>(c.Int(0)), Narrow<std::int32_t>(c.Int(1)),
+                                Narrow<std::int32_t>(c.Int(2))});
+  }
+  c.Reset();
 }
 
 ChatReader::ChatReader(Store& store)

@@ -53,6 +53,11 @@ struct StoredGame {
   // means, pickups per item.
   std::vector<std::string> foreignMods, foreignItems;
   std::vector<ForeignCount> modCounts, itemCounts;
+  // Urban Terror's rows (none for a game of another kind).
+  std::vector<HitCount> hits;
+  std::vector<AssistEvent> assists;
+  std::vector<RoundRow> rounds;
+  std::vector<CaptureTime> captureTimes;
 };
 
 class GameReader {
@@ -71,6 +76,8 @@ class GameReader {
 
  private:
   struct Statements;
+  // Urban Terror's rows of game `n`.
+  void ReadUrbanTerror(std::int64_t n, StoredGame& out);
   Store& store_;
   std::uint32_t last_;
   std::uint32_t first_;

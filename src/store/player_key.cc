@@ -16,6 +16,8 @@ std::string StripColours(std::string_view name) {
 }
 
 std::string IdentityKey(std::string_view name, const SlotIdentity& identity) {
+  // A validated account is who the player is, before any GUID.
+  if (!identity.account.view().empty()) return "account:" + std::string(identity.account.view());
   if (!identity.guid.view().empty()) return "guid:" + std::string(identity.guid.view());
   return (identity.isBot ? "bot:" : "name:") + StripColours(name);
 }

@@ -15,8 +15,9 @@ namespace zrp::store {
 // that character is another '^' or the name ends there.
 std::string StripColours(std::string_view name);
 
-// "guid:" + the GUID when the userinfo gave one; otherwise "bot:" (a bot) or
-// "name:" followed by the name without colour codes.
+// "account:" + the account when Urban Terror validated one; else "guid:" +
+// the GUID when the userinfo gave one; otherwise "bot:" (a bot) or "name:"
+// followed by the name without colour codes.
 std::string IdentityKey(std::string_view name, const SlotIdentity& identity);
 
 // One slot of a game, as the choice of who played it sees it: its whole

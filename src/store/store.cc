@@ -204,10 +204,22 @@ struct Store::Statements {
         repeat(db, InsertSql("repeated_games", {"game_number", "same_as", "log_id"})),
         map(db,
             "INSERT INTO maps (name, folded) VALUES (?1, ?2) ON CONFLICT (folded) "
-            "DO UPDATE SET folded = excluded.folded RETURNING map_id") {}
+            "DO UPDATE SET folded = excluded.folded RETURNING map_id"),
 
+        hit(db, InsertSql("hits", {"game_number", "attacker_slot", "victim_slot", "region",
+                                   "weapon", "hits"})),
+        assist(db, InsertSql("assists", {"game_number", "seq", "time", "assister_slot",
+                                         "killer_slot", "victim_slot"})),
+        round(db, InsertSql("rounds", {"game_number", "round", "start_time", "end_time", "winner",
+                                       "winner_slot"})),
+        objective(db, InsertSql("objective_events", {"game_number", "seq", "time", "kind", "action",
+                                                     "slot", "other_slot", "target"})),
+        captureTime(
+            db, InsertSql("capture_times", {"game_number", "seq", "time", "slot", "milliseconds"})),
+        account(db, "UPDATE game_players SET account = ?3 WHERE game_number = ?1 AND slot = ?2") {}
   Statement game, player, gamePlayer, weapon, kill, kills, findMod, addMod, findItem, addItem, chat,
       person, findDigest, findRepeat, repeat, map;
+  Statement hit, assist, round, objective, captureTime, account;
   std::vector<std::int64_t> modRows, itemRows;  // of the game's foreign names
   Json json;
 };
@@ -741,6 +753,72 @@ void Store::AddGame(const GameRecord& game, std::uint32_t number, const GameExtr
         .Bind("text", StoredText(chat.text.view()))
         .Bind("team", static_cast<std::int64_t>(chat.team));
     c.Run();
+  }
+  WriteUrbanTerror(n, *extras, ids);
+}
+
+void Store::WriteUrbanTerror(std::int64_t n, const GameExtras& extras,
+                             const std::array<std::optional<std::int64_t>, kLastSlot + 1>& ids) {
+  Statements& s = statements();
+  auto slot = [](std::int32_t number) -> std::optional<std::int64_t> {
+    if (number < kFirstSlot || number > kLastSlot) return std::nullopt;
+    return number;
+  };
+  for (std::int32_t number = kFirstSlot; number <= kLastSlot; ++number) {
+    const SlotIdentity& identity = extras.identities[static_cast<std::size_t>(number)];
+    if (!ids[number] || identity.account.view().empty()) continue;
+    s.account.Bind(1, n)
+        .Bind(2, std::int64_t{number})
+        .Bind(3, StoredText(identity.account.view()))
+        .Run();
+  }
+  for (const HitCount& hit : extras.hits) {
+    s.hit.Bind("game_number", n)
+        .Bind("attacker_slot", std::int64_t{hit.attacker})
+        .Bind("victim_slot", std::int64_t{hit.victim});
+    s.hit.Bind("region", StoredText(hit.region.view()))
+        .Bind("weapon", std::int64_t{hit.weapon})
+        .Bind("hits", std::int64_t{hit.hits});
+    s.hit.Run();
+  }
+  std::int64_t seq = 0;
+  for (const AssistEvent& assist : extras.assists) {
+    s.assist.Bind("game_number", n).Bind("seq", ++seq).Bind("time", std::int64_t{assist.time});
+    s.assist.Bind("assister_slot", std::int64_t{assist.assister})
+        .Bind("killer_slot", std::int64_t{assist.killer})
+        .Bind("victim_slot", std::int64_t{assist.victim});
+    s.assist.Run();
+  }
+  seq = 0;
+  for (const RoundRow& round : extras.rounds) {
+    s.round.Bind("game_number", n)
+        .Bind("round", ++seq)
+        .Bind("start_time", std::int64_t{round.start});
+    s.round.Bind("end_time", round.end ? std::optional<std::int64_t>(*round.end) : std::nullopt);
+    if (round.winner.view().empty()) {
+      s.round.Bind("winner", std::optional<std::int64_t>());
+    } else {
+      s.round.Bind("winner", StoredText(round.winner.view()));
+    }
+    s.round.Bind("winner_slot", slot(round.winnerSlot));
+    s.round.Run();
+  }
+  seq = 0;
+  for (const ObjectiveEvent& event : extras.objectives) {
+    s.objective.Bind("game_number", n).Bind("seq", ++seq).Bind("time", std::int64_t{event.time});
+    s.objective.Bind("kind", event.kind).Bind("action", event.action);
+    s.objective.Bind("slot", slot(event.slot)).Bind("other_slot", slot(event.other));
+    s.objective.Bind("target", StoredText(event.target.view()));
+    s.objective.Run();
+  }
+  seq = 0;
+  for (const CaptureTime& capture : extras.captureTimes) {
+    s.captureTime.Bind("game_number", n)
+        .Bind("seq", ++seq)
+        .Bind("time", std::int64_t{capture.time});
+    s.captureTime.Bind("slot", std::int64_t{capture.slot})
+        .Bind("milliseconds", std::int64_t{capture.milliseconds});
+    s.captureTime.Run();
   }
 }
 

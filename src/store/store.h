@@ -100,6 +100,10 @@ class Store {
   // The maps row of `map` (UTF-8), made when its folded name is new.
   std::int64_t MapId(std::string_view map);
   std::int64_t PlayerId(std::string_view key, std::string_view name, const SlotIdentity* identity);
+  // The rows of Urban Terror's own events of game `n`, whose stored slots
+  // `ids` holds.
+  void WriteUrbanTerror(std::int64_t n, const GameExtras& extras,
+                        const std::array<std::optional<std::int64_t>, kLastSlot + 1>& ids);
 
   // A stored slot of the game being added: its whole name, its own stay
   // and what the persons' rows sum.

@@ -252,8 +252,61 @@ CREATE VIEW player_careers AS
   FROM game_players gp JOIN players p ON p.player_id = gp.player_id;
 )sql";
 
+// Version 8: what Urban Terror's games write beyond baseq3's lines: hits by
+// body region and weapon, assists, rounds and their winners, flag, bomb and
+// Freeze Tag events, capture times; and a player's validated account.
+constexpr const char* kVersion8 = R"sql(
+ALTER TABLE game_players ADD COLUMN account TEXT;
+CREATE TABLE hits (
+  game_number   INTEGER NOT NULL REFERENCES games(game_number) ON DELETE CASCADE,
+  attacker_slot INTEGER NOT NULL,
+  victim_slot   INTEGER NOT NULL,
+  region        TEXT NOT NULL,
+  weapon        INTEGER NOT NULL,
+  hits          INTEGER NOT NULL,
+  PRIMARY KEY (game_number, attacker_slot, victim_slot, region, weapon)
+) WITHOUT ROWID;
+CREATE TABLE assists (
+  game_number   INTEGER NOT NULL REFERENCES games(game_number) ON DELETE CASCADE,
+  seq           INTEGER NOT NULL,
+  time          INTEGER NOT NULL,
+  assister_slot INTEGER NOT NULL,
+  killer_slot   INTEGER NOT NULL,
+  victim_slot   INTEGER NOT NULL,
+  PRIMARY KEY (game_number, seq)
+) WITHOUT ROWID;
+CREATE TABLE rounds (
+  game_number INTEGER NOT NULL REFERENCES games(game_number) ON DELETE CASCADE,
+  round       INTEGER NOT NULL,
+  start_time  INTEGER NOT NULL,
+  end_time    INTEGER,
+  winner      TEXT,
+  winner_slot INTEGER,
+  PRIMARY KEY (game_number, round)
+) WITHOUT ROWID;
+CREATE TABLE objective_events (
+  game_number INTEGER NOT NULL REFERENCES games(game_number) ON DELETE CASCADE,
+  seq         INTEGER NOT NULL,
+  time        INTEGER NOT NULL,
+  kind        TEXT NOT NULL,
+  action      TEXT NOT NULL,
+  slot        INTEGER,
+  other_slot  INTEGER,
+  target      TEXT NOT NULL,
+  PRIMARY KEY (game_number, seq)
+) WITHOUT ROWID;
+CREATE TABLE capture_times (
+  game_number  INTEGER NOT NULL REFERENCES games(game_number) ON DELETE CASCADE,
+  seq          INTEGER NOT NULL,
+  time         INTEGER NOT NULL,
+  slot         INTEGER NOT NULL,
+  milliseconds INTEGER NOT NULL,
+  PRIMARY KEY (game_number, seq)
+) WITHOUT ROWID;
+)sql";
+
 constexpr const char* kSteps[] = {kVersion1, kVersion2, kVersion3, kVersion4,
-                                  kVersion5, kVersion6, kVersion7};
+                                  kVersion5, kVersion6, kVersion7, kVersion8};
 static_assert(std::size(kSteps) == kSchemaVersion);
 
 // The vocabulary of the counters: the program's tables, row for row.

@@ -279,6 +279,95 @@ TEST_F(StoreSinkTest, IdentitiesComeFromUserinfoAndStayWithThePlayerWhoLeft) {
   EXPECT_EQ(extras().identities[0].guid.view(), "");
 }
 
+// What an Urban Terror game keeps beyond baseq3's lines, fed as AUTO reads
+// it: hits by region and weapon, assists, rounds only in a mode that plays
+// them, flag, bomb and Freeze Tag events, capture times and the account.
+TEST_F(StoreSinkTest, UrbanTerrorsOwnEventsAreKept) {
+  reader = DialectReader(LogDialect::kAuto);
+  Feed("  0:00 InitGame: \\g_gametype\\4\\mapname\\ut4_abbey\\gamename\\q3urt43");
+  Feed("  0:00 ClientUserinfo: 0 \\ip\\192.168.101.8:27960\\name\\A\\cl_guid\\0976");
+  Feed("  0:01 AccountValidated: 0 - acct - 0 - \"basic\"");
+  Feed("  0:02 InitRound: \\g_gametype\\4\\mapname\\ut4_abbey");
+  Feed("  0:04 Hit: 1 0 0 21: A hit B in the Head");
+  Feed("  0:04 Hit: 1 0 0 21: A hit B in the Head");
+  Feed("  0:05 Hit: 1 0 2 21: A hit B in the Torso");
+  Feed("  0:05 Hit: 1 2 2 14: C hit B in the Torso");
+  Feed("  0:06 Kill: 0 1 20: A killed B by UT_MOD_G36");
+  Feed("  0:06 Assist: 2 0 1: C assisted A to kill B");
+  Feed("  1:00 SurvivorWinner: Red");
+  Feed("  1:05 InitRound: \\g_gametype\\4\\mapname\\ut4_abbey");
+  Feed("  1:10 Bombholder is 2");
+  Feed("  1:30 Bomb was planted by 2");
+  Feed("  1:40 Pop!");
+  Feed("  1:50 Freeze: 0 1 19: A froze B by UT_MOD_LR300");
+  Feed("  1:55 ThawOutFinished: 2 1: C thawed out B");
+  Feed("  2:00 SurvivorWinner: Blue");
+  Feed("  2:05 InitRound: \\g_gametype\\4\\mapname\\ut4_abbey");
+  const GameExtras& e = extras();
+  EXPECT_EQ(e.identities[0].account.view(), "acct");
+  EXPECT_EQ(e.identities[0].guid.view(), "0976");
+  ASSERT_EQ(e.hits.size(), 3u);
+  EXPECT_EQ(e.hits[0].attacker, 0);
+  EXPECT_EQ(e.hits[0].victim, 1);
+  EXPECT_EQ(e.hits[0].region.view(), "Head");
+  EXPECT_EQ(e.hits[0].weapon, 21);
+  EXPECT_EQ(e.hits[0].hits, 2);
+  EXPECT_EQ(e.hits[2].attacker, 2);
+  ASSERT_EQ(e.assists.size(), 1u);
+  EXPECT_EQ(e.assists[0].assister, 2);
+  EXPECT_EQ(e.assists[0].killer, 0);
+  EXPECT_EQ(e.assists[0].victim, 1);
+  EXPECT_EQ(e.assists[0].time, 6);
+  ASSERT_EQ(e.rounds.size(), 3u);
+  EXPECT_EQ(e.rounds[0].start, 2);
+  EXPECT_EQ(e.rounds[0].end, 60);
+  EXPECT_EQ(e.rounds[0].winner.view(), "Red");
+  EXPECT_EQ(e.rounds[1].winner.view(), "Blue");
+  EXPECT_FALSE(e.rounds[2].end.has_value());
+  std::vector<std::string> objectives;
+  for (const ObjectiveEvent& o : e.objectives) {
+    objectives.push_back(std::to_string(o.time) + " " + std::string(o.kind) + " " +
+                         std::string(o.action) + " " + std::to_string(o.slot) + " " +
+                         std::to_string(o.other) + " " + std::string(o.target.view()));
+  }
+  EXPECT_EQ(objectives, (std::vector<std::string>{
+                            "70 bomb holder 2 -1 ",
+                            "90 bomb planted 2 -1 ",
+                            "100 bomb exploded -1 -1 ",
+                            "110 freeze frozen 0 1 UT_MOD_LR300",
+                            "115 thaw thawed 2 1 ",
+                        }));
+
+  // A CTF game: its one InitRound is no round; a flag's take is its Item line.
+  sink->GameDropped();
+  Feed("  0:00 InitGame: \\g_gametype\\7\\mapname\\ut4_abbey\\gamename\\q3urt43");
+  game.isCTF = true;
+  Feed("  0:01 InitRound: \\g_gametype\\7\\mapname\\ut4_abbey");
+  Feed("  1:20 Item: 0 team_CTF_redflag");
+  Feed("  1:35 Flag: 0 2: team_CTF_blueflag");
+  Feed("  1:35 FlagCaptureTime: 0: 14288");
+  Feed("  1:40 Flag: 1 0: team_CTF_blueflag");
+  Feed("  1:41 Flag: 3 1: team_CTF_blueflag");
+  Feed("  6:20 Flag Return: BLUE");
+  Feed("  6:21 SurvivorWinner: Red");
+  EXPECT_TRUE(extras().rounds.empty());
+  objectives.clear();
+  for (const ObjectiveEvent& o : extras().objectives) {
+    objectives.push_back(std::string(o.action) + " " + std::to_string(o.slot) + " " +
+                         std::string(o.target.view()));
+  }
+  EXPECT_EQ(objectives, (std::vector<std::string>{
+                            "taken 0 team_CTF_redflag",
+                            "captured 0 team_CTF_blueflag",
+                            "dropped 1 team_CTF_blueflag",
+                            "returned 3 team_CTF_blueflag",
+                            "returned -1 BLUE",
+                        }));
+  ASSERT_EQ(extras().captureTimes.size(), 1u);
+  EXPECT_EQ(extras().captureTimes[0].milliseconds, 14288);
+  EXPECT_EQ(extras().captureTimes[0].time, 95);
+}
+
 TEST_F(StoreSinkTest, AccuracyLinesGiveWeaponRowsAndDamage) {
   Feed(
       "  1:40 Weapon_Stats: 0 Machinegun:86:42:0:0 R.Launcher:10:4:1:0 Bad:x:1:2:3 "

@@ -228,6 +228,64 @@ TEST_F(StoreTest, AccuracyKillsAndCountersJoinOneVocabularyWithTheSitesLabels) {
             (std::vector<std::string>{"0|1|1|1", "1|2|2|2"}));
 }
 
+TEST_F(StoreTest, UrbanTerrorsRowsAreStoredWithTheirGame) {
+  Store store(kPath);
+  GameRecord game = TwoPlayerGame("ut4_abbey");
+  GameExtras extras = ExtrasOf();
+  extras.identities[0].account = "acct";
+  HitCount hit;
+  hit.attacker = 0;
+  hit.victim = 1;
+  hit.region = "Left Upper Leg";
+  hit.weapon = 21;
+  hit.hits = 4;
+  extras.hits.push_back(hit);
+  extras.assists.push_back({50, 1, 0, 1});
+  RoundRow won;
+  won.start = 2;
+  won.end = 60;
+  won.winner = "Red";
+  RoundRow open;
+  open.start = 65;
+  RoundRow byPlayer;
+  byPlayer.start = 100;
+  byPlayer.end = 130;
+  byPlayer.winnerSlot = 1;
+  extras.rounds = {won, open, byPlayer};
+  ObjectiveEvent home;
+  home.time = 70;
+  home.kind = "flag";
+  home.action = "returned";
+  home.target = "RED";
+  ObjectiveEvent frozen;
+  frozen.time = 80;
+  frozen.kind = "freeze";
+  frozen.action = "frozen";
+  frozen.slot = 0;
+  frozen.other = 1;
+  frozen.target = "UT_MOD_LR300";
+  extras.objectives = {home, frozen};
+  extras.captureTimes.push_back({95, 0, 14288});
+  store.AddGame(game, 1, &extras, std::nullopt);
+  SqliteDb& db = store.db();
+  EXPECT_EQ(Rows(db, "SELECT slot, account FROM game_players ORDER BY slot"),
+            (std::vector<std::string>{"0|acct", "1|-"}));
+  EXPECT_EQ(One(db, "SELECT key FROM players JOIN game_players USING (player_id) WHERE slot = 0"),
+            "account:acct");
+  EXPECT_EQ(One(db, "SELECT * FROM hits"), "1|0|1|Left Upper Leg|21|4");
+  EXPECT_EQ(One(db, "SELECT * FROM assists"), "1|1|50|1|0|1");
+  EXPECT_EQ(Rows(db, "SELECT * FROM rounds ORDER BY round"),
+            (std::vector<std::string>{"1|1|2|60|Red|-", "1|2|65|-|-|-", "1|3|100|130|-|1"}));
+  EXPECT_EQ(Rows(db, "SELECT * FROM objective_events ORDER BY seq"),
+            (std::vector<std::string>{"1|1|70|flag|returned|-|-|RED",
+                                      "1|2|80|freeze|frozen|0|1|UT_MOD_LR300"}));
+  EXPECT_EQ(One(db, "SELECT * FROM capture_times"), "1|1|95|0|14288");
+  // They go with their game.
+  store.DeleteGamesAbove(0);
+  for (const char* table : {"hits", "assists", "rounds", "objective_events", "capture_times"})
+    EXPECT_EQ(One(db, std::string("SELECT count(*) FROM ") + table), "0") << table;
+}
+
 TEST_F(StoreTest, AnImportedGameHasNoDateNoKillEventsAndNoIdentity) {
   Store store(kPath);
   store.AddGame(TwoPlayerGame(), 4, nullptr, std::nullopt);
@@ -267,7 +325,7 @@ TEST_F(StoreTest, TextMadeOfSqlIsStoredAsItIs) {
             expected);
   EXPECT_EQ(One(db, "SELECT count(*) FROM players WHERE key LIKE 'guid:%'"),
             std::to_string(hostile.size()));
-  EXPECT_EQ(One(db, "SELECT count(*) FROM sqlite_schema WHERE type = 'table'"), "12");
+  EXPECT_EQ(One(db, "SELECT count(*) FROM sqlite_schema WHERE type = 'table'"), "17");
 }
 
 TEST_F(StoreTest, DeletingGamesAboveACountTakesTheirRowsAndTheirOnlyPlayers) {

@@ -184,6 +184,55 @@ void MergePersons(const StoredGame& stored, GameView& view,
 
 }  // namespace
 
+namespace {
+
+// Urban Terror's rounds, and each player's assists, hits per body region
+// (all his victims together) and fastest capture.
+void AddUrbanTerror(const StoredGame& stored, GameView& view) {
+  view.urbanTerror = !stored.hits.empty() || !stored.assists.empty() || !stored.rounds.empty() ||
+                     !stored.captureTimes.empty();
+  if (!view.urbanTerror) return;
+  std::map<int, GamePlayer*> bySlot;
+  for (GamePlayer& p : view.players) bySlot[p.slot] = &p;
+  auto player = [&](std::int32_t slot) -> GamePlayer* {
+    auto at = bySlot.find(slot);
+    return at == bySlot.end() ? nullptr : at->second;
+  };
+  for (const AssistEvent& assist : stored.assists) {
+    if (GamePlayer* p = player(assist.assister)) ++p->assists;
+  }
+  for (const HitCount& hit : stored.hits) {
+    GamePlayer* p = player(hit.attacker);
+    if (!p) continue;
+    auto row = std::find_if(p->hitRegions.begin(), p->hitRegions.end(),
+                            [&](const site::CountRow& r) { return r.label == hit.region.view(); });
+    if (row == p->hitRegions.end()) {
+      p->hitRegions.push_back({std::string(hit.region.view()), hit.hits});
+    } else {
+      row->count += hit.hits;
+    }
+  }
+  for (const CaptureTime& capture : stored.captureTimes) {
+    GamePlayer* p = player(capture.slot);
+    if (p && capture.milliseconds > 0 &&
+        (p->bestCaptureMs == 0 || capture.milliseconds < p->bestCaptureMs))
+      p->bestCaptureMs = capture.milliseconds;
+  }
+  int number = 0;
+  for (const RoundRow& round : stored.rounds) {
+    site::RoundLine& line = view.rounds.emplace_back();
+    line.number = ++number;
+    line.start = round.start;
+    line.end = round.end ? *round.end : -1;
+    line.winner = round.winner.view();
+    if (line.winner.empty()) {
+      if (GamePlayer* p = player(round.winnerSlot)) line.winner = p->name;
+    }
+  }
+}
+
+}  // namespace
+
 GameView ViewOfStoredGame(const StoredGame& stored) {
   GameView view = site::ViewOfRecord(stored.record, stored.number);
   // One map is one map on the site, named as first seen.
@@ -227,6 +276,7 @@ GameView ViewOfStoredGame(const StoredGame& stored) {
   MergePersons(stored, view, mainSlot);
   site::SetWinner(view);
   if (stored.endedBy == "shutdown" || stored.endedBy == "cut") view.endedShort = stored.endedBy;
+  AddUrbanTerror(stored, view);
 
   // Frags over time: +1 for a kill of another player, -1 for a suicide or a
   // death without a killer (the world's number is no player slot). A foreign

@@ -120,7 +120,7 @@ void CheckPages(const fs::path& root) {
 
 TEST_P(RealLog, BothModesEndAsRecordedWithASiteOfTheLogsMaps) {
   std::set<std::string> maps{""};
-  std::set<std::string> types;
+  std::set<std::string> types, urbanTerrorTypes;
   std::istringstream lines(log_);
   for (std::string line; std::getline(lines, line);) {
     // Any start line, whatever its stamp (or a cut line before it).
@@ -128,6 +128,12 @@ TEST_P(RealLog, BothModesEndAsRecordedWithASiteOfTheLogsMaps) {
     maps.insert(KeyValue(line, "\\mapname\\").substr(0, 50));
     std::string type = KeyValue(line, "\\g_gametype\\").substr(0, 1);
     types.insert(std::string(GameType(type.empty() ? '?' : type[0]).name));
+    // AUTO reads an Urban Terror game by its own numbering of the modes.
+    std::string game = KeyValue(line, "\\gamename\\");
+    if (game.rfind("q3ut", 0) == 0 || game.rfind("q3urt", 0) == 0) {
+      urbanTerrorTypes.insert(std::string(
+          UrbanTerrorGameType(std::atoi(KeyValue(line, "\\g_gametype\\").c_str())).name));
+    }
   }
   // Read by the classic rules (where a log may stop as recorded), then by
   // the dialect of each game (where every log is read to the end).
@@ -183,8 +189,14 @@ TEST_P(RealLog, BothModesEndAsRecordedWithASiteOfTheLogsMaps) {
       for (std::string line; std::getline(out, line);) {
         EXPECT_TRUE(std::regex_match(line, kKnown)) << line;
       }
-      // A foreign game gets its hint, in AUTO only.
-      bool foreign = GetParam().rfind("urt", 0) == 0 || GetParam().rfind("defrag", 0) == 0;
+      // AUTO reads an Urban Terror log by its own rules: no line of it is
+      // skipped.
+      if (automatic && GetParam().rfind("urt", 0) == 0) {
+        EXPECT_EQ(result.output.find("Skipped"), std::string::npos) << result.output;
+      }
+      // A foreign game gets its hint, in AUTO only (which reads Urban
+      // Terror by its own rules).
+      bool foreign = GetParam().rfind("defrag", 0) == 0;
       static const std::regex kForeign(
           "(^|\n)hint: line [0-9]+ starts a game of (Urban Terror|Defrag): only what it shares "
           "with "
@@ -205,6 +217,8 @@ TEST_P(RealLog, BothModesEndAsRecordedWithASiteOfTheLogsMaps) {
         static const std::regex kType(R"(Game type</td><td class=u>([^<]*)</td>)");
         ASSERT_TRUE(std::regex_search(page, m, kType)) << file;
         bool knownType = false;
+        for (const auto& type : automatic ? urbanTerrorTypes : std::set<std::string>{})
+          knownType = knownType || type == m[1];
         for (const auto& type : types)
           knownType = knownType || type.substr(0, m[1].length()) == m[1];
         EXPECT_TRUE(knownType) << file << " shows type " << m[1];

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <map>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -171,6 +172,91 @@ TEST_P(StoreRealLog, TheStoreHoldsTheTotalsOfThePagesAndTheKillEventsAddUp) {
   }
 }
 
+// An Urban Terror log through the store: per stored game, its kill events,
+// assists, flag events, capture times and rounds are those of its own lines,
+// counted here apart from the program (rounds only in the modes that play
+// them).
+TEST_F(StoreRun, AnUrbanTerrorLogsOwnEventsAreStoredOnePerLine) {
+  // The games' line numbers are those of the DOS build's working copy there.
+  if (kDosBuild) GTEST_SKIP() << "the Linux build's count; the DOS build reads the same way";
+  const std::string name = "urt43-ctf-ffa-gungame.log";
+  if (!fs::exists(testing::RealLogsDir() / name))
+    GTEST_SKIP() << "no real logs at " << testing::RealLogsDir();
+  const std::string log = ReadHostFile(testing::RealLogsDir() / name);
+  WriteHostFile("GAMES.LOG", log);
+  WriteHostFile("zrp.cfg", Config({"LOCALDATABASE=TRUE", "SQLDATABASE=TRUE", "LOGACTION=NONE",
+                                   "LOGDIALECT=AUTO", "SITESTYLE=MODERN"}));
+  auto result = RunProgram(dir());
+  ASSERT_EQ(result.exitCode, 0) << result.output;
+  std::vector<std::string> lines;
+  std::istringstream in(log);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  // The event word of a line: after the stamp and one blank.
+  auto word = [](const std::string& line) {
+    static const std::regex kStamp(R"(^ *[0-9]+:[0-9][0-9] ?)");
+    std::smatch m;
+    return std::regex_search(line, m, kStamp) ? line.substr(m.length()) : line;
+  };
+  SqliteDb db("DB/STORE.DB");
+  int games = 0;
+  long assists = 0;
+  for (const std::string& row : Rows(db, "SELECT game_number, first_line, last_line FROM games")) {
+    std::istringstream fields(row);
+    std::string number, first, last;
+    std::getline(fields, number, '|');
+    std::getline(fields, first, '|');
+    std::getline(fields, last, '|');
+    long kills = 0, assist = 0, flags = 0, captures = 0, rounds = 0;
+    bool playsRounds = false;
+    for (long at = std::stol(first); at <= std::stol(last); ++at) {
+      const std::string event = word(lines[static_cast<std::size_t>(at - 1)]);
+      if (event.rfind("InitGame: ", 0) == 0) {
+        std::smatch m;
+        static const std::regex kType(R"(\\g_gametype\\([0-9]+))");
+        int type = std::regex_search(event, m, kType) ? std::stoi(m[1]) : -1;
+        playsRounds = type == 1 || type == 4 || type == 5 || type == 8 || type == 10;
+      }
+      kills += event.rfind("Kill: ", 0) == 0;
+      assist += event.rfind("Assist: ", 0) == 0;
+      flags += event.rfind("Flag: ", 0) == 0;
+      captures += event.rfind("FlagCaptureTime: ", 0) == 0;
+      rounds += playsRounds && event.rfind("InitRound: ", 0) == 0;
+    }
+    auto count = [&](const std::string& sql) {
+      return std::stol(One(db, "SELECT count(*) FROM " + sql + " AND game_number = " + number));
+    };
+    SCOPED_TRACE("game " + number + " lines " + first + "-" + last);
+    EXPECT_EQ(count("kills WHERE 1"), kills);
+    EXPECT_EQ(count("assists WHERE 1"), assist);
+    EXPECT_EQ(count("objective_events WHERE kind = 'flag' AND target LIKE 'team_CTF_%' AND "
+                    "action != 'taken'"),
+              flags);
+    EXPECT_EQ(count("capture_times WHERE 1"), captures);
+    EXPECT_EQ(count("rounds WHERE 1"), rounds);
+    assists += assist;
+    ++games;
+  }
+  EXPECT_GT(games, 0);
+  EXPECT_GT(assists, 0);
+  // The modern game pages show every stored assist, each in its player's row.
+  static const std::regex kRow(
+      R"re(<td class="n">([0-9]+)</td><td class="n">[0-9]+</td><td class="n">[^<]*</td><td class="n">[^<]*</td></tr>)re");
+  long shown = 0;
+  int pages = 0;
+  for (const auto& entry : fs::directory_iterator("LOGS")) {
+    if (!fs::exists(entry.path() / "GLOBALS.HTM")) continue;
+    const std::string page = ReadHostFile(entry.path() / "GLOBALS.HTM");
+    const std::size_t from = page.find("<h2>Assists and hits</h2>");
+    if (from == std::string::npos) continue;
+    ++pages;
+    const std::string table = page.substr(from, page.find("</table>", from) - from);
+    for (std::sregex_iterator it(table.begin(), table.end(), kRow), end; it != end; ++it)
+      shown += std::stol((*it)[1]);
+  }
+  EXPECT_GT(pages, 0);
+  EXPECT_EQ(shown, assists);
+}
+
 INSTANTIATE_TEST_SUITE_P(Logs, StoreRealLog, ::testing::ValuesIn(testing::RealLogNames()),
                          [](const auto& p) {
                            std::string name = p.param;
@@ -238,7 +324,7 @@ TEST_F(StoreRun, DatesComeFromTheLogOrFromTheRunsClock) {
   WriteHostFile("GAMES.LOG",
                 ReadHostFile(testing::RealLogsDir() / "oa-svn2224-epoch-ffa-ctf-taitems.log"));
   WriteHostFile("zrp.cfg", Config({"LOCALDATABASE=TRUE", "SQLDATABASE=TRUE", "LOGACTION=NONE",
-                                   "LOGDIALECT=AUTO"}));
+                                   "LOGDIALECT=AUTO", "SITESTYLE=MODERN"}));
   ASSERT_EQ(RunProgram(dir()).exitCode, 0);
   {
     SqliteDb db("DB/STORE.DB");
