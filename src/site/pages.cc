@@ -233,6 +233,7 @@ std::string BuildIndexPageOfRows(std::string_view rows, const GamePaging& paging
   if (last) {
     out += "<p class=\"muted\">" + Num(static_cast<long long>(paging.games)) +
            " games, newest first.</p>\n";
+    out += practice;
   } else {
     const std::size_t first = paging.First(page);
     out += "<p class=\"muted\">Games " + Num(static_cast<long long>(first + 1)) + "\xE2\x80\x93" +

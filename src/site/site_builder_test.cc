@@ -343,8 +343,9 @@ TEST(SiteBuilderTest, OneGameRunsWriteWhatTheGameChangesAtAnySize) {
     // one before it, whose "Newer" link named INDEX.HTM.
     EXPECT_LE(index, games.size() % options.gamesPerPage == 1 ? 3u : 1u) << after;
     // The game's three pages, two careers, the index, the lists, the totals,
-    // the style sheet and the icon.
-    EXPECT_LE(site.writes, 14) << after;
+    // the style sheet and the icon; and for each player his letter's page of
+    // the directory and its search index.
+    EXPECT_LE(site.writes, 18) << after;
   }
 }
 
