@@ -193,6 +193,11 @@ void AddConfigHints(const RunContext& ctx, std::vector<std::string>& hints, int 
     hints.push_back("hint: the keys of zrp.cfg are written in capitals, as " + std::string(key) +
                     " (the Linux build reads them so)");
   }
+  if (exitCode == RunStop::kConfigExit && !ctx.notes.serverKeyFolder.empty()) {
+    hints.push_back("hint: the folder " + ctx.notes.serverKeyFolder +
+                    " writes that server's games: give this folder a SERVERKEY= line of its own "
+                    "in zrp.cfg (letters, digits, - and _)");
+  }
   if (ctx.notes.configCrLine == 0) return;
   hints.push_back("hint: line " + std::to_string(ctx.notes.configCrLine) +
                   " of zrp.cfg ends in a CR (the file was saved with CR LF line ends), which "

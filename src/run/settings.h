@@ -46,6 +46,14 @@ struct Settings : PageSettings {
   // whether bots are rated and listed.
   std::int32_t rankMinGames = 10;
   bool rankBots = false;
+  // The server's name in the store (letters, digits, '-' and '_'); empty
+  // for the working folder's name. Its line, 0 when absent.
+  ShortString<64> serverKey;
+  unsigned serverKeyLine = 0;
+  // A store shared with other working folders (an SQLite file outside this
+  // one); empty for this folder's own DB/STORE.DB. Its line, 0 when absent.
+  Text storePath;
+  unsigned storePathLine = 0;
 };
 
 }  // namespace zrp

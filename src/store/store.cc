@@ -139,7 +139,8 @@ struct Store::Statements {
                                      "has_chat",         "red_team_name",    "blue_team_name",
                                      "red_score",        "blue_score",       "date",
                                      "date_source",      "date_approximate", "imported",
-                                     "first_byte",       "last_byte"})),
+                                     "first_byte",       "last_byte",        "server_key",
+                                     "server_game"})),
         player(db, InsertSql("players", {"key", "name", "guid", "is_bot"}, kOnPlayerConflict)),
         gamePlayer(db, InsertSql("game_players",
                                  {"game_number", "slot",         "player_id",    "name",
@@ -165,22 +166,54 @@ struct Store::Statements {
 };
 
 Store::Store(FileSystem& fs, const std::string& path, std::recursive_mutex* turn)
-    : db_(fs, path, turn) {
+    : db_(fs, path, turn), path_(path) {
   Prepare();
 }
 
-Store::Store(const std::string& path) : db_(path) { Prepare(); }
+Store::Store(const std::string& path) : db_(path), path_(path) { Prepare(); }
 
 void Store::Prepare() {
   // WAL: readers see the last commit while a run writes. FULL: a commit
   // reaches the disk before the games database's count does.
-  db_.Exec("PRAGMA journal_mode = WAL");
+  // Several runs may open a new shared store at once: the first to get it
+  // alone makes it WAL.
+  db_.ExecWhenFree("PRAGMA journal_mode = WAL");
   db_.Exec("PRAGMA synchronous = FULL");
   db_.Exec("PRAGMA foreign_keys = ON");
   UpgradeSchema(db_);
 }
 
 Store::~Store() = default;
+
+void Store::SetServer(std::string_view key, bool shared) {
+  serverKey_ = key;
+  shared_ = shared;
+  if (shared) {
+    db_.StopWhenBusy(path_);
+    return;
+  }
+  // The games stored before the store knew servers are this one's.
+  Transaction transaction(db_);
+  Statement name(db_,
+                 "UPDATE games SET server_key = ?1, server_game = game_number "
+                 "WHERE server_key IS NULL");
+  name.Bind(1, key).Run();
+  transaction.Commit();
+}
+
+std::string Store::RegisterServer(std::string_view folder, std::string_view at) {
+  Transaction transaction(db_);
+  Statement add(db_,
+                "INSERT INTO servers (server_key, folder, first_run) VALUES (?1, ?2, ?3) "
+                "ON CONFLICT (server_key) DO NOTHING");
+  add.Bind(1, serverKey_).Bind(2, folder).Bind(3, at).Run();
+  Statement noted(db_, "SELECT folder FROM servers WHERE server_key = ?1");
+  noted.Bind(1, serverKey_);
+  std::string found = noted.Step() ? noted.Text(0) : std::string(folder);
+  noted.Reset();
+  transaction.Commit();
+  return found;
+}
 
 std::string QuickCheck(FileSystem& fs, const std::string& path, std::recursive_mutex* turn) {
   try {
@@ -200,15 +233,26 @@ Store::Statements& Store::statements() {
 }
 
 std::uint32_t Store::LastGame() {
+  if (shared_) {
+    Statement last(db_, "SELECT coalesce(max(server_game), 0) FROM games WHERE server_key = ?1");
+    last.Bind(1, serverKey_);
+    return last.Step() ? static_cast<std::uint32_t>(last.Int(0)) : 0;
+  }
   Statement last(db_, "SELECT coalesce(max(game_number), 0) FROM games");
   return last.Step() ? static_cast<std::uint32_t>(last.Int(0)) : 0;
 }
 
 void Store::DeleteGamesAbove(std::uint32_t count) {
   Transaction transaction(db_);
-  // The per-game tables go with their game (ON DELETE CASCADE).
-  Statement remove(db_, "DELETE FROM games WHERE game_number > ?1");
-  remove.Bind(1, static_cast<std::int64_t>(count)).Run();
+  // The per-game tables go with their game (ON DELETE CASCADE). In a shared
+  // store only this server's games: the others are other folders' counts.
+  if (shared_) {
+    Statement remove(db_, "DELETE FROM games WHERE server_key = ?1 AND server_game > ?2");
+    remove.Bind(1, serverKey_).Bind(2, static_cast<std::int64_t>(count)).Run();
+  } else {
+    Statement remove(db_, "DELETE FROM games WHERE game_number > ?1");
+    remove.Bind(1, static_cast<std::int64_t>(count)).Run();
+  }
   // Players that only those games had, unless an alias names them.
   db_.Exec(
       "DELETE FROM players WHERE player_id NOT IN (SELECT player_id FROM game_players) "
@@ -234,10 +278,16 @@ void Store::ApplyAliases(const std::vector<AliasLine>& lines) {
 }
 
 void Store::Begin() {
+  // A shared store is held only while the games are written (WriteHeld).
+  if (shared_) return;
   if (!transaction_) transaction_ = std::make_unique<Transaction>(db_);
 }
 
 void Store::Commit(bool final) {
+  if (shared_) {
+    if (!held_.empty()) WriteHeld(final);
+    return;
+  }
   if (!transaction_) return;
   // The index of the players' games is made at the end of the first run that
   // writes games: kept up while a long log is written, its random inserts
@@ -249,7 +299,30 @@ void Store::Commit(bool final) {
   transaction_.reset();
 }
 
-void Store::Rollback() { transaction_.reset(); }
+void Store::Rollback() {
+  transaction_.reset();
+  held_.clear();
+}
+
+void Store::WriteHeld(bool final) {
+  // What a failed write left open is rolled back first; the games stay held.
+  transaction_.reset();
+  transaction_ = std::make_unique<Transaction>(db_);
+  // The store's row numbers follow each other over every server's games,
+  // in the order of the commits; taken inside the write transaction, no
+  // other run takes the same.
+  Statement next(db_, "SELECT coalesce(max(game_number), 0) FROM games");
+  std::int64_t row = next.Step() ? next.Int(0) : 0;
+  next.Reset();
+  for (const HeldGame& held : held_) {
+    WriteGame(held.game, ++row, held.number, held.extras ? &*held.extras : nullptr, held.logId);
+  }
+  if (final)
+    db_.Exec("CREATE INDEX IF NOT EXISTS game_players_by_player ON game_players(player_id)");
+  transaction_->Commit();
+  transaction_.reset();
+  held_.clear();
+}
 
 std::int64_t Store::AddLog(std::string_view name, std::uint64_t size, std::string_view readAt,
                            const FileIdentity& identity) {
@@ -299,8 +372,22 @@ std::int64_t Store::ForeignRow(Statement& find, Statement& add, int tableRows,
 
 void Store::AddGame(const GameRecord& game, std::uint32_t number, const GameExtras* extras,
                     std::optional<std::int64_t> logId) {
+  if (!shared_) {
+    WriteGame(game, number, number, extras, logId);
+    return;
+  }
+  HeldGame& held = held_.emplace_back();
+  held.game = game;
+  held.number = number;
+  if (extras) held.extras = *extras;
+  held.logId = logId;
+  if (held_.size() >= kGamesHeld) WriteHeld(false);
+}
+
+void Store::WriteGame(const GameRecord& game, std::int64_t gameRow, std::uint32_t number,
+                      const GameExtras* extras, std::optional<std::int64_t> logId) {
   Statements& s = statements();
-  const auto n = static_cast<std::int64_t>(number);
+  const std::int64_t n = gameRow;
   auto flag = [](bool value) { return static_cast<std::int64_t>(value); };
 
   Statement& g = s.game;
@@ -342,6 +429,12 @@ void Store::AddGame(const GameRecord& game, std::uint32_t number, const GameExtr
   g.Bind("imported", flag(extras == nullptr));
   g.Bind("first_byte", extras ? extras->firstByte : std::nullopt)
       .Bind("last_byte", extras ? extras->lastByte : std::nullopt);
+  if (serverKey_.empty()) {
+    g.BindNull("server_key");
+  } else {
+    g.Bind("server_key", std::string_view(serverKey_));
+  }
+  g.Bind("server_game", static_cast<std::int64_t>(number));
   g.Run();
 
   s.modRows.clear();

@@ -164,7 +164,23 @@ CREATE TABLE chat (
 ) WITHOUT ROWID;
 )sql";
 
-constexpr const char* kSteps[] = {kVersion1, kVersion2, kVersion3, kVersion4};
+// Version 5: the server of each game, for a store that several working
+// folders (one per server) write into: its key (SERVERKEY), and the game's
+// number in that server's own order (its games database's number). The
+// servers table holds the folder that first wrote each key; game_number
+// stays the store's own row number (for one server, the same number).
+constexpr const char* kVersion5 = R"sql(
+ALTER TABLE games ADD COLUMN server_key TEXT;
+ALTER TABLE games ADD COLUMN server_game INTEGER;
+CREATE UNIQUE INDEX games_by_server ON games(server_key, server_game);
+CREATE TABLE servers (
+  server_key TEXT PRIMARY KEY,
+  folder     TEXT NOT NULL,
+  first_run  TEXT NOT NULL
+);
+)sql";
+
+constexpr const char* kSteps[] = {kVersion1, kVersion2, kVersion3, kVersion4, kVersion5};
 static_assert(std::size(kSteps) == kSchemaVersion);
 
 // The vocabulary of the counters: the program's tables, row for row.
@@ -201,6 +217,10 @@ void UpgradeSchema(SqliteDb& db, int target) {
   }
   while (version < target) {
     Transaction step(db);
+    // Read again under the write lock: another run of a shared store may
+    // have taken the step since.
+    version = SchemaVersion(db);
+    if (version >= target) break;
     db.Exec(kSteps[version]);
     ++version;
     if (version == 1) FillTables(db);
