@@ -4,7 +4,9 @@
 // server's own numbers; a second folder of a key is refused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -187,6 +189,59 @@ TEST_F(SharedStore, ASecondFolderOfAKeyIsRefusedAndCutsTouchOnlyTheirServer) {
   SqliteDb db((dir() / "SHARED.DB").string());
   EXPECT_EQ(Rows(db, "SELECT server_key, server_game, map FROM games ORDER BY game_number"),
             (std::vector<std::string>{"ARENA|1|a-1", "ARENA|2|a-2", "three|1|c-1", "ARENA|3|a-3"}));
+}
+
+// The files of the pages below `folder` (every file but the run's own: its
+// settings, its log and DB), with the players' numbers left out: a shared
+// store numbers the players of every server, and a career page's name and
+// links carry that number. The career pages are keyed by their text.
+testing::FileTree Pages(const fs::path& folder) {
+  static const std::regex kPlayer("P[0-9]{7}");
+  testing::FileTree pages;
+  std::vector<std::string> careers;
+  for (const std::string& file : testing::ListTree(folder)) {
+    if (file == "zrp.cfg" || file == "GAMES.LOG" || file.rfind("DB/", 0) == 0) continue;
+    std::string text = std::regex_replace(ReadHostFile(folder / file), kPlayer, "P#");
+    if (file.rfind("LOGS/PLAYERS/P", 0) == 0) {
+      careers.push_back(std::move(text));
+    } else {
+      pages[file] = std::move(text);
+    }
+  }
+  std::sort(careers.begin(), careers.end());
+  for (std::size_t i = 0; i < careers.size(); ++i) {
+    pages["LOGS/PLAYERS/career " + std::to_string(i)] = careers[i];
+  }
+  return pages;
+}
+
+// A server folder's modern site from a shared store that holds another
+// server's games first (its rows numbered after them) is the site that the
+// same log makes from a store of the folder's own.
+TEST_F(SharedStore, AServersModernSiteIsTheSameAsFromItsOwnStore) {
+  const fs::path logs = testing::RealLogsDir();
+  if (!fs::exists(logs / "eplus23-q132e-ffa-bots.log")) GTEST_SKIP() << "no real logs";
+  const std::string log = ReadHostFile(logs / "eplus23-q132e-ffa-bots.log");
+  const std::initializer_list<std::string_view> modern = {"SITESTYLE=MODERN", "LOGDIALECT=AUTO"};
+  const fs::path other = Folder("other", modern);
+  Append(other, ReadHostFile(logs / "openarena088-insta-ctf.log"));
+  ASSERT_EQ(RunProgram(other).exitCode, 0);
+  const fs::path mine = Folder("mine", modern);
+  Append(mine, log);
+  const testing::ProgramResult shared = RunProgram(mine);
+  ASSERT_EQ(shared.exitCode, 0) << shared.output;
+
+  const fs::path solo = dir() / "solo";
+  fs::create_directories(solo / "LOGS");
+  fs::create_directories(solo / "DB");
+  WriteHostFile(solo / "zrp.cfg",
+                TextLines({"LOCALDATABASE=TRUE", "SQLDATABASE=TRUE", "FOLLOWLOG=TRUE",
+                           "SITESTYLE=MODERN", "LOGDIALECT=AUTO"}));
+  WriteHostFile(solo / "GAMES.LOG", log);
+  ASSERT_EQ(RunProgram(solo).exitCode, 0);
+  const testing::FileTree pages = Pages(solo);
+  EXPECT_GT(pages.size(), 20u);
+  testing::ExpectSameFiles(pages, Pages(mine), "the server's site from the shared store");
 }
 
 }  // namespace
