@@ -8,6 +8,7 @@
 #include "platform/native.h"
 #include "platform/run_stop.h"
 #include "run/context.h"
+#include "run/store_run.h"
 
 namespace zrp {
 
@@ -208,9 +209,7 @@ void AddConfigHints(const RunContext& ctx, std::vector<std::string>& hints, int 
 // store, that loses nothing.
 void AddGamesDatabaseHints(RunContext& ctx, std::vector<std::string>& hints) {
   if (!ctx.notes.gamesDatabaseRefused) return;
-  std::string store = "DB";
-  store += ctx.sep();
-  store += "STORE.DB";
+  const std::string store = StorePath(ctx);
   if (!ctx.fs.Exists(store)) return;
   std::string database = "DB";
   database += ctx.sep();
