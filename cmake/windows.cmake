@@ -23,7 +23,7 @@ if(NOT TARGET SQLite::SQLite3)
                       "to the folder that scripts/windows-sqlite.sh makes")
 endif()
 
-add_library(zrp_core STATIC ${ZRP_CORE_SOURCES})
+add_library(zrp_core STATIC ${ZRP_CORE_SOURCES} ${PROJECT_SOURCE_DIR}/src/store/pg_db_none.cc)
 target_include_directories(zrp_core PUBLIC ${PROJECT_SOURCE_DIR}/src)
 target_compile_definitions(zrp_core PUBLIC ${ZRP_WINDOWS_DEFINITIONS})
 if(TARGET SQLite::SQLite3)

@@ -28,6 +28,8 @@ class RunStop : public std::exception {
   static constexpr int kConfigExit = 78;  // EX_CONFIG
   static constexpr int kInternalExit = 1;
   static constexpr int kOverflowExit = 215;
+  // Something another run holds (a folder, a shared store): try again later.
+  static constexpr int kTempFailExit = 75;   // EX_TEMPFAIL
   static constexpr int kShortReadErrno = 5;  // EIO
 
   // "Config error, line " + line + ":" and the message; exit code 78.

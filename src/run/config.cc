@@ -30,6 +30,8 @@ enum class Key {
   kRankBots,
   kRotatedLogDir,
   kMinHumans,
+  kServerKey,
+  kStore,
 };
 
 struct KeyEntry {
@@ -57,6 +59,8 @@ constexpr KeyEntry kKeys[] = {
     {Key::kRankBots, "RANKBOTS=", "RankBots"},
     {Key::kRotatedLogDir, "ROTATEDLOGDIR=", "RotatedLogDir"},
     {Key::kMinHumans, "MINHUMANS=", "MinHumans"},
+    {Key::kServerKey, "SERVERKEY=", "ServerKey"},
+    {Key::kStore, "STORE=", "Store"},
 };
 
 struct DialectName {
@@ -100,6 +104,17 @@ void TestLogFile(RunContext& ctx, std::string_view name) {
   }
   if (!ctx.settings.logMissing && file->Size() / 128 == 0) ctx.settings.logMissing = true;
   file->Close();
+}
+
+// Letters, digits, '-' and '_': a name that any file system, URL and shell
+// takes as it is.
+bool IsServerKey(std::string_view value) {
+  if (value.empty() || value.size() > 64) return false;
+  for (char c : value) {
+    const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    if (!letter && !(c >= '0' && c <= '9') && c != '-' && c != '_') return false;
+  }
+  return true;
 }
 
 // `length` is the line's length before the cut to 255 characters.
@@ -179,6 +194,28 @@ void Interpret(RunContext& ctx, std::string_view line, std::size_t length, unsig
         throw RunStop::ConfigError("ROTATEDLOGDIR line longer than 255 characters!", number);
       }
       s.rotatedLogDir = value;
+      break;
+    case Key::kServerKey:
+      if (!IsServerKey(value)) {
+        throw RunStop::ConfigError("SERVERKEY: 1 to 64 letters, digits, - and _ allowed!", number);
+      }
+      s.serverKey = value;
+      s.serverKeyLine = number;
+      break;
+    case Key::kStore:
+      if (length > Text::kCapacity) {
+        throw RunStop::ConfigError("STORE line longer than 255 characters!", number);
+      }
+      if (value.empty()) throw RunStop::ConfigError("STORE= needs the store's file!", number);
+      // A connection string names a database server, which this program
+      // does not write to; its text is not echoed (it may hold a password).
+      if (value.find("://") != std::string_view::npos ||
+          value.find('=') != std::string_view::npos) {
+        throw RunStop::ConfigError(
+            "STORE= names an SQLite file; database servers are not supported!", number);
+      }
+      s.storePath = value;
+      s.storePathLine = number;
       break;
     case Key::kHtmlOutput:
       if (value.empty() || value.back() != ctx.sep()) echo.push_back(ctx.sep());
@@ -280,6 +317,9 @@ void ReadConfig(RunContext& ctx) {
   // The store holds the games of the games database: it has nothing without it.
   if (ctx.settings.sqlDatabase && !ctx.settings.localDatabase) {
     throw RunStop::ConfigError("SQLDATABASE=TRUE needs LOCALDATABASE=TRUE!", storeLine);
+  }
+  if (!ctx.settings.storePath.empty() && !ctx.settings.sqlDatabase) {
+    throw RunStop::ConfigError("STORE= needs SQLDATABASE=TRUE!", ctx.settings.storePathLine);
   }
   // The modern site is built from the store.
   if (ctx.settings.siteStyle == "MODERN" && !ctx.settings.sqlDatabase) {

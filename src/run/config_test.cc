@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "fault_file_system.h"
 #include "platform/run_stop.h"
@@ -234,6 +235,42 @@ TEST_F(ConfigTest, SiteStyleAndRankings) {
   EXPECT_EQ(settings().minHumans, 64);
   for (const char* bad : {"MINHUMANS=-1\n", "MINHUMANS=65\n", "MINHUMANS=two\n", "MINHUMANS=\n"}) {
     EXPECT_EQ(Error(bad), "Config error, line 1:\nValues 0 to 64 allowed!\n") << bad;
+  }
+}
+
+// The server's key and a store shared by several folders: the key is a
+// plain name, the store an SQLite file that needs the store turned on, and
+// a connection string (which may hold a password) is neither taken nor
+// echoed.
+TEST_F(ConfigTest, ServerKeyAndSharedStore) {
+  EXPECT_EQ(Read(""), "");
+  EXPECT_EQ(settings().serverKey, "");
+  EXPECT_EQ(settings().storePath, "");
+  EXPECT_EQ(Read("LOCALDATABASE=TRUE\nSQLDATABASE=TRUE\nSERVERKEY=ctf-2_eu\n"
+                 "STORE=/srv/zrp/STORE.DB\n"),
+            "LocalDatabase=TRUE\nSQLDatabase=TRUE\nServerKey=ctf-2_eu\n"
+            "Store=/srv/zrp/STORE.DB\n");
+  EXPECT_EQ(settings().serverKey, "ctf-2_eu");
+  EXPECT_EQ(settings().serverKeyLine, 3u);
+  EXPECT_EQ(settings().storePath, "/srv/zrp/STORE.DB");
+
+  const std::string key =
+      "Config error, line 1:\nSERVERKEY: 1 to 64 letters, digits, - and _ allowed!\n";
+  for (const std::string& bad : std::vector<std::string>{
+           "SERVERKEY=\n", "SERVERKEY=two words\n", "SERVERKEY=a/b\n", "SERVERKEY=caf\xc3\xa9\n",
+           "SERVERKEY=" + std::string(65, 'k') + "\n"}) {
+    EXPECT_EQ(Error(bad), key) << bad;
+  }
+  EXPECT_EQ(Error("STORE=\n"), "Config error, line 1:\nSTORE= needs the store's file!\n");
+  EXPECT_EQ(Error("LOCALDATABASE=TRUE\nSTORE=../S.DB\n"),
+            "Config error, line 2:\nSTORE= needs SQLDATABASE=TRUE!\n");
+  for (const char* server :
+       {"STORE=postgresql://zrp:secret@db.example/zrp\n", "STORE=host=db password=secret\n"}) {
+    const std::string error = Error(server);
+    EXPECT_EQ(error,
+              "Config error, line 1:\nSTORE= names an SQLite file; database servers are not "
+              "supported!\n");
+    EXPECT_EQ(platform_->output().find("secret"), std::string::npos);
   }
 }
 

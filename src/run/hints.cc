@@ -9,6 +9,7 @@
 #include "platform/native.h"
 #include "platform/run_stop.h"
 #include "run/context.h"
+#include "run/store_run.h"
 #include "store/store_sink.h"
 
 namespace zrp {
@@ -195,6 +196,11 @@ void AddConfigHints(const RunContext& ctx, std::vector<std::string>& hints, int 
     hints.push_back("hint: the keys of zrp.cfg are written in capitals, as " + std::string(key) +
                     " (the Linux build reads them so)");
   }
+  if (exitCode == RunStop::kConfigExit && !ctx.notes.serverKeyFolder.empty()) {
+    hints.push_back("hint: the folder " + ctx.notes.serverKeyFolder +
+                    " writes that server's games: give this folder a SERVERKEY= line of its own "
+                    "in zrp.cfg (letters, digits, - and _)");
+  }
   if (ctx.notes.configCrLine == 0) return;
   hints.push_back("hint: line " + std::to_string(ctx.notes.configCrLine) +
                   " of zrp.cfg ends in a CR (the file was saved with CR LF line ends), which "
@@ -205,9 +211,7 @@ void AddConfigHints(const RunContext& ctx, std::vector<std::string>& hints, int 
 // store, that loses nothing.
 void AddGamesDatabaseHints(RunContext& ctx, std::vector<std::string>& hints) {
   if (!ctx.notes.gamesDatabaseRefused) return;
-  std::string store = "DB";
-  store += ctx.sep();
-  store += "STORE.DB";
+  const std::string store = StorePath(ctx);
   if (!ctx.fs.Exists(store)) return;
   std::string database = "DB";
   database += ctx.sep();

@@ -37,6 +37,8 @@ struct RunNotes {
   std::int32_t urbanTerrorLine = 0;
   std::int32_t defragLine = 0;
   std::string stopPath;  // the path of the file error that stopped the run
+  // The folder that a shared store notes for this folder's SERVERKEY.
+  std::string serverKeyFolder;
 };
 
 // The exit code of a run that would end with 0 but showed a hint, when

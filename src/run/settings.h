@@ -49,6 +49,14 @@ struct Settings : PageSettings {
   // The human players a game needs to count on the modern site (fewer, or
   // no kill, make a practice game); 0 counts every game.
   std::int32_t minHumans = 2;
+  // The server's name in the store (letters, digits, '-' and '_'); empty
+  // for the working folder's name. Its line, 0 when absent.
+  ShortString<64> serverKey;
+  unsigned serverKeyLine = 0;
+  // A store shared with other working folders (an SQLite file outside this
+  // one); empty for this folder's own DB/STORE.DB. Its line, 0 when absent.
+  Text storePath;
+  unsigned storePathLine = 0;
 };
 
 }  // namespace zrp

@@ -112,6 +112,7 @@ void RebuildMissingGamesDatabase(RunContext& ctx, store::Store& store) {
 }  // namespace
 
 std::string StorePath(const RunContext& ctx) {
+  if (!ctx.settings.storePath.empty()) return std::string(ctx.settings.storePath.view());
   std::string path = "DB";
   path += ctx.sep();
   path += kStoreName;
@@ -126,7 +127,9 @@ namespace {
 // is stored in it.
 void CheckStore(RunContext& ctx) {
   const std::string path = StorePath(ctx);
-  if (!ctx.rebuild && !ctx.fs.Exists(path + "-wal")) return;
+  // A shared store's log of changes is there while any run has it open.
+  const bool shared = !ctx.settings.storePath.empty();
+  if (!ctx.rebuild && (shared || !ctx.fs.Exists(path + "-wal"))) return;
   if (!ctx.fs.Exists(path)) return;
   std::string problem = store::QuickCheck(ctx.fs, path, &ctx.fsTurn);
   if (problem.empty()) return;
@@ -141,11 +144,44 @@ void CheckStore(RunContext& ctx) {
 
 }  // namespace
 
+std::string ServerKey(RunContext& ctx) {
+  if (!ctx.settings.serverKey.empty()) return std::string(ctx.settings.serverKey.view());
+  const std::string folder = ctx.fs.WorkingFolder();
+  const std::size_t cut = folder.find_last_of("/\\");
+  std::string key = cut == std::string::npos ? folder : folder.substr(cut + 1);
+  if (key.size() > 64) key.resize(64);
+  for (char& c : key) {
+    const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    if (!letter && !(c >= '0' && c <= '9') && c != '-') c = '_';
+  }
+  return key.empty() ? std::string("server") : key;
+}
+
+namespace {
+
+// Two folders writing one server's games into one store would cut back and
+// number each other's games: the second folder of a key is refused.
+void RegisterServer(RunContext& ctx, store::Store& store) {
+  const std::string folder = ctx.fs.WorkingFolder();
+  const std::string noted = store.RegisterServer(folder, ClockText(ctx.clock.Now()));
+  if (noted == folder) return;
+  ctx.notes.serverKeyFolder = noted;
+  throw RunStop::ConfigError(
+      "SERVERKEY " + store.serverKey() + " is another folder's in the store " + StorePath(ctx) +
+          "!",
+      ctx.settings.serverKeyLine != 0 ? ctx.settings.serverKeyLine : ctx.settings.storePathLine);
+}
+
+}  // namespace
+
 void OpenStore(RunContext& ctx) {
   if (!ctx.settings.sqlDatabase) return;
   CheckStore(ctx);
   auto sink = std::make_shared<store::StoreSink>(OpenStoreFile(ctx));
   store::Store& store = sink->store();
+  const bool shared = !ctx.settings.storePath.empty();
+  store.SetServer(ServerKey(ctx), shared);
+  if (shared) RegisterServer(ctx, store);
   // The public chat goes into the store as it goes onto the chat pages.
   sink->KeepChat(ctx.settings.processChatLogs);
   RebuildMissingGamesDatabase(ctx, store);
@@ -154,7 +190,11 @@ void OpenStore(RunContext& ctx) {
   std::string aliasesPath = "DB";
   aliasesPath += ctx.sep();
   aliasesPath += kAliasesName;
-  store.ApplyAliases(store::ParseAliases(ReadWhole(ctx, aliasesPath)));
+  // The merges of a shared store are those of the last folder that has an
+  // aliases file: one without leaves them as they are.
+  if (!shared || ctx.fs.Exists(aliasesPath)) {
+    store.ApplyAliases(store::ParseAliases(ReadWhole(ctx, aliasesPath)));
+  }
   if (!ctx.settings.logMissing) {
     store.Begin();
     int error = 0;

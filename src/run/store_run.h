@@ -9,8 +9,12 @@
 
 namespace zrp {
 
-// "DB\STORE.DB" or "DB/STORE.DB".
+// The STORE setting, or "DB\STORE.DB" or "DB/STORE.DB".
 std::string StorePath(const RunContext& ctx);
+
+// The SERVERKEY setting, or the working folder's name with every character
+// but letters, digits and '-' made '_' ("server" when the host does not tell).
+std::string ServerKey(RunContext& ctx);
 
 // When the setting is on: opens the store (ctx.store), deletes the games it
 // holds beyond GAMES.QDB's count (a run that stopped between the two

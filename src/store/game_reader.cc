@@ -13,13 +13,23 @@ namespace zrp::store {
 
 namespace {
 
-constexpr const char* kGames = R"sql(
-SELECT game_number, server, map, game_type, frag_limit, capture_limit, time_limit,
+constexpr const char* kGameColumns = R"sql(
+  server, map, game_type, frag_limit, capture_limit, time_limit,
   start_time, end_time, duration_minutes, is_team_game, is_tournament, is_ctf,
   is_one_flag_ctf, has_scores, has_chat, red_team_name, blue_team_name, red_score,
   blue_score, date, date_approximate, imported, ended_by,
-  coalesce((SELECT name FROM maps m WHERE m.map_id = games.map_id), map) AS map_shown
-FROM games WHERE game_number BETWEEN :first AND :last ORDER BY game_number)sql";
+  coalesce((SELECT name FROM maps m WHERE m.map_id = games.map_id), map) AS map_shown)sql";
+// A store of one server numbers its rows as the games database does; in a
+// shared one a server's games are those of its key, by its own numbers.
+std::string GamesSql(bool shared) {
+  if (shared) {
+    return std::string("SELECT server_game AS game_number, game_number AS row_id,") + kGameColumns +
+           " FROM games WHERE server_key = :server AND server_game BETWEEN :first AND :last"
+           " ORDER BY server_game";
+  }
+  return std::string("SELECT game_number, game_number AS row_id,") + kGameColumns +
+         " FROM games WHERE game_number BETWEEN :first AND :last ORDER BY game_number";
+}
 
 // A player's counters are JSON objects in his game_players row, keyed by the
 // mods row, the opponent's slot and the items row; the medals are a JSON
@@ -50,8 +60,8 @@ T Narrow(std::int64_t value) {
 }  // namespace
 
 struct GameReader::Statements {
-  explicit Statements(SqliteDb& db)
-      : games(db, kGames),
+  Statements(SqliteDb& db, bool shared)
+      : games(db, GamesSql(shared)),
         players(db, kPlayers),
         kills(db, kKills),
         weapons(db, kWeapons),
@@ -201,7 +211,10 @@ std::array<std::int32_t, 3>& CounterOf(std::vector<ForeignCount>& counts, std::i
 }  // namespace
 
 GameReader::GameReader(Store& store, std::uint32_t last, std::uint32_t first)
-    : store_(store), last_(last), first_(first), s_(std::make_unique<Statements>(store.db())) {
+    : store_(store),
+      last_(last),
+      first_(first),
+      s_(std::make_unique<Statements>(store.db(), store.shared())) {
   // The rows above the program's tables name what a log had and the tables
   // lack; they are few.
   Statement mods(store.db(), "SELECT mod, name FROM mods WHERE mod > ?1 ORDER BY mod");
@@ -215,8 +228,13 @@ GameReader::GameReader(Store& store, std::uint32_t last, std::uint32_t first)
 GameReader::~GameReader() = default;
 
 std::uint32_t GameReader::Count() {
-  Statement count(store_.db(), "SELECT count(*) FROM games WHERE game_number BETWEEN ?2 AND ?1");
+  const bool shared = store_.shared();
+  Statement count(store_.db(),
+                  shared ? "SELECT count(*) FROM games WHERE server_key = ?3 AND server_game "
+                           "BETWEEN ?2 AND ?1"
+                         : "SELECT count(*) FROM games WHERE game_number BETWEEN ?2 AND ?1");
   count.Bind(1, static_cast<std::int64_t>(last_)).Bind(2, static_cast<std::int64_t>(first_));
+  if (shared) count.Bind(3, std::string_view(store_.serverKey()));
   return count.Step() ? static_cast<std::uint32_t>(count.Int(0)) : 0;
 }
 
@@ -225,11 +243,13 @@ bool GameReader::Next(StoredGame& out) {
   if (!started_) {
     g.Bind("last", static_cast<std::int64_t>(last_))
         .Bind("first", static_cast<std::int64_t>(first_));
+    if (store_.shared()) g.Bind("server", std::string_view(store_.serverKey()));
     started_ = true;
   }
   if (!g.Step()) return false;
 
   out.number = static_cast<std::uint32_t>(g.Int("game_number"));
+  const std::int64_t rowId = g.Int("row_id");
   GameRecord& game = out.record;
   ResetGame(game);
   game.serverName = LogBytes(g.TextView("server"));
@@ -272,7 +292,7 @@ bool GameReader::Next(StoredGame& out) {
   out.modCounts.clear();
   out.itemCounts.clear();
 
-  const auto n = static_cast<std::int64_t>(out.number);
+  const std::int64_t n = rowId;
   Statement& p = s_->players;
   p.Bind("game_number", n);
   while (p.Step()) {
@@ -438,9 +458,15 @@ void GameReader::ReadUrbanTerror(std::int64_t n, StoredGame& out) {
 }
 
 ChatReader::ChatReader(Store& store)
-    : query_(std::make_unique<Statement>(store.db(),
-                                         "SELECT time, slot, name, text, team FROM chat WHERE "
-                                         "game_number = :game_number ORDER BY seq")) {}
+    : query_(std::make_unique<Statement>(
+          store.db(), store.shared()
+                          ? "SELECT c.time, c.slot, c.name, c.text, c.team FROM chat c "
+                            "JOIN games g ON g.game_number = c.game_number "
+                            "WHERE g.server_key = :server AND g.server_game = :game_number "
+                            "ORDER BY c.seq"
+                          : "SELECT time, slot, name, text, team FROM chat WHERE "
+                            "game_number = :game_number ORDER BY seq")),
+      server_(store.shared() ? store.serverKey() : std::string()) {}
 
 ChatReader::~ChatReader() = default;
 
@@ -448,6 +474,7 @@ void ChatReader::Read(std::uint32_t number, std::vector<ChatEvent>& chat) {
   chat.clear();
   Statement& c = *query_;
   c.Bind("game_number", static_cast<std::int64_t>(number));
+  if (!server_.empty()) c.Bind("server", std::string_view(server_));
   while (c.Step()) {
     ChatEvent& line = chat.emplace_back();
     line.time = Narrow<std::uint16_t>(c.Int("time"));

@@ -63,7 +63,7 @@ struct StoredGame {
 class GameReader {
  public:
   // Reads the games numbered `first` to `last` (those the games database
-  // counts).
+  // counts), of the store's server when it is shared (Store::SetServer).
   GameReader(Store& store, std::uint32_t last, std::uint32_t first = 1);
   ~GameReader();
   GameReader(const GameReader&) = delete;
@@ -96,11 +96,13 @@ class ChatReader {
   ChatReader(const ChatReader&) = delete;
   ChatReader& operator=(const ChatReader&) = delete;
 
-  // Replaces `chat` with the lines of game `number`.
+  // Replaces `chat` with the lines of game `number` (of the store's server
+  // when it is shared).
   void Read(std::uint32_t number, std::vector<ChatEvent>& chat);
 
  private:
   std::unique_ptr<Statement> query_;
+  std::string server_;  // the server of a shared store
 };
 
 }  // namespace zrp::store

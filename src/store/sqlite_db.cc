@@ -36,7 +36,7 @@ void SqliteDb::Open(const std::string& path, const char* vfs) {
     throw RunStop::InternalError(message);
   }
   // A reader (the sqlite3 shell, a site builder) may hold a lock for a moment.
-  sqlite3_busy_timeout(db_, 5000);
+  sqlite3_busy_timeout(db_, kBusyTimeoutMs);
   sqlite3_extended_result_codes(db_, 1);
 }
 
@@ -46,6 +46,16 @@ SqliteDb::~SqliteDb() {
 }
 
 void SqliteDb::Fail(int code, std::string_view doing) const {
+  // A store that other runs write into is theirs for a moment at a time: one
+  // still held after the timeout is a busy store, not a broken one, and the
+  // next run (cron's, --watch's) simply tries again.
+  const int primary = (code != SQLITE_OK ? code : sqlite3_errcode(db_)) & 0xff;
+  if (!busyPath_.empty() && (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)) {
+    const std::string first =
+        "The store " + busyPath_ + " stays busy: other runs are writing to it.";
+    throw RunStop::Refusal({first, "Nothing more was stored; run again later."},
+                           RunStop::kTempFailExit);
+  }
   std::string message(kPrefix);
   message += db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(code);
   message += " (";
@@ -57,6 +67,16 @@ void SqliteDb::Fail(int code, std::string_view doing) const {
 void SqliteDb::Exec(const char* sql) {
   int code = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
   if (code != SQLITE_OK) Fail(code, "exec");
+}
+
+void SqliteDb::ExecWhenFree(const char* sql) {
+  constexpr int kStepMs = 10;
+  for (int waited = 0;; waited += kStepMs) {
+    const int code = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
+    if (code == SQLITE_OK) return;
+    if ((code & 0xff) != SQLITE_BUSY || waited >= kBusyTimeoutMs) Fail(code, "exec");
+    sqlite3_sleep(kStepMs);
+  }
 }
 
 std::int64_t SqliteDb::LastInsertId() const { return sqlite3_last_insert_rowid(db_); }

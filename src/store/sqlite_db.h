@@ -114,15 +114,25 @@ class SqliteDb {
   SqliteDb(const SqliteDb&) = delete;
   SqliteDb& operator=(const SqliteDb&) = delete;
 
+  // How long a statement waits for a lock that another connection holds.
+  static constexpr int kBusyTimeoutMs = 5000;
+
   // Runs SQL text that the program itself holds (schema, pragmas); never data.
   void Exec(const char* sql);
+  // The same for a statement that SQLite runs without waiting for a busy
+  // file (the change of the journal mode): tried again until the file is
+  // free, for as long as the busy timeout.
+  void ExecWhenFree(const char* sql);
   std::int64_t LastInsertId() const;
   // Rows changed by the last statement.
   int Changes() const;
   bool InTransaction() const;
 
   // Stops the run with SQLite's message for `code` and what was being done.
+  // After StopWhenBusy, a file that stays locked past the busy timeout stops
+  // it with exit code RunStop::kTempFailExit instead, naming `path`.
   [[noreturn]] void Fail(int code, std::string_view doing) const;
+  void StopWhenBusy(std::string path) { busyPath_ = std::move(path); }
 
   sqlite3* handle() const { return db_; }
 
@@ -131,6 +141,7 @@ class SqliteDb {
 
   std::unique_ptr<FileSystemVfs> vfs_;  // closed after db_
   sqlite3* db_ = nullptr;
+  std::string busyPath_;
 };
 
 // BEGIN IMMEDIATE on construction; ROLLBACK on destruction unless Commit ran.

@@ -175,7 +175,8 @@ struct Store::Statements {
                                      "red_score",        "blue_score",       "date",
                                      "date_source",      "date_approximate", "imported",
                                      "first_byte",       "last_byte",        "line_digest",
-                                     "map_id",           "ended_by"})),
+                                     "map_id",           "ended_by",         "server_key",
+                                     "server_game"})),
         player(db, InsertSql("players", {"key", "name", "guid", "is_bot"}, kOnPlayerConflict)),
         gamePlayer(db, InsertSql("game_players",
                                  {"game_number", "slot",         "player_id",    "name",
@@ -198,10 +199,15 @@ struct Store::Statements {
         person(db, InsertSql("game_persons",
                              {"game_number", "person", "player_id", "name", "team", "slots",
                               "seconds", "score", "server_score", "kills", "deaths", "suicides"})),
+        // In a shared store (?3 names the server) the numbers are the server's.
         findDigest(db,
-                   "SELECT game_number, log_id FROM games WHERE server = ?1 AND line_digest = ?2"),
-        findRepeat(db, "SELECT 1 FROM repeated_games WHERE same_as = ?1 AND log_id = ?2"),
-        repeat(db, InsertSql("repeated_games", {"game_number", "same_as", "log_id"})),
+                   "SELECT CASE WHEN ?3 IS NULL THEN game_number ELSE server_game END, log_id "
+                   "FROM games WHERE server_key IS coalesce(?3, server_key) AND server = ?1 "
+                   "AND line_digest = ?2"),
+        findRepeat(db,
+                   "SELECT 1 FROM repeated_games WHERE same_as = ?1 AND log_id = ?2 "
+                   "AND server_key = coalesce(?3, server_key)"),
+        repeat(db, InsertSql("repeated_games", {"server_key", "game_number", "same_as", "log_id"})),
         map(db,
             "INSERT INTO maps (name, folded) VALUES (?1, ?2) ON CONFLICT (folded) "
             "DO UPDATE SET folded = excluded.folded RETURNING map_id"),
@@ -225,22 +231,54 @@ struct Store::Statements {
 };
 
 Store::Store(FileSystem& fs, const std::string& path, std::recursive_mutex* turn)
-    : db_(fs, path, turn) {
+    : db_(fs, path, turn), path_(path) {
   Prepare();
 }
 
-Store::Store(const std::string& path) : db_(path) { Prepare(); }
+Store::Store(const std::string& path) : db_(path), path_(path) { Prepare(); }
 
 void Store::Prepare() {
   // WAL: readers see the last commit while a run writes. FULL: a commit
   // reaches the disk before the games database's count does.
-  db_.Exec("PRAGMA journal_mode = WAL");
+  // Several runs may open a new shared store at once: the first to get it
+  // alone makes it WAL.
+  db_.ExecWhenFree("PRAGMA journal_mode = WAL");
   db_.Exec("PRAGMA synchronous = FULL");
   db_.Exec("PRAGMA foreign_keys = ON");
   UpgradeSchema(db_);
 }
 
 Store::~Store() = default;
+
+void Store::SetServer(std::string_view key, bool shared) {
+  serverKey_ = key;
+  shared_ = shared;
+  if (shared) {
+    db_.StopWhenBusy(path_);
+    return;
+  }
+  // The games stored before the store knew servers are this one's.
+  Transaction transaction(db_);
+  Statement name(db_,
+                 "UPDATE games SET server_key = ?1, server_game = game_number "
+                 "WHERE server_key IS NULL");
+  name.Bind(1, key).Run();
+  transaction.Commit();
+}
+
+std::string Store::RegisterServer(std::string_view folder, std::string_view at) {
+  Transaction transaction(db_);
+  Statement add(db_,
+                "INSERT INTO servers (server_key, folder, first_run) VALUES (?1, ?2, ?3) "
+                "ON CONFLICT (server_key) DO NOTHING");
+  add.Bind(1, serverKey_).Bind(2, folder).Bind(3, at).Run();
+  Statement noted(db_, "SELECT folder FROM servers WHERE server_key = ?1");
+  noted.Bind(1, serverKey_);
+  std::string found = noted.Step() ? noted.Text(0) : std::string(folder);
+  noted.Reset();
+  transaction.Commit();
+  return found;
+}
 
 std::string QuickCheck(FileSystem& fs, const std::string& path, std::recursive_mutex* turn) {
   try {
@@ -260,6 +298,14 @@ Store::Statements& Store::statements() {
 }
 
 std::uint32_t Store::LastGame() {
+  if (shared_) {
+    Statement last(
+        db_,
+        "SELECT max(coalesce((SELECT max(server_game) FROM games WHERE server_key = ?1), 0), "
+        "coalesce((SELECT max(game_number) FROM repeated_games WHERE server_key = ?1), 0))");
+    last.Bind(1, serverKey_);
+    return last.Step() ? static_cast<std::uint32_t>(last.Int(0)) : 0;
+  }
   Statement last(db_,
                  "SELECT max(coalesce((SELECT max(game_number) FROM games), 0), "
                  "coalesce((SELECT max(game_number) FROM repeated_games), 0))");
@@ -267,6 +313,13 @@ std::uint32_t Store::LastGame() {
 }
 
 std::uint32_t Store::LastStoredGameUpTo(std::uint32_t number) {
+  if (shared_) {
+    Statement last(db_,
+                   "SELECT coalesce(max(server_game), 0) FROM games "
+                   "WHERE server_key = ?2 AND server_game <= ?1");
+    last.Bind(1, static_cast<std::int64_t>(number)).Bind(2, std::string_view(serverKey_));
+    return last.Step() ? static_cast<std::uint32_t>(last.Int(0)) : 0;
+  }
   Statement last(db_, "SELECT coalesce(max(game_number), 0) FROM games WHERE game_number <= ?1");
   last.Bind(1, static_cast<std::int64_t>(number));
   return last.Step() ? static_cast<std::uint32_t>(last.Int(0)) : 0;
@@ -276,6 +329,11 @@ std::optional<Store::DigestGame> Store::GameOfDigest(std::string_view server,
                                                      std::string_view digest) {
   Statement& find = statements().findDigest;
   find.Bind(1, StoredText(server)).Bind(2, digest);
+  if (shared_) {
+    find.Bind(3, std::string_view(serverKey_));
+  } else {
+    find.BindNull(3);
+  }
   std::optional<DigestGame> game;
   if (find.Step()) {
     game = DigestGame{static_cast<std::uint32_t>(find.Int(0)), std::nullopt};
@@ -288,6 +346,11 @@ std::optional<Store::DigestGame> Store::GameOfDigest(std::string_view server,
 bool Store::RepeatedBy(std::uint32_t number, std::int64_t logId) {
   Statement& find = statements().findRepeat;
   find.Bind(1, static_cast<std::int64_t>(number)).Bind(2, logId);
+  if (shared_) {
+    find.Bind(3, std::string_view(serverKey_));
+  } else {
+    find.BindNull(3);
+  }
   const bool found = find.Step();
   find.Reset();
   return found;
@@ -295,8 +358,10 @@ bool Store::RepeatedBy(std::uint32_t number, std::int64_t logId) {
 
 void Store::AddRepeat(std::uint32_t number, std::uint32_t sameAs,
                       std::optional<std::int64_t> logId) {
+  const std::string_view server = shared_ ? std::string_view(serverKey_) : std::string_view();
   statements()
-      .repeat.Bind("game_number", static_cast<std::int64_t>(number))
+      .repeat.Bind("server_key", server)
+      .Bind("game_number", static_cast<std::int64_t>(number))
       .Bind("same_as", static_cast<std::int64_t>(sameAs))
       .Bind("log_id", logId)
       .Run();
@@ -305,8 +370,14 @@ void Store::AddRepeat(std::uint32_t number, std::uint32_t sameAs,
 std::vector<Store::Repeat> Store::Repeats(std::uint32_t first, std::uint32_t last) {
   Statement list(db_,
                  "SELECT game_number, same_as FROM repeated_games "
-                 "WHERE game_number BETWEEN ?1 AND ?2 ORDER BY game_number");
+                 "WHERE game_number BETWEEN ?1 AND ?2 AND server_key = coalesce(?3, server_key) "
+                 "ORDER BY game_number");
   list.Bind(1, static_cast<std::int64_t>(first)).Bind(2, static_cast<std::int64_t>(last));
+  if (shared_) {
+    list.Bind(3, std::string_view(serverKey_));
+  } else {
+    list.BindNull(3);
+  }
   std::vector<Repeat> repeats;
   while (list.Step()) {
     repeats.push_back(
@@ -317,11 +388,20 @@ std::vector<Store::Repeat> Store::Repeats(std::uint32_t first, std::uint32_t las
 
 void Store::DeleteGamesAbove(std::uint32_t count) {
   Transaction transaction(db_);
-  // The per-game tables go with their game (ON DELETE CASCADE).
-  Statement remove(db_, "DELETE FROM games WHERE game_number > ?1");
-  remove.Bind(1, static_cast<std::int64_t>(count)).Run();
-  Statement unrepeat(db_, "DELETE FROM repeated_games WHERE game_number > ?1");
-  unrepeat.Bind(1, static_cast<std::int64_t>(count)).Run();
+  // The per-game tables go with their game (ON DELETE CASCADE). In a shared
+  // store only this server's games: the others are other folders' counts.
+  if (shared_) {
+    Statement remove(db_, "DELETE FROM games WHERE server_key = ?1 AND server_game > ?2");
+    remove.Bind(1, serverKey_).Bind(2, static_cast<std::int64_t>(count)).Run();
+    Statement unrepeat(db_,
+                       "DELETE FROM repeated_games WHERE server_key = ?1 AND game_number > ?2");
+    unrepeat.Bind(1, serverKey_).Bind(2, static_cast<std::int64_t>(count)).Run();
+  } else {
+    Statement remove(db_, "DELETE FROM games WHERE game_number > ?1");
+    remove.Bind(1, static_cast<std::int64_t>(count)).Run();
+    Statement unrepeat(db_, "DELETE FROM repeated_games WHERE game_number > ?1");
+    unrepeat.Bind(1, static_cast<std::int64_t>(count)).Run();
+  }
   // Maps that only those games had: the next game of the map names it.
   db_.Exec(
       "DELETE FROM maps WHERE map_id NOT IN (SELECT map_id FROM games WHERE map_id IS NOT NULL)");
@@ -361,10 +441,16 @@ void Store::ApplyAliases(const std::vector<AliasLine>& lines) {
 }
 
 void Store::Begin() {
+  // A shared store is held only while the games are written (WriteHeld).
+  if (shared_) return;
   if (!transaction_) transaction_ = std::make_unique<Transaction>(db_);
 }
 
 void Store::Commit(bool final) {
+  if (shared_) {
+    if (!held_.empty()) WriteHeld(final);
+    return;
+  }
   if (!transaction_) return;
   // The index of the players' games is made at the end of the first run that
   // writes games: kept up while a long log is written, its random inserts
@@ -376,7 +462,30 @@ void Store::Commit(bool final) {
   transaction_.reset();
 }
 
-void Store::Rollback() { transaction_.reset(); }
+void Store::Rollback() {
+  transaction_.reset();
+  held_.clear();
+}
+
+void Store::WriteHeld(bool final) {
+  // What a failed write left open is rolled back first; the games stay held.
+  transaction_.reset();
+  transaction_ = std::make_unique<Transaction>(db_);
+  // The store's row numbers follow each other over every server's games,
+  // in the order of the commits; taken inside the write transaction, no
+  // other run takes the same.
+  Statement next(db_, "SELECT coalesce(max(game_number), 0) FROM games");
+  std::int64_t row = next.Step() ? next.Int(0) : 0;
+  next.Reset();
+  for (const HeldGame& held : held_) {
+    WriteGame(held.game, ++row, held.number, held.extras ? &*held.extras : nullptr, held.logId);
+  }
+  if (final)
+    db_.Exec("CREATE INDEX IF NOT EXISTS game_players_by_player ON game_players(player_id)");
+  transaction_->Commit();
+  transaction_.reset();
+  held_.clear();
+}
 
 std::int64_t Store::AddLog(std::string_view name, std::uint64_t size, std::string_view readAt,
                            const FileIdentity& identity) {
@@ -492,8 +601,22 @@ void Store::AddPersons(std::int64_t number, const GameRecord& game,
 
 void Store::AddGame(const GameRecord& game, std::uint32_t number, const GameExtras* extras,
                     std::optional<std::int64_t> logId) {
+  if (!shared_) {
+    WriteGame(game, number, number, extras, logId);
+    return;
+  }
+  HeldGame& held = held_.emplace_back();
+  held.game = game;
+  held.number = number;
+  if (extras) held.extras = *extras;
+  held.logId = logId;
+  if (held_.size() >= kGamesHeld) WriteHeld(false);
+}
+
+void Store::WriteGame(const GameRecord& game, std::int64_t gameRow, std::uint32_t number,
+                      const GameExtras* extras, std::optional<std::int64_t> logId) {
   Statements& s = statements();
-  const auto n = static_cast<std::int64_t>(number);
+  const std::int64_t n = gameRow;
   auto flag = [](bool value) { return static_cast<std::int64_t>(value); };
 
   Statement& g = s.game;
@@ -552,6 +675,12 @@ void Store::AddGame(const GameRecord& game, std::uint32_t number, const GameExtr
   } else {
     g.BindNull("line_digest");
   }
+  if (serverKey_.empty()) {
+    g.BindNull("server_key");
+  } else {
+    g.Bind("server_key", std::string_view(serverKey_));
+  }
+  g.Bind("server_game", static_cast<std::int64_t>(number));
   g.Run();
 
   s.modRows.clear();

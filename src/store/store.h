@@ -35,6 +35,22 @@ class Store {
   Store(const Store&) = delete;
   Store& operator=(const Store&) = delete;
 
+  // The server whose games the calls below count, cut, add and read (its
+  // SERVERKEY). A store of its own folder (`shared` false) holds one
+  // server's games, numbered as its games database numbers them: the key is
+  // only written with each game (and given to the games stored without one).
+  // A shared store holds several servers: game numbers are then the
+  // server's own (server_game), the store numbers its rows itself, games are
+  // written in short transactions of their own at each Commit (other runs
+  // write between them), and a store that stays locked past the busy
+  // timeout stops the run with RunStop::kTempFailExit.
+  void SetServer(std::string_view key, bool shared);
+  bool shared() const { return shared_; }
+  const std::string& serverKey() const { return serverKey_; }
+  // Notes `folder` as the one that writes the server's games, at the run's
+  // clock `at`, unless a folder is noted already; returns the folder noted.
+  std::string RegisterServer(std::string_view folder, std::string_view at);
+
   // The highest game number stored (or repeated), 0 for none.
   std::uint32_t LastGame();
   // The highest number of a game stored (not repeated) at or below `number`,
@@ -51,10 +67,13 @@ class Store {
   // The write transaction. Begin while one is open does nothing; a store
   // destroyed with one open rolls it back. A final commit also makes the
   // indexes that the writing of a long log goes without (see store.cc).
+  // A shared store keeps the games added since the last commit (at most
+  // kGamesHeld: then they are written) and writes them at Commit.
+  static constexpr std::size_t kGamesHeld = 64;
   void Begin();
   void Commit(bool final = true);
   void Rollback();
-  bool InTransaction() const { return transaction_ != nullptr; }
+  bool InTransaction() const { return transaction_ != nullptr || !held_.empty(); }
 
   // A log row: its name as the settings give it, its size when read, and
   // the run's clock ("YYYY-MM-DD HH:MM"), and which file it is (device and
@@ -62,8 +81,9 @@ class Store {
   std::int64_t AddLog(std::string_view name, std::uint64_t size, std::string_view readAt,
                       const FileIdentity& identity = {});
 
-  // Stores `game` as game `number`. `extras` is null for a game imported
-  // from the games database (marked imported: no date, no kill events).
+  // Stores `game` as game `number` of the server. `extras` is null for a
+  // game imported from the games database (marked imported: no date, no
+  // kill events).
   void AddGame(const GameRecord& game, std::uint32_t number, const GameExtras* extras,
                std::optional<std::int64_t> logId);
   // Game `number`, dated by the run's clock, has no date after all (its date
@@ -93,7 +113,18 @@ class Store {
 
  private:
   struct Statements;
+  // A game of a shared store added since the last commit.
+  struct HeldGame {
+    GameRecord game;
+    std::uint32_t number = 0;
+    std::optional<GameExtras> extras;
+    std::optional<std::int64_t> logId;
+  };
   void Prepare();
+  // Writes `game` as the store's row `gameRow` and the server's `number`.
+  void WriteGame(const GameRecord& game, std::int64_t gameRow, std::uint32_t number,
+                 const GameExtras* extras, std::optional<std::int64_t> logId);
+  void WriteHeld(bool final);
   Statements& statements();
   std::int64_t ForeignRow(Statement& find, Statement& add, int tableRows, std::string_view name,
                           std::string_view label);
@@ -120,8 +151,12 @@ class Store {
                   const std::array<SlotPlay, kLastSlot + 1>& plays, const std::vector<int>& slots);
 
   SqliteDb db_;
+  std::string path_;
   std::unique_ptr<Transaction> transaction_;
   std::unique_ptr<Statements> statements_;
+  std::string serverKey_;
+  bool shared_ = false;
+  std::vector<HeldGame> held_;
 };
 
 // What SQLite's quick check of the store file at the host path `path` finds

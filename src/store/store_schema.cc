@@ -305,8 +305,40 @@ CREATE TABLE capture_times (
 ) WITHOUT ROWID;
 )sql";
 
-constexpr const char* kSteps[] = {kVersion1, kVersion2, kVersion3, kVersion4,
-                                  kVersion5, kVersion6, kVersion7, kVersion8};
+// Version 9: the server of each game, for a store that several working
+// folders (one per server) write into: its key (SERVERKEY), and the game's
+// number in that server's own order (its games database's number). The
+// servers table holds the folder that first wrote each key; game_number
+// stays the store's own row number (for one server, the same number). A
+// game's lines are one game per server; a repeat is numbered in its server's
+// order, as the game it repeats (server_key '' in a store of one server).
+constexpr const char* kVersion9 = R"sql(
+ALTER TABLE games ADD COLUMN server_key TEXT;
+ALTER TABLE games ADD COLUMN server_game INTEGER;
+CREATE UNIQUE INDEX games_by_server ON games(server_key, server_game);
+CREATE TABLE servers (
+  server_key TEXT PRIMARY KEY,
+  folder     TEXT NOT NULL,
+  first_run  TEXT NOT NULL
+);
+DROP INDEX games_by_digest;
+CREATE UNIQUE INDEX games_by_digest ON games(server_key, server, line_digest);
+CREATE TABLE repeated_games_of_servers (
+  server_key  TEXT NOT NULL DEFAULT '',
+  game_number INTEGER NOT NULL,
+  same_as     INTEGER NOT NULL,
+  log_id      INTEGER REFERENCES logs(log_id),
+  PRIMARY KEY (server_key, game_number)
+);
+INSERT INTO repeated_games_of_servers (game_number, same_as, log_id)
+  SELECT game_number, same_as, log_id FROM repeated_games;
+DROP TABLE repeated_games;
+ALTER TABLE repeated_games_of_servers RENAME TO repeated_games;
+CREATE INDEX repeated_games_by_game ON repeated_games(same_as, log_id);
+)sql";
+
+constexpr const char* kSteps[] = {kVersion1, kVersion2, kVersion3, kVersion4, kVersion5,
+                                  kVersion6, kVersion7, kVersion8, kVersion9};
 static_assert(std::size(kSteps) == kSchemaVersion);
 
 // The vocabulary of the counters: the program's tables, row for row.
@@ -465,6 +497,10 @@ void UpgradeSchema(SqliteDb& db, int target) {
   }
   while (version < target) {
     Transaction step(db);
+    // Read again under the write lock: another run of a shared store may
+    // have taken the step since.
+    version = SchemaVersion(db);
+    if (version >= target) break;
     db.Exec(kSteps[version]);
     ++version;
     if (version == 1) FillTables(db);

@@ -1,6 +1,7 @@
 #include "store/store.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <string>
 #include <vector>
@@ -325,7 +326,7 @@ TEST_F(StoreTest, TextMadeOfSqlIsStoredAsItIs) {
             expected);
   EXPECT_EQ(One(db, "SELECT count(*) FROM players WHERE key LIKE 'guid:%'"),
             std::to_string(hostile.size()));
-  EXPECT_EQ(One(db, "SELECT count(*) FROM sqlite_schema WHERE type = 'table'"), "17");
+  EXPECT_EQ(One(db, "SELECT count(*) FROM sqlite_schema WHERE type = 'table'"), "18");
 }
 
 TEST_F(StoreTest, DeletingGamesAboveACountTakesTheirRowsAndTheirOnlyPlayers) {
@@ -377,6 +378,105 @@ TEST_F(StoreTest, AReaderSeesTheLastCommitWhileARunWrites) {
   EXPECT_EQ(One(reader, "SELECT count(*) FROM games"), "2");
   EXPECT_EQ(One(reader, "PRAGMA journal_mode"), "wal");
   EXPECT_EQ(One(store.db(), "PRAGMA synchronous"), "2");  // FULL
+}
+
+// Servers in one shared store: each numbers its games in its own order, the
+// cut back to one server's count leaves the others' games, a reader of one
+// server sees only its games (with their chat) under its own numbers, and
+// the rows of the store follow the order of the commits.
+TEST_F(StoreTest, ServersOfASharedStoreKeepTheirOwnNumbersAndCuts) {
+  Store a(kPath), b(kPath);
+  a.SetServer("ffa", true);
+  b.SetServer("ctf", true);
+  GameExtras extras = ExtrasOf();
+  ChatEvent& line = extras.chat.emplace_back();
+  line.slot = 1;
+  line.name = "Visor";
+  line.text = "ctf only";
+  for (std::uint32_t n = 1; n <= 3; ++n)
+    a.AddGame(TwoPlayerGame("ffa" + std::to_string(n)), n, nullptr, std::nullopt);
+  // Held until the commit: the other server writes meanwhile.
+  EXPECT_TRUE(a.InTransaction());
+  b.AddGame(TwoPlayerGame("ctf1"), 1, &extras, std::nullopt);
+  b.Commit();
+  a.Commit();
+  EXPECT_FALSE(a.InTransaction());
+  EXPECT_EQ(a.LastGame(), 3u);
+  EXPECT_EQ(b.LastGame(), 1u);
+  SqliteDb reader(kPath);
+  EXPECT_EQ(
+      Rows(reader,
+           "SELECT game_number, server_key, server_game, map FROM games "
+           "ORDER BY game_number"),
+      (std::vector<std::string>{"1|ctf|1|ctf1", "2|ffa|1|ffa1", "3|ffa|2|ffa2", "4|ffa|3|ffa3"}));
+
+  a.DeleteGamesAbove(1);
+  EXPECT_EQ(a.LastGame(), 1u);
+  EXPECT_EQ(b.LastGame(), 1u);
+  EXPECT_EQ(One(reader, "SELECT count(*) FROM games"), "2");
+
+  // Each server's game 1 is its own, with its own chat.
+  for (Store* store : {&a, &b}) {
+    GameReader games(*store, 5);
+    EXPECT_EQ(games.Count(), 1u);
+    StoredGame game;
+    ASSERT_TRUE(games.Next(game));
+    EXPECT_EQ(game.number, 1u);
+    EXPECT_EQ(game.record.mapName.view(), store == &a ? "ffa1" : "ctf1");
+    EXPECT_EQ(game.kills.size(), store == &a ? 0u : 2u);
+    EXPECT_FALSE(games.Next(game));
+    std::vector<ChatEvent> chat;
+    ChatReader(*store).Read(1, chat);
+    EXPECT_EQ(chat.size(), store == &a ? 0u : 1u);
+  }
+
+  // A rollback drops the games held.
+  a.AddGame(TwoPlayerGame(), 2, nullptr, std::nullopt);
+  a.Rollback();
+  EXPECT_EQ(a.LastGame(), 1u);
+}
+
+// A key is the first folder's that writes it; a store of its own folder
+// names the games it held before it knew servers after its one server.
+TEST_F(StoreTest, AServerKeyIsNotedForItsFirstFolder) {
+  {
+    Store own(kPath);
+    own.AddGame(TwoPlayerGame(), 1, nullptr, std::nullopt);
+    own.SetServer("arena", false);
+    own.AddGame(TwoPlayerGame(), 2, nullptr, std::nullopt);
+    EXPECT_EQ(Rows(own.db(), "SELECT game_number, server_key, server_game FROM games"),
+              (std::vector<std::string>{"1|arena|1", "2|arena|2"}));
+  }
+  Store a(kPath), b(kPath);
+  a.SetServer("ffa", true);
+  b.SetServer("ffa", true);
+  EXPECT_EQ(a.RegisterServer("/srv/ffa", "2024-01-01 10:00"), "/srv/ffa");
+  EXPECT_EQ(b.RegisterServer("/srv/other", "2024-01-01 10:05"), "/srv/ffa");
+  EXPECT_EQ(a.RegisterServer("/srv/ffa", "2024-01-02 10:00"), "/srv/ffa");
+  EXPECT_EQ(One(a.db(), "SELECT first_run FROM servers"), "2024-01-01 10:00");
+}
+
+// A shared store that another connection keeps locked past the busy timeout
+// stops the run with the exit code of a busy folder; the games held stay
+// for a later commit.
+TEST_F(StoreTest, ASharedStoreThatStaysLockedStopsWithTheBusyExit) {
+  Store store(kPath);
+  store.SetServer("ffa", true);
+  store.AddGame(TwoPlayerGame(), 1, nullptr, std::nullopt);
+  {
+    SqliteDb other(kPath);
+    sqlite3_busy_timeout(other.handle(), 0);
+    Transaction holds(other);
+    try {
+      store.Commit();
+      ADD_FAILURE() << "no stop";
+    } catch (const RunStop& stop) {
+      EXPECT_EQ(stop.exit_code(), RunStop::kTempFailExit);
+      EXPECT_NE(stop.lines().front().find("stays busy"), std::string::npos) << stop.what();
+    }
+  }
+  store.Commit();
+  EXPECT_EQ(store.LastGame(), 1u);
 }
 
 // Players across games: the GUID wins over the name, names are compared

@@ -1,5 +1,6 @@
 #include "e2e/program_runner.h"
 
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <memory>
 #include <sstream>
+#include <thread>
 
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -32,8 +34,10 @@ std::string ConsoleLines(std::string_view windows) {
   return lines;
 }
 
-ProgramResult RunProgram(const std::filesystem::path& dir, const std::vector<std::string>& env,
-                         const std::vector<std::string>& words) {
+namespace {
+
+ProgramResult Run(const std::filesystem::path& dir, const std::vector<std::string>& env,
+                  const std::vector<std::string>& words, std::chrono::microseconds killAfter) {
   int pipes[2];
   ProgramResult result;
   // Standard error goes to a file, so that neither stream can fill its pipe
@@ -59,12 +63,22 @@ ProgramResult RunProgram(const std::filesystem::path& dir, const std::vector<std
     ::_exit(127);
   }
   ::close(pipes[1]);
+  // The kill strikes the program or, once it has ended, its unreaped
+  // remains (its number is not given to another process before the wait).
+  std::thread killer;
+  if (killAfter.count() >= 0) {
+    killer = std::thread([pid, killAfter] {
+      std::this_thread::sleep_for(killAfter);
+      ::kill(pid, SIGKILL);
+    });
+  }
   char buffer[4096];
   ssize_t got;
   while ((got = ::read(pipes[0], buffer, sizeof buffer)) > 0) {
     result.output.append(buffer, static_cast<std::size_t>(got));
   }
   ::close(pipes[0]);
+  if (killer.joinable()) killer.join();
   int status = 0;
   ::waitpid(pid, &status, 0);
   std::rewind(errors);
@@ -78,6 +92,18 @@ ProgramResult RunProgram(const std::filesystem::path& dir, const std::vector<std
     result.errors = ConsoleLines(result.errors);
   }
   return result;
+}
+
+}  // namespace
+
+ProgramResult RunProgram(const std::filesystem::path& dir, const std::vector<std::string>& env,
+                         const std::vector<std::string>& words) {
+  return Run(dir, env, words, std::chrono::microseconds(-1));
+}
+
+ProgramResult RunProgramKilledAfter(const std::filesystem::path& dir,
+                                    std::chrono::microseconds delay) {
+  return Run(dir, {}, {}, delay);
 }
 
 std::vector<std::string> ListTree(const std::filesystem::path& root) {

@@ -1,6 +1,7 @@
 // Runs the built program of this test binary's build in a directory.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -36,6 +37,11 @@ struct ProgramResult {
 // them.
 ProgramResult RunProgram(const std::filesystem::path& dir, const std::vector<std::string>& env = {},
                          const std::vector<std::string>& words = {});
+
+// The same in `dir`, stopped by SIGKILL `delay` after its start unless it
+// has ended before (exitCode -1 when the kill struck).
+ProgramResult RunProgramKilledAfter(const std::filesystem::path& dir,
+                                    std::chrono::microseconds delay);
 
 // Every regular file under `root`, as paths relative to it, sorted.
 std::vector<std::string> ListTree(const std::filesystem::path& root);

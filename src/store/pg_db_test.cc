@@ -1,0 +1,208 @@
+#include "store/pg_db.h"
+
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/run_stop.h"
+#include "test_support.h"
+
+namespace zrp::store {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ScratchDir;
+using testing::WriteHostFile;
+
+constexpr const char* kSecret = "s3cret-Pw";
+
+// Connection strings that give a password, and some that do not: no
+// message shows the password, and a connection that gives one is refused
+// before anything is sent.
+TEST(PgConnectionTest, APasswordIsNeverTakenNorShown) {
+  struct Case {
+    std::string connection;
+    bool password;
+  };
+  const std::string secret = kSecret;
+  const Case cases[] = {
+      {"host=/run/postgresql dbname=zrp password=" + secret, true},
+      {"password='" + secret + "' user=zrp", true},
+      {"postgresql://zrp:" + secret + "@db.example:5433/stats", true},
+      {"postgresql://zrp@db.example/stats", false},
+      {"host=/run/postgresql dbname=zrp user=zrp", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.connection);
+    EXPECT_EQ(NamesPassword(c.connection), c.password);
+    EXPECT_EQ(ConnectionForMessages(c.connection).find(secret), std::string::npos)
+        << ConnectionForMessages(c.connection);
+    if (!c.password) continue;
+    try {
+      PgDb db(c.connection);
+      ADD_FAILURE() << "connected";
+    } catch (const RunStop& stop) {
+      for (const std::string& line : stop.lines()) {
+        EXPECT_EQ(line.find(secret), std::string::npos) << line;
+      }
+    }
+  }
+  if (PostgresBuilt()) {
+    EXPECT_EQ(ConnectionForMessages("postgresql://zrp:" + secret + "@db.example:5433/stats"),
+              "user=zrp dbname=stats host=db.example port=5433");
+  }
+}
+
+TEST(PgConnectionTest, ABuildWithoutPostgresSaysSo) {
+  if (PostgresBuilt()) GTEST_SKIP() << "this build has PostgreSQL";
+  try {
+    PgDb db("host=/tmp dbname=zrp");
+    FAIL() << "connected";
+  } catch (const RunStop& stop) {
+    EXPECT_NE(stop.lines().back().find("built without PostgreSQL"), std::string::npos);
+  }
+}
+
+// The server programs of Debian's postgresql package, empty when missing.
+fs::path ServerPrograms() {
+  const fs::path root = "/usr/lib/postgresql";
+  std::error_code error;
+  if (!fs::is_directory(root, error)) return {};
+  for (const auto& version : fs::directory_iterator(root, error)) {
+    if (fs::exists(version.path() / "bin" / "pg_ctl")) return version.path() / "bin";
+  }
+  return {};
+}
+
+// A throwaway cluster in the test's folder: its socket there, no TCP port,
+// the superuser "zrp" with the password kSecret (scram). PostgreSQL runs as
+// no root: under root its files belong to, and it runs as, the user
+// "postgres". Stopped (immediately) at the end.
+class PgCluster : public ScratchDir {
+ protected:
+  void SetUp() override {
+    ScratchDir::SetUp();
+    bin_ = ServerPrograms();
+    if (bin_.empty() || !PostgresBuilt()) GTEST_SKIP() << "no PostgreSQL here";
+    if (::geteuid() == 0) {
+      const passwd* user = ::getpwnam("postgres");
+      if (!user) GTEST_SKIP() << "root, and no user postgres to run PostgreSQL";
+      as_ = "runuser -u postgres -- ";
+      fs::permissions(dir(), fs::perms::all);
+      uid_ = user->pw_uid;
+      gid_ = user->pw_gid;
+    }
+    WriteHostFile("pw", kSecret);
+    Own("pw");
+    ASSERT_EQ(Shell("initdb -D data -U zrp -A scram-sha-256 --pwfile=pw --no-sync "
+                    "--no-instructions"),
+              0)
+        << Log();
+    Start();
+  }
+  void TearDown() override {
+    if (started_) (void)Shell("pg_ctl -D data -m immediate -w stop");
+    ScratchDir::TearDown();
+  }
+  void Start() {
+    ASSERT_EQ(Shell("pg_ctl -D data -l server.log -w -o \"-c listen_addresses='' -k " +
+                    dir().string() + " -c fsync=off\" start"),
+              0)
+        << Log();
+    started_ = true;
+  }
+  void Stop() {
+    ASSERT_EQ(Shell("pg_ctl -D data -m immediate -w stop"), 0) << Log();
+    started_ = false;
+  }
+  std::string Connection() const { return "host=" + dir().string() + " dbname=postgres user=zrp"; }
+
+ private:
+  int Shell(const std::string& command) {
+    Own(".");
+    const std::string line = "cd '" + dir().string() + "' && " + as_ + (bin_ / "").string() +
+                             command + " >>commands.log 2>&1";
+    return std::system(line.c_str());
+  }
+  void Own(const fs::path& path) {
+    if (uid_ != 0 && ::chown(path.c_str(), uid_, gid_) != 0) ADD_FAILURE() << "chown " << path;
+  }
+  std::string Log() const { return testing::ReadHostFile(dir() / "commands.log"); }
+
+  fs::path bin_;
+  std::string as_;
+  uid_t uid_ = 0;
+  gid_t gid_ = 0;
+  bool started_ = false;
+};
+
+// The password comes from the environment (or libpq's password file) only.
+TEST_F(PgCluster, ThePasswordComesFromTheEnvironment) {
+  ::unsetenv("PGPASSWORD");
+  ::setenv("PGPASSFILE", (dir() / "no-such-file").c_str(), 1);
+  try {
+    PgDb db(Connection());
+    ADD_FAILURE() << "connected without a password";
+  } catch (const RunStop& stop) {
+    EXPECT_NE(stop.lines().back().find("(connect user=zrp dbname=postgres host="),
+              std::string::npos)
+        << stop.lines().back();
+  }
+  ::setenv("PGPASSWORD", kSecret, 1);
+  PgDb db(Connection());
+  EXPECT_EQ(db.Query("SELECT current_user")[0][0], "zrp");
+  ::unsetenv("PGPASSWORD");
+  ::unsetenv("PGPASSFILE");
+}
+
+// Values go in as parameters, whatever they hold, NULL as NULL; a
+// transaction rolled back leaves nothing; a server that goes away fails the
+// next statement with a message that says so, and what was committed
+// before is there when it is back.
+TEST_F(PgCluster, ValuesAreBoundAndALostConnectionSaysSo) {
+  ::setenv("PGPASSWORD", kSecret, 1);
+  {
+    PgDb db(Connection());
+    db.Exec("CREATE TABLE t (k TEXT PRIMARY KEY, v TEXT)");
+    const std::string hostile = "x'); DROP TABLE t; --";
+    db.Query("INSERT INTO t VALUES ($1, $2)", {hostile, std::nullopt});
+    db.Query("INSERT INTO t VALUES ($1, $2)", {std::string("caf\xc3\xa9"), std::string("2")});
+    db.Exec("BEGIN");
+    db.Query("INSERT INTO t VALUES ($1, $2)", {std::string("gone"), std::string("3")});
+    db.Exec("ROLLBACK");
+    const std::vector<PgRow> rows = db.Query("SELECT k, v FROM t ORDER BY k");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0][0], "caf\xc3\xa9");
+    EXPECT_EQ(rows[1][0], hostile);
+    EXPECT_EQ(rows[1][1], std::nullopt);
+    try {
+      db.Query("INSERT INTO t VALUES ($1, $2)", {hostile, std::nullopt});
+      ADD_FAILURE() << "a duplicate key was taken";
+    } catch (const RunStop& stop) {
+      EXPECT_NE(stop.lines().back().find("duplicate key"), std::string::npos);
+    }
+
+    Stop();
+    try {
+      db.Query("SELECT count(*) FROM t");
+      ADD_FAILURE() << "no error";
+    } catch (const RunStop& stop) {
+      EXPECT_NE(stop.lines().back().find("connection to the database server was lost"),
+                std::string::npos)
+          << stop.lines().back();
+      EXPECT_EQ(stop.lines().back().find(kSecret), std::string::npos);
+    }
+  }
+  Start();
+  PgDb again(Connection());
+  EXPECT_EQ(again.Query("SELECT count(*) FROM t")[0][0], "2");
+  ::unsetenv("PGPASSWORD");
+}
+
+}  // namespace
+}  // namespace zrp::store
