@@ -211,7 +211,11 @@ void DispatchEvent(RunContext& ctx, LogEvents& events, const LogEvent& first) {
       }
       for (;;) {
         std::uint64_t reads = events.reads();
-        Guarded(events, env, game, [&] { ParseScores(game, env, *at); });
+        bool paired = false;
+        Guarded(events, env, game, [&] {
+          ParseScores(game, env, *at);
+          paired = true;
+        });
         // The tournament parser has read the second score line (unless the
         // first one stopped it).
         bool consumed = events.reads() != reads;
@@ -219,9 +223,10 @@ void DispatchEvent(RunContext& ctx, LogEvents& events, const LogEvent& first) {
         // The store reads the server's score of the second player too.
         if (consumed && ctx.store && at->word == EventWord::kScore) ctx.store->Collect(game, *at);
         if (classicRules) break;
-        if (!consumed) return;
-        // Every other dialect reads that line as any other: a further score
-        // line of the tournament begins a pair of its own.
+        // A pair read whole is done: its second line is no line of its own.
+        if (!consumed || paired) return;
+        // Every other dialect reads the line that stopped the pair as any
+        // other: a further score line of the tournament begins a pair of its own.
         if (at->word == EventWord::kScore && game.isTournament) continue;
         DispatchEvent(ctx, events, *at);
         return;

@@ -409,6 +409,33 @@ TEST_F(DialectLogTest, UrbanTerrorsFlagLinesCountTheFlagsOfTheGame) {
   EXPECT_EQ(ctx.game.gameType, "Capture the Flag");
 }
 
+// A tournament's pair of score lines is read once in every dialect: the
+// second line is the pair's, no line of its own that would begin a pair and
+// stop it with "ONE player"; a third score line (a queued spectator's)
+// begins a pair of its own.
+TEST_F(DialectLogTest, ATournamentsScoreLinesPairUpOnceInEveryDialect) {
+  const std::string head =
+      "  0:00 InitGame: \\g_gametype\\1\\mapname\\oa_pro1\\\n"
+      "  0:01 ClientUserinfoChanged: 0 n\\A\\t\\0\n"
+      "  0:01 ClientUserinfoChanged: 1 n\\B\\t\\0\n"
+      "  0:01 ClientBegin: 0\n"
+      "  0:01 ClientBegin: 1\n"
+      "  1:00 Kill: 0 1 10: A killed B by MOD_RAILGUN\n"
+      "  1:27 Exit: Fraglimit hit.\n"
+      "  1:27 score: 1  ping: 0  client: 0 A\n"
+      "  1:27 score: 0  ping: 0  client: 1 B\n";
+  for (LogDialect dialect : {LogDialect::kOpenArena, LogDialect::kOsp, LogDialect::kCpma}) {
+    Read(dialect, head + "  1:39 ShutdownGame:\n");
+    EXPECT_EQ(console(), "Client 0 scored with 1\nClient 1 scored with 0\n")
+        << static_cast<int>(dialect);
+    Read(dialect, head + "  1:27 score: 0  ping: 0  client: 2 C\n  1:39 ShutdownGame:\n");
+    EXPECT_EQ(console(),
+              "Client 0 scored with 1\nClient 1 scored with 0\nClient 2 scored with 0\n"
+              "Skipped line 11: Hm. tournament game with ONE player? send report to me!\n")
+        << static_cast<int>(dialect);
+  }
+}
+
 TEST_F(DialectLogTest, SkipsOfOneKindPastTheFirstTenAreCountedOnce) {
   std::string log = "  0:00 InitGame: \\g_gametype\\0\\mapname\\q3dm1\\gamename\\baseq3\n";
   for (int i = 0; i < 25; ++i) log += "  0:01 Kill: 0 1 20: A killed B by UT_MOD_G36\n";

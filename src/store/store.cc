@@ -358,7 +358,8 @@ bool Store::RepeatedBy(std::uint32_t number, std::int64_t logId) {
 
 void Store::AddRepeat(std::uint32_t number, std::uint32_t sameAs,
                       std::optional<std::int64_t> logId) {
-  const std::string_view server = shared_ ? std::string_view(serverKey_) : std::string_view();
+  // An empty view of no bytes binds NULL: the literal binds the empty text.
+  const std::string_view server = shared_ ? std::string_view(serverKey_) : std::string_view("");
   statements()
       .repeat.Bind("server_key", server)
       .Bind("game_number", static_cast<std::int64_t>(number))
