@@ -10,9 +10,8 @@
 #
 # openskill is installed with npm into a temporary folder. Without npm or
 # the network the check is skipped with one line, except in CI (CI=true),
-# where that fails. Exit status: 0 when every site matches (differences of
-# players who met a player in two slots of one game are listed, not
-# counted), 1 when one does not.
+# where that fails. Exit status: 0 when every site matches, 1 when one does
+# not.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 logs=${ZRP_REAL_LOGS:-$root/../shared/logs}

@@ -7,20 +7,19 @@
 //   node rating_check.mjs OPENSKILL-DIR NAME SITE-DIR [MINHUMANS]
 //
 // OPENSKILL-DIR is the folder that holds node_modules/openskill. The competitors follow the
-// site's rules: one per person (the slots of a player merged into one: his
-// score, frags, deaths and time summed, his team the one he played longest
-// in); bots and those who took no part (no time, frag, death or score) left
-// out; practice games (fewer humans than MINHUMANS, default 2, or no kill of
-// one player by another) not rated; a free-for-all ranked by score (frags
-// when the game keeps none), a tournament by its two best, a team game by
-// its two teams' scores.
+// site's rules: one per person (the store's person number of each slot; the
+// slots of one person merged into one: his score, frags, deaths and time
+// summed, his team the one he played longest in, his player the one of the
+// slot he played longest in); a player rated once a game (two persons of one
+// player: the first); bots and those who took no part (no time, frag, death
+// or score) left out; practice games (fewer humans than MINHUMANS, default
+// 2, or no kill of one player by another) not rated; a free-for-all ranked by
+// score (frags when the game keeps none); a tournament between the two the
+// server scored (else the two who played longest, never a queued spectator),
+// the one it scored higher winning; a team game by its two teams' scores.
 //
-// A difference of a player who met, in a rated game, a player who held two
-// slots of one game (or met one who did, and so on) is listed apart: until
-// the site rates such a player once, it rates him as more than one
-// competitor. Prints one summary line and the differences; exit status 1
-// when a player differs without such a game behind him, or the lists of
-// rated players differ likewise.
+// Prints one summary line and the differences; exit status 1 when a player
+// differs, or the lists of rated players differ.
 import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
@@ -46,7 +45,8 @@ const games = query(`SELECT game_number, is_team_game, is_tournament, is_ctf, ha
   red_score, blue_score FROM games ORDER BY game_number`);
 const slots = query(`SELECT gp.game_number, gp.slot, coalesce(p.merged_into, p.player_id) AS pid,
   (p.is_bot != 0 OR gp.bot_skill IS NOT NULL) AS bot, gp.team, gp.begin_time, gp.leave_time,
-  gp.score, gp.kills, gp.deaths, gp.suicides, gp.flag_captures, gp.opponents, gp.mods
+  gp.score, gp.kills, gp.deaths, gp.suicides, gp.flag_captures, gp.opponents, gp.mods,
+  gp.person, gp.seconds, gp.server_score
   FROM game_players gp JOIN players p ON p.player_id = gp.player_id
   ORDER BY gp.game_number, gp.slot`);
 // The means of death beyond the program's table (rows after its 24), by
@@ -72,19 +72,31 @@ for (const s of slots) {
   slotsOf.get(s.game_number).push(s);
 }
 
-// The persons of one game, each with his slots' sums.
+// The persons of one game, each with his slots' sums, in the order of their
+// first slots (the game page's).
 function personsOf(gameSlots) {
-  const byId = new Map();
+  const byPerson = new Map();
   for (const s of gameSlots) {
-    const seconds = s.begin_time !== 0 && s.leave_time >= s.begin_time ? s.leave_time - s.begin_time : 0;
-    const team = s.team <= 2 ? s.team : 0;
-    let p = byId.get(s.pid);
+    // A slot stored before persons (no person number) goes by his player.
+    const key = s.person === null ? `slot ${s.slot}` : `person ${s.person}`;
+    const known = s.person === null ? s.begin_time !== 0 && s.leave_time >= s.begin_time : s.seconds !== null;
+    const seconds = !known ? 0 : s.person === null ? s.leave_time - s.begin_time : s.seconds;
+    const team = s.team <= 3 ? s.team : 0;
+    let p = byPerson.get(key);
     if (!p) {
       p = { id: s.pid, slot: s.slot, slots: 0, bot: false, score: 0, frags: 0, deaths: 0,
-        seconds: 0, captures: 0, teamTime: [0, 0, 0], kills: 0 };
-      byId.set(s.pid, p);
+        seconds: 0, captures: 0, teamTime: [0, 0, 0, 0], kills: 0, mainSeconds: -1,
+        serverScore: null };
+      byPerson.set(key, p);
     }
     p.slots += 1;
+    // The slot he played longest in names him (the later one on a tie).
+    if (seconds >= p.mainSeconds) {
+      p.mainSeconds = seconds;
+      p.id = s.pid;
+      p.mainTeam = team;
+      p.slot = s.slot;
+    }
     p.bot = p.bot || s.bot !== 0;
     p.score += s.score;
     p.frags += s.kills - s.suicides;
@@ -97,15 +109,23 @@ function personsOf(gameSlots) {
     }
     p.seconds += seconds;
     p.captures += s.flag_captures;
-    // The first slot's team counts when no time tells them apart.
-    p.teamTime[team] += seconds + (p.slots === 1 ? 0.5 : 0);
+    if (s.server_score !== null && (p.serverScore === null || s.server_score > p.serverScore)) {
+      p.serverScore = s.server_score;
+    }
+    p.teamTime[team] += seconds;
     // {"slot": [kills of him, deaths by him]}
     for (const [opponent, [kills]] of Object.entries(JSON.parse(s.opponents || '{}'))) {
       if (Number(opponent) !== s.slot) p.kills += kills;
     }
   }
-  const persons = [...byId.values()];
-  for (const p of persons) p.team = p.teamTime.indexOf(Math.max(...p.teamTime));
+  const persons = [...byPerson.values()];
+  for (const p of persons) {
+    // The team he played longest in; the longest slot's on a tie.
+    let t = p.mainTeam;
+    for (let k = 0; k < p.teamTime.length; k += 1) if (p.teamTime[k] > p.teamTime[t]) t = k;
+    p.spectator = t === 3;
+    p.team = t === 3 ? 0 : t;
+  }
   return persons;
 }
 
@@ -114,12 +134,34 @@ const tookPart = (p) => p.seconds > 0 || p.frags !== 0 || p.deaths !== 0 || p.sc
 // The sides of a game as lists of person ids, with their ranks; null when
 // the game is not rated.
 function sidesOf(game, persons) {
-  const counted = persons.filter((p) => !p.bot && tookPart(p));
+  const seen = new Set();
+  const counts = (p) => !p.bot && tookPart(p) && !seen.has(p.id) && seen.add(p.id);
+  const humans = new Set(persons.filter((p) => !p.bot && tookPart(p)).map((p) => p.id));
   if (minHumans > 0) {
-    if (counted.length < minHumans) return null;
+    if (humans.size < minHumans) return null;
     if (persons.every((p) => p.kills === 0) && !killGames.has(game.game_number)) return null;
   }
   const teamGame = game.is_team_game !== 0 || game.is_ctf !== 0;
+  if (game.is_tournament !== 0) {
+    // The two the server scored, else the two who played longest.
+    const scored = persons.filter((p) => p.serverScore !== null);
+    scored.sort((a, c) => c.serverScore - a.serverScore);
+    const others = persons.filter((p) => p.serverScore === null && !p.spectator);
+    others.sort((a, c) => c.seconds - a.seconds);
+    const pair = [...scored, ...others].slice(0, 2);
+    if (pair.length < 2) return null;
+    const [a, b] = pair;
+    const countsA = counts(a);
+    const countsB = counts(b);
+    if (!countsA || !countsB) return null;
+    const both = a.serverScore !== null && b.serverScore !== null;
+    const value = (p) => (both ? p.serverScore : game.has_scores !== 0 ? p.score : p.frags);
+    return [
+      { members: [a.id], rank: value(b) > value(a) ? 2 : 1 },
+      { members: [b.id], rank: value(a) > value(b) ? 2 : 1 },
+    ];
+  }
+  const counted = persons.filter(counts);
   if (teamGame && game.is_tournament === 0) {
     let r = 0;
     let b = 0;
@@ -138,11 +180,15 @@ function sidesOf(game, persons) {
     if (red.length === 0 || blue.length === 0) return null;
     return [{ members: red, rank: r >= b ? 1 : 2 }, { members: blue, rank: b >= r ? 1 : 2 }];
   }
+  // A free-for-all: in the scoreboard's order, where the first of two
+  // persons of one player is the one rated.
   const value = (p) => (game.has_scores !== 0 ? p.score : p.frags);
-  const order = [...counted].sort(
-    (a, c) => value(c) - value(a) || c.frags - a.frags || a.deaths - c.deaths || a.slot - c.slot,
-  );
-  const playing = game.is_tournament !== 0 ? order.slice(0, 2) : order;
+  seen.clear();
+  const order = persons
+    .filter((p) => !p.bot && tookPart(p))
+    .sort((a, c) => value(c) - value(a) || c.frags - a.frags || a.deaths - c.deaths || a.slot - c.slot)
+    .filter(counts);
+  const playing = order;
   if (playing.length < 2) return null;
   return playing.map((p) => ({
     members: [p.id],
@@ -151,18 +197,12 @@ function sidesOf(game, persons) {
 }
 
 const ratings = new Map();
-const tainted = new Set();
 let rated = 0;
 for (const game of games) {
   const persons = personsOf(slotsOf.get(game.game_number) || []);
-  // Someone in two slots: the site's reckoning of this game may differ, and
-  // from here on its values for everyone rated with one of its players.
-  if (persons.some((p) => p.slots > 1)) for (const p of persons) tainted.add(p.id);
   const sides = sidesOf(game, persons);
   if (!sides) continue;
   rated += 1;
-  const ids = sides.flatMap((s) => s.members);
-  if (ids.some((id) => tainted.has(id))) for (const id of ids) tainted.add(id);
   const teams = sides.map((s) => s.members.map((id) => ratings.get(id) || rating()));
   const after = rate(teams, { rank: sides.map((s) => s.rank) });
   sides.forEach((s, i) => s.members.forEach((id, j) => ratings.set(id, after[i][j])));
@@ -182,7 +222,6 @@ const fixed = (v) => {
 // only by rounding (a value at the edge of two hundredths).
 const same = (text, v) => text === fixed(v) || Math.abs(Number(text) - v) <= 0.005 + 1e-9;
 
-const expected = [];
 const other = [];
 for (const [id, r] of ratings) {
   const s = shown.get(id);
@@ -191,18 +230,17 @@ for (const [id, r] of ratings) {
   else if (!same(s.mu, r.mu) || !same(s.sigma, r.sigma)) {
     line = `player ${id}: site mu ${s.mu} sigma ${s.sigma}, reference mu ${fixed(r.mu)} sigma ${fixed(r.sigma)}`;
   }
-  if (line) (tainted.has(id) ? expected : other).push(line);
+  if (line) other.push(line);
 }
 for (const [id, s] of shown) {
   if (ratings.has(id)) continue;
   const line = `player ${id}: on the rankings page (mu ${s.mu} sigma ${s.sigma}), not rated by the reference`;
-  (tainted.has(id) ? expected : other).push(line);
+  other.push(line);
 }
-const differ = expected.length + other.length;
+const differ = other.length;
 console.log(
   `rating-check ${name}: ${games.length} games, ${rated} rated, ${ratings.size} players compared; ` +
-    `${differ} differ (${expected.length} after a player in two slots of a game, ${other.length} other)`,
+    `${differ} differ`,
 );
 for (const line of other) console.log(`  DIFFERS: ${line}`);
-for (const line of expected) console.log(`  after two slots: ${line}`);
 process.exit(other.length > 0 ? 1 : 0);
