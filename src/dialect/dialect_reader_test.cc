@@ -101,6 +101,32 @@ TEST_F(ReaderTest, EachGamesClockStartsAtItsStartLineAndIsHeldAt65535) {
   EXPECT_EQ(One("1337165160|ClientDisconnect: 2").seconds, 63);
 }
 
+// A server that runs for days writes minutes of four and more digits, past
+// what 16 bits of seconds hold from its start (1092:15): a game counts from
+// its own start line, so its times are small; the classic reading keeps its
+// fixed columns.
+TEST_F(ReaderTest, FourDigitMinuteStampsPastSixteenBitsCountFromTheStartLine) {
+  const char* lines[] = {"1092:20InitGame: \\g_gametype\\0",
+                         "1100:05Kill: 0 1 7: a killed b by MOD_ROCKET",
+                         "1107:20Exit: Timelimit hit.", "1107:25ShutdownGame:"};
+  struct Case {
+    LogDialect dialect;
+    int seconds[4];
+  } cases[] = {
+      {LogDialect::kAuto, {0, 465, 900, 905}},
+      {LogDialect::kBaseq3, {6540, 0, 0, 6600}},  // "109" minutes, ":2" seconds
+  };
+  for (const auto& c : cases) {
+    Use(c.dialect);
+    for (int i = 0; i < 4; ++i) {
+      std::vector<Fed> events = Feed(lines[i]);
+      ASSERT_FALSE(events.empty()) << lines[i];
+      EXPECT_EQ(events.back().seconds, c.seconds[i])
+          << static_cast<int>(c.dialect) << " " << lines[i];
+    }
+  }
+}
+
 // A log that begins inside a game has no start line to count from: with
 // Unix times (wall-clock time) its first line starts the clock and dates the
 // game; a level clock (minutes and seconds) is read as it stands.

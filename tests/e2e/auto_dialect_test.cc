@@ -212,6 +212,35 @@ TEST_F(AutoOnBaseq3, EveryRealBaseq3LogGivesTheClassicGames) {
 // stops at a later game's score lines (it never ends the tournament); AUTO
 // ends each match at the end line after its Exit:, so its warm-up is no game
 // of its own, and reads on to the log's end.
+// A server whose clock has run past 1092:15 (four-digit minutes, no blank
+// after them, as such servers write): AUTO counts the game from its start
+// line, so it lasts its 15 minutes; the classic columns read it as they
+// always have.
+TEST_F(AutoOnBaseq3, FourDigitMinuteStampsGiveTheGamesOwnLength) {
+  const std::string log = testing::TextLines({
+      "1092:20InitGame: \\sv_hostname\\Clock\\g_gametype\\0\\mapname\\q3dm1\\fraglimit\\20"
+      "\\timelimit\\15\\gamename\\baseq3",
+      "1092:25ClientConnect: 0",
+      "1092:25ClientUserinfoChanged: 0 n\\Alpha\\t\\0",
+      "1092:25ClientBegin: 0",
+      "1092:30ClientConnect: 1",
+      "1092:30ClientUserinfoChanged: 1 n\\Bravo\\t\\0",
+      "1092:30ClientBegin: 1",
+      "1100:05Kill: 0 1 7: Alpha killed Bravo by MOD_ROCKET",
+      "1107:20Exit: Timelimit hit.",
+      "1107:25ShutdownGame:",
+  });
+  const char* kGame = "SELECT start_time || ' ' || end_time || ' ' || duration_minutes FROM games";
+  {
+    store::SqliteDb db((Run(log, "AUTO", 0, true) / "DB" / "STORE.DB").string());
+    EXPECT_EQ(testing::One(db, kGame), "0 905 15");
+  }
+  {
+    store::SqliteDb db((Run(log, "BASEQ3", 0, true) / "DB" / "STORE.DB").string());
+    EXPECT_EQ(testing::One(db, kGame), "6540 6600 1");
+  }
+}
+
 TEST_F(AutoOnBaseq3, RealTournamentLogWithoutWarmupLinesEndsEachMatch) {
   fs::path path = testing::RealLogsDir() / "q111-win-ffa-ctf-tourney.log";
   if (!fs::exists(path)) GTEST_SKIP() << "the real logs are not there";
