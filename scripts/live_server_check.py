@@ -150,9 +150,11 @@ def tree(root):
 
 # What differs between the two folders by nature: which log file a game
 # came from and where in it (the followed log is several files, the one run
-# read them joined), and when each log was read.
-PER_LOG_COLUMNS = {"logs": None,
-                   "games": {"log_id", "first_line", "last_line", "first_byte", "last_byte"}}
+# read them joined), when each log was read, and the server's key (by
+# default the working folder's name) with the folder that wrote it.
+PER_LOG_COLUMNS = {"logs": None, "servers": None,
+                   "games": {"log_id", "first_line", "last_line", "first_byte", "last_byte",
+                             "server_key"}}
 
 
 def store_rows(path):
