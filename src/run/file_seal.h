@@ -5,10 +5,15 @@
 // stopped half way through a change) makes it be built again instead of
 // giving wrong pages.
 //
-// Seal file layout (16 bytes, little-endian): 8 bytes size, 8 bytes digest.
+// Seal file layout (little-endian 8-byte words): size, digest, the file's
+// mtime, ctime and inode when sealed, and the runs since its last whole read.
+// (A seal of two words, size and WordDigest of the whole file, is an older
+// one: it is checked by reading the file whole.)
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <string_view>
 
 #include "platform/file_system.h"
@@ -38,13 +43,78 @@ class WordDigest {
   std::size_t tailSize_ = 0;
 };
 
-// True when `seal` is there, well formed, and matches the bytes of `path` as
-// they are now. Never stops the run: what cannot be read does not hold.
+// The digest that a seal keeps: a term for each 4 KiB block of the file
+// (its WordDigest, with the block's number mixed in by a one to one mix)
+// and one for its size, added up modulo 2^64. A change of one block always
+// changes its term and so the sum; and since the terms add up, a change of a
+// few blocks changes the sum by what those blocks' terms change, which is
+// known from reading those blocks alone (SealTracker).
+constexpr std::size_t kSealBlock = 4096;
+std::uint64_t BlockTerm(std::uint64_t block, const char* data, std::size_t n);
+std::uint64_t SizeTerm(std::uint64_t size);
+
+// What the check of a seal found.
+struct SealCheck {
+  bool holds = false;
+  std::uint64_t size = 0;
+  std::uint64_t digest = 0;  // of the file as it is, when it holds
+  std::uint32_t runs = 0;    // runs since the file's bytes were last read whole
+};
+
+// The runs that trust a seal on the file's stamp alone before one reads the
+// file whole again (a damaged disk changes bytes without touching a stamp).
+constexpr std::uint32_t kSealFullCheckEvery = 32;
+
+// Whether `seal` is there, well formed, and matches `path` as it is now.
+// The file is not read when its stamp (size, times, inode) is the one sealed,
+// the seal was written after the file's last change (a later change within
+// the same tick of the clock would leave the times as they were), and fewer
+// than kSealFullCheckEvery runs have trusted the stamp since the last whole
+// read; else its bytes are read and their digest compared. Never stops the
+// run: what cannot be read does not hold.
+SealCheck CheckSeal(FileSystem& fs, std::string_view path, std::string_view seal);
 bool SealHolds(FileSystem& fs, std::string_view path, std::string_view seal);
 
+// Keeps the seal's digest of one file up to date while it is written through
+// the file system that it returns: each write reads the blocks that it
+// changes before and after, so the digest costs what a run writes, not the
+// file's size. Every other file, and everything else, goes to `inner`.
+class SealTracker {
+ public:
+  // `trusted` is the seal's check of the file before the run: its digest is
+  // the start when it holds; else the digest is known only once the file is
+  // opened empty (made afresh).
+  SealTracker(FileSystem& inner, std::string path, const SealCheck& trusted);
+  ~SealTracker();
+  FileSystem& fs();
+  // The digest of the file as written, when every change went through fs().
+  bool Known() const { return known_; }
+  std::uint64_t Digest() const { return digest_; }
+  std::uint64_t Size() const { return size_; }
+  std::uint32_t Runs() const { return runs_; }
+
+  // For the files it opens: the bytes [from, to) are about to change or have
+  // changed; `after` tells which (the terms of the blocks are taken out
+  // before and put back after).
+  void Account(File& file, std::uint64_t from, std::uint64_t to, std::uint64_t size, bool after);
+  void Opened(File& file);
+  void Lost() { known_ = false; }
+
+ private:
+  class Fs;
+  FileSystem& inner_;
+  std::string path_;
+  bool known_ = false;
+  std::uint64_t digest_ = 0;
+  std::uint64_t size_ = 0;
+  std::uint32_t runs_ = 0;
+  std::unique_ptr<Fs> fs_;
+};
+
 // Seals `path` as it is now: writes the seal to `temporary`, flushes it and
-// renames it to `seal`. Stops the run with the file error of a failure.
+// renames it to `seal`. With a tracker that knows the file's digest the file
+// is not read. Stops the run with the file error of a failure.
 void WriteSeal(FileSystem& fs, std::string_view path, std::string_view seal,
-               std::string_view temporary);
+               std::string_view temporary, const SealTracker* tracker = nullptr);
 
 }  // namespace zrp

@@ -64,14 +64,105 @@ TEST_F(FileSealTest, AMissingOrDamagedSealOrFileDoesNotHold) {
   EXPECT_FALSE(SealHolds(fs_, "CACHE", "CACHE.SUM"));
   WriteSeal(fs_, "CACHE", "CACHE.SUM", "CACHE.TMP");
   const std::string seal = ReadHostFile("CACHE.SUM");
-  ASSERT_EQ(seal.size(), 16u);
-  for (const std::string& bad : {seal.substr(0, 15), seal + "x", std::string()}) {
+  ASSERT_EQ(seal.size(), 48u);
+  for (const std::string& bad :
+       {seal.substr(0, 47), seal.substr(0, 15), seal + "x", std::string()}) {
     WriteHostFile("CACHE.SUM", bad);
     EXPECT_FALSE(SealHolds(fs_, "CACHE", "CACHE.SUM")) << bad.size();
   }
   WriteHostFile("CACHE.SUM", seal);
   EXPECT_TRUE(SealHolds(fs_, "CACHE", "CACHE.SUM"));
   std::filesystem::remove("CACHE");
+  EXPECT_FALSE(SealHolds(fs_, "CACHE", "CACHE.SUM"));
+}
+
+// The first 16 bytes of a seal: the size and the digest.
+std::string SizeAndDigest(const std::string& seal) { return seal.substr(0, 16); }
+
+TEST_F(FileSealTest, TheTrackedDigestIsTheDigestOfTheWrittenFile) {
+  const std::string bytes = Bytes();
+  WriteHostFile("CACHE", bytes);
+  WriteSeal(fs_, "CACHE", "CACHE.SUM", "CACHE.TMP");
+  const SealCheck check = CheckSeal(fs_, "CACHE", "CACHE.SUM");
+  ASSERT_TRUE(check.holds);
+  SealTracker tracker(fs_, "CACHE", check);
+  {
+    std::unique_ptr<File> file = OpenOrStop(tracker.fs(), "CACHE", OpenMode::kReadWrite);
+    // Within one block, across two, past the end with a gap, a cut inside a
+    // block, a growth by zeros, and a cut back to a whole block.
+    file->WriteAt(10, "abc", 3);
+    file->WriteAt(4094, "across", 6);
+    file->WriteAt(bytes.size() + 5000, "far", 3);
+    file->Truncate(bytes.size() - 100);
+    file->Truncate(bytes.size() + 9000);
+    file->WriteAt(0, std::string(5000, 'z').data(), 5000);
+    file->Truncate(3 * kSealBlock);
+    file->Close();
+  }
+  ASSERT_TRUE(tracker.Known());
+  WriteSeal(fs_, "CACHE", "TRACKED.SUM", "CACHE.TMP", &tracker);
+  WriteSeal(fs_, "CACHE", "READ.SUM", "CACHE.TMP");
+  EXPECT_EQ(SizeAndDigest(ReadHostFile("TRACKED.SUM")), SizeAndDigest(ReadHostFile("READ.SUM")));
+
+  // A file opened afresh starts from the empty file's digest.
+  SealTracker fresh(fs_, "NEW", SealCheck{});
+  EXPECT_FALSE(fresh.Known());
+  {
+    std::unique_ptr<File> file = OpenOrStop(fresh.fs(), "NEW", OpenMode::kUpdate);
+    file->WriteAt(0, bytes.data(), bytes.size());
+    file->Close();
+  }
+  WriteSeal(fs_, "NEW", "TRACKED.SUM", "CACHE.TMP", &fresh);
+  WriteSeal(fs_, "NEW", "READ.SUM", "CACHE.TMP");
+  EXPECT_EQ(SizeAndDigest(ReadHostFile("TRACKED.SUM")), SizeAndDigest(ReadHostFile("READ.SUM")));
+}
+
+TEST_F(FileSealTest, AStampAsSealedIsTrustedForSomeRunsThenTheFileIsReadWhole) {
+  WriteHostFile("CACHE", Bytes());
+  WriteSeal(fs_, "CACHE", "CACHE.SUM", "CACHE.TMP");
+  std::uint32_t lastRuns = 0;
+  bool readWhole = false;
+  for (std::uint32_t run = 1; run <= kSealFullCheckEvery; ++run) {
+    const SealCheck check = CheckSeal(fs_, "CACHE", "CACHE.SUM");
+    ASSERT_TRUE(check.holds) << run;
+    if (check.runs == 0) readWhole = true;
+    lastRuns = check.runs;
+    SealTracker tracker(fs_, "CACHE", check);
+    WriteSeal(fs_, "CACHE", "CACHE.SUM", "CACHE.TMP", &tracker);
+  }
+  // Some runs took the stamp alone; within kSealFullCheckEvery runs one read
+  // the file whole.
+  EXPECT_TRUE(readWhole);
+  EXPECT_LT(lastRuns, kSealFullCheckEvery);
+  // A damage that left the stamp as it was (the seal's stamp set to the
+  // file's, as a disk's fault would leave it) is caught by the whole read.
+  std::string changed = Bytes();
+  changed[30000] = static_cast<char>(changed[30000] ^ 1);
+  WriteHostFile("CACHE", changed);
+  WriteSeal(fs_, "CACHE", "NOW.SUM", "CACHE.TMP");
+  std::string seal = ReadHostFile("CACHE.SUM");
+  const std::string now = ReadHostFile("NOW.SUM");
+  seal.replace(16, 24, now.substr(16, 24));  // the stamp of the damaged file
+  seal[40] = static_cast<char>(kSealFullCheckEvery - 1);
+  seal.replace(41, 7, std::string(7, '\0'));
+  WriteHostFile("CACHE.SUM", seal);
+  EXPECT_FALSE(SealHolds(fs_, "CACHE", "CACHE.SUM"));
+}
+
+TEST_F(FileSealTest, AnOlderSealOfSizeAndWholeDigestStillHolds) {
+  const std::string bytes = Bytes();
+  WriteHostFile("CACHE", bytes);
+  WordDigest digest;
+  digest.Add(bytes.data(), bytes.size());
+  std::string seal(16, '\0');
+  const std::uint64_t words[2] = {bytes.size(), digest.Finish()};
+  for (int w = 0; w < 2; ++w) {
+    for (int k = 0; k < 8; ++k) seal[8 * w + k] = static_cast<char>(words[w] >> (8 * k));
+  }
+  WriteHostFile("CACHE.SUM", seal);
+  EXPECT_TRUE(SealHolds(fs_, "CACHE", "CACHE.SUM"));
+  seal[9] = static_cast<char>(seal[9] ^ 1);
+  WriteHostFile("CACHE.SUM", seal);
   EXPECT_FALSE(SealHolds(fs_, "CACHE", "CACHE.SUM"));
 }
 

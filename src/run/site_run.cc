@@ -436,14 +436,20 @@ void BuildModernSite(RunContext& ctx) {
 
   // A cache is read only while its seal says that it is as the last run
   // that finished with it left it; else it is made again.
-  if (ctx.fs.Exists(CachePath(ctx)) && !SealHolds(ctx.fs, CachePath(ctx), InDb(ctx, kSealName))) {
-    RemoveCache(ctx);
+  // The check costs nothing that grows with the cache while the file's stamp
+  // is the one sealed, and the tracker keeps the digest of what this run
+  // writes to it, so a run that changes little reads little.
+  SealCheck check;
+  if (ctx.fs.Exists(CachePath(ctx))) {
+    check = CheckSeal(ctx.fs, CachePath(ctx), InDb(ctx, kSealName));
+    if (!check.holds) RemoveCache(ctx);
   }
+  SealTracker tracker(ctx.fs, CachePath(ctx), check);
   std::unique_ptr<store::SqliteSiteCache> cache;
   std::optional<site::CacheHeader> header;
   for (int attempt = 0; attempt < 2 && !cache; ++attempt) {
     try {
-      cache = std::make_unique<store::SqliteSiteCache>(ctx.fs, CachePath(ctx), &ctx.fsTurn);
+      cache = std::make_unique<store::SqliteSiteCache>(tracker.fs(), CachePath(ctx), &ctx.fsTurn);
       header = cache->Header();
     } catch (const store::SiteCacheFault&) {
       cache.reset();
@@ -461,7 +467,7 @@ void BuildModernSite(RunContext& ctx) {
     cache.reset();
     RemoveCache(ctx);
     try {
-      cache = std::make_unique<store::SqliteSiteCache>(ctx.fs, CachePath(ctx), &ctx.fsTurn);
+      cache = std::make_unique<store::SqliteSiteCache>(tracker.fs(), CachePath(ctx), &ctx.fsTurn);
     } catch (const store::SiteCacheFault&) {
       cache.reset();
       RemoveCache(ctx);
@@ -470,7 +476,7 @@ void BuildModernSite(RunContext& ctx) {
   // The cache is sealed once it is closed after its commit.
   auto seal = [&] {
     cache.reset();
-    WriteSeal(ctx.fs, CachePath(ctx), InDb(ctx, kSealName), InDb(ctx, kSealTempName));
+    WriteSeal(ctx.fs, CachePath(ctx), InDb(ctx, kSealName), InDb(ctx, kSealTempName), &tracker);
   };
   if (cache) {
     try {
@@ -484,7 +490,7 @@ void BuildModernSite(RunContext& ctx) {
       cache.reset();
       RemoveCache(ctx);
       try {
-        cache = std::make_unique<store::SqliteSiteCache>(ctx.fs, CachePath(ctx), &ctx.fsTurn);
+        cache = std::make_unique<store::SqliteSiteCache>(tracker.fs(), CachePath(ctx), &ctx.fsTurn);
         BuildInto(ctx, options, *cache, true, 1, last, key, {});
         seal();
         return;
