@@ -258,7 +258,12 @@ std::string NumberRanges(const std::vector<std::uint32_t>& numbers) {
     }
     if (ranges++ > 0) text += ", ";
     text += std::to_string(numbers[i]);
-    if (j > i) text += "-" + std::to_string(numbers[j]);
+    if (j > i) {
+      // Appended in two steps: GCC 12's -O3 warns of an overlap that is not
+      // there in "-" + std::to_string(...).
+      text += '-';
+      text += std::to_string(numbers[j]);
+    }
     i = j + 1;
   }
   return text;

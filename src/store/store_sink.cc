@@ -14,7 +14,10 @@ std::optional<std::uint32_t> StoreSink::Repeated(const GameRecord& game) {
   const std::string base = facts.digest->Hex();
   for (int count = 1;; ++count) {
     facts.digestText = base;
-    if (count > 1) facts.digestText += "-" + std::to_string(count);
+    if (count > 1) {
+      facts.digestText += '-';  // two steps, as in hints.cc
+      facts.digestText += std::to_string(count);
+    }
     const auto stored = store_->GameOfDigest(game.serverName.view(), facts.digestText);
     if (!stored) return std::nullopt;
     if (continuation_ || (stored->logId && logId_ && *stored->logId == *logId_)) continue;
