@@ -21,7 +21,7 @@ namespace zrp {
 // of these), without reading it.
 struct FileStamp {
   std::uint64_t size = 0;
-  std::int64_t mtimeNs = 0;  // last change of the bytes, in nanoseconds
+  std::int64_t mtimeNs = 0;  // last change of the bytes, in nanoseconds since 1970 (UTC)
   std::int64_t ctimeNs = 0;  // last change of the entry (no program sets it back)
   std::uint64_t inode = 0;
   bool operator==(const FileStamp&) const = default;

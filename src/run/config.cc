@@ -5,6 +5,7 @@
 
 #include "platform/checked.h"
 #include "platform/line_reader.h"
+#include "platform/native.h"
 #include "platform/run_stop.h"
 #include "platform/text.h"
 
@@ -320,6 +321,13 @@ void ReadConfig(RunContext& ctx) {
   }
   if (!ctx.settings.storePath.empty() && !ctx.settings.sqlDatabase) {
     throw RunStop::ConfigError("STORE= needs SQLDATABASE=TRUE!", ctx.settings.storePathLine);
+  }
+  // The Windows program keeps its store in its own folder: a store shared
+  // with other folders is not yet safe there (its locks and the folders' names).
+  if (!ctx.settings.storePath.empty() && HostIsWindows()) {
+    throw RunStop::ConfigError(
+        "STORE= is not for the Windows program: its store stays DB\\STORE.DB!",
+        ctx.settings.storePathLine);
   }
   // The modern site is built from the store.
   if (ctx.settings.siteStyle == "MODERN" && !ctx.settings.sqlDatabase) {

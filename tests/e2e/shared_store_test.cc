@@ -55,6 +55,12 @@ int CountedGames(const fs::path& folder) {
 
 class SharedStore : public ScratchDir {
  protected:
+  void SetUp() override {
+    ScratchDir::SetUp();
+    if (testing::kUnderWine)
+      GTEST_SKIP() << "the Windows program keeps its store in its own folder";
+  }
+
   // A working folder `name` whose zrp.cfg names the shared store, with
   // `extra` lines.
   fs::path Folder(const std::string& name, std::initializer_list<std::string_view> extra = {}) {
@@ -74,6 +80,26 @@ class SharedStore : public ScratchDir {
     WriteHostFile(folder / "GAMES.LOG", ReadHostFile(folder / "GAMES.LOG") + text);
   }
 };
+
+// The Windows program refuses a shared store at once, with the setting's line,
+// before it reads or stores anything.
+class SharedStoreOnWindows : public ScratchDir {};
+
+TEST_F(SharedStoreOnWindows, IsRefusedAsASetting) {
+  if (!testing::kUnderWine) GTEST_SKIP() << "the Windows program's rule";
+  const fs::path folder = dir() / "one";
+  fs::create_directories(folder / "LOGS");
+  fs::create_directories(folder / "DB");
+  WriteHostFile(folder / "zrp.cfg",
+                TextLines({"LOCALDATABASE=TRUE", "SQLDATABASE=TRUE", "STORE=..\\SHARED.DB"}));
+  WriteHostFile(folder / "GAMES.LOG", Game("x", "q3dm1"));
+  const testing::ProgramResult run = RunProgram(folder);
+  EXPECT_EQ(run.exitCode, RunStop::kConfigExit) << run.output;
+  EXPECT_NE(run.output.find("STORE= is not for the Windows program"), std::string::npos)
+      << run.output;
+  EXPECT_FALSE(fs::exists(dir() / "SHARED.DB"));
+  EXPECT_EQ(CountedGames(folder), 0);
+}
 
 // Four folders follow four growing logs into one store, two runs of each
 // at once (the second finds the folder locked, or nothing new), some of

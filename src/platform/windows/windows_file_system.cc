@@ -64,10 +64,13 @@ bool IsDirectory(const std::wstring& name) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+// A file time (ticks of 100 ns since 1601) in nanoseconds since 1970, as
+// FileStamp counts on every system: a stamp is compared with the clock too.
 std::int64_t Nanoseconds(const FILETIME& time) {
+  constexpr std::int64_t kTicksTo1970 = 116444736000000000;
   std::uint64_t ticks =
       (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
-  return static_cast<std::int64_t>(ticks) * 100;  // ticks of 100 ns
+  return (static_cast<std::int64_t>(ticks) - kTicksTo1970) * 100;
 }
 
 FileStamp StampOf(std::uint64_t size, const FILETIME& written, const FILETIME& created) {
