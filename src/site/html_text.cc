@@ -16,6 +16,12 @@ constexpr std::uint16_t kHigh[32] = {
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
 };
 
+bool IsColourCode(std::string_view text, std::size_t at) {
+  return text[at] == '^' && at + 1 < text.size() && text[at + 1] != '^';
+}
+
+}  // namespace
+
 void AppendUtf8(std::string& out, std::uint32_t code) {
   if (code < 0x80) {
     out.push_back(static_cast<char>(code));
@@ -28,12 +34,6 @@ void AppendUtf8(std::string& out, std::uint32_t code) {
     out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
   }
 }
-
-bool IsColourCode(std::string_view text, std::size_t at) {
-  return text[at] == '^' && at + 1 < text.size() && text[at + 1] != '^';
-}
-
-}  // namespace
 
 std::uint32_t Windows1252Code(unsigned char byte) {
   if (byte < 128 || byte >= 160) return byte;

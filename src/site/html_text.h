@@ -23,6 +23,9 @@ std::string Escaped(std::string_view text);
 // 0x9D).
 std::uint32_t Windows1252Code(unsigned char byte);
 
+// Appends the character `code` (below U+10000) as UTF-8.
+void AppendUtf8(std::string& out, std::uint32_t code);
+
 // `text` without its colour codes (still in the log's bytes).
 std::string PlainName(std::string_view text);
 

@@ -1148,39 +1148,14 @@ std::string BuildTotalsPage(const TotalsView& totals) {
   out += "<li>Suicides<b>" + Num(totals.suicides) + "</b></li>";
   out += "<li>Time played<b>" + Hours(totals.seconds) + "</b></li>";
   out += "</ul>\n";
-  auto countTable = [&](std::string_view title, std::string_view column,
-                        const std::vector<CountRow>& rows) {
-    std::vector<CountRow> shown;
-    for (const CountRow& row : rows) {
-      if (row.count != 0) shown.push_back(row);
-    }
-    if (shown.empty()) return;
-    std::stable_sort(shown.begin(), shown.end(),
-                     [](const CountRow& a, const CountRow& b) { return a.count > b.count; });
-    out += "<h2>";
-    out += title;
-    out += "</h2>\n";
-    BeginScrollBox(out, title);
-    out += "<table>\n<thead><tr><th scope=\"col\">";
-    out += column;
-    out += "</th><th class=\"n\" scope=\"col\">Count</th></tr></thead>\n<tbody>\n";
-    for (const CountRow& row : shown) {
-      out += "<tr>";
-      Cell(out, Escaped(row.label));
-      NumCell(out, Num(row.count));
-      out += "</tr>\n";
-    }
-    TableEnd(out);
-    EndScrollBox(out);
-  };
-  countTable("Kills per weapon", "Weapon", totals.weapons);
-  countTable("Items picked up", "Item", totals.items);
+  AppendCounts(out, "Kills per weapon", "Weapon", totals.weapons);
+  AppendCounts(out, "Items picked up", "Item", totals.items);
   std::vector<CountRow> medals;
   for (int m = 1; m <= kMedalCount; ++m) {
     medals.push_back(
         {std::string(MedalTable(m).name), totals.medals[static_cast<std::size_t>(m - 1)]});
   }
-  countTable("Medals won", "Medal", medals);
+  AppendCounts(out, "Medals won", "Medal", medals);
   EndPage(out);
   return out;
 }

@@ -12,19 +12,6 @@ namespace {
 constexpr std::string_view kEscapedUnknownType = "&lt;UNKNOWN MATCH&gt;";
 constexpr std::string_view kPlainUnknownType = "<UNKNOWN MATCH>";
 
-void AppendUtf8(std::string& out, std::uint32_t code) {
-  if (code < 0x80) {
-    out.push_back(static_cast<char>(code));
-  } else if (code < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (code >> 6)));
-    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xE0 | (code >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  }
-}
-
 // The byte that stands for `code`, or -1.
 int ByteOf(std::uint32_t code) {
   if (code < 0x80 || (code >= 0xA0 && code <= 0xFF)) return static_cast<int>(code);
@@ -47,7 +34,7 @@ std::string StoredText(std::string_view logBytes) {
       continue;
     }
     const std::uint32_t code = site::Windows1252Code(byte);
-    AppendUtf8(out, code == 0 ? byte : code);
+    site::AppendUtf8(out, code == 0 ? byte : code);
   }
   return out;
 }
