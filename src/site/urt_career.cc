@@ -81,7 +81,8 @@ void AppendUrbanTerrorCareer(std::string& out, const UrbanTerrorCareer& c) {
   Card(out, "Kills", Num(c.kills));
   Card(out, "Deaths", Num(c.deaths));
   Card(out, "Assists", Num(c.assists));
-  Card(out, "Headshots", HeadshotShare(c.hitRegions));
+  // A log without hit lines has no share to show.
+  if (!c.hitRegions.empty()) Card(out, "Headshots", HeadshotShare(c.hitRegions));
   if (c.bestStreak > 0) {
     out += "<li>Best streak<b>" + Num(c.bestStreak) + "</b><span class=\"muted\"><a href=\"../";
     AppendEscaped(out, GameFolderName(c.bestStreakGame));
