@@ -7,6 +7,7 @@
 #include "site/html_text.h"
 #include "site/record_view.h"
 #include "site/svg_chart.h"
+#include "site/urt_career.h"
 
 namespace zrp::site {
 
@@ -542,7 +543,8 @@ void AppendBodyDrawing(std::string& out, const std::vector<CountRow>& regions) {
   out += "</svg>\n";
 }
 
-// The hits of `regions` with their numbers, most first, and the drawing.
+}  // namespace
+
 void AppendHitRegions(std::string& out, const std::vector<CountRow>& regions) {
   std::vector<CountRow> sorted = regions;
   std::stable_sort(sorted.begin(), sorted.end(),
@@ -564,7 +566,6 @@ void AppendHitRegions(std::string& out, const std::vector<CountRow>& regions) {
   EndScrollBox(out);
 }
 
-// A share of hits that are to the head ("-" without hits).
 std::string HeadshotShare(const std::vector<CountRow>& regions) {
   std::int64_t all = 0, head = 0;
   for (const CountRow& r : regions) {
@@ -575,10 +576,11 @@ std::string HeadshotShare(const std::vector<CountRow>& regions) {
   return Fixed(100.0 * static_cast<double>(head) / static_cast<double>(all), 1) + "%";
 }
 
-// "14.29 s" for a capture's milliseconds.
 std::string CaptureSeconds(int milliseconds) {
   return milliseconds > 0 ? Fixed(milliseconds / 1000.0, 2) + " s" : "-";
 }
+
+namespace {
 
 // An Urban Terror game's rounds and winners, and each player's assists,
 // hits, headshot share and fastest capture, with the hits of all by region.
@@ -991,6 +993,7 @@ std::string BuildCareerPage(const CareerView& career) {
                       {career.flagTakes, career.flagCaptures, career.flagSaves, career.flagLosses});
     out += "<p class=\"muted\">Over " + Num(career.ctfGames) + " capture the flag games.</p>\n";
   }
+  AppendUrbanTerrorCareer(out, career.urbanTerror);
 
   std::string medals;
   for (int m = 1; m <= kMedalCount; ++m) {

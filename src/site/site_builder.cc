@@ -13,6 +13,7 @@
 #include "site/page_frame.h"
 #include "site/pages.h"
 #include "site/record_view.h"
+#include "site/urt_career.h"
 
 namespace zrp::site {
 
@@ -87,6 +88,7 @@ struct SiteBuilder::Player {
   std::int64_t damageGames = 0, damageGiven = 0, damageTaken = 0;
   std::int64_t ctfGames = 0, flagTakes = 0, flagCaptures = 0, flagSaves = 0, flagLosses = 0;
   std::vector<CountRow> items, suicideKinds, names;
+  UrbanTerrorCareer urbanTerror;
 
   std::string Detail() const {
     Encoder e;
@@ -115,6 +117,7 @@ struct SiteBuilder::Player {
       e.Int(static_cast<std::int64_t>(rows->size()));
       for (const CountRow& row : *rows) e.Text(row.label).Int(row.count);
     }
+    PutUrbanTerrorCareer(e, urbanTerror);
     return std::move(e.bytes());
   }
 
@@ -170,6 +173,7 @@ struct SiteBuilder::Player {
         row.count = d.Int();
       }
     }
+    GetUrbanTerrorCareer(d, urbanTerror);
   }
 
   // Adds one game's facts of him to the sums of his career.
@@ -201,6 +205,7 @@ struct SiteBuilder::Player {
     for (const CountRow& row : p.items) AddCount(items, row.label, row.count);
     for (const CountRow& row : p.suicideKinds) AddCount(suicideKinds, row.label, row.count);
     AddName(p.name);
+    AddUrbanTerrorGame(urbanTerror, game, p);
   }
 
   // The names he played under: at most kMaxRows, the least used giving way
@@ -577,6 +582,7 @@ void SiteBuilder::WriteCareer(const CachedPlayer& cached) {
   career.items = std::move(pl.items);
   career.suicideKinds = std::move(pl.suicideKinds);
   career.names = std::move(pl.names);
+  career.urbanTerror = std::move(pl.urbanTerror);
   out_.Write(CareerPath(pl.summary.key), BuildCareerPage(career));
 }
 

@@ -47,7 +47,7 @@ class SiteWriter {
 
 // The layout of the builder's cache records: a cache of another layout is
 // made again from the games.
-inline constexpr int kSiteCacheLayout = 2;
+inline constexpr int kSiteCacheLayout = 3;
 
 struct SiteOptions {
   std::size_t gamesPerPage = 100;

@@ -76,6 +76,7 @@ void GameExtras::Clear() {
   itemCounts.clear();
   accuracy.clear();
   chat.clear();
+  urbanTerror = false;
   hits.clear();
   assists.clear();
   rounds.clear();
@@ -501,6 +502,7 @@ SlotIdentity& FactCollector::Occupant(std::int32_t slot) {
 void FactCollector::Finish(const GameRecord& game, const LocalTime& now, bool clockDates) {
   facts_.lastLine = game.lineNumber;
   facts_.lastByte = LineLast(game);
+  facts_.urbanTerror = urbanTerror_;
   if (facts_.firstLine == 0) {
     facts_.firstLine = game.lineNumber;
     facts_.firstByte = LineStart(game);

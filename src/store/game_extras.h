@@ -204,7 +204,8 @@ struct GameExtras {
   std::array<SlotStay, kLastSlot + 1> stays;
   std::optional<std::int32_t> redScore;
   std::optional<std::int32_t> blueScore;
-  // Urban Terror's own events.
+  // Urban Terror's own events, of a game read by its rules (urbanTerror).
+  bool urbanTerror = false;
   std::vector<HitCount> hits;
   std::vector<AssistEvent> assists;
   std::vector<RoundRow> rounds;

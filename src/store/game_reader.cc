@@ -17,7 +17,7 @@ constexpr const char* kGameColumns = R"sql(
   server, map, game_type, frag_limit, capture_limit, time_limit,
   start_time, end_time, duration_minutes, is_team_game, is_tournament, is_ctf,
   is_one_flag_ctf, has_scores, has_chat, red_team_name, blue_team_name, red_score,
-  blue_score, date, date_approximate, imported, ended_by,
+  blue_score, date, date_approximate, imported, ended_by, urban_terror,
   coalesce((SELECT name FROM maps m WHERE m.map_id = games.map_id), map) AS map_shown)sql";
 // A store of one server numbers its rows as the games database does; in a
 // shared one a server's games are those of its key, by its own numbers.
@@ -76,8 +76,11 @@ struct GameReader::Statements {
                "WHERE game_number = ?1 ORDER BY round"),
         captureTimes(db,
                      "SELECT time, slot, milliseconds FROM capture_times "
-                     "WHERE game_number = ?1 ORDER BY seq") {}
-  Statement games, players, kills, weapons, hits, assists, rounds, captureTimes;
+                     "WHERE game_number = ?1 ORDER BY seq"),
+        flags(db,
+              "SELECT slot, action FROM objective_events "
+              "WHERE game_number = ?1 AND kind = 'flag' ORDER BY seq") {}
+  Statement games, players, kills, weapons, hits, assists, rounds, captureTimes, flags;
 };
 
 namespace {
@@ -278,6 +281,7 @@ bool GameReader::Next(StoredGame& out) {
   out.dateApproximate = g.Int("date_approximate") != 0;
   out.imported = g.Int("imported") != 0;
   out.endedBy = g.IsNull("ended_by") ? std::string_view() : g.TextView("ended_by");
+  out.urbanTerror = g.Int("urban_terror") != 0;
   for (std::string& name : out.names) name.clear();
   out.playerIds.fill(0);
   out.bots.fill(false);
@@ -455,6 +459,15 @@ void GameReader::ReadUrbanTerror(std::int64_t n, StoredGame& out) {
                                 Narrow<std::int32_t>(c.Int(2))});
   }
   c.Reset();
+  out.flagActions.clear();
+  Statement& f = s_->flags;
+  f.Bind(1, n);
+  while (f.Step()) {
+    FlagAction& flag = out.flagActions.emplace_back();
+    flag.slot = f.IsNull(0) ? -1 : Narrow<std::int32_t>(f.Int(0));
+    flag.action = LogBytes(f.TextView(1));
+  }
+  f.Reset();
 }
 
 ChatReader::ChatReader(Store& store)

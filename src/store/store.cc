@@ -176,7 +176,7 @@ struct Store::Statements {
                                      "date_source",      "date_approximate", "imported",
                                      "first_byte",       "last_byte",        "line_digest",
                                      "map_id",           "ended_by",         "server_key",
-                                     "server_game"})),
+                                     "server_game",      "urban_terror"})),
         player(db, InsertSql("players", {"key", "name", "guid", "is_bot"}, kOnPlayerConflict)),
         gamePlayer(db, InsertSql("game_players",
                                  {"game_number", "slot",         "player_id",    "name",
@@ -682,6 +682,7 @@ void Store::WriteGame(const GameRecord& game, std::int64_t gameRow, std::uint32_
     g.Bind("server_key", std::string_view(serverKey_));
   }
   g.Bind("server_game", static_cast<std::int64_t>(number));
+  g.Bind("urban_terror", flag(extras && extras->urbanTerror));
   g.Run();
 
   s.modRows.clear();

@@ -337,8 +337,14 @@ ALTER TABLE repeated_games_of_servers RENAME TO repeated_games;
 CREATE INDEX repeated_games_by_game ON repeated_games(same_as, log_id);
 )sql";
 
+// Version 10: whether a game was read by Urban Terror's rules (its pages
+// and careers count its own events even where it had none of them).
+constexpr const char* kVersion10 = R"sql(
+ALTER TABLE games ADD COLUMN urban_terror INTEGER NOT NULL DEFAULT 0;
+)sql";
+
 constexpr const char* kSteps[] = {kVersion1, kVersion2, kVersion3, kVersion4, kVersion5,
-                                  kVersion6, kVersion7, kVersion8, kVersion9};
+                                  kVersion6, kVersion7, kVersion8, kVersion9, kVersion10};
 static_assert(std::size(kSteps) == kSchemaVersion);
 
 // The vocabulary of the counters: the program's tables, row for row.

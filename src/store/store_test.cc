@@ -267,6 +267,7 @@ TEST_F(StoreTest, UrbanTerrorsRowsAreStoredWithTheirGame) {
   frozen.target = "UT_MOD_LR300";
   extras.objectives = {home, frozen};
   extras.captureTimes.push_back({95, 0, 14288});
+  extras.urbanTerror = true;
   store.AddGame(game, 1, &extras, std::nullopt);
   SqliteDb& db = store.db();
   EXPECT_EQ(Rows(db, "SELECT slot, account FROM game_players ORDER BY slot"),
@@ -281,6 +282,21 @@ TEST_F(StoreTest, UrbanTerrorsRowsAreStoredWithTheirGame) {
             (std::vector<std::string>{"1|1|70|flag|returned|-|-|RED",
                                       "1|2|80|freeze|frozen|0|1|UT_MOD_LR300"}));
   EXPECT_EQ(One(db, "SELECT * FROM capture_times"), "1|1|95|0|14288");
+  // Read back: the game says it was read by those rules, with its flag
+  // events; another game says neither.
+  store.AddGame(TwoPlayerGame(), 2, nullptr, std::nullopt);
+  {
+    GameReader reader(store, 2);
+    StoredGame stored;
+    ASSERT_TRUE(reader.Next(stored));
+    EXPECT_TRUE(stored.urbanTerror);
+    ASSERT_EQ(stored.flagActions.size(), 1u);
+    EXPECT_EQ(stored.flagActions[0].slot, -1);
+    EXPECT_EQ(stored.flagActions[0].action.view(), "returned");
+    ASSERT_TRUE(reader.Next(stored));
+    EXPECT_FALSE(stored.urbanTerror);
+    EXPECT_TRUE(stored.flagActions.empty());
+  }
   // They go with their game.
   store.DeleteGamesAbove(0);
   for (const char* table : {"hits", "assists", "rounds", "objective_events", "capture_times"})
