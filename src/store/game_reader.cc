@@ -60,7 +60,7 @@ T Narrow(std::int64_t value) {
 }  // namespace
 
 struct GameReader::Statements {
-  Statements(SqliteDb& db, bool shared)
+  Statements(Db& db, bool shared)
       : games(db, GamesSql(shared)),
         players(db, kPlayers),
         kills(db, kKills),

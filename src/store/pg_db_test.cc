@@ -1,25 +1,18 @@
 #include "store/pg_db.h"
 
 #include <gtest/gtest.h>
-#include <pwd.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "pg_cluster.h"
 #include "platform/run_stop.h"
 #include "test_support.h"
 
 namespace zrp::store {
 namespace {
 
-namespace fs = std::filesystem;
-using testing::ScratchDir;
-using testing::WriteHostFile;
-
-constexpr const char* kSecret = "s3cret-Pw";
+using testing::kSecret;
+using testing::PgCluster;
 
 // Connection strings that give a password, and some that do not: no
 // message shows the password, and a connection that gives one is refused
@@ -67,79 +60,6 @@ TEST(PgConnectionTest, ABuildWithoutPostgresSaysSo) {
     EXPECT_NE(stop.lines().back().find("built without PostgreSQL"), std::string::npos);
   }
 }
-
-// The server programs of Debian's postgresql package, empty when missing.
-fs::path ServerPrograms() {
-  const fs::path root = "/usr/lib/postgresql";
-  std::error_code error;
-  if (!fs::is_directory(root, error)) return {};
-  for (const auto& version : fs::directory_iterator(root, error)) {
-    if (fs::exists(version.path() / "bin" / "pg_ctl")) return version.path() / "bin";
-  }
-  return {};
-}
-
-// A throwaway cluster in the test's folder: its socket there, no TCP port,
-// the superuser "zrp" with the password kSecret (scram). PostgreSQL runs as
-// no root: under root its files belong to, and it runs as, the user
-// "postgres". Stopped (immediately) at the end.
-class PgCluster : public ScratchDir {
- protected:
-  void SetUp() override {
-    ScratchDir::SetUp();
-    bin_ = ServerPrograms();
-    if (bin_.empty() || !PostgresBuilt()) GTEST_SKIP() << "no PostgreSQL here";
-    if (::geteuid() == 0) {
-      const passwd* user = ::getpwnam("postgres");
-      if (!user) GTEST_SKIP() << "root, and no user postgres to run PostgreSQL";
-      as_ = "runuser -u postgres -- ";
-      fs::permissions(dir(), fs::perms::all);
-      uid_ = user->pw_uid;
-      gid_ = user->pw_gid;
-    }
-    WriteHostFile("pw", kSecret);
-    Own("pw");
-    ASSERT_EQ(Shell("initdb -D data -U zrp -A scram-sha-256 --pwfile=pw --no-sync "
-                    "--no-instructions"),
-              0)
-        << Log();
-    Start();
-  }
-  void TearDown() override {
-    if (started_) (void)Shell("pg_ctl -D data -m immediate -w stop");
-    ScratchDir::TearDown();
-  }
-  void Start() {
-    ASSERT_EQ(Shell("pg_ctl -D data -l server.log -w -o \"-c listen_addresses='' -k " +
-                    dir().string() + " -c fsync=off\" start"),
-              0)
-        << Log();
-    started_ = true;
-  }
-  void Stop() {
-    ASSERT_EQ(Shell("pg_ctl -D data -m immediate -w stop"), 0) << Log();
-    started_ = false;
-  }
-  std::string Connection() const { return "host=" + dir().string() + " dbname=postgres user=zrp"; }
-
- private:
-  int Shell(const std::string& command) {
-    Own(".");
-    const std::string line = "cd '" + dir().string() + "' && " + as_ + (bin_ / "").string() +
-                             command + " >>commands.log 2>&1";
-    return std::system(line.c_str());
-  }
-  void Own(const fs::path& path) {
-    if (uid_ != 0 && ::chown(path.c_str(), uid_, gid_) != 0) ADD_FAILURE() << "chown " << path;
-  }
-  std::string Log() const { return testing::ReadHostFile(dir() / "commands.log"); }
-
-  fs::path bin_;
-  std::string as_;
-  uid_t uid_ = 0;
-  gid_t gid_ = 0;
-  bool started_ = false;
-};
 
 // The password comes from the environment (or libpq's password file) only.
 TEST_F(PgCluster, ThePasswordComesFromTheEnvironment) {
