@@ -76,7 +76,9 @@ struct GameReader::Statements {
                "WHERE game_number = ?1 ORDER BY round"),
         captureTimes(db,
                      "SELECT time, slot, milliseconds FROM capture_times "
-                     "WHERE game_number = ?1 ORDER BY seq") {}
+                     "WHERE game_number = ?1 ORDER BY seq") {
+    games.StreamRows();
+  }
   Statement games, players, kills, weapons, hits, assists, rounds, captureTimes;
 };
 

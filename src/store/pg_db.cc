@@ -246,6 +246,21 @@ void PgStatement::Clear() {
   result_ = nullptr;
   row_ = -1;
   rows_ = 0;
+  if (!cursor_) return;
+  cursor_ = false;
+  PGconn* conn = db_.connection_->conn;
+  if (PQstatus(conn) == CONNECTION_OK) PQclear(PQexec(conn, ("CLOSE " + name_ + "_rows").c_str()));
+}
+
+void PgStatement::Fetch() {
+  if (result_) PQclear(Result(result_));
+  result_ = nullptr;
+  const std::string fetch = "FETCH " + std::to_string(kStreamRows) + " FROM " + name_ + "_rows";
+  PGresult* result = PQexec(db_.connection_->conn, fetch.c_str());
+  if (!result || PQresultStatus(result) != PGRES_TUPLES_OK) db_.Stop(result, "fetch");
+  result_ = result;
+  rows_ = PQntuples(result);
+  row_ = 0;
 }
 
 void PgStatement::Bind(int index, std::string_view text) {
@@ -292,6 +307,20 @@ bool PgStatement::Step() {
       lengths[i] = static_cast<int>(values_[i]->size());
       formats[i] = formats_[i];
     }
+    if (stream_) {
+      // WITH HOLD: the cursor outlives the transaction of its DECLARE,
+      // which is the statement's own outside a write transaction.
+      const std::string declare =
+          "DECLARE " + name_ + "_rows NO SCROLL CURSOR WITH HOLD FOR " + sql_;
+      PGresult* result =
+          PQexecParams(db_.connection_->conn, declare.c_str(), static_cast<int>(count), nullptr,
+                       values.data(), lengths.data(), formats.data(), 0);
+      if (!result || PQresultStatus(result) != PGRES_COMMAND_OK) db_.Stop(result, "declare");
+      PQclear(result);
+      cursor_ = true;
+      Fetch();
+      return rows_ > 0;
+    }
     PGresult* result = PQexecPrepared(db_.connection_->conn, name_.c_str(), static_cast<int>(count),
                                       values.data(), lengths.data(), formats.data(), 0);
     const ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
@@ -300,6 +329,8 @@ bool PgStatement::Step() {
     rows_ = PQntuples(result);
   }
   if (row_ < rows_) ++row_;
+  // A full batch of a cursor: there may be more.
+  if (cursor_ && row_ == rows_ && rows_ == kStreamRows) Fetch();
   return row_ < rows_;
 }
 

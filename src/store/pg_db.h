@@ -117,6 +117,9 @@ class PgStatement {
   bool Step();
   // The statement may run again; bindings are cleared.
   void Reset();
+  // Its rows are fetched kStreamRows at a time, through a cursor.
+  void StreamRows() { stream_ = true; }
+  static constexpr int kStreamRows = 256;
 
   int Columns() const;
   // The column's text (empty for NULL), valid until the next Step or Reset.
@@ -129,6 +132,8 @@ class PgStatement {
 
  private:
   void Clear();
+  // The next batch of the cursor's rows into result_.
+  void Fetch();
 
   PgDb& db_;
   std::string name_, sql_;
@@ -139,6 +144,8 @@ class PgStatement {
   void* described_ = nullptr;  // its columns before it runs (a PGresult)
   int row_ = -1, rows_ = 0;
   std::string bytes_;
+  bool stream_ = false;
+  bool cursor_ = false;  // open, named name_ + "_rows"
 };
 
 }  // namespace zrp::store

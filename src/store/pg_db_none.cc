@@ -57,6 +57,7 @@ void PgStatement::BindNull(int) {}
 int PgStatement::Parameter(std::string_view) const { return 0; }
 bool PgStatement::Step() { return false; }
 void PgStatement::Reset() {}
+void PgStatement::Fetch() {}
 int PgStatement::Columns() const { return 0; }
 std::string_view PgStatement::Value(int) const { return {}; }
 std::string_view PgStatement::Bytes(int) { return {}; }

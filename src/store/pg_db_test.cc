@@ -6,6 +6,8 @@
 
 #include "pg_cluster.h"
 #include "platform/run_stop.h"
+#include "store/sqlite_db.h"
+#include "store_test_support.h"
 #include "test_support.h"
 
 namespace zrp::store {
@@ -122,6 +124,61 @@ TEST_F(PgCluster, ValuesAreBoundAndALostConnectionSaysSo) {
   PgDb again(Connection());
   EXPECT_EQ(again.Query("SELECT count(*) FROM t")[0][0], "2");
   ::unsetenv("PGPASSWORD");
+}
+
+// The store's statements on PostgreSQL: SQLite's text with named
+// parameters; a row number left out is one more than the highest in use,
+// as SQLite gives it (a number freed at the top is given again, an upsert
+// that finds its row uses none); a view of no bytes binds NULL, an empty
+// text binds ''; rows streamed in batches come all, in order; a
+// transaction not committed leaves nothing.
+TEST_F(PgCluster, TheStoresStatementsRunOnPostgres) {
+  ::setenv("PGPASSWORD", kSecret, 1);
+  PgDb db(Connection());
+  ::unsetenv("PGPASSWORD");
+  db.Exec("CREATE TABLE p (id INTEGER PRIMARY KEY, key TEXT NOT NULL UNIQUE, note TEXT)");
+  Statement upsert(db,
+                   "INSERT INTO p (key, note) VALUES (:key, :note) ON CONFLICT (key) DO UPDATE "
+                   "SET note = coalesce(excluded.note, p.note) RETURNING id");
+  auto add = [&](std::string_view key, std::string_view note) {
+    upsert.Bind("key", key).Bind("note", note);
+    EXPECT_TRUE(upsert.Step());
+    const std::int64_t id = upsert.Int("id");
+    upsert.Reset();
+    return id;
+  };
+  EXPECT_EQ(add("a", std::string_view()), 1);
+  EXPECT_EQ(add("b", ""), 2);
+  EXPECT_EQ(add("a", "x"), 1);
+  EXPECT_EQ(add("c", std::string_view()), 3);
+  db.Exec("DELETE FROM p WHERE id = 3");
+  EXPECT_EQ(add("d", std::string_view()), 3);
+  Statement notes(db, "SELECT key, note IS NULL AS missing, note FROM p ORDER BY id");
+  std::vector<std::string> rows;
+  while (notes.Step()) {
+    rows.push_back(notes.Text(0) + (notes.Int("missing") ? "-" : "=" + notes.Text("note")));
+  }
+  EXPECT_EQ(rows, (std::vector<std::string>{"a=x", "b=", "d-"}));
+
+  {
+    Transaction gone(db);
+    Statement many(db, "INSERT INTO p (key) SELECT 'k' || n FROM generate_series(1, ?1) n");
+    many.Bind(1, std::int64_t{PgStatement::kStreamRows * 2 + 7}).Run();
+  }
+  EXPECT_EQ(testing::One(db, "SELECT count(*) FROM p"), "3");
+  Transaction kept(db);
+  Statement many(db, "INSERT INTO p (key) SELECT 'k' || n FROM generate_series(1, ?1) n");
+  many.Bind(1, std::int64_t{PgStatement::kStreamRows * 2}).Run();
+  kept.Commit();
+  Statement all(db, "SELECT id FROM p WHERE id > ?1 ORDER BY id");
+  all.StreamRows();
+  all.Bind(1, std::int64_t{0});
+  std::int64_t expected = 0, count = 0;
+  while (all.Step()) {
+    EXPECT_EQ(all.Int(0), ++expected);
+    ++count;
+  }
+  EXPECT_EQ(count, PgStatement::kStreamRows * 2 + 3);
 }
 
 }  // namespace

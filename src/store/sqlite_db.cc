@@ -206,6 +206,10 @@ void Statement::Reset() {
   sqlite3_clear_bindings(stmt_);
 }
 
+void Statement::StreamRows() {
+  if (pg_) pg_->StreamRows();
+}
+
 int Statement::Columns() const { return pg_ ? pg_->Columns() : sqlite3_column_count(stmt_); }
 
 std::int64_t Statement::Int(int column) const {

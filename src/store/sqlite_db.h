@@ -71,6 +71,10 @@ class Statement {
   void Run();
   // Resets the statement so that it can run again; bindings are cleared.
   void Reset();
+  // For a statement of many rows (every game of the store): on PostgreSQL
+  // its rows come in batches as they are stepped, not all at once, so that
+  // the reader's memory stays bounded. Nothing on SQLite, which steps so.
+  void StreamRows();
 
   int Columns() const;
   std::int64_t Int(int column) const;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <initializer_list>
 
@@ -801,7 +802,14 @@ void Store::WriteGame(const GameRecord& game, std::int64_t gameRow, std::uint32_
     gp.Bind("game_number", n).Bind("slot", sl).Bind("player_id", id).Bind("name", StoredText(name));
     gp.Bind("team", static_cast<std::int64_t>(p.team)).Bind("model", StoredText(p.model.view()));
     if (extras && identity.isBot && !identity.skill.view().empty()) {
-      gp.Bind("bot_skill", identity.skill.view());  // stored as a number by the column's affinity
+      // Stored as a number by the column's affinity. PostgreSQL's column
+      // takes numbers only: a skill that is none is "not a number" there.
+      const std::string_view skill = identity.skill.view();
+      double value = 0;
+      const auto [end, error] = std::from_chars(skill.data(), skill.data() + skill.size(), value);
+      const bool numeric =
+          error == std::errc() && end == skill.data() + skill.size() && std::isfinite(value);
+      gp.Bind("bot_skill", numeric || !db_.postgres() ? skill : std::string_view("NaN"));
     } else {
       gp.BindNull("bot_skill");
     }

@@ -47,6 +47,12 @@ std::string Game(int n) {
   log += "  0:01 ClientBegin: 0\n";
   log += "  0:02 ClientUserinfoChanged: 1 n\\Bo\\t\\0\\model\\visor/default\\hmodel\\visor\n";
   log += "  0:02 ClientBegin: 1\n";
+  // A bot, of a skill that is a number or not.
+  if (n % 3 == 0) {
+    log += n % 2 ? "  0:03 ClientUserinfoChanged: 2 n\\Xaero\\t\\0\\model\\xaero\\skill\\4\n"
+                 : "  0:03 ClientUserinfoChanged: 2 n\\Xaero\\t\\0\\model\\xaero\\skill\\hard\n";
+    log += "  0:03 ClientBegin: 2\n";
+  }
   std::snprintf(text, sizeof text, "  %d:%02d Kill: 0 1 10: Ann killed Bo by MOD_RAILGUN\n",
                 1 + n / 60, n % 60);
   log += text;
@@ -62,12 +68,13 @@ int CountedGames(const fs::path& folder) {
   return static_cast<unsigned char>(db[2]) | static_cast<unsigned char>(db[3]) << 8;
 }
 
-// Each table of the store, its rows in a stable order, as text. A REAL
-// column is compared by its hundredths (the two write a number each their
-// own way).
+// Each table of the store, its rows in a stable order, as text. Of the REAL
+// column only whether it is set (the two write a number each their own way,
+// and PostgreSQL's takes no text).
 const char* const kTables[] = {
     "SELECT * FROM games ORDER BY game_number",
-    "SELECT game_number, slot, player_id, name, team, model, CAST(bot_skill * 100 AS INTEGER), "
+    "SELECT game_number, slot, player_id, name, team, model, "
+    "CASE WHEN bot_skill IS NULL THEN 0 ELSE 1 END, "
     "begin_time, leave_time, score, ping, kills, deaths, suicides, flag_takes, flag_captures, "
     "flag_saves, flag_losses, mods, opponents, items, medals, damage_given, damage_received, "
     "armor_taken, health_taken, person, seconds, server_score, account "
@@ -135,12 +142,14 @@ class PgStore : public testing::PgCluster {
   static std::string Count(store::Db& db, const std::string& sql) { return testing::One(db, sql); }
 };
 
-// The example log and, where the real logs are, a CTF log of accuracy and
-// items that the tables lack: the same rows in both stores, and the same
-// site from them, byte for byte.
+// The example log, more games than PostgreSQL gives a reader at a time
+// and, where the real logs are, a CTF log of accuracy and items that the
+// tables lack: the same rows in both stores, and the same site from them,
+// byte for byte.
 TEST_F(PgStore, TheSameRowsAndTheSameSiteAsFromSqlite) {
   const fs::path source = ZRP_SOURCE_DIR;
   std::string log = ReadHostFile(source / "example" / "games.log");
+  for (int n = 0; n < store::PgStatement::kStreamRows + 20; ++n) log += Game(n);
   const fs::path real = source / ".." / "shared" / "logs" / "openarena088-insta-ctf.log";
   if (fs::exists(real)) log += ReadHostFile(real);
   const fs::path onFile = Folder("file", (dir() / "SHARED.DB").string(), log);
