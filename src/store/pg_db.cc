@@ -94,6 +94,20 @@ PgDb::PgDb(std::string_view connection)
   if (!connection_->conn || PQstatus(connection_->conn) != CONNECTION_OK) {
     const std::string why = connection_->conn ? OneLine(PQerrorMessage(connection_->conn))
                                               : std::string("out of memory");
+    // A server that is not there (stopped, starting, its socket gone) is
+    // tried again by the next run, as a busy store; a refusal (a password,
+    // a database that does not exist) is the settings' to mend.
+    bool away = false;
+    for (std::string_view sign : {"Connection refused", "No such file or directory",
+                                  "timeout expired", "is starting up", "is shutting down"}) {
+      away = away || why.find(sign) != std::string::npos;
+    }
+    if (away && connection_->conn && !PQconnectionNeedsPassword(connection_->conn)) {
+      const std::string line = std::string(kPrefix) +
+                               "the database server cannot be reached: " + why + " (connect " +
+                               shown_ + "); nothing was stored: run again later.";
+      throw RunStop::Refusal({line}, RunStop::kTempFailExit);
+    }
     throw RunStop::InternalError(std::string(kPrefix) + why + " (connect " + shown_ + ")");
   }
   // Text in and out is UTF-8 whatever the server's default.

@@ -52,8 +52,9 @@ using PgRow = std::vector<std::optional<std::string>>;
 class PgDb : public Db {
  public:
   // Connects. A connection string that gives a password, a server that
-  // cannot be reached or refuses, and a build without libpq stop the run
-  // with RunStop::InternalError("Store error: ...").
+  // refuses, and a build without libpq stop the run with
+  // RunStop::InternalError("Store error: ..."); a server that is not there
+  // (stopped, starting) with RunStop::kTempFailExit.
   explicit PgDb(std::string_view connection);
   ~PgDb() override;
   PgDb(const PgDb&) = delete;

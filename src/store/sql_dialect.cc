@@ -309,9 +309,11 @@ class Translation {
     for (const std::string& column : rowIds_) {
       if (!function_) out_.text.append(";").append(kRowIdFunction);
       function_ = true;
-      const std::string table(table_);
-      out_.text += ";\nCREATE TRIGGER " + table + "_next_row_id BEFORE INSERT ON " + table +
-                   " FOR EACH ROW EXECUTE FUNCTION next_row_id('" + column + "')";
+      out_.text.append(";\nCREATE TRIGGER ")
+          .append(table_)
+          .append("_next_row_id BEFORE INSERT ON ");
+      out_.text.append(table_).append(" FOR EACH ROW EXECUTE FUNCTION next_row_id('");
+      out_.text.append(column).append("')");
     }
     rowIds_.clear();
     create_ = alter_ = false;

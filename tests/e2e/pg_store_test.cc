@@ -208,7 +208,8 @@ TEST_F(PgStore, ALogReadAgainStoresNothingTwiceAndABusyStoreSaysSo) {
 
 // The server stopped while the run holds the store's write lock: the run
 // fails with the exit code to try again, nothing of it is counted, and its
-// log stays; the server back, the next run stores every game once.
+// log stays; so does a run while it is away; the server back, the next run
+// stores every game once.
 TEST_F(PgStore, AServerStoppedMidRunFailsItAndTheNextStoresEveryGameOnce) {
   constexpr int kGames = 400;
   std::string log;
@@ -238,6 +239,11 @@ TEST_F(PgStore, AServerStoppedMidRunFailsItAndTheNextStoresEveryGameOnce) {
     EXPECT_EQ(CountedGames(folder), 0);
     EXPECT_EQ(ReadHostFile(folder / "GAMES.LOG"), log);
   }
+  // While it is away, a run says so, to be tried again.
+  const testing::ProgramResult away = Run(folder);
+  EXPECT_EQ(away.exitCode, RunStop::kTempFailExit) << away.output;
+  EXPECT_NE(away.output.find("the database server cannot be reached"), std::string::npos)
+      << away.output;
   Start();
   const testing::ProgramResult again = Run(folder);
   ASSERT_EQ(again.exitCode, 0) << again.output;
