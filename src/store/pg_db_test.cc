@@ -7,6 +7,7 @@
 #include "pg_cluster.h"
 #include "platform/run_stop.h"
 #include "store/sqlite_db.h"
+#include "store/store.h"
 #include "store_test_support.h"
 #include "test_support.h"
 
@@ -179,6 +180,34 @@ TEST_F(PgCluster, TheStoresStatementsRunOnPostgres) {
     ++count;
   }
   EXPECT_EQ(count, PgStatement::kStreamRows * 2 + 3);
+}
+
+// A run's games on PostgreSQL are committed together at its end: the
+// commits that a long log makes on the way commit nothing there, and a
+// store closed before the end keeps none of them.
+TEST_F(PgCluster, ARunsGamesAreStoredAllOrNone) {
+  ::setenv("PGPASSWORD", kSecret, 1);
+  GameRecord game;
+  ResetGame(game);
+  game.mapName = "q3dm17";
+  game.gameType = "Free For All";
+  for (bool end : {false, true}) {
+    Store store(std::make_unique<PgDb>(Connection()), "the test's server");
+    store.SetServer("arena", true);
+    store.Begin();
+    for (std::uint32_t n = 1; n <= 3; ++n) {
+      store.AddGame(game, n, nullptr, std::nullopt);
+      store.Commit(false);
+      store.Begin();
+    }
+    Store other(std::make_unique<PgDb>(Connection()), "the test's server");
+    EXPECT_EQ(testing::One(other.db(), "SELECT count(*) FROM games"), "0");
+    if (end) store.Commit();
+  }
+  Store after(std::make_unique<PgDb>(Connection()), "the test's server");
+  EXPECT_EQ(testing::Rows(after.db(), "SELECT server_key, server_game FROM games ORDER BY 2"),
+            (std::vector<std::string>{"arena|1", "arena|2", "arena|3"}));
+  ::unsetenv("PGPASSWORD");
 }
 
 }  // namespace

@@ -436,13 +436,24 @@ void Store::DeleteGamesAbove(std::uint32_t count) {
 }
 
 void Store::ForgetRunDate(std::uint32_t number) {
-  Statement forget(db_,
-                   "UPDATE games SET date = NULL, date_source = ?2, date_approximate = 0 "
-                   "WHERE game_number = ?1 AND date_source = ?3");
+  // A shared store's game is the server's by its own number; one still
+  // held is forgotten before it is written.
+  for (HeldGame& held : held_) {
+    if (held.number == number && held.extras && held.extras->date &&
+        held.extras->date->source == DateSource::kRunClock)
+      held.extras->date->source = DateSource::kReadLate;
+  }
+  Statement forget(db_, shared_
+                            ? "UPDATE games SET date = NULL, date_source = ?2, "
+                              "date_approximate = 0 WHERE server_key = ?4 AND server_game = "
+                              "?1 AND date_source = ?3"
+                            : "UPDATE games SET date = NULL, date_source = ?2, "
+                              "date_approximate = 0 WHERE game_number = ?1 AND date_source = ?3");
   forget.Bind(1, static_cast<std::int64_t>(number))
       .Bind(2, DateSourceName(DateSource::kReadLate))
-      .Bind(3, DateSourceName(DateSource::kRunClock))
-      .Run();
+      .Bind(3, DateSourceName(DateSource::kRunClock));
+  if (shared_) forget.Bind(4, std::string_view(serverKey_));
+  forget.Run();
 }
 
 void Store::ApplyAliases(const std::vector<AliasLine>& lines) {
@@ -474,7 +485,8 @@ void Store::Commit(bool final) {
     if (!held_.empty()) WriteHeld(final);
     return;
   }
-  if (!transaction_) return;
+  // On PostgreSQL the run's games are committed together, at its end.
+  if (!transaction_ || (db_.postgres() && !final)) return;
   // The index of the players' games is made at the end of the first run that
   // writes games: kept up while a long log is written, its random inserts
   // alone would double the store's writing (each dirties a page of an index

@@ -74,7 +74,9 @@ class Store {
   // destroyed with one open rolls it back. A final commit also makes the
   // indexes that the writing of a long log goes without (see store.cc).
   // A shared store keeps the games added since the last commit (at most
-  // kGamesHeld: then they are written) and writes them at Commit.
+  // kGamesHeld: then they are written) and writes them at Commit. On
+  // PostgreSQL a commit that is not final does nothing: the run's games are
+  // committed together.
   static constexpr std::size_t kGamesHeld = 64;
   void Begin();
   void Commit(bool final = true);
