@@ -8,6 +8,7 @@
 #include "platform/native.h"
 #include "platform/run_stop.h"
 #include "platform/text.h"
+#include "store/pg_db.h"
 
 namespace zrp {
 
@@ -208,12 +209,23 @@ void Interpret(RunContext& ctx, std::string_view line, std::size_t length, unsig
         throw RunStop::ConfigError("STORE line longer than 255 characters!", number);
       }
       if (value.empty()) throw RunStop::ConfigError("STORE= needs the store's file!", number);
-      // A connection string names a database server, which this program
-      // does not write to; its text is not echoed (it may hold a password).
-      if (value.find("://") != std::string_view::npos ||
-          value.find('=') != std::string_view::npos) {
-        throw RunStop::ConfigError(
-            "STORE= names an SQLite file; database servers are not supported!", number);
+      // A connection string names a PostgreSQL database, which only a
+      // build with libpq writes to. A password never stands in zrp.cfg:
+      // libpq takes it from its password file or the environment. The text
+      // of a line that gives one is not echoed.
+      if (store::IsConnectionString(value)) {
+        if (store::NamesPassword(value)) {
+          throw RunStop::ConfigError(
+              "STORE= gives a password: put it in ~/.pgpass (or PGPASSFILE, PGPASSWORD)!", number);
+        }
+        if (!store::PostgresBuilt()) {
+          throw RunStop::ConfigError(
+              "STORE= names a PostgreSQL database; this program is built without PostgreSQL!",
+              number);
+        }
+      } else if (value.find("://") != std::string_view::npos) {
+        throw RunStop::ConfigError("STORE= names an SQLite file or a postgresql:// database!",
+                                   number);
       }
       s.storePath = value;
       s.storePathLine = number;

@@ -54,7 +54,9 @@ struct Settings : PageSettings {
   ShortString<64> serverKey;
   unsigned serverKeyLine = 0;
   // A store shared with other working folders (an SQLite file outside this
-  // one); empty for this folder's own DB/STORE.DB. Its line, 0 when absent.
+  // one, or a PostgreSQL database by its libpq connection string, which
+  // gives no password); empty for this folder's own DB/STORE.DB. Its line,
+  // 0 when absent.
   Text storePath;
   unsigned storePathLine = 0;
 };

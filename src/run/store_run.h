@@ -11,6 +11,10 @@ namespace zrp {
 
 // The STORE setting, or "DB\STORE.DB" or "DB/STORE.DB".
 std::string StorePath(const RunContext& ctx);
+// Whether the STORE setting names a PostgreSQL database.
+bool StoreOnPostgres(const RunContext& ctx);
+// The store as messages name it: its path, or a database's connection.
+std::string StoreShown(const RunContext& ctx);
 
 // The SERVERKEY setting, or the working folder's name with every character
 // but letters, digits and '-' made '_' ("server" when the host does not tell).

@@ -60,7 +60,7 @@ T Narrow(std::int64_t value) {
 }  // namespace
 
 struct GameReader::Statements {
-  Statements(SqliteDb& db, bool shared)
+  Statements(Db& db, bool shared)
       : games(db, GamesSql(shared)),
         players(db, kPlayers),
         kills(db, kKills),
@@ -79,7 +79,9 @@ struct GameReader::Statements {
                      "WHERE game_number = ?1 ORDER BY seq"),
         flags(db,
               "SELECT slot, action FROM objective_events "
-              "WHERE game_number = ?1 AND kind = 'flag' ORDER BY seq") {}
+              "WHERE game_number = ?1 AND kind = 'flag' ORDER BY seq") {
+    games.StreamRows();
+  }
   Statement games, players, kills, weapons, hits, assists, rounds, captureTimes, flags;
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <initializer_list>
 
@@ -20,8 +21,13 @@ namespace {
 
 constexpr const char* kOnPlayerConflict = R"sql(
 ON CONFLICT (key) DO UPDATE SET name = excluded.name,
-  guid = coalesce(excluded.guid, guid), is_bot = max(is_bot, excluded.is_bot)
+  guid = coalesce(excluded.guid, players.guid), is_bot = max(players.is_bot, excluded.is_bot)
 RETURNING player_id)sql";
+
+// A weapon's accuracy row read again replaces the first.
+constexpr const char* kOnWeaponConflict =
+    "ON CONFLICT (game_number, slot, weapon) DO UPDATE SET shots = excluded.shots, "
+    "hits = excluded.hits, kills = excluded.kills, deaths = excluded.deaths, mod = excluded.mod";
 
 // The row of a means of death or an item that the program's tables lack:
 // rows above the program's own, named as the log names them, with the label
@@ -164,7 +170,7 @@ const char* EndName(GameEnd end) {
 }  // namespace
 
 struct Store::Statements {
-  explicit Statements(SqliteDb& db)
+  explicit Statements(Db& db)
       : game(db, InsertSql("games", {"game_number",      "log_id",           "first_line",
                                      "last_line",        "server",           "map",
                                      "game_type",        "frag_limit",       "capture_limit",
@@ -187,8 +193,10 @@ struct Store::Statements {
                                   "armor_taken", "health_taken", "mods",         "opponents",
                                   "items",       "medals",       "person",       "seconds",
                                   "server_score"})),
-        weapon(db, ReplaceSql("game_player_weapons", {"game_number", "slot", "weapon", "shots",
-                                                      "hits", "kills", "deaths", "mod"})),
+        weapon(db, InsertSql(
+                       "game_player_weapons",
+                       {"game_number", "slot", "weapon", "shots", "hits", "kills", "deaths", "mod"},
+                       kOnWeaponConflict)),
         kill(db, KillInsert(1)),
         kills(db, KillInsert(kKillBatch)),
         findMod(db, kFindMod),
@@ -201,7 +209,8 @@ struct Store::Statements {
                               "seconds", "score", "server_score", "kills", "deaths", "suicides"})),
         // In a shared store (?3 names the server) the numbers are the server's.
         findDigest(db,
-                   "SELECT CASE WHEN ?3 IS NULL THEN game_number ELSE server_game END, log_id "
+                   "SELECT CASE WHEN CAST(?3 AS TEXT) IS NULL THEN game_number ELSE server_game "
+                   "END, log_id "
                    "FROM games WHERE server_key IS coalesce(?3, server_key) AND server = ?1 "
                    "AND line_digest = ?2"),
         findRepeat(db,
@@ -231,20 +240,33 @@ struct Store::Statements {
 };
 
 Store::Store(FileSystem& fs, const std::string& path, std::recursive_mutex* turn)
-    : db_(fs, path, turn), path_(path) {
+    : owned_(std::make_unique<SqliteDb>(fs, path, turn)), db_(*owned_), path_(path) {
   Prepare();
 }
 
-Store::Store(const std::string& path) : db_(path), path_(path) { Prepare(); }
+Store::Store(const std::string& path)
+    : owned_(std::make_unique<SqliteDb>(path)), db_(*owned_), path_(path) {
+  Prepare();
+}
+
+Store::Store(std::unique_ptr<Db> db, std::string shown)
+    : owned_(std::move(db)), db_(*owned_), path_(std::move(shown)) {
+  Prepare();
+}
 
 void Store::Prepare() {
+  if (db_.postgres()) {
+    UpgradeSchema(db_);
+    return;
+  }
+  SqliteDb& file = static_cast<SqliteDb&>(db_);
   // WAL: readers see the last commit while a run writes. FULL: a commit
   // reaches the disk before the games database's count does.
   // Several runs may open a new shared store at once: the first to get it
   // alone makes it WAL.
-  db_.ExecWhenFree("PRAGMA journal_mode = WAL");
-  db_.Exec("PRAGMA synchronous = FULL");
-  db_.Exec("PRAGMA foreign_keys = ON");
+  file.ExecWhenFree("PRAGMA journal_mode = WAL");
+  file.Exec("PRAGMA synchronous = FULL");
+  file.Exec("PRAGMA foreign_keys = ON");
   UpgradeSchema(db_);
 }
 
@@ -414,13 +436,24 @@ void Store::DeleteGamesAbove(std::uint32_t count) {
 }
 
 void Store::ForgetRunDate(std::uint32_t number) {
-  Statement forget(db_,
-                   "UPDATE games SET date = NULL, date_source = ?2, date_approximate = 0 "
-                   "WHERE game_number = ?1 AND date_source = ?3");
+  // A shared store's game is the server's by its own number; one still
+  // held is forgotten before it is written.
+  for (HeldGame& held : held_) {
+    if (held.number == number && held.extras && held.extras->date &&
+        held.extras->date->source == DateSource::kRunClock)
+      held.extras->date->source = DateSource::kReadLate;
+  }
+  Statement forget(db_, shared_
+                            ? "UPDATE games SET date = NULL, date_source = ?2, "
+                              "date_approximate = 0 WHERE server_key = ?4 AND server_game = "
+                              "?1 AND date_source = ?3"
+                            : "UPDATE games SET date = NULL, date_source = ?2, "
+                              "date_approximate = 0 WHERE game_number = ?1 AND date_source = ?3");
   forget.Bind(1, static_cast<std::int64_t>(number))
       .Bind(2, DateSourceName(DateSource::kReadLate))
-      .Bind(3, DateSourceName(DateSource::kRunClock))
-      .Run();
+      .Bind(3, DateSourceName(DateSource::kRunClock));
+  if (shared_) forget.Bind(4, std::string_view(serverKey_));
+  forget.Run();
 }
 
 void Store::ApplyAliases(const std::vector<AliasLine>& lines) {
@@ -448,11 +481,12 @@ void Store::Begin() {
 }
 
 void Store::Commit(bool final) {
-  if (shared_) {
+  if (shared_ && !db_.postgres()) {
     if (!held_.empty()) WriteHeld(final);
     return;
   }
-  if (!transaction_) return;
+  // On PostgreSQL the run's games are committed together, at its end.
+  if (!transaction_ || (db_.postgres() && !final)) return;
   // The index of the players' games is made at the end of the first run that
   // writes games: kept up while a long log is written, its random inserts
   // alone would double the store's writing (each dirties a page of an index
@@ -490,7 +524,8 @@ void Store::WriteHeld(bool final) {
 
 std::int64_t Store::AddLog(std::string_view name, std::uint64_t size, std::string_view readAt,
                            const FileIdentity& identity) {
-  Statement insert(db_, InsertSql("logs", {"name", "size", "read_at", "device", "inode"}));
+  Statement insert(
+      db_, InsertSql("logs", {"name", "size", "read_at", "device", "inode"}, "RETURNING log_id"));
   insert.Bind("name", name).Bind("size", static_cast<std::int64_t>(size)).Bind("read_at", readAt);
   std::optional<std::int64_t> device, inode;
   if (identity.known) {
@@ -498,8 +533,11 @@ std::int64_t Store::AddLog(std::string_view name, std::uint64_t size, std::strin
     device = static_cast<std::int64_t>(identity.device);
     inode = static_cast<std::int64_t>(identity.inode);
   }
-  insert.Bind("device", device).Bind("inode", inode).Run();
-  return db_.LastInsertId();
+  insert.Bind("device", device).Bind("inode", inode);
+  if (!insert.Step()) db_.Fail(0, "log");
+  const std::int64_t id = insert.Int(0);
+  insert.Reset();
+  return id;
 }
 
 std::int64_t Store::PlayerId(std::string_view key, std::string_view name,
@@ -604,6 +642,15 @@ void Store::AddGame(const GameRecord& game, std::uint32_t number, const GameExtr
                     std::optional<std::int64_t> logId) {
   if (!shared_) {
     WriteGame(game, number, number, extras, logId);
+    return;
+  }
+  if (db_.postgres()) {
+    // One transaction for the run's games, numbered under its lock.
+    if (!transaction_) transaction_ = std::make_unique<Transaction>(db_);
+    Statement next(db_, "SELECT coalesce(max(game_number), 0) + 1 FROM games");
+    const std::int64_t row = next.Step() ? next.Int(0) : 1;
+    next.Reset();
+    WriteGame(game, row, number, extras, logId);
     return;
   }
   HeldGame& held = held_.emplace_back();
@@ -768,7 +815,14 @@ void Store::WriteGame(const GameRecord& game, std::int64_t gameRow, std::uint32_
     gp.Bind("game_number", n).Bind("slot", sl).Bind("player_id", id).Bind("name", StoredText(name));
     gp.Bind("team", static_cast<std::int64_t>(p.team)).Bind("model", StoredText(p.model.view()));
     if (extras && identity.isBot && !identity.skill.view().empty()) {
-      gp.Bind("bot_skill", identity.skill.view());  // stored as a number by the column's affinity
+      // Stored as a number by the column's affinity. PostgreSQL's column
+      // takes numbers only: a skill that is none is "not a number" there.
+      const std::string_view skill = identity.skill.view();
+      double value = 0;
+      const auto [end, error] = std::from_chars(skill.data(), skill.data() + skill.size(), value);
+      const bool numeric =
+          error == std::errc() && end == skill.data() + skill.size() && std::isfinite(value);
+      gp.Bind("bot_skill", numeric || !db_.postgres() ? skill : std::string_view("NaN"));
     } else {
       gp.BindNull("bot_skill");
     }

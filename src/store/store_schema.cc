@@ -143,6 +143,26 @@ CREATE VIEW player_careers AS
   FROM game_players gp JOIN players p ON p.player_id = gp.player_id;
 )sql";
 
+// The same on PostgreSQL, which names no column twice in a view: its
+// player_careers comes with version 7.
+constexpr const char* kVersion2Postgres = R"sql(
+ALTER TABLE players ADD COLUMN merged_into INTEGER REFERENCES players(player_id);
+ALTER TABLE game_players ADD COLUMN damage_given INTEGER;
+ALTER TABLE game_players ADD COLUMN damage_received INTEGER;
+ALTER TABLE game_players ADD COLUMN armor_taken INTEGER;
+ALTER TABLE game_players ADD COLUMN health_taken INTEGER;
+CREATE TABLE game_player_weapons (
+  game_number INTEGER NOT NULL REFERENCES games(game_number) ON DELETE CASCADE,
+  slot        INTEGER NOT NULL,
+  weapon      TEXT NOT NULL,
+  shots       INTEGER NOT NULL,
+  hits        INTEGER NOT NULL,
+  kills       INTEGER NOT NULL,
+  deaths      INTEGER NOT NULL,
+  PRIMARY KEY (game_number, slot, weapon)
+);
+)sql";
+
 // Version 3: the identity of each log (device and inode, where the platform
 // tells them) and the byte range of each game in its log: the offset of the
 // first byte of its first line and of the last byte of its last line (its
@@ -241,7 +261,7 @@ ALTER TABLE games ADD COLUMN map_id INTEGER REFERENCES maps(map_id);
 UPDATE games SET map_id = (SELECT map_id FROM maps WHERE folded = lower(games.map));
 CREATE INDEX games_by_map_id ON games(map_id);
 ALTER TABLE game_player_weapons ADD COLUMN mod INTEGER REFERENCES mods(mod);
-DROP VIEW player_careers;
+DROP VIEW IF EXISTS player_careers;
 CREATE VIEW player_careers AS
   SELECT coalesce(p.merged_into, p.player_id) AS player_id, gp.player_id AS slot_player_id,
          gp.game_number, gp.slot, gp.name, gp.team, gp.model, gp.bot_skill, gp.begin_time,
@@ -348,7 +368,7 @@ constexpr const char* kSteps[] = {kVersion1, kVersion2, kVersion3, kVersion4, kV
 static_assert(std::size(kSteps) == kSchemaVersion);
 
 // The vocabulary of the counters: the program's tables, row for row.
-void FillTables(SqliteDb& db) {
+void FillTables(Db& db) {
   Statement mod(db, "INSERT INTO mods (mod, name, display_name) VALUES (?1, ?2, ?3)");
   for (int row = 1; row <= kModCount; ++row) {
     mod.Bind(1, std::int64_t{row})
@@ -369,7 +389,7 @@ void FillTables(SqliteDb& db) {
 // in place. Unique texts (the players' keys, the maps' folded names) go
 // through texts of their own first, so that no new text meets an old one
 // that is still to be converted.
-void ConvertTexts(SqliteDb& db) {
+void ConvertTexts(Db& db) {
   struct Table {
     const char* name;
     std::vector<const char*> keys;
@@ -457,7 +477,7 @@ void ConvertTexts(SqliteDb& db) {
 
 // The mods rows of the stored accuracy rows, and the labels of the rows
 // above the program's tables, which were the names themselves.
-void JoinVocabulary(SqliteDb& db) {
+void JoinVocabulary(Db& db) {
   std::vector<std::string> weapons;
   {
     Statement read(db, "SELECT DISTINCT weapon FROM game_player_weapons");
@@ -489,12 +509,9 @@ void JoinVocabulary(SqliteDb& db) {
 
 }  // namespace
 
-int SchemaVersion(SqliteDb& db) {
-  Statement version(db, "PRAGMA user_version");
-  return version.Step() ? static_cast<int>(version.Int(0)) : 0;
-}
+int SchemaVersion(Db& db) { return db.UserVersion(); }
 
-void UpgradeSchema(SqliteDb& db, int target) {
+void UpgradeSchema(Db& db, int target) {
   int version = SchemaVersion(db);
   if (version > kSchemaVersion) {
     throw RunStop::InternalError("Store error: the store is of a newer version (" +
@@ -507,15 +524,14 @@ void UpgradeSchema(SqliteDb& db, int target) {
     // have taken the step since.
     version = SchemaVersion(db);
     if (version >= target) break;
-    db.Exec(kSteps[version]);
+    db.Exec(db.postgres() && version == 1 ? kVersion2Postgres : kSteps[version]);
     ++version;
     if (version == 1) FillTables(db);
     if (version == 7) {
       ConvertTexts(db);
       JoinVocabulary(db);
     }
-    // The pragma takes no bound parameter; the number is the program's own.
-    db.Exec(("PRAGMA user_version = " + std::to_string(version)).c_str());
+    db.SetUserVersion(version);
     step.Commit();
   }
 }

@@ -99,7 +99,7 @@ TEST_F(StoreTest, AGameReadsBackWithEveryDetail) {
   std::int64_t log = store.AddLog("GAMES.LOG", 1234, "2002-12-05 14:07");
   GameExtras extras = ExtrasOf();
   store.AddGame(TwoPlayerGame("a_map_name_longer_than_fifteen"), 1, &extras, log);
-  SqliteDb& db = store.db();
+  Db& db = store.db();
 
   EXPECT_EQ(One(db,
                 "SELECT game_number, log_id, first_line, last_line, server, map, game_type, "
@@ -160,7 +160,7 @@ TEST_F(StoreTest, TextsAreStoredAsUtf8AndReadBackAsTheLogsBytes) {
       "R\xF6"
       "d";
   store.AddGame(game, 1, nullptr, std::nullopt);
-  SqliteDb& db = store.db();
+  Db& db = store.db();
   EXPECT_EQ(One(db, "SELECT server, map, game_type, red_team_name FROM games"),
             "Caf\xC3\xA9 <&> \xE2\x82\xAC|q3dm\xC2\xB2|<UNKNOWN MATCH>|R\xC3\xB6"
             "d");
@@ -185,7 +185,7 @@ TEST_F(StoreTest, OneMapWhateverItsLetterCaseNamedAsFirstSeen) {
   store.AddGame(TwoPlayerGame("q3dm7"), 1, nullptr, std::nullopt);
   store.AddGame(TwoPlayerGame("Q3DM7"), 2, nullptr, std::nullopt);
   store.AddGame(TwoPlayerGame("Q3dm17"), 3, nullptr, std::nullopt);
-  SqliteDb& db = store.db();
+  Db& db = store.db();
   EXPECT_EQ(Rows(db, "SELECT map_id, name, folded FROM maps ORDER BY map_id"),
             (std::vector<std::string>{"1|q3dm7|q3dm7", "2|Q3dm17|q3dm17"}));
   EXPECT_EQ(Rows(db, "SELECT game_number, map, map_id FROM games ORDER BY game_number"),
@@ -215,7 +215,7 @@ TEST_F(StoreTest, AccuracyKillsAndCountersJoinOneVocabularyWithTheSitesLabels) {
   extras.modCounts.push_back({0, 0, {2, 0, 0}});
   extras.itemCounts.push_back({0, 0, {1, 0, 0}});
   store.AddGame(TwoPlayerGame(), 1, &extras, std::nullopt);
-  SqliteDb& db = store.db();
+  Db& db = store.db();
   EXPECT_EQ(One(db,
                 "SELECT w.weapon, m.name, m.display_name FROM game_player_weapons w "
                 "JOIN mods m USING (mod)"),
@@ -269,7 +269,7 @@ TEST_F(StoreTest, UrbanTerrorsRowsAreStoredWithTheirGame) {
   extras.captureTimes.push_back({95, 0, 14288});
   extras.urbanTerror = true;
   store.AddGame(game, 1, &extras, std::nullopt);
-  SqliteDb& db = store.db();
+  Db& db = store.db();
   EXPECT_EQ(Rows(db, "SELECT slot, account FROM game_players ORDER BY slot"),
             (std::vector<std::string>{"0|acct", "1|-"}));
   EXPECT_EQ(One(db, "SELECT key FROM players JOIN game_players USING (player_id) WHERE slot = 0"),
@@ -306,7 +306,7 @@ TEST_F(StoreTest, UrbanTerrorsRowsAreStoredWithTheirGame) {
 TEST_F(StoreTest, AnImportedGameHasNoDateNoKillEventsAndNoIdentity) {
   Store store(kPath);
   store.AddGame(TwoPlayerGame(), 4, nullptr, std::nullopt);
-  SqliteDb& db = store.db();
+  Db& db = store.db();
   EXPECT_EQ(
       One(db, "SELECT game_number, log_id, first_line, date, date_source, imported FROM games"),
       "4|-|-|-|-|1");
@@ -329,7 +329,7 @@ TEST_F(StoreTest, TextMadeOfSqlIsStoredAsItIs) {
     extras.identities[0].guid = text;
     store.AddGame(game, ++number, &extras, store.AddLog(text, 0, text));
   }
-  SqliteDb& db = store.db();
+  Db& db = store.db();
   std::vector<std::string> expected;
   for (const std::string& text : hostile) expected.push_back(text.substr(0, 20));
   EXPECT_EQ(Rows(db, "SELECT gp.name FROM game_players gp WHERE slot = 0 ORDER BY game_number"),
@@ -356,7 +356,7 @@ TEST_F(StoreTest, DeletingGamesAboveACountTakesTheirRowsAndTheirOnlyPlayers) {
   store.AddGame(later, 2, nullptr, std::nullopt);
   store.AddGame(later, 3, nullptr, std::nullopt);
   store.DeleteGamesAbove(1);
-  SqliteDb& db = store.db();
+  Db& db = store.db();
   EXPECT_EQ(store.LastGame(), 1u);
   for (const char* table : {"game_players", "game_player_weapons", "kills"}) {
     EXPECT_EQ(One(db, std::string("SELECT count(*) FROM ") + table + " WHERE game_number > 1"), "0")
@@ -516,7 +516,7 @@ TEST_F(StoreTest, PlayersAreKeyedByGuidOrPlainNameAndMergedByAliases) {
   add(4, "Keel", "AB12", false);
   add(5, "Keel-renamed", "AB12", false);
   add(6, "keel", "", false);
-  SqliteDb& db = store.db();
+  Db& db = store.db();
   EXPECT_EQ(Rows(db,
                  "SELECT key, players.name, group_concat(game_number) FROM players "
                  "JOIN game_players USING (player_id) GROUP BY player_id ORDER BY player_id"),
@@ -571,7 +571,7 @@ TEST_F(SchemaTest, VersionOneIsUpgradedInPlace) {
         "VALUES (1, 1, 12, 0, 1022, 'MOD_RAILGUN')");
   }
   Store store(kPath);
-  SqliteDb& db = store.db();
+  Db& db = store.db();
   EXPECT_EQ(SchemaVersion(db), kSchemaVersion);
   EXPECT_EQ(One(db, "SELECT map, duration_minutes FROM games"), "q3dm6|5");
   EXPECT_EQ(One(db, "SELECT name, kills, damage_given FROM game_players"), "Old|5|-");
@@ -598,7 +598,7 @@ TEST_F(SchemaTest, VersionThreeIsUpgradedInPlaceWithAnEmptyChat) {
         "0, 300, 5, 0, 0, 0, 0, 1, 1, '', '', 0, 999)");
   }
   Store store(kPath);
-  SqliteDb& db = store.db();
+  Db& db = store.db();
   EXPECT_EQ(SchemaVersion(db), kSchemaVersion);
   EXPECT_EQ(One(db, "SELECT map, has_chat, last_byte FROM games"), "q3dm6|1|999");
   EXPECT_EQ(One(db, "SELECT count(*) FROM chat"), "0");
@@ -632,7 +632,7 @@ TEST_F(SchemaTest, VersionTwoIsUpgradedInPlace) {
         "'20', 'n/a', 'n/a', 0, 300, 5, 0, 0, 0, 0, 1, 0, '', '')");
   }
   Store store(kPath);
-  SqliteDb& db = store.db();
+  Db& db = store.db();
   EXPECT_EQ(SchemaVersion(db), kSchemaVersion);
   EXPECT_EQ(One(db, "SELECT name, size, device, inode FROM logs"), "GAMES.LOG|900|-|-");
   EXPECT_EQ(One(db, "SELECT first_line, last_line, first_byte, last_byte FROM games"), "1|9|-|-");
@@ -694,7 +694,7 @@ TEST_F(SchemaTest, VersionFourTextsBecomeUtf8InPlace) {
         "INSERT INTO mods (mod, name, display_name) VALUES (25, 'MOD_CHAINGUN', 'MOD_CHAINGUN')");
   }
   Store store(kPath);
-  SqliteDb& db = store.db();
+  Db& db = store.db();
   EXPECT_EQ(One(db, "SELECT server, game_type FROM games WHERE game_number = 1"),
             "Caf\xC3\xA9|<UNKNOWN MATCH>");
   EXPECT_EQ(Rows(db, "SELECT g.map, m.name, m.folded FROM games g JOIN maps m USING (map_id)"),
