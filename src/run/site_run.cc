@@ -22,6 +22,7 @@
 #include "run/file_seal.h"
 #include "site/community_site.h"
 #include "site/file_site_writer.h"
+#include "site/json_pages.h"
 #include "site/pages.h"
 #include "site/record_view.h"
 #include "site/site_builder.h"
@@ -423,6 +424,8 @@ void BuildInto(RunContext& ctx, store::Store& store, const Community* community,
     while (folders.Next(view)) {
       site::MarkPracticeGame(view, options.minHumans);
       site::WriteGamePages(out, view);
+      if (options.json)
+        out.Write(site::JsonPath(view.summary.dir + "/GLOBALS.HTM"), site::GameJson(view));
     }
     for (const auto& [map, shot] : folders.shots()) shots[map] = shot;
   }

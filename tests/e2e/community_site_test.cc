@@ -237,6 +237,46 @@ TEST_F(CommunitySite, ARunAfterOneGameWritesWhatItChanges) {
   EXPECT_EQ(Count(ReadHostFile(logs / "SERVERS" / "ctf.HTM"), "/GLOBALS.HTM\">"), 2u);
 }
 
+// A server's games index: pages of 100 numbered from its oldest game, the
+// newest being the server's page; new games make the pages they reach and
+// leave the older ones as they are.
+TEST_F(CommunitySite, AServersGamesArePagedFromItsOldest) {
+  Server("ctf", Game("B", "b-1"));
+  auto games = [](int from, int to) {
+    std::string log;
+    for (int g = from; g <= to; ++g) log += Game("A", "a-" + std::to_string(g));
+    return log;
+  };
+  const fs::path ffa = Server("ffa", games(1, 205));
+  const fs::path site = Site();
+  const fs::path servers = site / "LOGS" / "SERVERS";
+  // Its games 1 to 100 are the store's rows 2 to 101.
+  const std::string first = ReadHostFile(servers / "ffa-1.HTM");
+  EXPECT_EQ(Count(first, "/GLOBALS.HTM\">"), 100u);
+  EXPECT_NE(first.find(">2</a>"), std::string::npos);
+  EXPECT_NE(first.find(">101</a>"), std::string::npos);
+  EXPECT_NE(first.find("href=\"ffa-2.HTM\">Newer</a>"), std::string::npos);
+  EXPECT_EQ(Count(ReadHostFile(servers / "ffa-2.HTM"), "/GLOBALS.HTM\">"), 100u);
+  const std::string newest = ReadHostFile(servers / "ffa.HTM");
+  EXPECT_EQ(Count(newest, "/GLOBALS.HTM\">"), 5u);
+  EXPECT_NE(newest.find(">206</a>"), std::string::npos);
+  EXPECT_FALSE(fs::exists(servers / "ffa-3.HTM"));
+
+  const auto old = fs::file_time_type::clock::now() - std::chrono::hours(24);
+  fs::last_write_time(servers / "ffa-1.HTM", old);
+  WriteHostFile(ffa / "GAMES.LOG", ReadHostFile(ffa / "GAMES.LOG") + games(206, 301));
+  ASSERT_EQ(RunProgram(ffa).exitCode, 0);
+  ASSERT_EQ(RunProgram(site).exitCode, 0);
+  EXPECT_EQ(fs::last_write_time(servers / "ffa-1.HTM"), old);
+  // Its games 201 to 300, the rows 202 to 301.
+  const std::string third = ReadHostFile(servers / "ffa-3.HTM");
+  EXPECT_EQ(Count(third, "/GLOBALS.HTM\">"), 100u);
+  EXPECT_NE(third.find(">202</a>"), std::string::npos);
+  EXPECT_NE(third.find(">301</a>"), std::string::npos);
+  EXPECT_NE(third.find("href=\"ffa.HTM\">Newer</a>"), std::string::npos);
+  EXPECT_EQ(Count(ReadHostFile(servers / "ffa.HTM"), "/GLOBALS.HTM\">"), 1u);
+}
+
 // A game stored that its server's games database does not count yet (its
 // run stopped between the two commits) is not on the site, nor is any game
 // stored after it: the next run of that server may store it again.
