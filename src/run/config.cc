@@ -34,6 +34,7 @@ enum class Key {
   kMinHumans,
   kServerKey,
   kStore,
+  kSiteJson,
 };
 
 struct KeyEntry {
@@ -63,6 +64,7 @@ constexpr KeyEntry kKeys[] = {
     {Key::kMinHumans, "MINHUMANS=", "MinHumans"},
     {Key::kServerKey, "SERVERKEY=", "ServerKey"},
     {Key::kStore, "STORE=", "Store"},
+    {Key::kSiteJson, "SITEJSON=", "SiteJson"},
 };
 
 struct DialectName {
@@ -158,6 +160,7 @@ void Interpret(RunContext& ctx, std::string_view line, std::size_t length, unsig
     case Key::kWarnExitCode: SetBool(s.warnExitCode, value, false, number); break;
     case Key::kSqlDatabase: SetBool(s.sqlDatabase, value, false, number); break;
     case Key::kRankBots: SetBool(s.rankBots, value, false, number); break;
+    case Key::kSiteJson: SetBool(s.siteJson, value, false, number); break;
     case Key::kSiteStyle:
       if (value != "CLASSIC" && value != "MODERN") {
         throw RunStop::ConfigError("Values CLASSIC and MODERN allowed!", number);
@@ -327,11 +330,16 @@ void ReadConfig(RunContext& ctx) {
   // A followed log is read however short it is: the run keeps its position
   // in it, so that a rotation before the next run loses nothing.
   if (ctx.settings.followLog && !ctx.notes.logNamesNoFile) ctx.settings.logMissing = false;
+  // The site of a community's servers reads their shared store, and has no
+  // log and no database of its own.
+  ctx.settings.communitySite = !ctx.settings.storePath.empty() &&
+                               ctx.settings.siteStyle == "MODERN" && !ctx.notes.logFileLine &&
+                               !ctx.settings.sqlDatabase && !ctx.settings.localDatabase;
   // The store holds the games of the games database: it has nothing without it.
   if (ctx.settings.sqlDatabase && !ctx.settings.localDatabase) {
     throw RunStop::ConfigError("SQLDATABASE=TRUE needs LOCALDATABASE=TRUE!", storeLine);
   }
-  if (!ctx.settings.storePath.empty() && !ctx.settings.sqlDatabase) {
+  if (!ctx.settings.storePath.empty() && !ctx.settings.sqlDatabase && !ctx.settings.communitySite) {
     throw RunStop::ConfigError("STORE= needs SQLDATABASE=TRUE!", ctx.settings.storePathLine);
   }
   // The Windows program keeps its store in its own folder: a store shared
@@ -342,7 +350,8 @@ void ReadConfig(RunContext& ctx) {
         ctx.settings.storePathLine);
   }
   // The modern site is built from the store.
-  if (ctx.settings.siteStyle == "MODERN" && !ctx.settings.sqlDatabase) {
+  if (ctx.settings.siteStyle == "MODERN" && !ctx.settings.sqlDatabase &&
+      !ctx.settings.communitySite) {
     throw RunStop::ConfigError("SITESTYLE=MODERN needs SQLDATABASE=TRUE!",
                                ctx.settings.siteStyleLine);
   }

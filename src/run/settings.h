@@ -59,6 +59,12 @@ struct Settings : PageSettings {
   // 0 when absent.
   Text storePath;
   unsigned storePathLine = 0;
+  // Set by the settings read together, not by a key of its own: STORE= and
+  // SITESTYLE=MODERN with no LOGFILE line and no database of its own make
+  // this folder the site of every server in the store (run/community_run.h).
+  bool communitySite = false;
+  // SITEJSON=TRUE: the modern pages' data also as JSON beside them.
+  bool siteJson = false;
 };
 
 }  // namespace zrp

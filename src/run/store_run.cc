@@ -129,6 +129,8 @@ bool StoreOnPostgres(const RunContext& ctx) {
   return store::IsConnectionString(ctx.settings.storePath.view());
 }
 
+std::unique_ptr<store::Store> OpenStoreOfRun(RunContext& ctx) { return OpenStoreFile(ctx); }
+
 std::string StoreShown(const RunContext& ctx) {
   return StoreOnPostgres(ctx) ? store::ConnectionForMessages(ctx.settings.storePath.view())
                               : StorePath(ctx);

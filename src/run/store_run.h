@@ -3,9 +3,11 @@
 // and committed right before GAMES.QDB's count.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "run/context.h"
+#include "store/store.h"
 
 namespace zrp {
 
@@ -26,6 +28,9 @@ std::string ServerKey(RunContext& ctx);
 // imported), applies DB\ALIASES.TXT and, when a log is to be read, opens
 // the run's transaction with the log's row.
 void OpenStore(RunContext& ctx);
+// The store that the settings name (an SQLite file or a PostgreSQL
+// database), opened and brought to the current schema.
+std::unique_ptr<store::Store> OpenStoreOfRun(RunContext& ctx);
 
 // Commits the run's games to the store; nothing when the store is off.
 void CommitStore(RunContext& ctx);

@@ -6,6 +6,7 @@
 
 #include "site/html_text.h"
 #include "site/record_view.h"
+#include "site/server_pages.h"
 #include "site/svg_chart.h"
 #include "site/urt_career.h"
 
@@ -190,6 +191,7 @@ void AppendIndexRow(std::string& out, const GameSummary& s) {
   Cell(out, s.started.empty() ? "<span class=\"muted\">-</span>" : Escaped(s.started));
   Cell(out, [&] {
     std::string c;
+    AppendServerLink(c, s.serverKey, "");
     AppendColoured(c, s.server);
     return c;
   }());
@@ -268,6 +270,7 @@ void AppendGameHead(std::string& out, const GameSummary& s, std::string_view end
   out += "<li>Players<b>" + Num(s.players) + "</b></li>";
   if (!s.started.empty()) out += "<li>Started<b>" + Escaped(s.started) + "</b></li>";
   out += "<li>Server<b>";
+  AppendServerLink(out, s.serverKey, "../");
   AppendColoured(out, s.server);
   out += "</b></li></ul>\n";
 }
@@ -1023,7 +1026,11 @@ std::string BuildCareerPage(const CareerView& career) {
       AppendEscaped(out, g.game.dir);
       out += "/GLOBALS.HTM\">" + Num(g.game.number) + "</a></td>";
       Cell(out, g.game.started.empty() ? "-" : Escaped(g.game.started));
-      Cell(out, Escaped(g.game.map));
+      Cell(out, [&] {
+        std::string c;
+        AppendServerLink(c, g.game.serverKey, "../");
+        return c + Escaped(g.game.map);
+      }());
       Cell(out, Escaped(g.game.gameType));
       NumCell(out, Num(g.score));
       NumCell(out, Num(g.frags));

@@ -33,6 +33,9 @@ struct GameSummary {
   bool teamGame = false;
   int redScore = 0, blueScore = 0;  // team games
   std::string winner;               // others: the best player's name, empty for none
+  // The SERVERKEY of the server it was on, on a site of several servers
+  // (its pages then name and link the server); empty on one server's site.
+  std::string serverKey{};  // "{}": the rows written out in full may leave it out
 };
 
 struct WeaponCount {

@@ -18,6 +18,7 @@ constexpr const char* kGameColumns = R"sql(
   start_time, end_time, duration_minutes, is_team_game, is_tournament, is_ctf,
   is_one_flag_ctf, has_scores, has_chat, red_team_name, blue_team_name, red_score,
   blue_score, date, date_approximate, imported, ended_by, urban_terror,
+  coalesce(server_key, '') AS server_key,
   coalesce((SELECT name FROM maps m WHERE m.map_id = games.map_id), map) AS map_shown)sql";
 // A store of one server numbers its rows as the games database does; in a
 // shared one a server's games are those of its key, by its own numbers.
@@ -260,6 +261,7 @@ bool GameReader::Next(StoredGame& out) {
   game.serverName = LogBytes(g.TextView("server"));
   game.mapName = LogBytes(g.TextView("map"));
   out.mapShown = LogBytes(g.TextView("map_shown"));
+  out.serverKey = g.TextView("server_key");
   game.gameType = GameTypeOfStored(g.TextView("game_type"));
   game.fragLimit = LogBytes(g.TextView("frag_limit"));
   game.captureLimit = LogBytes(g.TextView("capture_limit"));

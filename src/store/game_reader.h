@@ -33,7 +33,8 @@ struct StoredGame {
   // The map as the store first met it, whatever the letter case of this
   // game's (record.mapName, as its log spells it).
   std::string mapShown;
-  std::string date;  // "YYYY-MM-DD HH:MM:SS", empty when unknown
+  std::string serverKey;  // its server's SERVERKEY (empty for a game stored before keys)
+  std::string date;       // "YYYY-MM-DD HH:MM:SS", empty when unknown
   bool dateApproximate = false;
   std::optional<std::int32_t> redScore, blueScore;
   bool imported = false;
