@@ -8,7 +8,7 @@
 
 namespace zrp::store {
 
-inline constexpr int kSchemaVersion = 9;
+inline constexpr int kSchemaVersion = 10;
 
 // The version the file holds (0 for a new, empty file).
 int SchemaVersion(SqliteDb& db);
