@@ -42,7 +42,7 @@ std::string Joined(const std::vector<std::string>& lines) {
 // One free-for-all of 25 hours on the log's clock: Alpha plays from 0:01 to
 // its Exit: line at 1200:00 (72,000 s), Bravo from 0:02 until he leaves at
 // 1100:30; the server idles five hours before its end line at 1500:00. Each
-// line is given as its time in seconds and its text; `stamp` writes the time.
+// line is its time in seconds and its text; each log writes the time its way.
 struct TimedLine {
   long seconds;
   const char* text;
