@@ -69,7 +69,7 @@ std::string Fingerprint(const store::StoredGame& game) {
   d.Add(r.serverName.view());
   d.Add(r.mapName.view());
   d.Add(r.gameType.view());
-  d.Add(std::to_string(r.startTime) + " " + std::to_string(r.endTime));
+  d.Add(std::to_string(r.fullStartTime) + " " + std::to_string(r.fullEndTime));
   for (int slot = kFirstSlot; slot <= kLastSlot; ++slot) {
     if (!r.players[slot].inUse) continue;
     const auto k = static_cast<std::size_t>(slot);
@@ -97,7 +97,7 @@ class StoreGameSource : public site::GameSource {
     if (keys_) view.summary.serverKey = game_.serverKey;
     // Its stored chat lines, which make its chat page a modern one.
     chat_.Read(game_.number, lines_);
-    store::AddStoredChat(lines_, game_.record.startTime, view);
+    store::AddStoredChat(lines_, game_.record.fullStartTime, view);
     return true;
   }
   // The fingerprint of the last game given.

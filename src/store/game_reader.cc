@@ -17,7 +17,7 @@ constexpr const char* kGameColumns = R"sql(
   server, map, game_type, frag_limit, capture_limit, time_limit,
   start_time, end_time, duration_minutes, is_team_game, is_tournament, is_ctf,
   is_one_flag_ctf, has_scores, has_chat, red_team_name, blue_team_name, red_score,
-  blue_score, date, date_approximate, imported, ended_by, urban_terror,
+  blue_score, date, date_approximate, imported, ended_by, urban_terror, length_seconds,
   coalesce(server_key, '') AS server_key,
   coalesce((SELECT name FROM maps m WHERE m.map_id = games.map_id), map) AS map_shown)sql";
 // A store of one server numbers its rows as the games database does; in a
@@ -56,6 +56,11 @@ bool IsSlot(std::int64_t slot) { return slot >= kFirstSlot && slot <= kLastSlot;
 template <typename T>
 T Narrow(std::int64_t value) {
   return static_cast<T>(value);
+}
+
+// A stored time in seconds as the record's 16 bits hold it.
+std::uint16_t Held(std::int64_t seconds) {
+  return HeldSeconds(static_cast<std::uint32_t>(std::clamp<std::int64_t>(seconds, 0, UINT32_MAX)));
 }
 
 }  // namespace
@@ -266,9 +271,15 @@ bool GameReader::Next(StoredGame& out) {
   game.fragLimit = LogBytes(g.TextView("frag_limit"));
   game.captureLimit = LogBytes(g.TextView("capture_limit"));
   game.timeLimit = LogBytes(g.TextView("time_limit"));
-  game.startTime = Narrow<std::uint16_t>(g.Int("start_time"));
-  game.endTime = Narrow<std::uint16_t>(g.Int("end_time"));
-  game.durationMinutes = Narrow<std::uint16_t>(g.Int("duration_minutes"));
+  game.fullStartTime = Narrow<std::uint32_t>(g.Int("start_time"));
+  game.fullEndTime = Narrow<std::uint32_t>(g.Int("end_time"));
+  game.startTime = Held(game.fullStartTime);
+  game.endTime = Held(game.fullEndTime);
+  game.durationMinutes = Held(g.Int("duration_minutes"));
+  const std::uint32_t span =
+      game.fullEndTime >= game.fullStartTime ? game.fullEndTime - game.fullStartTime : 0;
+  out.lengthSeconds =
+      g.IsNull("length_seconds") ? span : Narrow<std::uint32_t>(g.Int("length_seconds"));
   game.isTeamGame = g.Int("is_team_game") != 0;
   game.isTournament = g.Int("is_tournament") != 0;
   game.isCTF = g.Int("is_ctf") != 0;
@@ -316,8 +327,8 @@ bool GameReader::Next(StoredGame& out) {
     out.bots[s] = p.Int("is_bot") != 0 || !p.IsNull("bot_skill");
     r.team = Narrow<std::uint8_t>(p.Int("team"));
     r.model = LogBytes(p.TextView("model"));
-    r.beginTime = Narrow<std::uint16_t>(p.Int("begin_time"));
-    r.leaveTime = Narrow<std::uint16_t>(p.Int("leave_time"));
+    r.beginTime = Held(p.Int("begin_time"));
+    r.leaveTime = Held(p.Int("leave_time"));
     r.score = Narrow<std::int16_t>(p.Int("score"));
     r.ping = Narrow<std::int16_t>(p.Int("ping"));
     r.flagTakes = Narrow<std::uint16_t>(p.Int("flag_takes"));
@@ -325,9 +336,9 @@ bool GameReader::Next(StoredGame& out) {
     r.flagSaves = Narrow<std::uint16_t>(p.Int("flag_saves"));
     r.flagLosses = Narrow<std::uint16_t>(p.Int("flag_losses"));
     if (p.IsNull("person")) {
-      // Stored before persons: the slot's times as the record gives them.
-      out.seconds[s] =
-          r.beginTime != 0 && r.leaveTime >= r.beginTime ? r.leaveTime - r.beginTime : 0;
+      // Stored before persons: the slot's times as the row gives them.
+      const std::int64_t begin = p.Int("begin_time"), leave = p.Int("leave_time");
+      out.seconds[s] = Narrow<std::int32_t>(begin != 0 && leave >= begin ? leave - begin : 0);
     } else {
       out.persons[s] = Narrow<int>(p.Int("person"));
       if (!p.IsNull("seconds")) out.seconds[s] = Narrow<std::int32_t>(p.Int("seconds"));
@@ -388,7 +399,7 @@ bool GameReader::Next(StoredGame& out) {
             killerTeam = k.Column("killer_team"), victimTeam = k.Column("victim_team");
   while (k.Step()) {
     KillEvent e;
-    e.time = Narrow<std::uint16_t>(k.Int(time));
+    e.time = Narrow<std::uint32_t>(k.Int(time));
     e.killer = Narrow<std::int32_t>(k.Int(killer));
     e.victim = Narrow<std::int32_t>(k.Int(victim));
     const std::int64_t mod = k.Int(modColumn);
@@ -442,7 +453,7 @@ void GameReader::ReadUrbanTerror(std::int64_t n, StoredGame& out) {
   Statement& a = s_->assists;
   a.Bind(1, n);
   while (a.Step()) {
-    out.assists.push_back({Narrow<std::uint16_t>(a.Int(0)), Narrow<std::int32_t>(a.Int(1)),
+    out.assists.push_back({Narrow<std::uint32_t>(a.Int(0)), Narrow<std::int32_t>(a.Int(1)),
                            Narrow<std::int32_t>(a.Int(2)), Narrow<std::int32_t>(a.Int(3))});
   }
   a.Reset();
@@ -450,8 +461,8 @@ void GameReader::ReadUrbanTerror(std::int64_t n, StoredGame& out) {
   r.Bind(1, n);
   while (r.Step()) {
     RoundRow& round = out.rounds.emplace_back();
-    round.start = Narrow<std::uint16_t>(r.Int(0));
-    if (!r.IsNull(1)) round.end = Narrow<std::uint16_t>(r.Int(1));
+    round.start = Narrow<std::uint32_t>(r.Int(0));
+    if (!r.IsNull(1)) round.end = Narrow<std::uint32_t>(r.Int(1));
     if (!r.IsNull(2)) round.winner = LogBytes(r.TextView(2));
     round.winnerSlot = r.IsNull(3) ? -1 : Narrow<std::int32_t>(r.Int(3));
   }
@@ -459,7 +470,7 @@ void GameReader::ReadUrbanTerror(std::int64_t n, StoredGame& out) {
   Statement& c = s_->captureTimes;
   c.Bind(1, n);
   while (c.Step()) {
-    out.captureTimes.push_back({Narrow<std::uint16_t>(c.Int(0)), Narrow<std::int32_t>(c.Int(1)),
+    out.captureTimes.push_back({Narrow<std::uint32_t>(c.Int(0)), Narrow<std::int32_t>(c.Int(1)),
                                 Narrow<std::int32_t>(c.Int(2))});
   }
   c.Reset();
@@ -494,7 +505,7 @@ void ChatReader::Read(std::uint32_t number, std::vector<ChatEvent>& chat) {
   if (!server_.empty()) c.Bind("server", std::string_view(server_));
   while (c.Step()) {
     ChatEvent& line = chat.emplace_back();
-    line.time = Narrow<std::uint16_t>(c.Int("time"));
+    line.time = Narrow<std::uint32_t>(c.Int("time"));
     line.slot = c.IsNull("slot") ? -1 : Narrow<std::int32_t>(c.Int("slot"));
     line.name = LogBytes(c.TextView("name"));
     line.text = LogBytes(c.TextView("text"));

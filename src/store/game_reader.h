@@ -28,8 +28,11 @@ struct FlagAction {
 struct StoredGame {
   std::uint32_t number = 0;
   // Slots, texts, times, flags and every count of the record; the medals as
-  // stored (none for imported games).
+  // stored (none for imported games). Its start and end are full
+  // (fullStartTime, fullEndTime); its 16-bit times hold them at 65,535.
   GameRecord record;
+  // The length that was played, in seconds (games.length_seconds).
+  std::uint32_t lengthSeconds = 0;
   // The map as the store first met it, whatever the letter case of this
   // game's (record.mapName, as its log spells it).
   std::string mapShown;

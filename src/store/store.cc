@@ -141,6 +141,17 @@ bool Counted(const PlayerRecord& p) {
   return false;
 }
 
+// Where play ended, in full seconds: a game with an Exit: line was played
+// until that line (a server may idle for hours in the intermission after
+// it before its end line), any other game until its end. An Exit: time
+// outside the game's start and end (a clock misread) is no end of play.
+std::uint32_t PlayedEnd(const GameRecord& game, const GameExtras* extras) {
+  if (extras && extras->exitTime && *extras->exitTime >= FullStart(game) &&
+      *extras->exitTime <= FullEnd(game))
+    return *extras->exitTime;
+  return FullEnd(game);
+}
+
 }  // namespace
 
 const char* DateSourceName(DateSource source) {
@@ -182,7 +193,7 @@ struct Store::Statements {
                                      "date_source",      "date_approximate", "imported",
                                      "first_byte",       "last_byte",        "line_digest",
                                      "map_id",           "ended_by",         "server_key",
-                                     "server_game",      "urban_terror"})),
+                                     "server_game",      "urban_terror",     "length_seconds"})),
         player(db, InsertSql("players", {"key", "name", "guid", "is_bot"}, kOnPlayerConflict)),
         gamePlayer(db, InsertSql("game_players",
                                  {"game_number", "slot",         "player_id",    "name",
@@ -684,9 +695,13 @@ void Store::WriteGame(const GameRecord& game, std::int64_t gameRow, std::uint32_
   g.Bind("frag_limit", StoredText(game.fragLimit.view()))
       .Bind("capture_limit", StoredText(game.captureLimit.view()))
       .Bind("time_limit", StoredText(game.timeLimit.view()));
-  g.Bind("start_time", static_cast<std::int64_t>(game.startTime))
-      .Bind("end_time", static_cast<std::int64_t>(game.endTime))
-      .Bind("duration_minutes", static_cast<std::int64_t>(game.durationMinutes));
+  // Full seconds; the length is what was played (PlayedEnd).
+  const std::uint32_t start = FullStart(game), end = FullEnd(game);
+  const std::uint32_t played = PlayedEnd(game, extras);
+  g.Bind("start_time", std::int64_t{start})
+      .Bind("end_time", std::int64_t{end})
+      .Bind("duration_minutes", std::int64_t{end >= start ? (end - start) / 60 : 0});
+  g.Bind("length_seconds", std::int64_t{played >= start ? played - start : 0});
   g.Bind("is_team_game", flag(game.isTeamGame))
       .Bind("is_tournament", flag(game.isTournament))
       .Bind("is_ctf", flag(game.isCTF));
@@ -773,10 +788,19 @@ void Store::WriteGame(const GameRecord& game, std::int64_t gameRow, std::uint32_
       play.name = identity->fullName.view();
     play.begin = p.beginTime;
     play.leave = p.leaveTime;
+    // The record holds 16 bits: one left at the game's end left at its full end.
+    if (extras && p.leaveTime == game.endTime) play.leave = end;
     const SlotStay* stay = extras ? &extras->stays[slot] : nullptr;
     if (stay && (stay->begin != 0 || stay->leave != 0)) {
       play.begin = stay->begin;
-      play.leave = stay->leave != 0 ? stay->leave : game.endTime;
+      play.leave = stay->leave != 0 ? stay->leave : end;
+    }
+    // A stay ends where play ended: the intermission after an Exit: line
+    // counts for no one (0 still means "none").
+    if (played < end) {
+      const std::uint32_t last = std::max<std::uint32_t>(played, 1);
+      play.begin = std::min(play.begin, last);
+      play.leave = std::min(play.leave, last);
     }
     if (stay) play.serverScore = stay->serverScore;
     // A disconnect line of a slot that nobody used names no player.
@@ -785,8 +809,8 @@ void Store::WriteGame(const GameRecord& game, std::int64_t gameRow, std::uint32_
     SlotWho& w = who.emplace_back();
     w.name = play.name;
     if (identity) w.identity = *identity;
-    w.from = play.begin != 0 ? play.begin : game.startTime;
-    w.to = std::max<std::uint32_t>(w.from, play.leave != 0 ? play.leave : game.endTime);
+    w.from = play.begin != 0 ? play.begin : start;
+    w.to = std::max<std::uint32_t>(w.from, play.leave != 0 ? play.leave : played);
     keptSlots.push_back(slot);
   }
   const SlotPersons persons = ChoosePersons(who);

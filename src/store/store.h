@@ -148,7 +148,7 @@ class Store {
   // and what the persons' rows sum.
   struct SlotPlay {
     std::string_view name;
-    std::uint16_t begin = 0, leave = 0;
+    std::uint32_t begin = 0, leave = 0;  // full seconds
     std::optional<std::int64_t> seconds;
     std::optional<std::int32_t> serverScore;
     std::int64_t id = 0;

@@ -363,8 +363,19 @@ constexpr const char* kVersion10 = R"sql(
 ALTER TABLE games ADD COLUMN urban_terror INTEGER NOT NULL DEFAULT 0;
 )sql";
 
-constexpr const char* kSteps[] = {kVersion1, kVersion2, kVersion3, kVersion4, kVersion5,
-                                  kVersion6, kVersion7, kVersion8, kVersion9, kVersion10};
+// Version 11: times are full seconds (a store before held them at 65,535),
+// and each game keeps its played length: a game with an Exit: line was
+// played until that line, the intermission after it counts for no one (nor
+// for its players' times). The games stored before get the length their
+// times give, intermission and all.
+constexpr const char* kVersion11 = R"sql(
+ALTER TABLE games ADD COLUMN length_seconds INTEGER;
+UPDATE games SET length_seconds =
+  CASE WHEN end_time >= start_time THEN end_time - start_time ELSE 0 END;
+)sql";
+
+constexpr const char* kSteps[] = {kVersion1, kVersion2, kVersion3, kVersion4,  kVersion5, kVersion6,
+                                  kVersion7, kVersion8, kVersion9, kVersion10, kVersion11};
 static_assert(std::size(kSteps) == kSchemaVersion);
 
 // The vocabulary of the counters: the program's tables, row for row.

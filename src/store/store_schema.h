@@ -10,7 +10,7 @@
 
 namespace zrp::store {
 
-inline constexpr int kSchemaVersion = 10;
+inline constexpr int kSchemaVersion = 11;
 
 // The version the file holds (0 for a new, empty file).
 int SchemaVersion(Db& db);

@@ -545,7 +545,83 @@ TEST(AliasesTest, LinesNameAPlayerAndTheOtherNames) {
   EXPECT_EQ(lines[3].aliases, (std::vector<std::string>{"name:x"}));
 }
 
+// A game with an Exit: line was played until it: its length and its
+// players' stays end there, the intermission after it counts for no one.
+// An Exit: time outside the game (a misread clock) ends nothing; times past
+// 65,535 are kept whole.
+TEST_F(StoreTest, AGameWithAnExitLineWasPlayedUntilIt) {
+  const struct {
+    std::uint32_t start, end;
+    std::optional<std::uint32_t> exit;
+    std::uint32_t visorBegin;  // 0: none
+    const char* game;          // start, end, duration in minutes, length
+    const char* players;       // per slot: begin, leave, seconds
+  } cases[] = {
+      {10, 610, std::nullopt, 20, "10|610|10|600", "10|610|600 20|610|590"},
+      {10, 610, 400, 20, "10|610|10|390", "10|400|390 20|400|380"},
+      {10, 610, 400, 500, "10|610|10|390", "10|400|390 400|400|0"},
+      {10, 610, 700, 20, "10|610|10|600", "10|610|600 20|610|590"},
+      {10, 610, 5, 20, "10|610|10|600", "10|610|600 20|610|590"},
+      {0, 90000, 72000, 66000, "0|90000|1500|72000", "1|72000|71999 66000|72000|6000"},
+  };
+  int number = 0;
+  Store store(kPath);
+  for (const auto& c : cases) {
+    GameRecord game = TwoPlayerGame();
+    game.startTime = HeldSeconds(c.start);
+    game.fullStartTime = c.start;
+    game.endTime = HeldSeconds(c.end);
+    game.fullEndTime = c.end;
+    game.players[0].leaveTime = game.endTime;
+    game.players[1].leaveTime = game.endTime;
+    GameExtras extras = ExtrasOf();
+    extras.stays[0].begin = std::max<std::uint32_t>(c.start, 1);
+    extras.stays[1].begin = c.visorBegin;
+    extras.exitTime = c.exit;
+    store.AddGame(game, static_cast<std::uint32_t>(++number), &extras, std::nullopt);
+    const std::string n = std::to_string(number);
+    SqliteDb& db = store.db();
+    EXPECT_EQ(One(db,
+                  "SELECT start_time, end_time, duration_minutes, length_seconds FROM games "
+                  "WHERE game_number = " +
+                      n),
+              c.game)
+        << n;
+    EXPECT_EQ(One(db,
+                  "SELECT group_concat(begin_time || '|' || leave_time || '|' || seconds, "
+                  "' ') FROM (SELECT * FROM game_players WHERE game_number = " +
+                      n + " ORDER BY slot)"),
+              c.players)
+        << n;
+  }
+}
+
 class SchemaTest : public ScratchDir {};
+
+// A store of version 9 (times held at 65,535, no played length) is
+// upgraded in place: each game's length is that of its start to its end.
+TEST_F(SchemaTest, VersionNineGetsTheLengthOfItsTimes) {
+  {
+    SqliteDb db(kPath);
+    UpgradeSchema(db, 9);
+    ASSERT_EQ(SchemaVersion(db), 9);
+    for (const char* times : {"1, 10, 610, 10", "2, 0, 65535, 1092", "3, 600, 30, 0"}) {
+      const std::string insert =
+          std::string(
+              "INSERT INTO games (game_number, start_time, end_time, duration_minutes, "
+              "server, map, game_type, frag_limit, capture_limit, time_limit, "
+              "is_team_game, is_tournament, is_ctf, is_one_flag_ctf, has_scores, "
+              "has_chat, red_team_name, blue_team_name) VALUES (") +
+          times + ", 'srv', 'q3dm6', 'Free For All', '20', 'n/a', 'n/a', 0, 0, 0, 0, 1, 0, '', '')";
+      db.Exec(insert.c_str());
+    }
+  }
+  Store store(kPath);
+  SqliteDb& db = store.db();
+  EXPECT_EQ(SchemaVersion(db), kSchemaVersion);
+  EXPECT_EQ(Rows(db, "SELECT length_seconds FROM games ORDER BY game_number"),
+            (std::vector<std::string>{"600", "65535", "0"}));
+}
 
 // A store of version 1 (written by the program before accuracy and aliases)
 // is upgraded in place: its rows stay and the new columns are empty.

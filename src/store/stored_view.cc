@@ -285,6 +285,9 @@ void AddUrbanTerror(const StoredGame& stored, const std::vector<bool>& deaths,
 
 GameView ViewOfStoredGame(const StoredGame& stored) {
   GameView view = site::ViewOfRecord(stored.record, stored.number);
+  // The length that was played, in full seconds.
+  view.summary.durationSeconds = static_cast<int>(
+      std::min<std::uint32_t>(stored.lengthSeconds, std::numeric_limits<int>::max()));
   // One map is one map on the site, named as first seen.
   if (!stored.mapShown.empty()) view.summary.map = stored.mapShown;
   for (GamePlayer& p : view.players) {
@@ -332,7 +335,7 @@ GameView ViewOfStoredGame(const StoredGame& stored) {
   // death without a killer (the world's number is no player slot). A foreign
   // means that ends no life (a team switch) counts nothing.
   std::map<int, int> frags;
-  const double start = stored.record.startTime;
+  const double start = stored.record.fullStartTime;
   for (const KillEvent& kill : stored.kills) {
     if (kill.foreign != 0 && (kill.foreign - 1u >= deaths.size() || !deaths[kill.foreign - 1u]))
       continue;

@@ -387,13 +387,14 @@ TEST_F(StoreRun, DatesComeFromTheLogOrFromTheRunsClock) {
                   "AND date LIKE '2012-05-16 %'"),
               "0");
     // The log begins inside a game: that game's clock and date come from
-    // its first line (1337163159), its end line is 323 seconds later.
+    // its first line (1337163159), its end line is 323 seconds later, its
+    // Exit: line 317: it was played until then, and its stays end there.
     EXPECT_EQ(One(db,
-                  "SELECT date, date_source, start_time, end_time, duration_minutes FROM games "
-                  "WHERE game_number = 1"),
-              "2012-05-16 10:12:39|epoch|0|323|5");
+                  "SELECT date, date_source, start_time, end_time, duration_minutes, "
+                  "length_seconds FROM games WHERE game_number = 1"),
+              "2012-05-16 10:12:39|epoch|0|323|5|317");
     EXPECT_EQ(One(db, "SELECT count(*) FROM games WHERE date_source <> 'epoch'"), "0");
-    EXPECT_EQ(One(db, "SELECT max(leave_time) FROM game_players WHERE game_number = 1"), "323");
+    EXPECT_EQ(One(db, "SELECT max(leave_time) FROM game_players WHERE game_number = 1"), "317");
   }
   // Every e+ game has the date of the ServerTime line after its start.
   WriteHostFile("GAMES.LOG", ReadHostFile(testing::RealLogsDir() / "eplus23-q132e-ffa-bots.log"));
