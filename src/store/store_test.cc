@@ -580,7 +580,7 @@ TEST_F(StoreTest, AGameWithAnExitLineWasPlayedUntilIt) {
     extras.exitTime = c.exit;
     store.AddGame(game, static_cast<std::uint32_t>(++number), &extras, std::nullopt);
     const std::string n = std::to_string(number);
-    SqliteDb& db = store.db();
+    Db& db = store.db();
     EXPECT_EQ(One(db,
                   "SELECT start_time, end_time, duration_minutes, length_seconds FROM games "
                   "WHERE game_number = " +
@@ -617,7 +617,7 @@ TEST_F(SchemaTest, VersionNineGetsTheLengthOfItsTimes) {
     }
   }
   Store store(kPath);
-  SqliteDb& db = store.db();
+  Db& db = store.db();
   EXPECT_EQ(SchemaVersion(db), kSchemaVersion);
   EXPECT_EQ(Rows(db, "SELECT length_seconds FROM games ORDER BY game_number"),
             (std::vector<std::string>{"600", "65535", "0"}));
