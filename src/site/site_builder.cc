@@ -6,10 +6,12 @@
 #include <deque>
 #include <set>
 
+#include "site/awards.h"
 #include "site/cache_record.h"
 #include "site/directory.h"
 #include "site/help_page.h"
 #include "site/html_text.h"
+#include "site/map_pages.h"
 #include "site/page_frame.h"
 #include "site/pages.h"
 #include "site/record_view.h"
@@ -87,6 +89,7 @@ struct SiteBuilder::Player {
   std::int64_t damageGames = 0, damageGiven = 0, damageTaken = 0;
   std::int64_t ctfGames = 0, flagTakes = 0, flagCaptures = 0, flagSaves = 0, flagLosses = 0;
   std::vector<CountRow> items, suicideKinds, names;
+  CareerAwards awards;
 
   std::string Detail() const {
     Encoder e;
@@ -115,6 +118,9 @@ struct SiteBuilder::Player {
       e.Int(static_cast<std::int64_t>(rows->size()));
       for (const CountRow& row : *rows) e.Text(row.label).Int(row.count);
     }
+    std::string bytes;
+    awards.Put(bytes);
+    e.Text(bytes);
     return std::move(e.bytes());
   }
 
@@ -170,6 +176,7 @@ struct SiteBuilder::Player {
         row.count = d.Int();
       }
     }
+    awards.Read(d.View());
   }
 
   // Adds one game's facts of him to the sums of his career.
@@ -320,8 +327,10 @@ void WriteGamePages(SiteWriter& out, const GameView& game) {
 SiteBuilder::SiteBuilder(SiteWriter& out, const SiteOptions& options, SiteCache& cache, bool fresh)
     : out_(out), options_(options), cache_(cache), fresh_(fresh) {
   cache_.Start(fresh_);
+  maps_ = std::make_unique<MapPages>(cache_, options_, fresh_);
   if (!fresh_) {
     totals_.Load(cache_);
+    awards_.Load(cache_);
     gamesBefore_ = static_cast<std::size_t>(totals_.games());
   }
 }
@@ -333,6 +342,7 @@ SiteBuilder::SiteBuilder(SiteWriter& out, const SiteOptions& options)
       cache_(*ownCache_),
       fresh_(true) {
   cache_.Start(true);
+  maps_ = std::make_unique<MapPages>(cache_, options_, true);
 }
 
 SiteBuilder::~SiteBuilder() = default;
@@ -490,6 +500,11 @@ void SiteBuilder::AddGame(const GameView& game) {
     for (const WeaponCount& w : p.weapons) AddWeapon(pl.weapons, w);
     pl.AddFacts(game, p);
     for (int m = 0; m < kMedalCount; ++m) pl.medals[m] += p.medals[m];
+    if (once && (options_.rankBots || !p.bot)) {
+      for (int award : pl.awards.Add(game, p, won[i], {s.frags, s.games, s.wins, 0})) {
+        awards_.Take(award, p.key, p.name, p.bot, *pl.awards.Of(award));
+      }
+    }
     CareerGame entry;
     entry.game.number = game.summary.number;
     entry.game.dir = game.summary.dir;
@@ -540,6 +555,7 @@ void SiteBuilder::AddGame(const GameView& game) {
   }
 
   totals_.Add(game, won);
+  maps_->Add(game, won);
 }
 
 void SiteBuilder::WriteCareer(const CachedPlayer& cached) {
@@ -577,12 +593,14 @@ void SiteBuilder::WriteCareer(const CachedPlayer& cached) {
   career.items = std::move(pl.items);
   career.suicideKinds = std::move(pl.suicideKinds);
   career.names = std::move(pl.names);
+  career.awards = pl.awards.Lines();
   out_.Write(CareerPath(pl.summary.key), BuildCareerPage(career));
 }
 
 void SiteBuilder::Finish() {
   SaveAll();
   totals_.Save(cache_);
+  awards_.Save(cache_);
   if (fresh_) {
     cache_.UpdateAllRivals();
   } else {
@@ -618,9 +636,13 @@ void SiteBuilder::Finish() {
   });
   out_.Write(kRankingsPage, BuildRankingsPage(rankings, options_.minimumGames, options_.rankBots));
 
-  out_.Write(kMapsPage, BuildMapsPage(totals_.MapRows()));
+  maps_->Finish(out_);
+  std::vector<MapRow> maps = totals_.MapRows();
+  for (MapRow& row : maps) row.page = maps_->PageOf(row.map);
+  out_.Write(kMapsPage, BuildMapsPage(maps));
   out_.Write(kTotalsPage, BuildTotalsPage(totals_.Totals(cache_.PlayerCount())));
 
+  WriteIfChanged(std::string(kAwardsPage), BuildAwardsPage(awards_));
   WriteIfChanged(std::string(kHelpPage), BuildHelpPage(options_));
   out_.Write(kStyleSheetName, StyleSheet());
   out_.Write(kIconName, Icon());

@@ -22,6 +22,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "site/awards.h"
 #include "site/rating.h"
 #include "site/site_cache.h"
 #include "site/site_totals.h"
@@ -47,7 +48,7 @@ class SiteWriter {
 
 // The layout of the builder's cache records: a cache of another layout is
 // made again from the games.
-inline constexpr int kSiteCacheLayout = 2;
+inline constexpr int kSiteCacheLayout = 3;
 
 struct SiteOptions {
   std::size_t gamesPerPage = 100;
@@ -105,6 +106,8 @@ void WriteGamePages(SiteWriter& out, const GameView& game);
 
 // Every game of `cache`'s index, newest first (the practice games too).
 void ForEachCachedGame(SiteCache& cache, const std::function<void(const GameSummary&)>& each);
+
+class MapPages;
 
 class SiteBuilder {
  public:
@@ -171,6 +174,8 @@ class SiteBuilder {
   // The games of the index before these (0 when fresh).
   std::size_t gamesBefore_ = 0;
   SiteTotals totals_;
+  AwardBook awards_;
+  std::unique_ptr<MapPages> maps_;
 };
 
 }  // namespace zrp::site

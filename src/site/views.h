@@ -82,6 +82,9 @@ struct GamePlayer {
   int assists = 0;
   std::vector<CountRow> hitRegions;  // his hits per body region, as the log names it
   int bestCaptureMs = 0;             // his fastest capture, 0 for none
+  // The most kills of opponents he made in a row without dying, from the
+  // kill events in the log's order (0 where they are not kept).
+  int bestStreak = 0;
 };
 
 // A round of an Urban Terror mode that plays rounds.
@@ -130,6 +133,9 @@ struct GameView {
   // assists, hits and capture times.
   bool urbanTerror = false;
   std::vector<RoundLine> rounds;
+  // The slot of the player who made the game's first kill of an opponent,
+  // from the kill events; -1 for none, or where they are not kept.
+  int firstBlood = -1;
 };
 
 // A player's totals over every game.
@@ -155,6 +161,14 @@ struct RatingStep {
   double mu = 0, sigma = 0;
 };
 
+// One award of a career (site/awards.h): a milestone he reached, his best
+// in one game of a game record, or his count of a tally.
+struct CareerAward {
+  int award = 0;           // its row of the awards table
+  std::int64_t value = 0;  // his best, or his count; the milestone's mark
+  GameSummary game;        // the game: number, dir, started and map (none for a tally)
+};
+
 struct CareerView {
   PlayerSummary player;
   std::vector<WeaponCount> weapons;  // his kills and deaths per weapon
@@ -173,6 +187,7 @@ struct CareerView {
   std::int64_t ctfGames = 0, flagTakes = 0, flagCaptures = 0, flagSaves = 0, flagLosses = 0;
   std::vector<CountRow> items, suicideKinds;
   std::vector<CountRow> names;
+  std::vector<CareerAward> awards;  // in the order of the awards table
 };
 
 struct RankingRow {
@@ -186,6 +201,7 @@ struct MapRow {
   int kills = 0;
   int seconds = 0;
   std::vector<std::pair<std::string, int>> winners;  // most frequent first
+  std::string page;  // its own page below LOGS ("MAPS/M0000001.HTM"); empty for none
 };
 
 struct TotalsView {
