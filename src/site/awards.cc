@@ -356,7 +356,7 @@ std::string BuildAwardsPage(const AwardBook& book) {
   std::string out;
   BeginPage(out, {"Awards",
                   "",
-                  Section::kNone,
+                  Section::kAwards,
                   {{"Awards", ""}},
                   "The awards of the server's players: records of one game, career milestones "
                   "and first bloods, each with its rule and its holders."});

@@ -16,12 +16,11 @@
 #include <string_view>
 #include <vector>
 
+#include "site/page_frame.h"
 #include "site/site_cache.h"
 #include "site/views.h"
 
 namespace zrp::site {
-
-inline constexpr std::string_view kAwardsPage = "AWARDS.HTM";
 
 enum class AwardKind {
   kMilestone,  // reached once, when a career's count first comes to `mark`
