@@ -435,7 +435,9 @@ void AppendCareerAwards(std::string& out, std::span<const CareerAward> awards) {
         GameCells(out, a.game, "../");
         break;
       case AwardKind::kTally:
-        NumCell(out, Num(a.value) + " " + std::string(entry.unit));
+        // "1 game", "3 games".
+        NumCell(out, Num(a.value) + " " +
+                         std::string(entry.unit.substr(0, entry.unit.size() - (a.value == 1))));
         out += "<td></td><td></td><td></td>";
         break;
     }
