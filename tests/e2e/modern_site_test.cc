@@ -93,7 +93,15 @@ TEST_F(ModernSite, PagesLinksAndARebuild) {
             << page << " links " << target;
         continue;
       }
-      EXPECT_TRUE(fs::is_regular_file(dir() / Target(page, target))) << page << " links " << target;
+      // A link into another page names a file, and one of that page's ids.
+      const std::size_t hash = target.find('#');
+      const std::string file = target.substr(0, hash);
+      EXPECT_TRUE(fs::is_regular_file(dir() / Target(page, file))) << page << " links " << target;
+      if (hash != std::string::npos && fs::is_regular_file(dir() / Target(page, file))) {
+        EXPECT_NE(ReadHostFile(dir() / Target(page, file)).find("id=\"" + target.substr(hash + 1)),
+                  std::string::npos)
+            << page << " links " << target;
+      }
     }
   }
   EXPECT_GT(links, 100);
