@@ -23,6 +23,7 @@
 #include "site/file_site_writer.h"
 #include "site/pages.h"
 #include "site/record_view.h"
+#include "site/rivals.h"
 #include "site/site_builder.h"
 #include "store/game_reader.h"
 #include "store/site_cache_db.h"
@@ -367,6 +368,43 @@ void RemoveCache(RunContext& ctx) {
   ctx.fs.SyncDir("DB");
 }
 
+// The head-to-head pages of the pairs that a fresh build lists no more (the
+// merges changed, or the pairs kept): their folders' files go.
+void RemoveUnlistedPairs(RunContext& ctx, site::SiteCache& cache, site::FileSiteWriter& writer) {
+  auto listing = [&](const std::string& below) {
+    std::vector<std::string> names;
+    std::lock_guard files(writer.FileSystemLock());
+    std::string path = ctx.SitePath("LOGS");
+    for (char c : "/" + below) path += c == '/' ? ctx.sep() : c;
+    if (ctx.fs.List(path, &names) != 0) names.clear();
+    return names;
+  };
+  // "V0000012" (or "W..."): the player's number.
+  auto number = [](const std::string& name, char letter) -> std::int64_t {
+    if (name.size() != 8 || std::toupper(static_cast<unsigned char>(name[0])) != letter) return 0;
+    std::int64_t n = 0;
+    for (std::size_t i = 1; i < name.size(); ++i) {
+      if (!std::isdigit(static_cast<unsigned char>(name[i]))) return 0;
+      n = n * 10 + (name[i] - '0');
+    }
+    return n;
+  };
+  for (const std::string& v : listing("PLAYERS")) {
+    const std::int64_t a = number(v, 'V');
+    if (a == 0) continue;
+    std::unordered_set<std::int64_t> shown;
+    for (const site::PairCounts& pair : cache.PairsOf(a)) {
+      if (pair.a == a && pair.shownGames > 0) shown.insert(pair.b);
+    }
+    for (const std::string& w : listing("PLAYERS/" + v)) {
+      const std::int64_t b = number(w, 'W');
+      if (b == 0 || shown.contains(b)) continue;
+      const std::string folder = "PLAYERS/" + v + "/" + w;
+      for (const std::string& page : listing(folder)) writer.Remove(folder + "/" + page);
+    }
+  }
+}
+
 // Folds the games `first` to `last` into `cache` and writes what they change
 // (every page when `fresh`), then commits the cache.
 void BuildInto(RunContext& ctx, const site::SiteOptions& options, site::SiteCache& cache,
@@ -409,6 +447,7 @@ void BuildInto(RunContext& ctx, const site::SiteOptions& options, site::SiteCach
   // had goes. (A change of the merges makes a fresh build.)
   if (fresh) {
     for (std::int64_t id : store::MergedPlayers(store)) writer.Remove(site::CareerPath({id}));
+    RemoveUnlistedPairs(ctx, cache, writer);
   }
   // The cache is committed once every page is written.
   writer.Finish();

@@ -6,6 +6,7 @@
 
 #include "site/html_text.h"
 #include "site/record_view.h"
+#include "site/rivals.h"
 #include "site/svg_chart.h"
 
 namespace zrp::site {
@@ -956,6 +957,7 @@ std::string BuildCareerPage(const CareerView& career) {
     }
     out += "</ul>\n";
   }
+  AppendRivals(out, career.rivals);
 
   std::vector<WeaponCount> weapons;
   for (const WeaponCount& w : career.weapons) {

@@ -13,6 +13,7 @@
 #include "site/page_frame.h"
 #include "site/pages.h"
 #include "site/record_view.h"
+#include "site/rivals.h"
 
 namespace zrp::site {
 
@@ -414,6 +415,121 @@ void SiteBuilder::SaveAll() {
   gamesSinceSave_ = 0;
 }
 
+void SiteBuilder::TrimPairs(std::int64_t id) {
+  const std::vector<PairCounts> pairs = cache_.PairsOf(id);
+  for (std::size_t k = kOpponentsKept; k < pairs.size(); ++k) {
+    const PairCounts& pair = pairs[k];
+    RemoveHeadToHead(pair);
+    cache_.RemovePair(pair.a, pair.b);
+    if (!fresh_) {
+      rivalsChanged_.insert(pair.a);
+      rivalsChanged_.insert(pair.b);
+    }
+  }
+}
+
+void SiteBuilder::RemoveHeadToHead(const PairCounts& pair) {
+  if (pair.shownGames <= 0) return;
+  const GamePaging paging{static_cast<std::size_t>(pair.shownGames), options_.gamesPerPage};
+  for (std::size_t page = 1; page <= paging.Pages(); ++page) {
+    out_.Remove(HeadToHeadPath(pair.a, pair.b, paging, page));
+  }
+}
+
+void SiteBuilder::WriteHeadToHead(const PairCounts& pair, std::size_t from) {
+  HeadToHeadView view;
+  view.counts = pair;
+  for (auto [id, who] : {std::pair{pair.a, &view.a}, std::pair{pair.b, &view.b}}) {
+    CachedPlayer cached;
+    who->key.id = id;
+    if (!cache_.GetPlayer(id, false, cached)) continue;
+    double trend = 0;
+    Decoder d(cached.summary);
+    Get(d, *who, trend);
+  }
+  const GamePaging paging{static_cast<std::size_t>(pair.games), options_.gamesPerPage};
+  std::size_t page = paging.Pages(), onPage = 0;
+  if (paging.games == 0) return;
+  cache_.ForEachPairGame(pair.a, pair.b,
+                         [&](std::int64_t, std::string_view row, std::string_view gameRow) {
+                           PairGame& g = view.games.emplace_back();
+                           Decoder d(gameRow);
+                           d.View();  // its row of the index
+                           Get(d, g.game);
+                           ReadPairGame(row, g);
+                           if (++onPage < paging.Count(page)) return true;
+                           out_.Write(HeadToHeadPath(pair.a, pair.b, paging, page),
+                                      BuildHeadToHeadPage(view, paging, page));
+                           view.games.clear();
+                           onPage = 0;
+                           return --page >= std::max<std::size_t>(from, 1);
+                         });
+  // What a longer list of theirs left (before a rebuild, or a loss of the
+  // counts): its pages from the one that is INDEX.HTM now on.
+  if (from > 1) return;
+  const std::string folder = HeadToHeadFolder(pair.a, pair.b) + "/";
+  for (std::size_t left = paging.Pages();; ++left) {
+    if (out_.Has(folder + OlderGamePageName(left))) {
+      out_.Remove(folder + OlderGamePageName(left));
+    } else if (left >= 2) {
+      break;
+    }
+  }
+}
+
+void SiteBuilder::WriteHeadToHeads() {
+  std::vector<std::int64_t> ids;
+  if (fresh_) {
+    cache_.ForEachPlayer(false, [&](const CachedPlayer& p) { ids.push_back(p.id); });
+  } else {
+    std::set<std::int64_t> due(played_.begin(), played_.end());
+    due.insert(rivalsChanged_.begin(), rivalsChanged_.end());
+    ids.assign(due.begin(), due.end());
+  }
+  // The pairs each player lists, of the players looked at and their
+  // opponents.
+  std::unordered_map<std::int64_t, std::set<std::pair<std::int64_t, std::int64_t>>> lists;
+  auto listOf = [&](std::int64_t id) -> const std::set<std::pair<std::int64_t, std::int64_t>>& {
+    auto it = lists.find(id);
+    if (it != lists.end()) return it->second;
+    std::set<std::pair<std::int64_t, std::int64_t>>& list = lists[id];
+    const std::vector<PairCounts> pairs = cache_.PairsOf(id);
+    for (std::size_t k = 0; k < pairs.size() && k < kRivalsListed; ++k) {
+      list.insert({pairs[k].a, pairs[k].b});
+    }
+    return list;
+  };
+  std::set<std::pair<std::int64_t, std::int64_t>> done;
+  for (std::int64_t id : ids) {
+    for (const PairCounts& pair : cache_.PairsOf(id)) {
+      const std::pair key{pair.a, pair.b};
+      if (!done.insert(key).second) continue;
+      const bool listed = listOf(pair.a).contains(key) || listOf(pair.b).contains(key);
+      if (!listed) {
+        if (pair.shownGames > 0) {
+          RemoveHeadToHead(pair);
+          cache_.SetPairShown(pair.a, pair.b, 0);
+        }
+        continue;
+      }
+      // As the index: the pages from the one that was last on (and the one
+      // before it, whose "Newer" link named INDEX.HTM); every page of a
+      // pair newly listed, or of a player who took a new name.
+      std::size_t from = 1;
+      if (!fresh_ && pair.shownGames > 0 && !renamed_.contains(pair.a) &&
+          !renamed_.contains(pair.b)) {
+        if (!pairsPlayed_.contains(key)) continue;
+        const GamePaging paging{static_cast<std::size_t>(pair.games), options_.gamesPerPage};
+        const std::size_t before =
+            GamePaging{static_cast<std::size_t>(pair.shownGames), options_.gamesPerPage}.Pages();
+        from = before < paging.Pages() ? std::max<std::size_t>(before, 2) - 1 : paging.Pages();
+      }
+      WriteHeadToHead(pair, from);
+      cache_.SetPairShown(pair.a, pair.b, pair.games);
+    }
+  }
+}
+
 void SiteBuilder::AddGame(const GameView& game) {
   if (IsPracticeGame(game, options_.minHumans)) {
     // Its pages only, without a winner (a copy: such games are few), and
@@ -511,6 +627,19 @@ void SiteBuilder::AddGame(const GameView& game) {
       byIndex[i]->killed.emplace_back(byIndex[j]->summary.key.id, k);
     }
   }
+  {
+    // The pairs are trimmed game by game, in the order of the players'
+    // numbers, so that what is kept follows from the games alone, however
+    // they come in runs.
+    std::set<std::int64_t> met;
+    for (const Meeting& m : MeetingsOf(game)) {
+      cache_.AddPairGame(m.counts, game.summary.number, m.row);
+      met.insert(m.counts.a);
+      met.insert(m.counts.b);
+      if (!fresh_) pairsPlayed_.insert({m.counts.a, m.counts.b});
+    }
+    for (std::int64_t id : met) TrimPairs(id);
+  }
 
   // The ratings.
   std::vector<RatedSide> rated = SidesOfGame(game, options_.rankBots);
@@ -577,6 +706,27 @@ void SiteBuilder::WriteCareer(const CachedPlayer& cached) {
   career.items = std::move(pl.items);
   career.suicideKinds = std::move(pl.suicideKinds);
   career.names = std::move(pl.names);
+  const std::vector<PairCounts> pairs = cache_.PairsOf(pl.summary.key.id);
+  for (std::size_t k = 0; k < pairs.size() && k < kRivalsListed; ++k) {
+    const PairCounts& pair = pairs[k];
+    const bool first = pair.a == pl.summary.key.id;
+    RivalRow& row = career.rivals.emplace_back();
+    row.opponent.key.id = first ? pair.b : pair.a;
+    CachedPlayer other;
+    if (cache_.GetPlayer(row.opponent.key.id, false, other)) {
+      double otherTrend = 0;
+      Decoder od(other.summary);
+      Get(od, row.opponent, otherTrend);
+    }
+    row.games = pair.games;
+    row.kills = first ? pair.killsAB : pair.killsBA;
+    row.deaths = first ? pair.killsBA : pair.killsAB;
+    row.wins = first ? pair.winsA : pair.winsB;
+    row.losses = first ? pair.winsB : pair.winsA;
+    row.headToHead = HeadToHeadPath(
+        pair.a, pair.b, GamePaging{static_cast<std::size_t>(pair.games), options_.gamesPerPage},
+        GamePaging{static_cast<std::size_t>(pair.games), options_.gamesPerPage}.Pages());
+  }
   out_.Write(CareerPath(pl.summary.key), BuildCareerPage(career));
 }
 
@@ -595,8 +745,11 @@ void SiteBuilder::Finish() {
     cache_.ForEachPlayer(true, [&](const CachedPlayer& p) { WriteCareer(p); });
   } else {
     std::set<std::int64_t> due(played_.begin(), played_.end());
+    due.insert(rivalsChanged_.begin(), rivalsChanged_.end());
     for (std::int64_t id : renamed_) {
       for (std::int64_t other : cache_.PlayersNaming(id)) due.insert(other);
+      // Those who list him among their rivals (a few dozen at most).
+      for (const PairCounts& pair : cache_.PairsOf(id)) due.insert(pair.a == id ? pair.b : pair.a);
     }
     CachedPlayer cached;
     for (std::int64_t id : due) {
@@ -604,6 +757,7 @@ void SiteBuilder::Finish() {
     }
   }
 
+  WriteHeadToHeads();
   WriteIndexPages();
 
   // The players page and the rankings, one after the other: the rankings

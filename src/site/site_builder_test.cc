@@ -344,8 +344,12 @@ TEST(SiteBuilderTest, OneGameRunsWriteWhatTheGameChangesAtAnySize) {
     EXPECT_LE(index, games.size() % options.gamesPerPage == 1 ? 3u : 1u) << after;
     // The game's three pages, two careers, the index, the lists, the totals,
     // the style sheet and the icon; and for each player his letter's page of
-    // the directory and its search index.
-    EXPECT_LE(site.writes, 18) << after;
+    // the directory and its search index; and the head-to-head pages of its
+    // pair of players, as the index's (at most three).
+    std::size_t pairPages = 0;
+    for (const std::string& path : site.written) pairPages += path.starts_with("PLAYERS/V");
+    EXPECT_LE(pairPages, 3u) << after;
+    EXPECT_LE(site.writes - static_cast<int>(pairPages), 18) << after;
   }
 }
 

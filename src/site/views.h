@@ -150,6 +150,15 @@ struct CareerGame {
   bool won = false;
 };
 
+// One of the opponents a career lists, and what the two did to each other.
+struct RivalRow {
+  PlayerSummary opponent;     // his number, name and bot mark are shown
+  int games = 0;              // games together
+  int kills = 0, deaths = 0;  // the career's player's kills of him, and his of the player
+  int wins = 0, losses = 0;   // won against him, lost to him
+  std::string headToHead;     // their head-to-head page below LOGS
+};
+
 struct RatingStep {
   std::int64_t game = 0;  // game number
   double mu = 0, sigma = 0;
@@ -173,6 +182,7 @@ struct CareerView {
   std::int64_t ctfGames = 0, flagTakes = 0, flagCaptures = 0, flagSaves = 0, flagLosses = 0;
   std::vector<CountRow> items, suicideKinds;
   std::vector<CountRow> names;
+  std::vector<RivalRow> rivals;  // most games together first (site/rivals.h)
 };
 
 struct RankingRow {

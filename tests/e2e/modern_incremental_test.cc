@@ -217,9 +217,12 @@ TEST_P(ModernIncremental, EveryRunLeavesTheSiteOfAFullBuild) {
   Outcome one = Run("one more game", 1);
   std::set<std::string> folders;
   int careers = 0;
+  std::size_t pairPages = 0;
   for (const std::string& key : one.written) {
     if (ListsEverything(key)) continue;
-    if (key.starts_with("LOGS/PLAYERS/P")) {
+    if (key.starts_with("LOGS/PLAYERS/V")) {
+      ++pairPages;  // the head-to-head pages of the game's pairs
+    } else if (key.starts_with("LOGS/PLAYERS/P")) {
       ++careers;
     } else {
       folders.insert(key.substr(0, key.find('/', 5)));
@@ -227,6 +230,8 @@ TEST_P(ModernIncremental, EveryRunLeavesTheSiteOfAFullBuild) {
   }
   EXPECT_LE(folders.size(), 1u) << *folders.begin();
   EXPECT_LE(careers, 16);
+  // At most three pages of each pair of its players (as the index's).
+  EXPECT_LE(pairPages, 3u * static_cast<std::size_t>(careers * (careers - 1) / 2));
 
   // A player shown with new colours: the careers that name him follow.
   Run("a name in new colours", 3, false, [](std::string text) {
@@ -256,6 +261,7 @@ TEST_P(ModernIncremental, EveryRunLeavesTheSiteOfAFullBuild) {
   // TroZ merged into a player of another name: his own career page goes.
   fs::path troz;
   for (const auto& entry : fs::directory_iterator(dir() / "site" / "LOGS" / "PLAYERS")) {
+    if (!entry.is_regular_file()) continue;  // the head-to-head pages' folders
     const std::string page = ReadHostFile(entry.path());
     if (page.find("<h1><span class=\"pn\" title=\"TroZ\">") != std::string::npos) {
       troz = entry.path();

@@ -54,7 +54,9 @@ class ModernSite : public testing::ScratchDir {
 
 // The file a relative address names, from the page at `page` below LOGS.
 fs::path Target(const std::string& page, const std::string& address) {
-  return (fs::path("LOGS") / fs::path(page).parent_path() / address).lexically_normal();
+  // A place on the page ("HELP.HTM#rivals") is the page's.
+  const std::string file = address.substr(0, address.find('#'));
+  return (fs::path("LOGS") / fs::path(page).parent_path() / file).lexically_normal();
 }
 
 TEST_F(ModernSite, PagesLinksAndARebuild) {
