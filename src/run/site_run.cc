@@ -21,10 +21,12 @@
 #include "report/summary_page.h"
 #include "run/file_seal.h"
 #include "site/file_site_writer.h"
+#include "site/forget.h"
 #include "site/pages.h"
 #include "site/record_view.h"
 #include "site/rivals.h"
 #include "site/site_builder.h"
+#include "store/forget.h"
 #include "store/game_reader.h"
 #include "store/site_cache_db.h"
 #include "store/store_sink.h"
@@ -335,6 +337,12 @@ std::string SiteKey(const RunContext& ctx, const site::SiteOptions& options, sto
           // pages numbered from the newest is made again once.
           " index from the oldest");
   key.Add(store::PlayerMerges(store));
+  // A change of the players hidden makes every page again.
+  if (!options.hidden.empty()) {
+    std::string hidden = "hidden";
+    for (std::int64_t id : options.hidden) hidden += " " + std::to_string(id);
+    key.Add(hidden);
+  }
   return std::to_string(key.value());
 }
 
@@ -348,6 +356,7 @@ std::string CachePath(const RunContext& ctx) {
 // The seal of the cache (run/file_seal.h) and the file it is written to first.
 constexpr std::string_view kSealName = "SITE.SUM";
 constexpr std::string_view kSealTempName = "SITE.TMP";
+constexpr std::string_view kForgetName = "FORGET.TXT";
 
 std::string InDb(const RunContext& ctx, std::string_view name) {
   std::string path = "DB";
@@ -366,6 +375,19 @@ void RemoveCache(RunContext& ctx) {
     throw RunStop::FileError(error, "remove", CachePath(ctx));
   }
   ctx.fs.SyncDir("DB");
+}
+
+// The forget-me file beside the aliases (store/forget.h); empty when there
+// is none.
+std::string ReadForgetFile(RunContext& ctx) {
+  int error = 0;
+  std::unique_ptr<File> file = ctx.fs.Open(InDb(ctx, kForgetName), OpenMode::kRead, &error);
+  if (!file) return {};
+  std::string text;
+  char buffer[4096];
+  while (std::size_t n = file->Read(buffer, sizeof buffer)) text.append(buffer, n);
+  file->Close();
+  return text;
 }
 
 // The head-to-head pages of the pairs that a fresh build lists no more (the
@@ -429,6 +451,7 @@ void BuildInto(RunContext& ctx, const site::SiteOptions& options, site::SiteCach
     GameFolders folders(ctx, some, writer, logs);
     site::GameView view;
     while (folders.Next(view)) {
+      site::HideForgotten(view, options.hidden);
       site::MarkPracticeGame(view, options.minHumans);
       site::WriteGamePages(writer, view);
     }
@@ -471,6 +494,7 @@ void BuildModernSite(RunContext& ctx) {
   // could not be moved away) are not the site's: they are rolled back.
   if (store.InTransaction()) store.Rollback();
   const std::uint32_t last = ctx.database.storedCount;
+  options.hidden = store::ForgottenPlayers(store, store::ParseForgetList(ReadForgetFile(ctx)));
   const std::string key = SiteKey(ctx, options, store);
 
   // A cache is read only while its seal says that it is as the last run

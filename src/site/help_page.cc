@@ -91,7 +91,9 @@ most regular players show &#9650;; a &#9660; means he did worse than the site ex
 log gave none, and the time the program read the game stands in for it.</p>
 <h2 id="privacy">What the site never shows</h2>
 <p>No page shows a player's IP address or his identity key, and private messages never reach a
-page: the chat shows only what was said to everyone or to a team.</p>
+page: the chat shows only what was said to everyone or to a team. A player may ask the server's
+admin to hide him: he then has no career and is in no list, and the games he played show him as
+"anonymous"; nobody else's figures change.</p>
 )html";
   EndPage(out);
   return out;

@@ -14,7 +14,8 @@ namespace {
 std::string Num(long long v) { return std::to_string(v); }
 
 bool TookPart(const GamePlayer& p) {
-  return p.seconds > 0 || p.frags != 0 || p.deaths != 0 || p.score != 0;
+  // A hidden player (site/forget.h) is no one's rival.
+  return !p.hidden && (p.seconds > 0 || p.frags != 0 || p.deaths != 0 || p.score != 0);
 }
 
 // One person of a game: his slots taken together.

@@ -8,6 +8,7 @@
 
 #include "site/cache_record.h"
 #include "site/directory.h"
+#include "site/forget.h"
 #include "site/help_page.h"
 #include "site/html_text.h"
 #include "site/page_frame.h"
@@ -389,7 +390,8 @@ void SiteBuilder::Save(Player& pl) {
   cached.id = pl.summary.key.id;
   cached.name = pl.summary.name;
   cached.frags = pl.summary.frags;
-  cached.ranked = Ranked(pl.summary);
+  cached.hidden = IsHidden(options_.hidden, cached.id);
+  cached.ranked = Ranked(pl.summary) && !cached.hidden;
   Encoder summary;
   Put(summary, pl.summary, trend);
   cached.summary = std::move(summary.bytes());
@@ -531,6 +533,16 @@ void SiteBuilder::WriteHeadToHeads() {
 }
 
 void SiteBuilder::AddGame(const GameView& game) {
+  // A game of a hidden player is folded as its pages show it (a copy: such
+  // games are few).
+  for (const GamePlayer& p : game.players) {
+    if (!p.hidden && IsHidden(options_.hidden, p.key.id)) {
+      GameView shown = game;
+      HideForgotten(shown, options_.hidden);
+      AddGame(shown);
+      return;
+    }
+  }
   if (IsPracticeGame(game, options_.minHumans)) {
     // Its pages only, without a winner (a copy: such games are few), and
     // its summary without a row of the index, so that its pages can be
@@ -742,7 +754,11 @@ void SiteBuilder::Finish() {
   // The careers: every one after a fresh build; else those of the players
   // of the new games and those that name one of them who took a new name.
   if (fresh_) {
-    cache_.ForEachPlayer(true, [&](const CachedPlayer& p) { WriteCareer(p); });
+    cache_.ForEachPlayer(true, [&](const CachedPlayer& p) {
+      if (!p.hidden) WriteCareer(p);
+    });
+    // A hidden player's career goes (one made before he was hidden).
+    for (std::int64_t id : options_.hidden) out_.Remove(CareerPath({id}));
   } else {
     std::set<std::int64_t> due(played_.begin(), played_.end());
     due.insert(rivalsChanged_.begin(), rivalsChanged_.end());
@@ -753,7 +769,7 @@ void SiteBuilder::Finish() {
     }
     CachedPlayer cached;
     for (std::int64_t id : due) {
-      if (cache_.GetPlayer(id, true, cached)) WriteCareer(cached);
+      if (cache_.GetPlayer(id, true, cached) && !cached.hidden) WriteCareer(cached);
     }
   }
 
@@ -952,6 +968,7 @@ void SiteBuilder::WriteDirectory() {
     entries.clear();
     counts.fill(0);
     cache_.ForEachPlayer(false, [&](const CachedPlayer& p) {
+      if (p.hidden) return;
       const std::size_t bucket = DirectoryBucketOf(p.name);
       ++counts[bucket];
       if (!all && !letters_.contains(bucket)) return;

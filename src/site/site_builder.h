@@ -61,6 +61,8 @@ struct SiteOptions {
   // Games of fewer human players than this, or with no kill, are practice
   // games (IsPracticeGame); 0: no game is. The run sets it from MINHUMANS.
   int minHumans = 0;
+  // The players hidden on their request, by number, sorted (site/forget.h).
+  std::vector<std::int64_t> hidden;
 };
 
 // Whether `game` is a practice game under `minHumans` (0: none is): fewer

@@ -18,6 +18,7 @@ void MemorySiteCache::Start(bool fresh) {
   kills_.clear();
   pairs_.clear();
   pairGames_.clear();
+  pairsOf_.clear();
   records_.clear();
 }
 
@@ -63,13 +64,15 @@ void MemorySiteCache::AddPairGame(const PairCounts& delta, std::int64_t game,
   kept.winsB += delta.winsB;
   kept.lastGame = game;
   pairGames_[{delta.a, delta.b}][game] = row;
+  pairsOf_[delta.a].insert({delta.a, delta.b});
+  pairsOf_[delta.b].insert({delta.a, delta.b});
 }
 
 std::vector<PairCounts> MemorySiteCache::PairsOf(std::int64_t id) {
   std::vector<PairCounts> pairs;
-  for (const auto& [key, pair] : pairs_) {
-    if (key.first == id || key.second == id) pairs.push_back(pair);
-  }
+  auto of = pairsOf_.find(id);
+  if (of == pairsOf_.end()) return pairs;
+  for (const auto& key : of->second) pairs.push_back(pairs_.at(key));
   std::sort(pairs.begin(), pairs.end(), [](const PairCounts& x, const PairCounts& y) {
     if (x.games != y.games) return x.games > y.games;
     if (x.lastGame != y.lastGame) return x.lastGame > y.lastGame;
@@ -81,6 +84,8 @@ std::vector<PairCounts> MemorySiteCache::PairsOf(std::int64_t id) {
 void MemorySiteCache::RemovePair(std::int64_t a, std::int64_t b) {
   pairs_.erase({a, b});
   pairGames_.erase({a, b});
+  pairsOf_[a].erase({a, b});
+  pairsOf_[b].erase({a, b});
 }
 
 void MemorySiteCache::SetPairShown(std::int64_t a, std::int64_t b, std::int64_t shownGames) {
@@ -153,7 +158,9 @@ CachedPlayer Short(const CachedPlayer& player) {
 
 std::vector<const CachedPlayer*> MemorySiteCache::ListOrder() const {
   std::vector<const CachedPlayer*> order;
-  for (const auto& [id, player] : players_) order.push_back(&player);
+  for (const auto& [id, player] : players_) {
+    if (!player.hidden) order.push_back(&player);
+  }
   std::stable_sort(order.begin(), order.end(), [](const CachedPlayer* a, const CachedPlayer* b) {
     return a->frags != b->frags ? a->frags > b->frags : a->id < b->id;
   });

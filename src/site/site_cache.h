@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -38,6 +39,7 @@ struct CachedPlayer {
   int nemesisKills = 0, victimKills = 0;
   std::int64_t frags = 0;  // the players list's order: frags descending, then id
   bool ranked = false;     // listed on the rankings page
+  bool hidden = false;     // hidden on his request: in no list (site/forget.h)
   // SummaryDigest(summary), as the walks of the list and the rankings read
   // it back; PutPlayer works it out itself.
   std::uint64_t shown = 0;
@@ -83,6 +85,7 @@ class SiteCache {
   // False when the player is not kept; `withDetail` false leaves it empty.
   virtual bool GetPlayer(std::int64_t id, bool withDetail, CachedPlayer& player) = 0;
   virtual void PutPlayer(const CachedPlayer& player) = 0;
+  // The players not hidden.
   virtual std::int64_t PlayerCount() = 0;
   // Every player in the order of their numbers; `withDetail` as above.
   virtual void ForEachPlayer(bool withDetail,
@@ -90,7 +93,8 @@ class SiteCache {
   // The players whose careers name `id` as nemesis or victim.
   virtual std::vector<std::int64_t> PlayersNaming(std::int64_t id) = 0;
   // The players at positions [first, first + count) of the players list's
-  // order (frags descending, then id): their ids, names and summaries alone.
+  // order (frags descending, then id; the hidden left out): their ids, names
+  // and summaries alone.
   virtual void ForEachListedPlayer(std::int64_t first, std::int64_t count,
                                    const std::function<void(const CachedPlayer&)>& each) = 0;
   // The digests of the players' summaries (`shown`) in the list's order.
@@ -142,7 +146,7 @@ class MemorySiteCache : public SiteCache {
                          const std::function<bool(std::int64_t, std::string_view)>& each) override;
   bool GetPlayer(std::int64_t id, bool withDetail, CachedPlayer& player) override;
   void PutPlayer(const CachedPlayer& player) override;
-  std::int64_t PlayerCount() override { return static_cast<std::int64_t>(players_.size()); }
+  std::int64_t PlayerCount() override { return static_cast<std::int64_t>(ListOrder().size()); }
   void ForEachPlayer(bool withDetail,
                      const std::function<void(const CachedPlayer&)>& each) override;
   std::vector<std::int64_t> PlayersNaming(std::int64_t id) override;
@@ -176,6 +180,8 @@ class MemorySiteCache : public SiteCache {
   std::map<std::pair<std::int64_t, std::int64_t>, int> kills_;  // (killer, victim)
   std::map<std::pair<std::int64_t, std::int64_t>, PairCounts> pairs_;
   std::map<std::pair<std::int64_t, std::int64_t>, std::map<std::int64_t, std::string>> pairGames_;
+  // The pairs of each player.
+  std::map<std::int64_t, std::set<std::pair<std::int64_t, std::int64_t>>> pairsOf_;
   std::map<std::string, std::string, std::less<>> records_;
 };
 

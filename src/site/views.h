@@ -82,6 +82,8 @@ struct GamePlayer {
   int assists = 0;
   std::vector<CountRow> hitRegions;  // his hits per body region, as the log names it
   int bestCaptureMs = 0;             // his fastest capture, 0 for none
+  // Hidden on his request (site/forget.h): named "anonymous", linked nowhere.
+  bool hidden = false;
 };
 
 // A round of an Urban Terror mode that plays rounds.

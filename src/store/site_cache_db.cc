@@ -26,10 +26,10 @@ CREATE TABLE players (player_id INTEGER PRIMARY KEY, name BLOB NOT NULL,
   nemesis INTEGER NOT NULL DEFAULT 0, nemesis_kills INTEGER NOT NULL DEFAULT 0,
   victim INTEGER NOT NULL DEFAULT 0, victim_kills INTEGER NOT NULL DEFAULT 0,
   summary BLOB NOT NULL, frags INTEGER NOT NULL DEFAULT 0, ranked INTEGER NOT NULL DEFAULT 0,
-  shown INTEGER NOT NULL DEFAULT 0);
+  shown INTEGER NOT NULL DEFAULT 0, hidden INTEGER NOT NULL DEFAULT 0);
 -- The list's order and its digests, and the rankings' rows, read from these
 -- alone, without a look into the table for each row.
-CREATE INDEX players_listed ON players (frags DESC, player_id, shown);
+CREATE INDEX players_listed ON players (frags DESC, player_id, shown) WHERE NOT hidden;
 CREATE INDEX players_ranked ON players (player_id, name, summary, shown) WHERE ranked;
 CREATE TABLE details (player_id INTEGER PRIMARY KEY, detail BLOB NOT NULL);
 CREATE INDEX players_nemesis ON players (nemesis);
@@ -94,25 +94,29 @@ struct SqliteSiteCache::Impl {
     getPlayer = std::make_unique<Statement>(
         db,
         "SELECT name, nemesis, nemesis_kills, victim, victim_kills, summary, CASE WHEN ?2 THEN "
-        "(SELECT detail FROM details d WHERE d.player_id = p.player_id) END FROM players p WHERE "
-        "player_id = ?1");
+        "(SELECT detail FROM details d WHERE d.player_id = p.player_id) END, hidden FROM players p "
+        "WHERE player_id = ?1");
     putPlayer = std::make_unique<Statement>(
         db,
-        "INSERT INTO players (player_id, name, summary, frags, ranked, shown) VALUES (?1, ?2, ?3, "
-        "?4, ?5, ?6) "
+        "INSERT INTO players (player_id, name, summary, frags, ranked, shown, hidden) VALUES (?1, "
+        "?2, ?3, ?4, ?5, ?6, ?7) "
         "ON CONFLICT (player_id) DO UPDATE SET name = excluded.name, summary = excluded.summary, "
-        "frags = excluded.frags, ranked = excluded.ranked, shown = excluded.shown");
+        "frags = excluded.frags, ranked = excluded.ranked, shown = excluded.shown, "
+        "hidden = excluded.hidden");
     putDetail = std::make_unique<Statement>(db, "INSERT OR REPLACE INTO details VALUES (?1, ?2)");
     players = std::make_unique<Statement>(
         db,
         "SELECT player_id, name, nemesis, nemesis_kills, victim, victim_kills, summary, "
-        "CASE WHEN ?1 THEN (SELECT detail FROM details d WHERE d.player_id = p.player_id) END "
-        "FROM players p ORDER BY player_id");
+        "CASE WHEN ?1 THEN (SELECT detail FROM details d WHERE d.player_id = p.player_id) END, "
+        "hidden FROM players p ORDER BY player_id");
     listed = std::make_unique<Statement>(db,
                                          "SELECT player_id, name, summary, shown FROM players "
-                                         "ORDER BY frags DESC, player_id LIMIT ?2 OFFSET ?1");
+                                         "WHERE NOT hidden ORDER BY frags DESC, player_id LIMIT ?2 "
+                                         "OFFSET ?1");
     digests =
-        std::make_unique<Statement>(db, "SELECT shown FROM players ORDER BY frags DESC, player_id");
+        std::make_unique<Statement>(db,
+                                    "SELECT shown FROM players WHERE NOT hidden ORDER BY frags "
+                                    "DESC, player_id");
     ranked = std::make_unique<Statement>(
         db,
         "SELECT player_id, name, summary, shown FROM players WHERE ranked "
@@ -222,6 +226,7 @@ void Read(Statement& s, int from, site::CachedPlayer& player) {
   player.victimKills = static_cast<int>(s.Int(from + 4));
   player.summary = std::string(s.Bytes(from + 5));
   player.detail = std::string(s.Bytes(from + 6));
+  player.hidden = s.Int(from + 7) != 0;
 }
 
 // Each player a bound statement of the players finds (id, then as Read).
@@ -272,6 +277,7 @@ void SqliteSiteCache::PutPlayer(const site::CachedPlayer& p) {
         .Bind(4, p.frags)
         .Bind(5, std::int64_t{p.ranked})
         .Bind(6, static_cast<std::int64_t>(site::SummaryDigest(p.summary)))
+        .Bind(7, std::int64_t{p.hidden})
         .Run();
     impl_->putDetail->Bind(1, p.id).BindBlob(2, p.detail).Run();
   });
@@ -292,7 +298,7 @@ void SqliteSiteCache::UpdateAllRivals() {
 
 std::int64_t SqliteSiteCache::PlayerCount() {
   return Guarded([&] {
-    Statement count(impl_->db, "SELECT count(*) FROM players");
+    Statement count(impl_->db, "SELECT count(*) FROM players WHERE NOT hidden");
     return count.Step() ? count.Int(0) : 0;
   });
 }
