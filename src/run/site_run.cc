@@ -421,8 +421,12 @@ void RemoveUnlistedPairs(RunContext& ctx, site::SiteCache& cache, site::FileSite
     for (const std::string& w : listing("PLAYERS/" + v)) {
       const std::int64_t b = number(w, 'W');
       if (b == 0 || shown.contains(b)) continue;
-      const std::string folder = "PLAYERS/" + v + "/" + w;
-      for (const std::string& page : listing(folder)) writer.Remove(folder + "/" + page);
+      std::string folder = "PLAYERS/";
+      folder.append(v).append("/").append(w);
+      for (const std::string& page : listing(folder)) {
+        std::string path = folder;
+        writer.Remove(path.append("/").append(page));
+      }
     }
   }
 }

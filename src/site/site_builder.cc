@@ -480,33 +480,48 @@ void SiteBuilder::WriteHeadToHead(const PairCounts& pair, std::size_t from) {
 }
 
 void SiteBuilder::WriteHeadToHeads() {
+  // The players whose pairs are looked at: every one when fresh.
   std::vector<std::int64_t> ids;
+  std::set<std::int64_t> due;
   if (fresh_) {
     cache_.ForEachPlayer(false, [&](const CachedPlayer& p) { ids.push_back(p.id); });
   } else {
-    std::set<std::int64_t> due(played_.begin(), played_.end());
+    due.insert(played_.begin(), played_.end());
     due.insert(rivalsChanged_.begin(), rivalsChanged_.end());
     ids.assign(due.begin(), due.end());
   }
-  // The pairs each player lists, of the players looked at and their
-  // opponents.
-  std::unordered_map<std::int64_t, std::set<std::pair<std::int64_t, std::int64_t>>> lists;
-  auto listOf = [&](std::int64_t id) -> const std::set<std::pair<std::int64_t, std::int64_t>>& {
+  // The pairs each player lists, for the players looked at and their
+  // opponents; bounded, as those of one player are looked up one after
+  // another.
+  using PairKey = std::pair<std::int64_t, std::int64_t>;
+  constexpr std::size_t kListsKept = 4096;
+  std::unordered_map<std::int64_t, std::vector<PairKey>> lists;
+  auto listsPair = [&](std::int64_t id, const PairKey& key) {
     auto it = lists.find(id);
-    if (it != lists.end()) return it->second;
-    std::set<std::pair<std::int64_t, std::int64_t>>& list = lists[id];
-    const std::vector<PairCounts> pairs = cache_.PairsOf(id);
-    for (std::size_t k = 0; k < pairs.size() && k < kRivalsListed; ++k) {
-      list.insert({pairs[k].a, pairs[k].b});
+    if (it == lists.end()) {
+      if (lists.size() >= kListsKept) lists.clear();
+      std::vector<PairKey>& list = lists[id];
+      const std::vector<PairCounts> pairs = cache_.PairsOf(id);
+      for (std::size_t k = 0; k < pairs.size() && k < kRivalsListed; ++k) {
+        list.emplace_back(pairs[k].a, pairs[k].b);
+      }
+      it = lists.find(id);
     }
-    return list;
+    return std::find(it->second.begin(), it->second.end(), key) != it->second.end();
   };
-  std::set<std::pair<std::int64_t, std::int64_t>> done;
   for (std::int64_t id : ids) {
-    for (const PairCounts& pair : cache_.PairsOf(id)) {
-      const std::pair key{pair.a, pair.b};
-      if (!done.insert(key).second) continue;
-      const bool listed = listOf(pair.a).contains(key) || listOf(pair.b).contains(key);
+    const std::vector<PairCounts> pairs = cache_.PairsOf(id);
+    if (lists.size() >= kListsKept) lists.clear();
+    std::vector<PairKey>& own = lists[id];
+    own.clear();
+    for (std::size_t k = 0; k < pairs.size() && k < kRivalsListed; ++k) {
+      own.emplace_back(pairs[k].a, pairs[k].b);
+    }
+    for (const PairCounts& pair : pairs) {
+      const PairKey key{pair.a, pair.b};
+      // A pair of two players looked at is done from its first.
+      if (id == pair.b && (fresh_ || due.contains(pair.a))) continue;
+      const bool listed = listsPair(pair.a, key) || listsPair(pair.b, key);
       if (!listed) {
         if (pair.shownGames > 0) {
           RemoveHeadToHead(pair);
@@ -735,9 +750,7 @@ void SiteBuilder::WriteCareer(const CachedPlayer& cached) {
     row.deaths = first ? pair.killsBA : pair.killsAB;
     row.wins = first ? pair.winsA : pair.winsB;
     row.losses = first ? pair.winsB : pair.winsA;
-    row.headToHead = HeadToHeadPath(
-        pair.a, pair.b, GamePaging{static_cast<std::size_t>(pair.games), options_.gamesPerPage},
-        GamePaging{static_cast<std::size_t>(pair.games), options_.gamesPerPage}.Pages());
+    row.headToHead = HeadToHeadFolder(pair.a, pair.b) + "/INDEX.HTM";  // their newest page
   }
   out_.Write(CareerPath(pl.summary.key), BuildCareerPage(career));
 }
