@@ -391,7 +391,7 @@ std::string ReadForgetFile(RunContext& ctx) {
 }
 
 // The head-to-head pages of the pairs that a fresh build lists no more (the
-// merges changed, or the pairs kept): their folders' files go.
+// merges changed, or the pairs kept) go.
 void RemoveUnlistedPairs(RunContext& ctx, site::SiteCache& cache, site::FileSiteWriter& writer) {
   auto listing = [&](const std::string& below) {
     std::vector<std::string> names;
@@ -401,8 +401,14 @@ void RemoveUnlistedPairs(RunContext& ctx, site::SiteCache& cache, site::FileSite
     if (ctx.fs.List(path, &names) != 0) names.clear();
     return names;
   };
-  // "V0000012" (or "W..."): the player's number.
-  auto number = [](const std::string& name, char letter) -> std::int64_t {
+  // "V0000012" (or "W...", "W....HTM"): the player's number.
+  auto number = [](std::string_view name, char letter) -> std::int64_t {
+    if (name.size() == 12) {
+      std::string end(name.substr(8));
+      for (char& c : end) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      if (end != ".HTM") return 0;
+      name = name.substr(0, 8);
+    }
     if (name.size() != 8 || std::toupper(static_cast<unsigned char>(name[0])) != letter) return 0;
     std::int64_t n = 0;
     for (std::size_t i = 1; i < name.size(); ++i) {
@@ -421,11 +427,15 @@ void RemoveUnlistedPairs(RunContext& ctx, site::SiteCache& cache, site::FileSite
     for (const std::string& w : listing("PLAYERS/" + v)) {
       const std::int64_t b = number(w, 'W');
       if (b == 0 || shown.contains(b)) continue;
-      std::string folder = "PLAYERS/";
-      folder.append(v).append("/").append(w);
-      for (const std::string& page : listing(folder)) {
-        std::string path = folder;
-        writer.Remove(path.append("/").append(page));
+      std::string path = "PLAYERS/";
+      path.append(v).append("/").append(w);
+      if (w.size() == 12) {
+        writer.Remove(path);  // the newest page
+        continue;
+      }
+      for (const std::string& page : listing(path)) {  // the older pages' folder
+        std::string older = path;
+        writer.Remove(older.append("/").append(page));
       }
     }
   }

@@ -98,7 +98,7 @@ TEST(ForgetTest, AHiddenPlayerIsAnonymousAndListedNowhere) {
   EXPECT_FALSE(Has(after.at(SearchIndexName(DirectoryBucketOf("anonymous"))), "anonymous"));
   // Ann still met Cid, and nobody else.
   EXPECT_TRUE(Has(after.at("PLAYERS/P0000001.HTM"), "P0000003.HTM"));
-  EXPECT_FALSE(after.count("PLAYERS/V0000001/W0000002/INDEX.HTM"));
+  EXPECT_FALSE(after.count("PLAYERS/V0000001/W0000002.HTM"));
 
   // The others' ratings and figures are those of a site without hiding.
   for (const char* career : {"PLAYERS/P0000001.HTM", "PLAYERS/P0000003.HTM"}) {

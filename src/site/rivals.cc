@@ -116,23 +116,55 @@ void ReadPairGame(std::string_view row, PairGame& game) {
   game.winner = d.Small();
 }
 
-std::string HeadToHeadFolder(std::int64_t a, std::int64_t b) {
+std::string HeadToHeadOlderFolder(std::int64_t a, std::int64_t b) {
   char buffer[64];
   std::snprintf(buffer, sizeof buffer, "PLAYERS/V%07lld/W%07lld", static_cast<long long>(a),
                 static_cast<long long>(b));
   return buffer;
 }
 
+std::string HeadToHeadNewest(std::int64_t a, std::int64_t b) {
+  return HeadToHeadOlderFolder(a, b) + ".HTM";
+}
+
 std::string HeadToHeadPath(std::int64_t a, std::int64_t b, const GamePaging& paging,
                            std::size_t page) {
-  return HeadToHeadFolder(a, b) + "/" + GamePageName(paging, page);
+  if (page >= paging.Pages()) return HeadToHeadNewest(a, b);
+  return HeadToHeadOlderFolder(a, b) + "/" + OlderGamePageName(page);
 }
 
 std::string BuildHeadToHeadPage(const HeadToHeadView& view, const GamePaging& paging,
                                 std::size_t page) {
-  const std::string root = "../../../";  // from PLAYERS/Vaaaaaaa/Wbbbbbbb/
-  const std::string title = PlainName(view.a.name) + " against " + PlainName(view.b.name);
   const bool last = page >= paging.Pages();
+  // From PLAYERS/Vaaaaaaa/, or from the older pages' folder in it.
+  const std::string root = last ? "../../" : "../../../";
+  const std::string title = PlainName(view.a.name) + " against " + PlainName(view.b.name);
+  // Newer pages come first, as the rows do; only the newest says how many.
+  std::string pager;
+  if (paging.Pages() > 1) {
+    const std::string older =
+        last ? HeadToHeadOlderFolder(view.a.key.id, view.b.key.id).substr(17) + "/" : "";
+    pager = "<nav class=\"pager\" aria-label=\"Pages\">";
+    if (last) {
+      pager += "<span class=\"off\">\xE2\x80\xB9 Newer</span>";
+    } else {
+      const std::string newer =
+          page + 1 == paging.Pages()
+              ? "../" + HeadToHeadNewest(view.a.key.id, view.b.key.id).substr(17)
+              : OlderGamePageName(page + 1);
+      pager += "<a href=\"" + newer + "\" rel=\"prev\">\xE2\x80\xB9 Newer</a>";
+    }
+    pager += "<span>Page " + Num(static_cast<long long>(page));
+    if (last) pager += " of " + Num(static_cast<long long>(paging.Pages()));
+    pager += "</span>";
+    if (page > 1) {
+      pager += "<a href=\"" + older + OlderGamePageName(page - 1) +
+               "\" rel=\"next\">Older \xE2\x80\xBA</a>";
+    } else {
+      pager += "<span class=\"off\">Older \xE2\x80\xBA</span>";
+    }
+    pager += "</nav>\n";
+  }
   std::string out;
   BeginPage(out, {last ? title : title + ", page " + Num(static_cast<long long>(page)),
                   root,
@@ -168,7 +200,7 @@ std::string BuildHeadToHeadPage(const HeadToHeadView& view, const GamePaging& pa
            "\xE2\x80\x93" + Num(static_cast<long long>(first + paging.Count(page))) +
            ", newest first.</p>\n";
   }
-  AppendPager(out, paging, page);
+  out += pager;
   BeginScrollBox(out, "Games together");
   out += "<table>\n<thead><tr>";
   Th(out, "Game", true);
@@ -209,7 +241,7 @@ std::string BuildHeadToHeadPage(const HeadToHeadView& view, const GamePaging& pa
   }
   out += "</tbody>\n</table>\n";
   EndScrollBox(out);
-  AppendPager(out, paging, page);
+  out += pager;
   EndPage(out);
   return out;
 }

@@ -58,9 +58,12 @@ struct HeadToHeadView {
   std::vector<PairGame> games;  // of this page, newest first
 };
 
-// The folder of the pair's pages and page `page` of them: the pages of the
-// games index, in the folder "PLAYERS/Vaaaaaaa/Wbbbbbbb/" (a < b).
-std::string HeadToHeadFolder(std::int64_t a, std::int64_t b);
+// The pair's pages (a < b), paged as the games index: the newest,
+// "PLAYERS/Vaaaaaaa/Wbbbbbbb.HTM", in the folder of the first player's pairs
+// (one folder a player keeps the folders few: most pairs have one page), and
+// the older ones beside it, "PLAYERS/Vaaaaaaa/Wbbbbbbb/INDEXk.HTM".
+std::string HeadToHeadNewest(std::int64_t a, std::int64_t b);
+std::string HeadToHeadOlderFolder(std::int64_t a, std::int64_t b);
 std::string HeadToHeadPath(std::int64_t a, std::int64_t b, const GamePaging& paging,
                            std::size_t page);
 

@@ -145,7 +145,7 @@ TEST(RivalsTest, CareerListsRivalsAndTheirHeadToHeadPage) {
   const std::string bob =
       "<a href=\"P0000002.HTM\"><span class=\"pn\" title=\"Bob\">Bob</span></a></td>"
       "<td class=\"n\">3</td><td class=\"n\">6</td><td class=\"n\">6</td><td class=\"n\">2</td>"
-      "<td class=\"n\">1</td><td><a href=\"V0000001/W0000002/INDEX.HTM\"";
+      "<td class=\"n\">1</td><td><a href=\"V0000001/W0000002.HTM\"";
   EXPECT_TRUE(Has(ann, bob)) << ann;
   // Bob first (three games), then Cid (two).
   EXPECT_LT(ann.find("P0000002.HTM\">"), ann.find("P0000003.HTM\">"));
@@ -154,20 +154,20 @@ TEST(RivalsTest, CareerListsRivalsAndTheirHeadToHeadPage) {
                   "<td class=\"n\">3</td><td class=\"n\">6</td><td class=\"n\">6</td>"
                   "<td class=\"n\">1</td><td class=\"n\">2</td>"));
 
-  const std::string& page = out.files["PLAYERS/V0000001/W0000002/INDEX.HTM"];
+  const std::string& page = out.files["PLAYERS/V0000001/W0000002.HTM"];
   EXPECT_TRUE(Has(page, "<li>Games together<b>3</b></li>"));
   EXPECT_TRUE(Has(page, "<li>Kills by Ann<b>6</b></li>"));
   EXPECT_TRUE(Has(page, "<li>Wins of Bob<b>1</b></li>"));
-  EXPECT_TRUE(Has(page, "href=\"../../../PLAYERS/P0000002.HTM\""));
+  EXPECT_TRUE(Has(page, "href=\"../../PLAYERS/P0000002.HTM\""));
   // Newest first; game 2's row: Ann 1, Bob 3, kills 2 and 2, Bob won.
   EXPECT_LT(page.find(">3</a>"), page.find(">1</a>"));
   EXPECT_TRUE(Has(page,
-                  "../../../00000002.LOG/GLOBALS.HTM\">2</a></td><td><span class=\"muted\">-"
+                  "../../00000002.LOG/GLOBALS.HTM\">2</a></td><td><span class=\"muted\">-"
                   "</span></td><td>q3dm17</td><td></td><td class=\"n\">1</td><td class=\"n\">3"
                   "</td><td class=\"n\">2</td><td class=\"n\">2</td><td><span class=\"pn\" "
                   "title=\"Bob\">Bob</span>"));
   EXPECT_FALSE(Has(page, "00000004.LOG"));
-  EXPECT_TRUE(out.files.count("PLAYERS/V0000002/W0000003/INDEX.HTM"));
+  EXPECT_TRUE(out.files.count("PLAYERS/V0000002/W0000003.HTM"));
 }
 
 // A run of one game writes the head-to-head pages of the pairs of that game
@@ -185,16 +185,23 @@ TEST(RivalsTest, AOneGameRunWritesOnlyThePagesOfItsPairs) {
     site.AddGame(Game(6, {Player(3, "C", 1), Player(4, "D", 0)}));
     site.Finish();
   }
-  const std::string ab = "PLAYERS/V0000001/W0000002/";
+  // A pair's newest page, and its older pages' folder.
+  const std::string ab = "PLAYERS/V0000001/W0000002", newest = ab + ".HTM";
+  const std::string ac = "PLAYERS/V0000001/W0000003", bc = "PLAYERS/V0000002/W0000003";
   EXPECT_EQ(PairPages(out.written),
-            (std::set<std::string>{
-                ab + "INDEX.HTM", ab + "INDEX1.HTM", ab + "INDEX2.HTM",
-                "PLAYERS/V0000001/W0000003/INDEX.HTM", "PLAYERS/V0000001/W0000003/INDEX1.HTM",
-                "PLAYERS/V0000001/W0000003/INDEX2.HTM", "PLAYERS/V0000002/W0000003/INDEX.HTM",
-                "PLAYERS/V0000002/W0000003/INDEX1.HTM", "PLAYERS/V0000002/W0000003/INDEX2.HTM",
-                "PLAYERS/V0000003/W0000004/INDEX.HTM"}));
-  EXPECT_TRUE(Has(out.files[ab + "INDEX1.HTM"], ">2</a>"));
-  EXPECT_TRUE(Has(out.files[ab + "INDEX.HTM"], ">5</a>"));
+            (std::set<std::string>{newest, ab + "/INDEX1.HTM", ab + "/INDEX2.HTM", ac + ".HTM",
+                                   ac + "/INDEX1.HTM", ac + "/INDEX2.HTM", bc + ".HTM",
+                                   bc + "/INDEX1.HTM", bc + "/INDEX2.HTM",
+                                   "PLAYERS/V0000003/W0000004.HTM"}));
+  // Each page links the next newer and older: from the older pages' folder,
+  // the newest is beside it.
+  EXPECT_TRUE(Has(out.files[newest], "href=\"W0000002/INDEX2.HTM\" rel=\"next\""));
+  EXPECT_TRUE(Has(out.files[ab + "/INDEX2.HTM"], "href=\"../W0000002.HTM\" rel=\"prev\""));
+  EXPECT_TRUE(Has(out.files[ab + "/INDEX2.HTM"], "href=\"INDEX1.HTM\" rel=\"next\""));
+  EXPECT_TRUE(Has(out.files[ab + "/INDEX1.HTM"], "href=\"INDEX2.HTM\" rel=\"prev\""));
+  EXPECT_TRUE(Has(out.files[ab + "/INDEX1.HTM"], "href=\"../../../00000001.LOG/GLOBALS.HTM\""));
+  EXPECT_TRUE(Has(out.files[ab + "/INDEX1.HTM"], ">2</a>"));
+  EXPECT_TRUE(Has(out.files[newest], ">5</a>"));
 
   struct Step {
     std::int64_t game;
@@ -202,17 +209,17 @@ TEST(RivalsTest, AOneGameRunWritesOnlyThePagesOfItsPairs) {
   };
   // Game 6 of the pair fills its last page; game 7 starts a page, and the
   // page that was last gets its "Newer" link.
-  for (const Step& step : {Step{7, {ab + "INDEX.HTM"}},
-                           Step{8, {ab + "INDEX.HTM", ab + "INDEX2.HTM", ab + "INDEX3.HTM"}}}) {
+  for (const Step& step :
+       {Step{7, {newest}}, Step{8, {newest, ab + "/INDEX2.HTM", ab + "/INDEX3.HTM"}}}) {
     out.written.clear();
     SiteBuilder site(out, options, cache, false);
     site.AddGame(Game(step.game, {Player(1, "A", 3), Player(2, "B", 1)}));
     site.Finish();
     EXPECT_EQ(PairPages(out.written), step.written) << step.game;
   }
-  EXPECT_TRUE(Has(out.files[ab + "INDEX3.HTM"], ">7</a>"));
-  EXPECT_TRUE(Has(out.files[ab + "INDEX.HTM"], ">8</a>"));
-  EXPECT_TRUE(Has(out.files[ab + "INDEX.HTM"], "<li>Games together<b>7</b></li>"));
+  EXPECT_TRUE(Has(out.files[ab + "/INDEX3.HTM"], ">7</a>"));
+  EXPECT_TRUE(Has(out.files[newest], ">8</a>"));
+  EXPECT_TRUE(Has(out.files[newest], "<li>Games together<b>7</b></li>"));
 }
 
 // A player keeps the counts of his kOpponentsKept opponents met most (the
@@ -241,8 +248,8 @@ TEST(RivalsTest, OpponentsKeptAreBounded) {
             }())
                 .size(),
             kOpponentsKept);
-  EXPECT_FALSE(out.files.count("PLAYERS/V0000001/W0000101/INDEX.HTM"));
-  EXPECT_TRUE(out.files.count("PLAYERS/V0000001/W0000104/INDEX.HTM"));
+  EXPECT_FALSE(out.files.count("PLAYERS/V0000001/W0000101.HTM"));
+  EXPECT_TRUE(out.files.count("PLAYERS/V0000001/W0000104.HTM"));
   // The dropped opponent's career lists him no more.
   EXPECT_FALSE(Has(out.files["PLAYERS/P0000101.HTM"], "Met most"));
   EXPECT_TRUE(Has(out.files["PLAYERS/P0000104.HTM"], "Met most"));

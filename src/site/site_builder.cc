@@ -469,7 +469,7 @@ void SiteBuilder::WriteHeadToHead(const PairCounts& pair, std::size_t from) {
   // What a longer list of theirs left (before a rebuild, or a loss of the
   // counts): its pages from the one that is INDEX.HTM now on.
   if (from > 1) return;
-  const std::string folder = HeadToHeadFolder(pair.a, pair.b) + "/";
+  const std::string folder = HeadToHeadOlderFolder(pair.a, pair.b) + "/";
   for (std::size_t left = paging.Pages();; ++left) {
     if (out_.Has(folder + OlderGamePageName(left))) {
       out_.Remove(folder + OlderGamePageName(left));
@@ -750,7 +750,7 @@ void SiteBuilder::WriteCareer(const CachedPlayer& cached) {
     row.deaths = first ? pair.killsBA : pair.killsAB;
     row.wins = first ? pair.winsA : pair.winsB;
     row.losses = first ? pair.winsB : pair.winsA;
-    row.headToHead = HeadToHeadFolder(pair.a, pair.b) + "/INDEX.HTM";  // their newest page
+    row.headToHead = HeadToHeadNewest(pair.a, pair.b);
   }
   out_.Write(CareerPath(pl.summary.key), BuildCareerPage(career));
 }
