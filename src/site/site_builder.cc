@@ -654,7 +654,8 @@ void SiteBuilder::AddGame(const GameView& game) {
     for (int m = 0; m < kMedalCount; ++m) pl.medals[m] += p.medals[m];
     if (once && (options_.rankBots || !p.bot)) {
       for (int award : pl.awards.Add(game, p, won[i], {s.frags, s.games, s.wins, 0})) {
-        awards_.Take(award, p.key, p.name, p.bot, *pl.awards.Of(award));
+        // A player hidden on his request holds no award on the awards page.
+        if (!p.hidden) awards_.Take(award, p.key, p.name, p.bot, *pl.awards.Of(award));
       }
     }
     CareerGame entry;
