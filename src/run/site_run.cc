@@ -509,13 +509,14 @@ void BuildInto(RunContext& ctx, store::Store& store, const Community* community,
   site::GameView view;
   bool any = false;
   while (source.Next(view)) {
+    site::HideForgotten(view, options.hidden);
     if (servers) servers->AddGame(view);
     builder.AddGame(view);
     any = true;
   }
   builder.Finish();
   if (servers) {
-    store::StoreServerPlayers players(store, last);
+    store::StoreServerPlayers players(store, last, options.hidden);
     servers->Finish(players);
   }
   // A player merged away by an alias has no career of his own: the page he
