@@ -435,7 +435,7 @@ void RegenerateFromDatabase(const DatabaseContext& ctx) {
   // The control file is a text file of the build, like the pages.
   TextWriter control(ctx.flavor.lineEnd);
   control.Create(ctx.fs, kControlFile);
-  const std::uint16_t count = ctx.database.count;
+  const std::uint32_t count = ctx.database.count;
   std::vector<WrittenFile> journal;
   ManifestEntry entry;
   std::uint64_t offset = file_layout::kFirstBlock;  // where game k's block begins
@@ -444,7 +444,7 @@ void RegenerateFromDatabase(const DatabaseContext& ctx) {
     const ManifestEntry* old = record.Old(k);
     if (old && record.Trusted(k) && record.Clean(*old, k)) {
       // Nothing of this game changes: its pages stay as they are.
-      ctx.gameNumber = static_cast<std::uint16_t>(k);
+      ctx.gameNumber = k;
       control.Line(old->server);
       control.Line(old->map);
       record.Keep(*old);
@@ -460,7 +460,7 @@ void RegenerateFromDatabase(const DatabaseContext& ctx) {
     inPlace = true;
     if (old && !record.Trusted(k) && old->digest == block.digest() &&
         old->blockSize == block.count() && record.Clean(*old, k)) {
-      ctx.gameNumber = static_cast<std::uint16_t>(k);
+      ctx.gameNumber = k;
       control.Line(old->server);
       control.Line(old->map);
       record.Keep(*old);
@@ -469,7 +469,7 @@ void RegenerateFromDatabase(const DatabaseContext& ctx) {
     }
     AwardMedals(ctx.game);
     journal.clear();
-    ctx.gameNumber = static_cast<std::uint16_t>(k);
+    ctx.gameNumber = k;
     bool levelShotLinked = false;
     {
       JournalScope scope(ctx.page, &journal);
