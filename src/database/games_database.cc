@@ -1,7 +1,9 @@
 #include "database/games_database.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <span>
 #include <string>
 #include <vector>
@@ -24,6 +26,13 @@ constexpr std::string_view kCreating = "Creating Game Database....";
 // The creation is written here first, so that a killed creation never leaves
 // a short file under the database's name.
 constexpr std::string_view kTempName = "GAMES.TMP";
+constexpr std::string_view kWideCountName = "GAMES.CNT";
+constexpr std::string_view kWideCountTemp = "COUNT.TMP";
+constexpr std::string_view kWideCountMagic = "ZRPN";
+constexpr std::size_t kWideCountSize = 16;
+
+std::uint16_t limitForTests = 0;
+std::uint16_t warnFromForTests = 0;
 
 std::string DbDir() { return "DB"; }
 
@@ -50,10 +59,184 @@ FileHeader ReadFileHeader(File& file) {
   return header;
 }
 
+std::uint64_t Fnv(const std::uint8_t* bytes, std::size_t n) {
+  Digest digest;
+  digest.Add(bytes, n);
+  return digest.value();
+}
+
+void PutLittle(std::uint8_t* at, std::uint64_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+std::uint64_t GetLittle(const std::uint8_t* at, int bytes) {
+  std::uint64_t value = 0;
+  for (int i = 0; i < bytes; ++i) value |= std::uint64_t{at[i]} << (8 * i);
+  return value;
+}
+
+std::string InDb(const DatabaseContext& ctx, std::string_view name) {
+  std::string path = DbDir();
+  path += ctx.sep();
+  path += name;
+  return path;
+}
+
+// The count of DB/GAMES.CNT; `fallback` when there is none.
+std::uint32_t ReadWideCount(const DatabaseContext& ctx, std::uint32_t fallback) {
+  const std::string path = WideCountPath(ctx);
+  int error = 0;
+  std::unique_ptr<File> file = ctx.fs.Open(path, OpenMode::kRead, &error);
+  if (!file) {
+    if (error == ENOENT) return fallback;
+    throw OpenError(ctx.fs, error, "open", path);
+  }
+  std::array<std::uint8_t, kWideCountSize + 1> bytes{};
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    const std::size_t n = file->Read(bytes.data() + got, bytes.size() - got);
+    if (n == 0) break;
+    got += n;
+  }
+  file->Close();
+  const bool magic = std::memcmp(bytes.data(), kWideCountMagic.data(), 4) == 0;
+  const auto count = static_cast<std::uint32_t>(GetLittle(bytes.data() + 4, 4));
+  if (got != kWideCountSize || !magic || GetLittle(bytes.data() + 8, 8) != Fnv(bytes.data(), 8)) {
+    // It may be all that tells which games of the store are committed.
+    throw RunStop::InternalError("The games count is damaged: " + path);
+  }
+  return count;
+}
+
+// Writes DB/GAMES.CNT atomically (a temporary file, synced, renamed over it).
+void WriteWideCount(const DatabaseContext& ctx, std::uint32_t count) {
+  std::array<std::uint8_t, kWideCountSize> bytes{};
+  std::memcpy(bytes.data(), kWideCountMagic.data(), 4);
+  PutLittle(bytes.data() + 4, count, 4);
+  PutLittle(bytes.data() + 8, Fnv(bytes.data(), 8), 8);
+  const std::string path = WideCountPath(ctx);
+  const std::string temp = InDb(ctx, kWideCountTemp);
+  {
+    std::unique_ptr<File> file = OpenOrStop(ctx.fs, temp, OpenMode::kCreate);
+    file->Write(bytes.data(), bytes.size());
+    file->Sync();
+    file->Close();
+  }
+  if (int error = ctx.fs.Rename(temp, path)) throw RunStop::FileError(error, "rename", temp);
+  ctx.fs.SyncDir(DbDir());
+}
+
+// The games committed, by the file's header and (once the file is full and
+// the store keeps the games past it) DB/GAMES.CNT. Games past the limit that
+// the store no longer has (a store lost and made again from the file) are
+// not counted.
+std::uint32_t CommittedCount(const DatabaseContext& ctx, const FileHeader& header) {
+  GamesPastLimit* past = ctx.database.pastLimit.get();
+  if (past == nullptr || header.count < GamesDatabaseLimit()) return header.count;
+  const std::uint32_t wide = ReadWideCount(ctx, header.count);
+  if (wide <= header.count) return header.count;
+  return std::max<std::uint32_t>(header.count, std::min(wide, past->LastGame()));
+}
+
 void TakeHeader(const DatabaseContext& ctx, const FileHeader& header) {
   ctx.database.magic = header.magic;
-  ctx.database.count = header.count;
-  ctx.database.storedCount = header.count;
+  ctx.database.fileCount = header.count;
+  ctx.database.count = CommittedCount(ctx, header);
+  ctx.database.storedCount = ctx.database.count;
+}
+
+// GAMES.QDB and, behind its blocks, those of the games past its limit, as
+// one file to read (the file is full: it ends with its last block). It is
+// given standing at the first block.
+class WithGamesPastLimit : public File {
+ public:
+  WithGamesPastLimit(std::unique_ptr<File> file, GamesPastLimit& past, std::uint32_t first,
+                     std::uint32_t last)
+      : File(file->path()),
+        file_(std::move(file)),
+        past_(past),
+        first_(first),
+        last_(last),
+        fileEnd_(file_->Size()) {
+    Restart();
+  }
+  ~WithGamesPastLimit() override { past_.Release(); }
+  WithGamesPastLimit(const WithGamesPastLimit&) = delete;
+  WithGamesPastLimit& operator=(const WithGamesPastLimit&) = delete;
+  std::size_t Read(void* buffer, std::size_t n) override {
+    if (at_ < fileEnd_) {
+      const std::size_t got =
+          file_->Read(buffer, static_cast<std::size_t>(std::min<std::uint64_t>(n, fileEnd_ - at_)));
+      at_ += got;
+      return got;
+    }
+    if (blockAt_ == block_.size() && !NextBlock()) return 0;
+    const std::size_t got = std::min(n, block_.size() - blockAt_);
+    std::memcpy(buffer, block_.data() + blockAt_, got);
+    blockAt_ += got;
+    at_ += got;
+    return got;
+  }
+  void Seek(std::uint64_t offset) override {
+    at_ = offset;
+    if (offset < fileEnd_) {
+      file_->Seek(offset);
+      Restart();
+      return;
+    }
+    if (offset < blockStart_) Restart();
+    while (offset >= blockStart_ + block_.size() && NextBlock()) {
+    }
+    blockAt_ =
+        static_cast<std::size_t>(std::min<std::uint64_t>(offset - blockStart_, block_.size()));
+    // Past the last block: the next read finds nothing.
+  }
+  std::uint64_t Size() override { return fileEnd_; }
+  void Write(const void* data, std::size_t n) override { file_->Write(data, n); }
+  void Truncate(std::uint64_t size) override { file_->Truncate(size); }
+  void Sync() override { file_->Sync(); }
+  void Close() override {
+    past_.Release();
+    file_->Close();
+  }
+
+ private:
+  void Restart() {
+    next_ = first_;
+    block_.clear();
+    blockAt_ = 0;
+    blockStart_ = fileEnd_;
+  }
+  bool NextBlock() {
+    blockStart_ += block_.size();
+    block_.clear();
+    blockAt_ = 0;
+    if (next_ > last_ || !past_.Block(next_, block_)) {
+      block_.clear();
+      return false;
+    }
+    ++next_;
+    return true;
+  }
+
+  std::unique_ptr<File> file_;
+  GamesPastLimit& past_;
+  std::uint32_t first_;
+  std::uint32_t last_;
+  std::uint64_t fileEnd_;
+  std::uint64_t at_ = file_layout::kFirstBlock;
+  std::uint32_t next_ = 0;
+  std::vector<std::uint8_t> block_;
+  std::size_t blockAt_ = 0;
+  std::uint64_t blockStart_ = 0;
+};
+
+// The file as its readers see it: on into the games past its limit, if any.
+std::unique_ptr<File> WithPastLimit(const DatabaseContext& ctx, std::unique_ptr<File> file) {
+  const GamesDatabaseState& db = ctx.database;
+  if (!db.pastLimit || db.storedCount <= db.fileCount) return file;
+  return std::make_unique<WithGamesPastLimit>(std::move(file), *db.pastLimit,
+                                              std::uint32_t{db.fileCount} + 1, db.storedCount);
 }
 
 // Opens the database in `mode`; a missing file is created when `create`.
@@ -128,6 +311,32 @@ std::string DatabasePath(const DatabaseContext& ctx) {
   return path;
 }
 
+std::string WideCountPath(const DatabaseContext& ctx) { return InDb(ctx, kWideCountName); }
+
+std::uint16_t GamesDatabaseLimit() { return limitForTests != 0 ? limitForTests : kMaxStoredGames; }
+
+std::uint16_t GamesDatabaseWarnFrom() {
+  return limitForTests != 0 ? warnFromForTests : kDatabaseWarnFrom;
+}
+
+void SetGamesDatabaseLimitsForTests(std::uint16_t limit, std::uint16_t warnFrom) {
+  limitForTests = limit;
+  warnFromForTests = warnFrom;
+}
+
+void EncodeGameBlock(const GameRecord& game, std::vector<std::uint8_t>& block) {
+  const GameHeader header = GameHeaderOf(game);
+  block.assign(GameBlockSize(header.playerCount), 0);
+  EncodeGameHeader(header, std::span<std::uint8_t, kGameHeaderSize>(block.data(), kGameHeaderSize));
+  std::size_t at = kGameHeaderSize;
+  for (int slot = kFirstSlot; slot <= kLastSlot; ++slot) {
+    if (game.players[slot].inUse == 0) continue;
+    EncodePlayerRecord(game.players[slot], std::span<std::uint8_t, kPlayerRecordSize>(
+                                               block.data() + at, kPlayerRecordSize));
+    at += kPlayerRecordSize;
+  }
+}
+
 void ProbeGamesDatabase(const DatabaseContext& ctx) {
   int error = 0;
   std::unique_ptr<File> file = ctx.fs.Open(DatabasePath(ctx), OpenMode::kRead, &error);
@@ -169,48 +378,48 @@ std::unique_ptr<File> CreateGamesDatabase(const DatabaseContext& ctx) {
 std::unique_ptr<File> OpenGamesDatabase(const DatabaseContext& ctx) {
   std::unique_ptr<File> file = OpenDatabase(ctx, OpenMode::kRead, true);
   TakeHeader(ctx, ReadFileHeader(*file));
-  return file;
+  return WithPastLimit(ctx, std::move(file));
 }
 
 std::unique_ptr<File> OpenExistingGamesDatabase(const DatabaseContext& ctx) {
   std::unique_ptr<File> file = OpenDatabase(ctx, OpenMode::kRead, false);
   TakeHeader(ctx, ReadFileHeader(*file));
-  return file;
+  return WithPastLimit(ctx, std::move(file));
 }
 
 void AppendGame(const DatabaseContext& ctx, const GameRecord& game) {
   GamesDatabaseState& db = ctx.database;
-  if (db.count == kMaxStoredGames) throw RunStop::InternalError(kDatabaseFull);
+  const std::uint16_t limit = GamesDatabaseLimit();
+  if (!db.pastLimit && db.count >= limit) throw RunStop::InternalError(kDatabaseFull);
   if (!db.file) {
     db.file = OpenDatabase(ctx, OpenMode::kReadWrite, true);
     // The header is read for its magic and for the blocks it counts; the
     // in-memory count stays the run's own (the chat pages are numbered by it).
     FileHeader header = ReadFileHeader(*db.file);
     db.magic = header.magic;
-    db.storedCount = header.count;
+    db.fileCount = header.count;
+    db.storedCount = CommittedCount(ctx, header);
     db.appendedGames = 0;
     db.endKnown = false;
   }
-  if (db.storedCount + db.appendedGames >= kMaxStoredGames) {
-    throw RunStop::InternalError(kDatabaseFull);
+  const std::uint64_t games = std::uint64_t{db.storedCount} + db.appendedGames;
+  if (games >= limit) {
+    if (!db.pastLimit) throw RunStop::InternalError(kDatabaseFull);
+    // The file is full: the game is the store's alone, and only counted.
+    ++db.appendedGames;
+    ++db.count;
+    db.appended = true;
+    return;
   }
   if (!db.endKnown) {
-    if (!RecordedEnd(ctx, db.storedCount, &db.endOffset)) {
-      db.endOffset = FindEndAndCutTail(*db.file, db.storedCount);
+    if (!RecordedEnd(ctx, db.fileCount, &db.endOffset)) {
+      db.endOffset = FindEndAndCutTail(*db.file, db.fileCount);
     }
     db.endKnown = true;
   }
 
-  const GameHeader header = GameHeaderOf(game);
-  std::vector<std::uint8_t> block(GameBlockSize(header.playerCount));
-  EncodeGameHeader(header, std::span<std::uint8_t, kGameHeaderSize>(block.data(), kGameHeaderSize));
-  std::size_t at = kGameHeaderSize;
-  for (int slot = kFirstSlot; slot <= kLastSlot; ++slot) {
-    if (game.players[slot].inUse == 0) continue;
-    EncodePlayerRecord(game.players[slot], std::span<std::uint8_t, kPlayerRecordSize>(
-                                               block.data() + at, kPlayerRecordSize));
-    at += kPlayerRecordSize;
-  }
+  std::vector<std::uint8_t> block;
+  EncodeGameBlock(game, block);
   db.file->Seek(db.endOffset);
   db.file->Write(block.data(), block.size());
 
@@ -222,7 +431,7 @@ void AppendGame(const DatabaseContext& ctx, const GameRecord& game) {
 
 void CommitGamesDatabase(
     const DatabaseContext& ctx, const std::function<void()>& afterCommit,
-    const std::function<void(std::uint16_t before, std::uint16_t after)>& beforeCount) {
+    const std::function<void(std::uint32_t before, std::uint32_t after)>& beforeCount) {
   GamesDatabaseState& db = ctx.database;
   if (!db.appended || !db.file) {
     if (afterCommit) afterCommit();
@@ -231,33 +440,41 @@ void CommitGamesDatabase(
   // The blocks reach the disk before the count that makes them part of the
   // file, so a crash between the two leaves only an uncounted tail.
   db.file->Sync();
-  const std::uint16_t before = db.storedCount;
-  const auto count = static_cast<std::uint16_t>(db.storedCount + db.appendedGames);
+  const std::uint16_t limit = GamesDatabaseLimit();
+  const std::uint32_t before = db.storedCount;
+  const std::uint32_t count = db.storedCount + db.appendedGames;
+  const std::uint16_t fileBefore = db.fileCount;
+  const auto fileAfter = static_cast<std::uint16_t>(std::min<std::uint32_t>(count, limit));
   try {
     if (beforeCount) beforeCount(before, count);
-    WriteCount(*db.file, count);
+    // Counted only once the file's count is at its limit: written first, it
+    // changes nothing until the file's count (when it changes) is written.
+    if (count > limit) WriteWideCount(ctx, count);
+    if (fileAfter != fileBefore) WriteCount(*db.file, fileAfter);
     // A kill between the count's fsync and the log's disposal leaves the
     // log with its games stored: the commit record that `beforeCount` wrote
     // tells the next run so.
     if (afterCommit) afterCommit();
   } catch (const RunStop&) {
     try {
-      WriteCount(*db.file, before);
+      WriteCount(*db.file, fileBefore);
+      if (fileBefore >= limit) WriteWideCount(ctx, before);
     } catch (const RunStop&) {
     }
     throw;
   }
   db.file->Close();
   db.file.reset();
+  db.fileCount = fileAfter;
   db.storedCount = count;
   db.appendedGames = 0;
   db.endKnown = false;
 }
 
-void KeepAppendedGames(const DatabaseContext& ctx, std::uint16_t games) {
+void KeepAppendedGames(const DatabaseContext& ctx, std::uint32_t games) {
   GamesDatabaseState& db = ctx.database;
   if (games >= db.appendedGames) return;
-  db.count = static_cast<std::uint16_t>(db.count - (db.appendedGames - games));
+  db.count -= db.appendedGames - games;
   db.appendedGames = games;
   if (games == 0) {
     DropAppendedGames(ctx);

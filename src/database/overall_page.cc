@@ -37,7 +37,7 @@ void AddPlayer(Totals& totals, const PlayerRecord& player) {
 Totals AddUpDatabase(const DatabaseContext& ctx, const OverallStart* start) {
   Totals totals;
   std::unique_ptr<File> file = OpenExistingGamesDatabase(ctx);
-  const std::uint16_t count = ctx.database.count;
+  const std::uint32_t count = ctx.database.count;
   std::uint32_t first = 1;
   if (start != nullptr && start->games <= count) {
     totals = start->totals;

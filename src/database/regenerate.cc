@@ -12,6 +12,7 @@
 #include "database/page_manifest.h"
 #include "model/parsers.h"
 #include "platform/run_stop.h"
+#include "report/chat_page.h"
 #include "report/page_frame.h"
 #include "report/player_pages.h"
 #include "report/summary_page.h"
@@ -303,33 +304,9 @@ class PageRecord {
 
   // A chat file of game k waits in LOGS to be moved into its folder. LOGS is
   // listed once, when the first game that may have one asks.
-  bool ChatFileWaits(std::uint32_t k) {
-    if (!listed_) {
-      listed_ = true;
-      waiting_.assign(65536, false);
-      std::vector<std::string> names;
-      if (ctx_.fs.List(ctx_.SitePath("LOGS"), &names) != 0) {
-        // Unknown: every game that had chat counts as changed.
-        waiting_.assign(65536, true);
-      }
-      constexpr std::string_view kPrefix = "CHATLOG.";
-      for (const std::string& name : names) {
-        if (name.size() <= kPrefix.size() || name.size() > kPrefix.size() + 5) continue;
-        bool match = true;
-        for (std::size_t i = 0; i < kPrefix.size(); ++i) {
-          char c = ctx_.flavor.dos ? UpperAZ(name[i]) : name[i];
-          if (c != kPrefix[i]) match = false;
-        }
-        std::uint32_t number = 0;
-        for (std::size_t i = kPrefix.size(); match && i < name.size(); ++i) {
-          if (name[i] < '0' || name[i] > '9') match = false;
-          number = number * 10 + static_cast<std::uint32_t>(name[i] - '0');
-        }
-        if (match && number < waiting_.size()) waiting_[number] = true;
-      }
-    }
-    return waiting_[k];
-  }
+  // Looked up for the games whose stamps this run checks (a few hundred at
+  // most), not by listing LOGS, which holds a folder for every game.
+  bool ChatFileWaits(std::uint32_t k) { return ctx_.fs.Exists(ChatFilePath(ctx_, k)); }
 
   const DatabaseContext& ctx_;
   std::string path_;
@@ -353,8 +330,6 @@ class PageRecord {
   ManifestWriter writer_;
   bool broken_ = false;
   std::unordered_map<std::string, bool> shots_;
-  bool listed_ = false;
-  std::vector<bool> waiting_;
 };
 
 // The record of the game just written, from the pages its writer closed.
@@ -435,7 +410,7 @@ void RegenerateFromDatabase(const DatabaseContext& ctx) {
   // The control file is a text file of the build, like the pages.
   TextWriter control(ctx.flavor.lineEnd);
   control.Create(ctx.fs, kControlFile);
-  const std::uint16_t count = ctx.database.count;
+  const std::uint32_t count = ctx.database.count;
   std::vector<WrittenFile> journal;
   ManifestEntry entry;
   std::uint64_t offset = file_layout::kFirstBlock;  // where game k's block begins
@@ -444,7 +419,7 @@ void RegenerateFromDatabase(const DatabaseContext& ctx) {
     const ManifestEntry* old = record.Old(k);
     if (old && record.Trusted(k) && record.Clean(*old, k)) {
       // Nothing of this game changes: its pages stay as they are.
-      ctx.gameNumber = static_cast<std::uint16_t>(k);
+      ctx.gameNumber = k;
       control.Line(old->server);
       control.Line(old->map);
       record.Keep(*old);
@@ -460,7 +435,7 @@ void RegenerateFromDatabase(const DatabaseContext& ctx) {
     inPlace = true;
     if (old && !record.Trusted(k) && old->digest == block.digest() &&
         old->blockSize == block.count() && record.Clean(*old, k)) {
-      ctx.gameNumber = static_cast<std::uint16_t>(k);
+      ctx.gameNumber = k;
       control.Line(old->server);
       control.Line(old->map);
       record.Keep(*old);
@@ -469,7 +444,7 @@ void RegenerateFromDatabase(const DatabaseContext& ctx) {
     }
     AwardMedals(ctx.game);
     journal.clear();
-    ctx.gameNumber = static_cast<std::uint16_t>(k);
+    ctx.gameNumber = k;
     bool levelShotLinked = false;
     {
       JournalScope scope(ctx.page, &journal);

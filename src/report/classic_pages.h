@@ -14,7 +14,7 @@ namespace zrp {
 class ClassicPagesSink : public GameSink {
  public:
   // `gameNumber` is the pages' counter: the number of the last game written.
-  ClassicPagesSink(const PageContext& pages, std::uint16_t& gameNumber)
+  ClassicPagesSink(const PageContext& pages, std::uint32_t& gameNumber)
       : pages_(pages), gameNumber_(gameNumber) {}
 
   // Advances the counter and writes the game's pages.
@@ -22,7 +22,7 @@ class ClassicPagesSink : public GameSink {
 
  private:
   PageContext pages_;
-  std::uint16_t& gameNumber_;
+  std::uint32_t& gameNumber_;
 };
 
 }  // namespace zrp

@@ -178,7 +178,7 @@ void WriteMedalBlock(const PageContext& ctx, const GameRecord& game) {
 
 }  // namespace
 
-void MoveChatFile(const PageContext& ctx, std::uint16_t gameNumber, std::string_view dirName) {
+void MoveChatFile(const PageContext& ctx, std::uint32_t gameNumber, std::string_view dirName) {
   Dec number(gameNumber);
   std::string source = ChatFilePath(ctx, gameNumber);
   if (!FileExists(ctx.fs, source)) return;
@@ -196,7 +196,7 @@ void MoveChatFile(const PageContext& ctx, std::uint16_t gameNumber, std::string_
 }
 
 GameDirectory BeginSummaryPage(const PageContext& ctx, const GameRecord& game,
-                               std::uint16_t gameNumber) {
+                               std::uint32_t gameNumber) {
   GameDirectory made;
   made.name = ZeroPadded(gameNumber, 8).view();
   made.name += ".LOG";
@@ -217,7 +217,7 @@ GameDirectory BeginSummaryPage(const PageContext& ctx, const GameRecord& game,
   return made;
 }
 
-bool WriteSummaryBody(const PageContext& ctx, const GameRecord& game, std::uint16_t gameNumber,
+bool WriteSummaryBody(const PageContext& ctx, const GameRecord& game, std::uint32_t gameNumber,
                       const GameDirectory& dir) {
   TextWriter& page = ctx.page;
 

@@ -16,20 +16,20 @@ namespace zrp {
 // when it exists), creates GLOBALS.HTM in it in ctx.page and writes its head,
 // logo and "<br>" (its title names the game's server). Returns the directory.
 GameDirectory BeginSummaryPage(const PageContext& ctx, const GameRecord& game,
-                               std::uint16_t gameNumber);
+                               std::uint32_t gameNumber);
 // The body of the summary page of game `gameNumber`, whose directory is
 // `dir`. When the game has hasChatLog, moves its chat file (see MoveChatFile;
 // the chat file must be closed). The caller closes the page with
 // WritePageFoot. Returns whether the page links a level shot. Stops with 215
 // when a player row's kills, deaths, suicides or frags leave the signed
 // 16-bit range.
-bool WriteSummaryBody(const PageContext& ctx, const GameRecord& game, std::uint16_t gameNumber,
+bool WriteSummaryBody(const PageContext& ctx, const GameRecord& game, std::uint32_t gameNumber,
                       const GameDirectory& dir);
 
 // Moves the chat file of game `gameNumber` (LOGS/CHATLOG.<number>, if it
 // exists; it must be closed) into the game's directory `dirName` as
 // CHATLOG.HTM and forgets ctx.chatPath when it named that file.
-void MoveChatFile(const PageContext& ctx, std::uint16_t gameNumber, std::string_view dirName);
+void MoveChatFile(const PageContext& ctx, std::uint32_t gameNumber, std::string_view dirName);
 
 // The level shot's file name ("Q3DM17.JPG") when DATA/LEVELSHOTS holds it
 // under the output directory, else empty (also for a map name holding "/",

@@ -16,6 +16,10 @@ constexpr std::uint8_t kVersion = 3;
 // no working folder either.
 constexpr std::uint8_t kVersionWithoutFullTimes = 2;
 constexpr std::uint8_t kVersionWithoutFolder = 1;
+// Version 4 is version 3 with counts of 4 bytes: written only when a count
+// does not fit in 2 (a store that keeps the games past GAMES.QDB's limit).
+constexpr std::uint8_t kVersionWide = 4;
+constexpr std::uint32_t kNarrowLimit = 0xFFFF;
 constexpr std::string_view kRecordName = "COMMIT.REC";
 constexpr std::string_view kTempName = "COMMIT.TMP";
 // A record is a few hundred bytes at most (six texts of up to 255).
@@ -142,10 +146,16 @@ std::string CommitRecordPath(const RunContext& ctx) { return InDb(ctx, kRecordNa
 std::string EncodeCommitRecord(const CommitRecord& record) {
   Encoder e;
   e.Bytes(kMagic);
-  e.U8(kVersion);
+  const bool wide = record.countBefore > kNarrowLimit || record.countAfter > kNarrowLimit;
+  e.U8(wide ? kVersionWide : kVersion);
   e.U8(static_cast<std::uint8_t>(record.kind));
-  e.U16(record.countBefore);
-  e.U16(record.countAfter);
+  if (wide) {
+    e.U32(record.countBefore);
+    e.U32(record.countAfter);
+  } else {
+    e.U16(static_cast<std::uint16_t>(record.countBefore));
+    e.U16(static_cast<std::uint16_t>(record.countAfter));
+  }
   EncodeMark(e, record.before);
   EncodeMark(e, record.after);
   const std::string_view folder =
@@ -161,14 +171,14 @@ std::optional<CommitRecord> DecodeCommitRecord(std::string_view bytes) {
   CommitRecord record;
   if (d.Bytes(kMagic.size()) != kMagic) return std::nullopt;
   const std::uint8_t version = d.U8();
-  if (version != kVersion && version != kVersionWithoutFullTimes &&
+  if (version != kVersion && version != kVersionWide && version != kVersionWithoutFullTimes &&
       version != kVersionWithoutFolder)
     return std::nullopt;
   std::uint8_t kind = d.U8();
   if (kind != 1 && kind != 2) return std::nullopt;
   record.kind = static_cast<CommitRecord::Kind>(kind);
-  record.countBefore = d.U16();
-  record.countAfter = d.U16();
+  record.countBefore = version == kVersionWide ? d.U32() : d.U16();
+  record.countAfter = version == kVersionWide ? d.U32() : d.U16();
   if (!DecodeMark(d, record.before, version) || !DecodeMark(d, record.after, version))
     return std::nullopt;
   if (version != kVersionWithoutFolder) record.folder = d.Bytes(d.U16());

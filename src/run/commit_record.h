@@ -14,7 +14,9 @@
 //
 // Byte layout, little-endian:
 //   0   4  magic "ZRPC"
-//   4   1  version (3; versions 2 and 1 are read as well)
+//   4   1  version (3; versions 2 and 1 are read as well; 4 where a count
+//            is past 65,535: then both counts take 4 bytes each and all
+//            after them moves by 4)
 //   5   1  kind (1 kWholeLog, 2 kFollow)
 //   6   2  count before the commit
 //   8   2  count the commit writes
@@ -60,8 +62,8 @@ struct LogMark {
 struct CommitRecord {
   enum class Kind : std::uint8_t { kWholeLog = 1, kFollow = 2 };
   Kind kind = Kind::kWholeLog;
-  std::uint16_t countBefore = 0;
-  std::uint16_t countAfter = 0;
+  std::uint32_t countBefore = 0;
+  std::uint32_t countAfter = 0;
   LogMark before;
   LogMark after;
   // The working folder of the run that wrote the record (empty where the

@@ -60,22 +60,30 @@ std::string InOldVersion(const CommitRecord& record, char version) {
 }
 
 TEST(CommitRecordTest, ARecordReadsBackAsWrittenAndAnyDamageIsSeen) {
-  const CommitRecord record = Sample();
-  const std::string bytes = EncodeCommitRecord(record);
-  ASSERT_EQ(bytes.substr(0, 4), "ZRPC");
-  EXPECT_EQ(DecodeCommitRecord(bytes), record);
+  // Counts of 16 bits keep the second version; a count past them (games the
+  // store keeps past GAMES.QDB's limit) takes the wide third.
+  CommitRecord wide = Sample();
+  wide.countBefore = 65535;
+  wide.countAfter = 65536 + 70000;
+  for (const auto& [record, version] : {std::pair{Sample(), 2}, std::pair{wide, 3}}) {
+    SCOPED_TRACE("version " + std::to_string(version));
+    const std::string bytes = EncodeCommitRecord(record);
+    ASSERT_EQ(bytes.substr(0, 4), "ZRPC");
+    EXPECT_EQ(bytes[4], version);
+    EXPECT_EQ(DecodeCommitRecord(bytes), record);
 
-  // Every byte changed, and every shorter or longer file, is refused.
-  for (std::size_t at = 0; at < bytes.size(); ++at) {
-    std::string changed = bytes;
-    changed[at] = static_cast<char>(changed[at] ^ 0x01);
-    EXPECT_FALSE(DecodeCommitRecord(changed).has_value()) << "byte " << at;
+    // Every byte changed, and every shorter or longer file, is refused.
+    for (std::size_t at = 0; at < bytes.size(); ++at) {
+      std::string changed = bytes;
+      changed[at] = static_cast<char>(changed[at] ^ 0x01);
+      EXPECT_FALSE(DecodeCommitRecord(changed).has_value()) << "byte " << at;
+    }
+    for (std::size_t length = 0; length < bytes.size(); ++length) {
+      EXPECT_FALSE(DecodeCommitRecord(std::string_view(bytes).substr(0, length)).has_value())
+          << "length " << length;
+    }
+    EXPECT_FALSE(DecodeCommitRecord(bytes + '\0').has_value());
   }
-  for (std::size_t length = 0; length < bytes.size(); ++length) {
-    EXPECT_FALSE(DecodeCommitRecord(std::string_view(bytes).substr(0, length)).has_value())
-        << "length " << length;
-  }
-  EXPECT_FALSE(DecodeCommitRecord(bytes + '\0').has_value());
 }
 
 TEST(CommitRecordTest, OlderVersionsReadWithTheirSixteenBitTimesAsTheFullOnes) {

@@ -43,8 +43,8 @@ LogIdentity IdentifyWholeLog(RunContext& ctx) {
   return identity;
 }
 
-void RecordWholeLogCommit(RunContext& ctx, const LogIdentity& log, std::uint16_t before,
-                          std::uint16_t after) {
+void RecordWholeLogCommit(RunContext& ctx, const LogIdentity& log, std::uint32_t before,
+                          std::uint32_t after) {
   CommitRecord record;
   record.kind = CommitRecord::Kind::kWholeLog;
   record.countBefore = before;

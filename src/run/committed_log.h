@@ -24,7 +24,7 @@ LogIdentity IdentifyWholeLog(RunContext& ctx);
 
 // Writes the record of a commit from `before` to `after` games of the log
 // with identity `log`.
-void RecordWholeLogCommit(RunContext& ctx, const LogIdentity& log, std::uint16_t before,
-                          std::uint16_t after);
+void RecordWholeLogCommit(RunContext& ctx, const LogIdentity& log, std::uint32_t before,
+                          std::uint32_t after);
 
 }  // namespace zrp

@@ -20,8 +20,12 @@ PageContext RunContext::Pages() {
   // The chat file is numbered as the summary page that moves it will count:
   // with the database, by its count (the rebuild makes that page); without
   // it, by the classic pages' own counter.
-  const std::uint16_t gamesBefore = settings.localDatabase ? database.count : gameNumber;
-  return PageContext{flavor, fs, settings, page, chat, chatPath, ChatNumber(gamesBefore)};
+  // The database's count goes past 16 bits only where the store keeps the
+  // games past GAMES.QDB's limit, and so does its chat file's number.
+  const std::uint32_t number = settings.localDatabase
+                                   ? database.count + 1
+                                   : ChatNumber(static_cast<std::uint16_t>(gameNumber));
+  return PageContext{flavor, fs, settings, page, chat, chatPath, number};
 }
 
 DatabaseContext RunContext::Database() {

@@ -57,7 +57,7 @@ struct RunContext {
   // The classic pages' game counter: advanced as each game's pages are
   // written (by the classic pages' sink, or by the rebuild from the
   // database); the game list and the game index number their games by it.
-  std::uint16_t gameNumber = 0;
+  std::uint32_t gameNumber = 0;
   TextWriter page;  // PageFile
   TextWriter chat;  // ChatFile
   // "--rebuild": every page is written again, and no record of earlier runs

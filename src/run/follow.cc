@@ -154,7 +154,7 @@ class LastSafePoint : public SafePoints {
   struct Saved {
     std::uint64_t offset;
     std::int32_t lineNumber;
-    std::uint16_t appendedGames;
+    std::uint32_t appendedGames;
     GameCarry carry;
   };
 
@@ -287,14 +287,14 @@ ReadPlan PlanRead(RunContext& ctx, File& log, const LogMark& committed) {
 }
 
 // Forgets the chat files of games that the commit leaves out.
-void ForgetChatFiles(RunContext& ctx, std::uint16_t kept) {
-  const std::uint16_t appended = ctx.database.appendedGames;
+void ForgetChatFiles(RunContext& ctx, std::uint32_t kept) {
+  const std::uint32_t appended = ctx.database.appendedGames;
   if (kept >= appended) return;
   const auto first = static_cast<std::uint32_t>(ctx.database.storedCount + kept + 1);
   const auto last = static_cast<std::uint32_t>(ctx.database.storedCount + appended);
   KeepAppendedGames(ctx.Database(), kept);
   for (std::uint32_t n = first; n <= last; ++n) {
-    const std::string path = ChatFilePath(ctx.Pages(), static_cast<std::uint16_t>(n));
+    const std::string path = ChatFilePath(ctx.Pages(), static_cast<std::uint32_t>(n));
     int error = ctx.fs.Remove(path);
     if (error != 0 && error != ENOENT) throw RunStop::FileError(error, "erase", path);
   }
@@ -391,7 +391,7 @@ void FollowRun(RunContext& ctx) {
   ctx.console.Line("LogFile parsed...");
 
   LogMark end = start;
-  std::uint16_t kept = 0;
+  std::uint32_t kept = 0;
   if (stop) {
     auto [file, at] = chain.Locate(stop->offset);
     end.log = IdentifyLog(*file, at);
@@ -412,7 +412,7 @@ void FollowRun(RunContext& ctx) {
   for (const std::unique_ptr<File>& file : plan.rotated) file->Close();
 
   const std::string folder = ctx.fs.WorkingFolder();
-  auto recordOf = [&](std::uint16_t before, std::uint16_t after) {
+  auto recordOf = [&](std::uint32_t before, std::uint32_t after) {
     CommitRecord next;
     next.kind = CommitRecord::Kind::kFollow;
     next.countBefore = before;
@@ -426,11 +426,11 @@ void FollowRun(RunContext& ctx) {
     // The store commits first: a stop before the count leaves it ahead, and
     // the next run deletes the games beyond the count.
     CommitStore(ctx);
-    CommitGamesDatabase(ctx.Database(), {}, [&](std::uint16_t before, std::uint16_t after) {
+    CommitGamesDatabase(ctx.Database(), {}, [&](std::uint32_t before, std::uint32_t after) {
       WriteCommitRecord(ctx, recordOf(before, after));
     });
   } else if (!record || !(committed == end) || record->folder != folder) {
-    const std::uint16_t count = ctx.database.storedCount;
+    const std::uint32_t count = ctx.database.storedCount;
     WriteCommitRecord(ctx, recordOf(count, count));
   }
   WriteSiteFromDatabase(ctx);

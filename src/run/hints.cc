@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <utility>
 
+#include "database/games_database.h"
 #include "database/games_format.h"
 #include "platform/line_reader.h"
 #include "platform/native.h"
@@ -234,13 +235,17 @@ void AddSiteFolderWarning(RunContext& ctx, std::vector<std::string>& hints) {
 }
 
 // The games database nears the limit of its 16-bit count: a warning while
-// there is time to act, however the run ended.
+// there is time to act, however the run ended. The store keeps the games
+// past the limit: then there is nothing to warn of.
 void AddDatabaseLimitHint(RunContext& ctx, std::vector<std::string>& hints) {
   const std::uint32_t count = ctx.database.count;
-  if (!ctx.settings.localDatabase || count < kDatabaseWarnFrom) return;
+  const std::uint32_t limit = GamesDatabaseLimit();
+  if (!ctx.settings.localDatabase || ctx.settings.sqlDatabase || count < GamesDatabaseWarnFrom() ||
+      count > limit) {
+    return;
+  }
   hints.push_back("hint: the games database holds " + std::to_string(count) + " of the " +
-                  std::to_string(kMaxStoredGames) +
-                  " games it can hold: " + std::to_string(kMaxStoredGames - count) +
+                  std::to_string(limit) + " games it can hold: " + std::to_string(limit - count) +
                   " more, then every run stops with \"Games database is full\"");
 }
 

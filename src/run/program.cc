@@ -95,7 +95,7 @@ void LogRun(RunContext& ctx) {
       const LogIdentity identity = IdentifyWholeLog(ctx);
       CommitGamesDatabase(
           ctx.Database(), [&] { CompleteLogDisposal(ctx, disposal); },
-          [&](std::uint16_t before, std::uint16_t after) {
+          [&](std::uint32_t before, std::uint32_t after) {
             RecordWholeLogCommit(ctx, identity, before, after);
           });
       RemoveCommitRecord(ctx);

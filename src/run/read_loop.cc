@@ -188,7 +188,8 @@ void DispatchEvent(RunContext& ctx, LogEvents& events, const LogEvent& first) {
   switch (at->word) {
     case EventWord::kInitGame:
       ++ctx.startLines;
-      Guarded(events, env, game, [&] { ParseInitGame(game, ctx.gameNumber, *at); });
+      Guarded(events, env, game,
+              [&] { ParseInitGame(game, static_cast<std::uint16_t>(ctx.gameNumber), *at); });
       if (events.reader().TakeForeignHint()) {
         // Its hint (once per kind of foreign game) comes after the run.
         std::int32_t& hintLine = events.reader().rules() == GameRules::kUrbanTerror
@@ -241,7 +242,7 @@ void DispatchEvent(RunContext& ctx, LogEvents& events, const LogEvent& first) {
       if (!classicRules || !game.isTournament) {
         FinishGame(ctx, at->seconds, at->fullSeconds);
       } else if (classic) {
-        ParseInitGame(game, ctx.gameNumber, *at);
+        ParseInitGame(game, static_cast<std::uint16_t>(ctx.gameNumber), *at);
       } else if (!events.reader().TournamentGoesOn()) {
         FinishGame(ctx, at->seconds, at->fullSeconds);
       }

@@ -84,7 +84,7 @@ struct SafePoint {
   std::uint64_t consumed = 0;  // bytes of the read file before the point
   bool lfPending = false;      // DOS rules: an LF right at `consumed` still ends the line
   std::int32_t lineNumber = 0;
-  std::uint16_t appendedGames = 0;  // games appended by the run before the point
+  std::uint32_t appendedGames = 0;  // games appended by the run before the point
 };
 
 // Told of every safe point of the read, in order.

@@ -218,7 +218,7 @@ class GameFolders : public site::GameSource {
   std::size_t Count() override { return count_; }
   bool Next(site::GameView& view) override {
     if (!inner_.Next(view)) return false;
-    ctx_.gameNumber = static_cast<std::uint16_t>(view.summary.number);
+    ctx_.gameNumber = static_cast<std::uint32_t>(view.summary.number);
     std::string dir = "LOGS";
     dir += ctx_.sep();
     dir += view.summary.dir;

@@ -1,5 +1,6 @@
 #include "run/store_run.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "database/games_database.h"
@@ -34,11 +35,60 @@ std::string ClockText(const LocalTime& now) {
   return text;
 }
 
+// The games past GAMES.QDB's limit, from the store, in the file's block
+// format (a repeated game as the game it repeats, as the file would hold it).
+class StoreGamesPastLimit : public GamesPastLimit {
+ public:
+  explicit StoreGamesPastLimit(store::Store& store) : store_(store) {}
+  bool Block(std::uint32_t number, std::vector<std::uint8_t>& block) override {
+    if (!reader_ || number != next_) Start(number);
+    next_ = number + 1;
+    for (; repeat_ != repeats_.end() && repeat_->number < number; ++repeat_) {
+    }
+    if (repeat_ != repeats_.end() && repeat_->number == number) {
+      store::GameReader same(store_, repeat_->sameAs, repeat_->sameAs);
+      if (!same.Next(game_)) return false;
+      EncodeGameBlock(game_.record, block);
+      return true;
+    }
+    // The reader gives the stored games in order; repeats have no row.
+    if (!reader_->Next(game_) || game_.number != number) {
+      reader_.reset();
+      return false;
+    }
+    EncodeGameBlock(game_.record, block);
+    return true;
+  }
+  std::uint32_t LastGame() override { return store_.LastGame(); }
+  // The reader's statements must not outlive the store's connection.
+  void Release() override {
+    reader_.reset();
+    repeats_.clear();
+    repeat_ = repeats_.end();
+  }
+
+ private:
+  void Start(std::uint32_t number) {
+    const std::uint32_t last = store_.LastGame();
+    reader_ = std::make_unique<store::GameReader>(store_, std::max(last, number), number);
+    repeats_ = store_.Repeats(number, std::max(last, number));
+    repeat_ = repeats_.begin();
+  }
+
+  store::Store& store_;
+  std::unique_ptr<store::GameReader> reader_;
+  std::uint32_t next_ = 0;
+  std::vector<store::Store::Repeat> repeats_;
+  std::vector<store::Store::Repeat>::const_iterator repeat_;
+  store::StoredGame game_;
+};
+
 // The counted games that the store lacks, read from GAMES.QDB in a context of
-// their own (the run's game record stays as it was).
+// their own (the run's game record stays as it was). Only the file's own
+// games can come from it: those past its limit are the store's alone.
 void ImportMissing(RunContext& ctx, store::Store& store) {
   const std::uint32_t last = store.LastGame();
-  const std::uint32_t count = ctx.database.storedCount;
+  const std::uint32_t count = ctx.database.fileCount;
   if (last >= count) return;
   RunContext scratch(Platform{ctx.flavor, ctx.fs, ctx.console, ctx.clock});
   std::unique_ptr<File> file = OpenExistingGamesDatabase(scratch.Database());
@@ -93,6 +143,7 @@ void RebuildMissingGamesDatabase(RunContext& ctx, store::Store& store) {
                    std::to_string(last) + " games of the store.");
   RunContext scratch(Platform{ctx.flavor, ctx.fs, ctx.console, ctx.clock});
   scratch.settings = ctx.settings;
+  scratch.database.pastLimit = ctx.database.pastLimit;
   // A repeated game was counted again by the games database: it is written
   // again there, as the game it repeats.
   const std::vector<store::Store::Repeat> repeats = store.Repeats(1, last);
@@ -203,6 +254,10 @@ void OpenStore(RunContext& ctx) {
   if (shared) RegisterServer(ctx, store);
   // The public chat goes into the store as it goes onto the chat pages.
   sink->KeepChat(ctx.settings.processChatLogs);
+  // The store keeps the games past GAMES.QDB's limit: the count read at the
+  // start is read again with them.
+  ctx.database.pastLimit = std::make_shared<StoreGamesPastLimit>(store);
+  if (ctx.database.fileCount >= GamesDatabaseLimit()) ProbeGamesDatabase(ctx.Database());
   RebuildMissingGamesDatabase(ctx, store);
   store.DeleteGamesAbove(ctx.database.storedCount);
   ImportMissing(ctx, store);
