@@ -60,12 +60,12 @@ std::string InOldVersion(const CommitRecord& record, char version) {
 }
 
 TEST(CommitRecordTest, ARecordReadsBackAsWrittenAndAnyDamageIsSeen) {
-  // Counts of 16 bits keep the second version; a count past them (games the
-  // store keeps past GAMES.QDB's limit) takes the wide third.
+  // Counts of 16 bits keep the third version; a count past them (games the
+  // store keeps past GAMES.QDB's limit) takes the wide fourth.
   CommitRecord wide = Sample();
   wide.countBefore = 65535;
   wide.countAfter = 65536 + 70000;
-  for (const auto& [record, version] : {std::pair{Sample(), 2}, std::pair{wide, 3}}) {
+  for (const auto& [record, version] : {std::pair{Sample(), 3}, std::pair{wide, 4}}) {
     SCOPED_TRACE("version " + std::to_string(version));
     const std::string bytes = EncodeCommitRecord(record);
     ASSERT_EQ(bytes.substr(0, 4), "ZRPC");
