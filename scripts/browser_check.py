@@ -217,6 +217,18 @@ def pick_pages(site, tournament=False):
                 picked.append((name, path))
             else:
                 faults.append(f"no {name} page {path}")
+        # The pages of a map, of two players, and of a server (a community's
+        # site), where the site has them.
+        for name, pattern in (
+            ("awards", "AWARDS.HTM"),
+            ("map", "MAPS/M*/INDEX.HTM"),
+            ("head-to-head", "PLAYERS/V*/W*.HTM"),
+            ("servers", "SERVERS.HTM"),
+            ("server", "SERVERS/*.HTM"),
+        ):
+            found = sorted(logs.glob(pattern))
+            if found:
+                picked.append((name, found[0]))
         duels = [d / "GLOBALS.HTM" for d in games if (d / "GLOBALS.HTM").is_file()]
         duels = [p for p in duels if is_tournament(p)]
         if duels:

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The modern site (SITESTYLE=MODERN) in a real browser: the example log,
 # three real server logs one after the other (free-for-all and capture the
-# flag, bots, 279 games on three index pages), and a real log of a mod with
-# tournament games (read with LOGDIALECT=AUTO), each made into a site under
+# flag, bots, 279 games on three index pages), a real log of a mod with
+# tournament games (read with LOGDIALECT=AUTO), and a community of two
+# servers in one shared store, each made into a site under
 # scratch/modern-NAME, with the chat pages, and
 # checked by browser_check.py: every link, picture and style sheet resolves,
 # the pages load in headless Chromium without a failed request or a console
@@ -115,10 +116,13 @@ site example "$root/example/games.log"
 career=$(cd "$root/scratch/modern-example" && ls LOGS/PLAYERS/P*.HTM | head -n 1)
 letter=$(cd "$root/scratch/modern-example" && grep -l '<table' LOGS/PLAYERS/D*.HTM | head -n 1)
 chat=$(first_chat "$root/scratch/modern-example")
+map=$(cd "$root/scratch/modern-example" && ls LOGS/MAPS/M*/INDEX.HTM | head -n 1)
+pair=$(cd "$root/scratch/modern-example" && ls LOGS/PLAYERS/V*/W*.HTM | head -n 1)
 [ -n "$chat" ] || { echo "modern-site-check: the example has no modern chat page" >&2; exit 1; }
 lighthouse_pages "$root/scratch/modern-example" LOGS/INDEX.HTM LOGS/00000001.LOG/GLOBALS.HTM \
   LOGS/00000002.LOG/GLOBALS.HTM LOGS/00000001.LOG/0D.HTM "$career" LOGS/PLAYERS.HTM \
-  LOGS/RANKINGS.HTM LOGS/MAPS.HTM LOGS/OVERALL.HTM "$chat" LOGS/FIND.HTM "$letter" LOGS/HELP.HTM
+  LOGS/RANKINGS.HTM LOGS/MAPS.HTM LOGS/OVERALL.HTM "$chat" LOGS/FIND.HTM "$letter" LOGS/HELP.HTM \
+  LOGS/AWARDS.HTM "$map" "$pair"
 if [ -d "$logs" ]; then
   site real "$logs/ioq3-codeminer-ffa-ctf.log" "$logs/eplus23-q132e-ffa-bots.log" \
     "$logs/q132-berserker-bots.log"
@@ -128,6 +132,30 @@ if [ -d "$logs" ]; then
   [ -n "$tournament" ] && [ -n "$chat" ] ||
     { echo "modern-site-check: no tournament game page or no modern chat page in modern-tourney" >&2; exit 1; }
   lighthouse_pages "$root/scratch/modern-tourney" "$tournament" "$chat"
+
+  # A community's site: two servers' folders write into one shared store,
+  # then the site's folder (no log of its own) builds every server's games,
+  # with their server pages and the JSON beside the pages.
+  cwork=$root/scratch/modern-community
+  rm -rf "$cwork"
+  for pair in "ffa:$logs/q132-berserker-bots.log" "ctf:$logs/ioq3-codeminer-ffa-ctf.log"; do
+    key=${pair%%:*} log=${pair#*:}
+    mkdir -p "$cwork/$key/LOGS" "$cwork/$key/DB"
+    printf '%s\n' LOGFILE=GAMES.LOG PROCESSCHATLOGS=TRUE LOCALDATABASE=TRUE SQLDATABASE=TRUE \
+      "STORE=$cwork/SHARED.DB" >"$cwork/$key/zrp.cfg"
+    cp "$log" "$cwork/$key/GAMES.LOG"
+    (cd "$cwork/$key" && "$zrp" >run.txt 2>&1) || { cat "$cwork/$key/run.txt" >&2; exit 1; }
+  done
+  mkdir -p "$cwork/site/LOGS"
+  cp -r "$root/site/DATA" "$root/site/DOCS" "$cwork/site/"
+  printf '%s\n' "STORE=$cwork/SHARED.DB" SITESTYLE=MODERN RANKMINGAMES=1 SITEJSON=TRUE \
+    >"$cwork/site/zrp.cfg"
+  (cd "$cwork/site" && "$zrp" >run.txt 2>&1) || { cat "$cwork/site/run.txt" >&2; exit 1; }
+  rm -rf "$root/artifacts/screenshots/modern-community"
+  python3 "$root/scripts/browser_check.py" --axe "$axe" \
+    --out "$root/artifacts/screenshots/modern-community" "$cwork/site"
+  server=$(cd "$cwork/site" && ls LOGS/SERVERS/*.HTM | head -n 1)
+  lighthouse_pages "$cwork/site" LOGS/SERVERS.HTM "$server" LOGS/INDEX.HTM
 else
   echo "modern-site-check: no real logs at $logs; only the example was checked"
 fi

@@ -87,7 +87,7 @@ ul.legend li::before{content:"\25A0  "}
 .chat .said .pn{font-weight:400}
 .pn{font-weight:600}
 .c0{color:var(--c0)}.c1{color:var(--c1)}.c2{color:var(--c2)}.c3{color:var(--c3)}.c4{color:var(--c4)}.c5{color:var(--c5)}.c6{color:var(--c6)}.c7{color:var(--c7)}
-@media (max-width:48rem),(pointer:coarse){td a,li a,p a{display:inline-block;min-height:44px;min-width:44px;line-height:44px}}
+@media (max-width:48rem),(pointer:coarse){td a,li a,p a,h1 a{display:inline-block;min-height:44px;min-width:44px;line-height:44px}}
 .letters{display:flex;flex-wrap:wrap;gap:.25rem;margin:0 0 1rem}
 .letters a,.letters span{display:inline-flex;align-items:center;justify-content:center;min-width:44px;min-height:44px;padding:0 .5rem;border:1px solid var(--line);border-radius:6px;text-decoration:none}
 .letters span.off{color:var(--muted);border-color:transparent}

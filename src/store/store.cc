@@ -360,6 +360,12 @@ std::uint32_t Store::LastStoredGameUpTo(std::uint32_t number) {
 
 std::optional<Store::DigestGame> Store::GameOfDigest(std::string_view server,
                                                      std::string_view digest) {
+  // A shared store holds the run's games until its commit: a game of the
+  // same lines earlier in this run is one of them.
+  for (const HeldGame& held : held_) {
+    if (held.extras && held.extras->digestText == digest && held.game.serverName.view() == server)
+      return DigestGame{held.number, held.logId};
+  }
   Statement& find = statements().findDigest;
   find.Bind(1, StoredText(server)).Bind(2, digest);
   if (shared_) {

@@ -244,6 +244,21 @@ testing::FileTree Pages(const fs::path& folder) {
 // A server folder's modern site from a shared store that holds another
 // server's games first (its rows numbered after them) is the site that the
 // same log makes from a store of the folder's own.
+// A log may hold games of the same lines (a server whose clock starts at
+// 0:00 each map, with no dates): in a shared store, which holds a run's games
+// until its commit, each is still a game of its own, as in a folder's own
+// store.
+TEST_F(SharedStore, GamesOfTheSameLinesInOneRunAreEachStored) {
+  const fs::path folder = Folder("one");
+  const std::string game = Game("one", "q3dm1");
+  Append(folder, game + game + Game("one", "q3dm2") + game);
+  const testing::ProgramResult run = RunProgram(folder);
+  ASSERT_EQ(run.exitCode, 0) << run.output << run.errors;
+  SqliteDb db((dir() / "SHARED.DB").string());
+  EXPECT_EQ(One(db, "SELECT count(*) FROM games"), "4");
+  EXPECT_EQ(One(db, "SELECT count(DISTINCT line_digest) FROM games"), "4");
+}
+
 TEST_F(SharedStore, AServersModernSiteIsTheSameAsFromItsOwnStore) {
   const fs::path logs = testing::RealLogsDir();
   if (!fs::exists(logs / "eplus23-q132e-ffa-bots.log")) GTEST_SKIP() << "no real logs";
