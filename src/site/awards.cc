@@ -87,9 +87,16 @@ const std::array<AwardEntry, 15> kAwards{{
 
 std::string Num(long long v) {
   // Thousands apart, as the rules write them.
-  std::string digits = std::to_string(v < 0 ? -v : v);
-  for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
-  return v < 0 ? "-" + digits : digits;
+  // Built forward, digit by digit: GCC 12's -O3 warns of an overlap that is
+  // not there in an insert into the middle.
+  const std::string digits = std::to_string(v < 0 ? -v : v);
+  std::string out;
+  if (v < 0) out += '-';
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return out;
 }
 
 bool Better(const AwardEntry& entry, std::int64_t a, std::int64_t b) {
