@@ -10,6 +10,7 @@
 #include "site/directory.h"
 #include "site/help_page.h"
 #include "site/html_text.h"
+#include "site/modes.h"
 #include "site/page_frame.h"
 #include "site/pages.h"
 #include "site/record_view.h"
@@ -50,6 +51,7 @@ void Get(Decoder& d, GameSummary& g) {
 void Put(Encoder& e, const PlayerSummary& p, double trend) {
   e.Int(p.key.id).Text(p.name).Int(p.bot).Int(p.games).Int(p.wins).Int(p.frags).Int(p.deaths);
   e.Int(p.suicides).Int(p.seconds).Int(p.rated).Real(p.mu).Real(p.sigma).Real(trend);
+  for (const ModeRating& m : p.modes) e.Int(m.games).Real(m.mu).Real(m.sigma);
 }
 
 void Get(Decoder& d, PlayerSummary& p, double& trend) {
@@ -66,6 +68,11 @@ void Get(Decoder& d, PlayerSummary& p, double& trend) {
   p.mu = d.Real();
   p.sigma = d.Real();
   trend = d.Real();
+  for (ModeRating& m : p.modes) {
+    m.games = d.Small();
+    m.mu = d.Real();
+    m.sigma = d.Real();
+  }
 }
 
 }  // namespace
@@ -87,6 +94,7 @@ struct SiteBuilder::Player {
   std::int64_t damageGames = 0, damageGiven = 0, damageTaken = 0;
   std::int64_t ctfGames = 0, flagTakes = 0, flagCaptures = 0, flagSaves = 0, flagLosses = 0;
   std::vector<CountRow> items, suicideKinds, names;
+  ModeHistories modeHistory;
 
   std::string Detail() const {
     Encoder e;
@@ -115,6 +123,7 @@ struct SiteBuilder::Player {
       e.Int(static_cast<std::int64_t>(rows->size()));
       for (const CountRow& row : *rows) e.Text(row.label).Int(row.count);
     }
+    PutModeHistories(e, modeHistory);
     return std::move(e.bytes());
   }
 
@@ -170,6 +179,7 @@ struct SiteBuilder::Player {
         row.count = d.Int();
       }
     }
+    GetModeHistories(d, modeHistory);
   }
 
   // Adds one game's facts of him to the sums of his career.
@@ -389,6 +399,7 @@ void SiteBuilder::Save(Player& pl) {
   cached.name = pl.summary.name;
   cached.frags = pl.summary.frags;
   cached.ranked = Ranked(pl.summary);
+  cached.modes = ModeListingsOf(pl.summary, options_);
   Encoder summary;
   Put(summary, pl.summary, trend);
   cached.summary = std::move(summary.bytes());
@@ -538,8 +549,26 @@ void SiteBuilder::AddGame(const GameView& game) {
       }
     }
   }
+  if (const std::optional<RatingMode> mode = ModeOfGame(game)) RateMode(game, *mode, rated);
 
   totals_.Add(game, won);
+}
+
+void SiteBuilder::RateMode(const GameView& game, RatingMode mode,
+                           std::span<const RatedSide> sides) {
+  const auto m = static_cast<std::size_t>(mode);
+  RateInMode(sides,
+             [&](PlayerKey key) -> ModeRating& { return players_[key.id]->summary.modes[m]; });
+  for (const RatedSide& side : sides) {
+    for (PlayerKey key : side.members) {
+      Player& pl = *players_[key.id];
+      std::deque<RatingStep>& steps = pl.modeHistory[m];
+      if (!steps.empty() && steps.back().game == game.summary.number) continue;  // two slots
+      const ModeRating& now = pl.summary.modes[m];
+      steps.push_back({game.summary.number, now.mu, now.sigma});
+      if (steps.size() > options_.ratingPoints) steps.pop_front();
+    }
+  }
 }
 
 void SiteBuilder::WriteCareer(const CachedPlayer& cached) {
@@ -577,6 +606,9 @@ void SiteBuilder::WriteCareer(const CachedPlayer& cached) {
   career.items = std::move(pl.items);
   career.suicideKinds = std::move(pl.suicideKinds);
   career.names = std::move(pl.names);
+  for (std::size_t m = 0; m < kRatingModes; ++m) {
+    career.modeRating[m].assign(pl.modeHistory[m].begin(), pl.modeHistory[m].end());
+  }
   out_.Write(CareerPath(pl.summary.key), BuildCareerPage(career));
 }
 
@@ -617,6 +649,14 @@ void SiteBuilder::Finish() {
     Get(d, row.player, row.trend);
   });
   out_.Write(kRankingsPage, BuildRankingsPage(rankings, options_.minimumGames, options_.rankBots));
+  rankings.clear();
+  WriteModeRankings(cache_, out_, options_, fresh_, [](std::string_view bytes) {
+    PlayerSummary summary;
+    double trend = 0;
+    Decoder d(bytes);
+    Get(d, summary, trend);
+    return summary;
+  });
 
   out_.Write(kMapsPage, BuildMapsPage(totals_.MapRows()));
   out_.Write(kTotalsPage, BuildTotalsPage(totals_.Totals(cache_.PlayerCount())));

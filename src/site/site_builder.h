@@ -4,7 +4,8 @@
 // SiteCache (site_cache.h) as the games come, so that the next run folds
 // only the games after them and remakes only the pages they change: the new
 // games', the careers of their players (and of those whose careers name a
-// player who took a new name), the index pages, players, rankings, maps and
+// player who took a new name), the index pages, players, rankings (and the
+// pages of each mode's rankings whose rows changed: site/modes.h), maps and
 // totals. In memory the builder keeps a bounded set of players (see
 // kWorkingPlayers), the maps and the totals; the index, players and rankings
 // pages are made from the cache at the end.
@@ -16,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -47,7 +49,7 @@ class SiteWriter {
 
 // The layout of the builder's cache records: a cache of another layout is
 // made again from the games.
-inline constexpr int kSiteCacheLayout = 2;
+inline constexpr int kSiteCacheLayout = 3;
 
 struct SiteOptions {
   std::size_t gamesPerPage = 100;
@@ -148,6 +150,8 @@ class SiteBuilder {
   // Whether the rankings page lists him.
   bool Ranked(const PlayerSummary& player) const;
   void SaveAll();
+  // Moves the ratings of `mode` by the game's sides (ModeOfGame, modes.h).
+  void RateMode(const GameView& game, RatingMode mode, std::span<const RatedSide> sides);
   void WriteCareer(const CachedPlayer& cached);
   // The A to Z directory, the search indexes and the search page.
   void WriteDirectory();

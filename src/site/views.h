@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -132,6 +133,17 @@ struct GameView {
   std::vector<RoundLine> rounds;
 };
 
+// The modes rated apart, each game of one of them (ModeOfGame in
+// site/modes.h) moving that mode's rating besides the overall one.
+enum class RatingMode { kFreeForAll, kTeam, kDuel };
+inline constexpr std::size_t kRatingModes = 3;
+
+// His rating in one mode: the games rated in it, and mu and sigma after them.
+struct ModeRating {
+  int games = 0;
+  double mu = 25, sigma = 25.0 / 3.0;
+};
+
 // A player's totals over every game.
 struct PlayerSummary {
   PlayerKey key;
@@ -142,6 +154,7 @@ struct PlayerSummary {
   std::int64_t seconds = 0;
   bool rated = false;  // has a rating (bots may have none)
   double mu = 25, sigma = 25.0 / 3.0;
+  std::array<ModeRating, kRatingModes> modes{};  // by RatingMode
 };
 
 struct CareerGame {
@@ -173,6 +186,8 @@ struct CareerView {
   std::int64_t ctfGames = 0, flagTakes = 0, flagCaptures = 0, flagSaves = 0, flagLosses = 0;
   std::vector<CountRow> items, suicideKinds;
   std::vector<CountRow> names;
+  // Each mode's rating after each game of it, as `rating` (by RatingMode).
+  std::array<std::vector<RatingStep>, kRatingModes> modeRating;
 };
 
 struct RankingRow {

@@ -115,6 +115,12 @@ Statement& Statement::BindNull(int index) {
   return *this;
 }
 
+Statement& Statement::BindReal(int index, double value) {
+  int code = sqlite3_bind_double(stmt_, index, value);
+  if (code != SQLITE_OK) db_.Fail(code, "bind");
+  return *this;
+}
+
 Statement& Statement::BindBlob(int index, std::string_view bytes) {
   int code = sqlite3_bind_blob64(stmt_, index, bytes.data(), bytes.size(), SQLITE_TRANSIENT);
   if (code != SQLITE_OK) db_.Fail(code, "bind");

@@ -72,6 +72,9 @@ TEST_F(ModernSite, PagesLinksAndARebuild) {
         "PLAYERS/SA.JS", "PLAYERS/D0.HTM"}) {
     EXPECT_TRUE(site.count(page)) << page;
   }
+  for (const char* page : {"RANKFFA.HTM", "RANKTEAM.HTM", "RANKDUEL.HTM"}) {
+    EXPECT_TRUE(site.count(page)) << page;
+  }
   const std::regex address("(?:href|src)=\"([^\"]*)\"");
   int links = 0;
   for (const auto& [page, bytes] : site) {
@@ -93,7 +96,15 @@ TEST_F(ModernSite, PagesLinksAndARebuild) {
             << page << " links " << target;
         continue;
       }
-      EXPECT_TRUE(fs::is_regular_file(dir() / Target(page, target))) << page << " links " << target;
+      // Another page's id: that page, which has it.
+      const std::size_t hash = target.find('#');
+      const std::string file = target.substr(0, hash);
+      EXPECT_TRUE(fs::is_regular_file(dir() / Target(page, file))) << page << " links " << target;
+      const std::string key = (fs::path(page).parent_path() / file).lexically_normal().string();
+      if (hash != std::string::npos && site.count(key)) {
+        EXPECT_NE(site.at(key).find("id=\"" + target.substr(hash + 1) + "\""), std::string::npos)
+            << page << " links " << target;
+      }
     }
   }
   EXPECT_GT(links, 100);
