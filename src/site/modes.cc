@@ -225,7 +225,7 @@ std::string BuildModeRankingsPage(RatingMode mode, std::span<const PlayerSummary
          " alone (mu \xE2\x88\x92 3\xC2\xB7sigma) after at least " + std::to_string(minimumGames) +
          " games of it" + (withBots ? "" : "; bots are left out") +
          ". <a href=\"HELP.HTM#modes\">Which games count</a>.</p>\n";
-  AppendModeLinks(out);
+  AppendModeLinks(out, mode);
   if (rows.empty()) {
     out += "<p>Nobody has played enough games of this mode yet.</p>\n";
     EndPage(out);
@@ -257,11 +257,14 @@ std::string BuildModeRankingsPage(RatingMode mode, std::span<const PlayerSummary
   return out;
 }
 
-void AppendModeLinks(std::string& out) {
-  out +=
-      "<nav class=\"pager\" aria-label=\"Rankings per mode\"><a href=\"RANKINGS.HTM\">Overall</a>";
+void AppendModeLinks(std::string& out, std::optional<RatingMode> current) {
+  out += "<nav class=\"pager\" aria-label=\"Rankings per mode\"><a href=\"RANKINGS.HTM\"";
+  if (!current) out += " aria-current=\"page\"";
+  out += ">Overall</a>";
   for (RatingMode mode : kAllModes) {
-    out += "<a href=\"" + ModePageName(mode, 1) + "\">";
+    out += "<a href=\"" + ModePageName(mode, 1) + "\"";
+    if (current == mode) out += " aria-current=\"page\"";
+    out += ">";
     out += ModeName(mode);
     out += "</a>";
   }

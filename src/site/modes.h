@@ -72,8 +72,9 @@ std::string BuildModeRankingsPage(RatingMode mode, std::span<const PlayerSummary
                                   const IndexPaging& paging, std::size_t page, int minimumGames,
                                   bool withBots);
 
-// The links from the overall rankings (below LOGS) to each mode's.
-void AppendModeLinks(std::string& out);
+// The links between the overall rankings (below LOGS) and each mode's;
+// `current` is the mode of the page (none: the overall rankings).
+void AppendModeLinks(std::string& out, std::optional<RatingMode> current = std::nullopt);
 // A career's ratings per mode: a row for each mode he was rated in, linked to
 // its rankings, and a chart of each.
 void AppendCareerModes(std::string& out, const CareerView& career);

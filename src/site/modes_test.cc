@@ -218,8 +218,10 @@ TEST(ModesTest, ModePagesListTheirRowsAcrossPages) {
   EXPECT_TRUE(Has(out.files.at("RF000002.HTM"), "href=\"RANKFFA.HTM\" rel=\"prev\""));
   EXPECT_TRUE(Has(out.files.at("RANKDUEL.HTM"), "Nobody has played enough games of this mode"));
   for (RatingMode mode : kAllModes) {
-    EXPECT_TRUE(Has(out.files.at("RANKINGS.HTM"), "<a href=\"" + ModePageName(mode, 1) + "\">"));
+    EXPECT_TRUE(Has(out.files.at("RANKINGS.HTM"), "<a href=\"" + ModePageName(mode, 1) + "\">"))
+        << ModeName(mode);
   }
+  EXPECT_TRUE(Has(out.files.at("RF000002.HTM"), "<a href=\"RANKFFA.HTM\" aria-current=\"page\">"));
 }
 
 // One-game runs over sites of more and more players: a run writes the
