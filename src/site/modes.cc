@@ -129,14 +129,14 @@ void RateInMode(std::span<const RatedSide> sides,
 }
 
 void PutModeHistories(Encoder& e, const ModeHistories& histories) {
-  for (const std::deque<RatingStep>& steps : histories) {
+  for (const std::vector<RatingStep>& steps : histories) {
     e.Int(static_cast<std::int64_t>(steps.size()));
     for (const RatingStep& step : steps) e.Int(step.game).Real(step.mu).Real(step.sigma);
   }
 }
 
 void GetModeHistories(Decoder& d, ModeHistories& histories) {
-  for (std::deque<RatingStep>& steps : histories) {
+  for (std::vector<RatingStep>& steps : histories) {
     steps.resize(d.Count());
     for (RatingStep& step : steps) {
       step.game = d.Int();

@@ -8,7 +8,6 @@
 
 #include <array>
 #include <cstddef>
-#include <deque>
 #include <functional>
 #include <optional>
 #include <span>
@@ -57,7 +56,7 @@ void RateInMode(std::span<const RatedSide> sides,
 
 // Each mode's rating steps of a career (the most recent of them), as the
 // cache keeps them.
-using ModeHistories = std::array<std::deque<RatingStep>, kRatingModes>;
+using ModeHistories = std::array<std::vector<RatingStep>, kRatingModes>;
 void PutModeHistories(Encoder& e, const ModeHistories& histories);
 void GetModeHistories(Decoder& d, ModeHistories& histories);
 

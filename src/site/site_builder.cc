@@ -562,11 +562,11 @@ void SiteBuilder::RateMode(const GameView& game, RatingMode mode,
   for (const RatedSide& side : sides) {
     for (PlayerKey key : side.members) {
       Player& pl = *players_[key.id];
-      std::deque<RatingStep>& steps = pl.modeHistory[m];
+      std::vector<RatingStep>& steps = pl.modeHistory[m];
       if (!steps.empty() && steps.back().game == game.summary.number) continue;  // two slots
       const ModeRating& now = pl.summary.modes[m];
       steps.push_back({game.summary.number, now.mu, now.sigma});
-      if (steps.size() > options_.ratingPoints) steps.pop_front();
+      if (steps.size() > options_.ratingPoints) steps.erase(steps.begin());
     }
   }
 }
@@ -606,9 +606,7 @@ void SiteBuilder::WriteCareer(const CachedPlayer& cached) {
   career.items = std::move(pl.items);
   career.suicideKinds = std::move(pl.suicideKinds);
   career.names = std::move(pl.names);
-  for (std::size_t m = 0; m < kRatingModes; ++m) {
-    career.modeRating[m].assign(pl.modeHistory[m].begin(), pl.modeHistory[m].end());
-  }
+  career.modeRating = std::move(pl.modeHistory);
   out_.Write(CareerPath(pl.summary.key), BuildCareerPage(career));
 }
 
