@@ -295,7 +295,7 @@ void AppendCareerModes(std::string& out, const CareerView& career) {
     const std::vector<RatingStep>& steps = career.modeRating[Index(mode)];
     if (steps.empty()) continue;
     const std::string name(ModeName(mode));
-    ChartSeries series{name, {}};
+    ChartSeries series{"", {}};  // one line: its heading names it
     for (const RatingStep& step : steps) {
       series.points.push_back({static_cast<double>(step.game), step.mu - 3 * step.sigma});
     }
