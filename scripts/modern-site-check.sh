@@ -10,8 +10,8 @@
 # under 14 px and no tap target under 44 px; axe-core finds no serious or
 # critical violation on them, and Lighthouse (mobile preset) scores the
 # example's pages (its chat page too) and the tournament site's tournament
-# game and chat pages at least 95 for accessibility, for best practices and
-# for search engines (SEO).
+# game and chat pages 100 for accessibility and for best practices, and at
+# least 95 for search engines (SEO) and for performance.
 # Screenshots go to artifacts/screenshots/modern-NAME in the source tree.
 # axe-core and Lighthouse come from npm, into build/npm.
 #
@@ -63,7 +63,7 @@ lighthouse_pages() {
   sleep 1
   for page in "$@"; do
     CHROME_PATH=$(command -v chromium) "$lighthouse" "http://127.0.0.1:$port/$page" --quiet \
-      --chrome-flags="--headless=new --no-sandbox" --only-categories=accessibility,best-practices,seo \
+      --chrome-flags="--headless=new --no-sandbox" --only-categories=performance,accessibility,best-practices,seo \
       --output=json --output-path="$work/lighthouse.json" || { failed=1; continue; }
     python3 - "$work/lighthouse.json" "$page" <<'PY' || failed=1
 import json, sys
@@ -75,7 +75,8 @@ low = [a["title"] for a in report["audits"].values()
 print(f"  lighthouse {sys.argv[2]} ({report['configSettings']['formFactor']}): {line}")
 for title in low:
     print(f"    failed audit: {title}")
-sys.exit(0 if all(v is not None and v >= 0.95 for v in scores.values()) else 1)
+need = {"accessibility": 1.0, "best-practices": 1.0}
+sys.exit(0 if all(v is not None and v >= need.get(k, 0.95) for k, v in scores.items()) else 1)
 PY
   done
   kill "$server"

@@ -31,7 +31,9 @@ run_suite() {
 
 run_suite build/test all . -DCMAKE_BUILD_TYPE=RelWithDebInfo
 if [ "${ZRP_SANITIZE:-1}" != 0 ]; then
-  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  # The random trials of the rotation test: a tenth of them under the
+  # sanitizers (the plain builds run every trial).
+  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ZRP_RANDOM_TRIALS=100 \
     run_suite build/sanitize "zrp zrp_tests" '^zrp:' -DCMAKE_BUILD_TYPE=Debug -DZRP_SANITIZE=ON \
     -DZRP_BENCH=OFF
 fi

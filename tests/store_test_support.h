@@ -9,7 +9,7 @@
 namespace zrp::testing {
 
 // Each row of `sql` as its columns joined by '|' (NULL as "-").
-inline std::vector<std::string> Rows(store::SqliteDb& db, const std::string& sql) {
+inline std::vector<std::string> Rows(store::Db& db, const std::string& sql) {
   store::Statement query(db, sql);
   std::vector<std::string> rows;
   while (query.Step()) {
@@ -24,7 +24,7 @@ inline std::vector<std::string> Rows(store::SqliteDb& db, const std::string& sql
 }
 
 // The first row of `sql`, or "<none>".
-inline std::string One(store::SqliteDb& db, const std::string& sql) {
+inline std::string One(store::Db& db, const std::string& sql) {
   std::vector<std::string> rows = Rows(db, sql);
   return rows.empty() ? std::string("<none>") : rows.front();
 }

@@ -223,6 +223,9 @@ GameHeader GameHeaderOf(const GameRecord& game) {
 
 void RestoreGameHeader(const GameHeader& header, GameRecord& game) {
   RestoreCarry(header, game);
+  // The database keeps 16 bits: they are the game's full times.
+  game.fullStartTime = header.startTime;
+  game.fullEndTime = header.endTime;
   game.teamNames[1] = header.redTeam;
   game.teamNames[2] = header.blueTeam;
   game.hasChatLog = header.hasChatLog;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <limits>
 
 #include "platform/text.h"
 
@@ -178,6 +179,11 @@ void DialectReader::FeedClassic(std::string_view line, std::int32_t lineNumber) 
   event.line = line;
   event.lineNumber = lineNumber;
   if (ReadsTime(event.word)) event.seconds = ClassicSeconds(event.text);
+  event.fullSeconds = event.seconds;
+  // The store ends a game's play at its Exit: line: it is timed by the
+  // columns the kill lines are read by, which never stop the run.
+  if (event.word == EventWord::kNone && Starts(event.event, "Exit:"))
+    event.fullSeconds = FixedColumnSeconds(line);
   ReadFields(event, event.word);
 }
 
@@ -237,7 +243,7 @@ void DialectReader::FeedPart(std::string_view line, std::int32_t lineNumber) {
     // A warm-up that no end line closed is still no game.
     end.word = rules_ == GameRules::kOsp && sawWarmup_ && !sawGameStart_ ? EventWord::kDropWarmup
                                                                          : EventWord::kEndGame;
-    end.seconds = lastSeconds_;
+    SetTime(end, lastSeconds_);
     end.lineNumber = lineNumber;
     end.line = line;
     bool goesOn = StartGame(stamp, text);
@@ -250,7 +256,7 @@ void DialectReader::FeedPart(std::string_view line, std::int32_t lineNumber) {
     event.event = event.text = text;
     event.startsAfresh = !goesOn;
     ReadFields(event, word);
-    if (goesOn) event.seconds = GameSeconds(stamp);
+    if (goesOn) SetTime(event, GameSeconds(stamp));
     if (stamp.form == StampForm::kEpoch) event.start.epoch = DateOfEpoch(stamp.tenths / 10);
     return;
   }
@@ -262,11 +268,11 @@ void DialectReader::FeedPart(std::string_view line, std::int32_t lineNumber) {
   event.event = text;
   event.text = Cut(text);
   if (stamp.form != StampForm::kNone) {
-    event.seconds = GameSeconds(stamp);
+    SetTime(event, GameSeconds(stamp));
     // A separator is no line of play: a restarted server writes one at 0:00
     // before its first start line, and the game that its crash cut ends at
     // its own last line.
-    if (!Starts(text, "------")) lastSeconds_ = event.seconds;
+    if (!Starts(text, "------")) lastSeconds_ = event.fullSeconds;
   }
 
   switch (event.word) {
@@ -275,7 +281,7 @@ void DialectReader::FeedPart(std::string_view line, std::int32_t lineNumber) {
         // The game proper: its clock, players, kills and items count from here.
         hasBase_ = stamp.form != StampForm::kNone;
         baseTenths_ = stamp.tenths;
-        event.seconds = 0;
+        SetTime(event, 0);
         lastSeconds_ = 0;
         sawGameStart_ = true;
       } else {
@@ -354,11 +360,17 @@ bool DialectReader::StartGame(const Stamp& stamp, std::string_view text) {
   return goesOn;
 }
 
-std::uint16_t DialectReader::GameSeconds(const Stamp& stamp) {
+std::uint32_t DialectReader::GameSeconds(const Stamp& stamp) const {
   std::int64_t tenths = hasBase_ ? stamp.tenths - baseTenths_ : stamp.tenths;
   if (tenths < 0) return 0;
   std::int64_t seconds = tenths / 10;
-  return static_cast<std::uint16_t>(std::min<std::int64_t>(seconds, 65535));
+  return static_cast<std::uint32_t>(
+      std::min<std::int64_t>(seconds, std::numeric_limits<std::uint32_t>::max()));
+}
+
+void DialectReader::SetTime(LogEvent& event, std::uint32_t seconds) {
+  event.fullSeconds = seconds;
+  event.seconds = static_cast<std::uint16_t>(std::min<std::uint32_t>(seconds, 65535));
 }
 
 }  // namespace zrp

@@ -97,7 +97,10 @@ class DialectReader {
   // clock; true when the line goes on with the open game (a classic
   // tournament's restart), whose clock goes on.
   bool StartGame(const Stamp& stamp, std::string_view text);
-  std::uint16_t GameSeconds(const Stamp& stamp);
+  // The stamp's time on the game's clock, in full seconds.
+  std::uint32_t GameSeconds(const Stamp& stamp) const;
+  // Sets both times of `event` from `seconds` (full).
+  static void SetTime(LogEvent& event, std::uint32_t seconds);
   void ReadFields(LogEvent& event, EventWord word) {
     ReadEventFields(word, classic(), event, stats_[&event - events_]);
   }
@@ -115,7 +118,7 @@ class DialectReader {
   bool urbanTerror_ = false;
   bool hasBase_ = false;
   std::int64_t baseTenths_ = 0;    // the stamp that the game's clock counts from
-  std::uint16_t lastSeconds_ = 0;  // the time of the game's last stamped line
+  std::uint32_t lastSeconds_ = 0;  // the time of the game's last stamped line
   bool sawWarmup_ = false;
   bool sawGameStart_ = false;
   bool keepsPlayers_ = false;  // see KeepsPlayersAtGameStart

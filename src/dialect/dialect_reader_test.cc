@@ -127,6 +127,69 @@ TEST_F(ReaderTest, FourDigitMinuteStampsPastSixteenBitsCountFromTheStartLine) {
   }
 }
 
+// Beside the 16-bit time (held at 65,535) each event carries the full one,
+// which the store keeps: a game's clock past 1092:15, of Unix times past
+// 18.2 hours, or a level clock read as it stands.
+TEST_F(ReaderTest, EveryEventCarriesItsFullTimeBesideTheHeldOne) {
+  struct Case {
+    LogDialect dialect;
+    std::vector<std::string> before;  // lines fed first
+    std::string line;
+    std::uint32_t full;
+    std::uint16_t held;
+  } cases[] = {
+      {LogDialect::kAuto,
+       {"1000:00 InitGame: \\g_gametype\\0"},
+       "2200:00 ShutdownGame:",
+       72000,
+       65535},
+      {LogDialect::kAuto,
+       {"  0:00 InitGame: \\g_gametype\\0"},
+       "1092:16Exit: Fraglimit hit.",
+       65536,
+       65535},
+      {LogDialect::kAuto, {}, "1100:00 ClientBegin: 1", 66000, 65535},  // no start line
+      {LogDialect::kAuto,
+       {"1337160000|InitGame: \\gamename\\baseoa"},
+       "1337230000|ClientDisconnect: 2",
+       70000,
+       65535},
+      {LogDialect::kAuto,
+       {"1337160000|ClientConnect: 0"},
+       "1337250000|ClientBegin: 0",
+       90000,
+       65535},
+      {LogDialect::kAuto, {"  0:00 InitGame: \\g_gametype\\0"}, " 15:00 ClientBegin: 1", 900, 900},
+      // The classic reading's columns never pass 65,535; it times an Exit:
+      // line for the store alone.
+      {LogDialect::kBaseq3, {}, "999:59 ShutdownGame:", 59999, 59999},
+      {LogDialect::kBaseq3, {}, " 15:00 Exit: Timelimit hit.", 900, 0},
+  };
+  for (const Case& c : cases) {
+    Use(c.dialect);
+    for (const std::string& line : c.before) Feed(line);
+    stored_.push_back(c.line);
+    reader_.Feed(stored_.back(), ++number_);
+    const LogEvent* last = nullptr;
+    while (const LogEvent* event = reader_.Next()) last = event;
+    ASSERT_NE(last, nullptr) << c.line;
+    EXPECT_EQ(last->fullSeconds, c.full) << c.line;
+    EXPECT_EQ(last->seconds, c.held) << c.line;
+  }
+  // The kill and chat lines carry it too (the classic reading: its columns).
+  Use(LogDialect::kAuto);
+  Feed("  0:00 InitGame: \\g_gametype\\0");
+  for (const char* line : {"1100:00 Kill: 0 1 7: a killed b by MOD_ROCKET", "1100:00 say: a: hi"}) {
+    stored_.push_back(line);
+    reader_.Feed(stored_.back(), ++number_);
+    const LogEvent* event = reader_.Next();
+    ASSERT_NE(event, nullptr);
+    const bool kill = event->word == EventWord::kKill;
+    EXPECT_EQ(kill ? event->kill.fullTime : event->chat.fullTime, 66000u) << line;
+    EXPECT_EQ(kill ? event->kill.time : event->chat.time, 65535) << line;
+  }
+}
+
 // A log that begins inside a game has no start line to count from: with
 // Unix times (wall-clock time) its first line starts the clock and dates the
 // game; a level clock (minutes and seconds) is read as it stands.

@@ -232,6 +232,7 @@ void ReadKill(const LogEvent& event, bool classic, KillFields& f) {
   long long pos = at == std::string_view::npos ? 0 : static_cast<long long>(at) + 1;
   f.means = CopyFrom(rest, pos + static_cast<long long>(kBy.size()));
   f.time = classic ? FixedColumnSeconds(event.line) : event.seconds;
+  f.fullTime = classic ? f.time : event.fullSeconds;
 }
 
 void ReadItem(const LogEvent& event, ItemFields& f) {
@@ -264,6 +265,7 @@ void ReadChat(const LogEvent& event, bool classic, bool team, ChatFields& f) {
     f.said = f.rest;
   }
   f.time = classic ? FixedColumnSeconds(event.line) : event.seconds;
+  f.fullTime = classic ? f.time : event.fullSeconds;
 }
 
 // Splits at blanks: the next field of *rest.

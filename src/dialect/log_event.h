@@ -133,6 +133,9 @@ struct KillFields {
   // The line's time on the game's clock. The classic reading reads it by
   // the stamp's fixed columns held at 65,535: it never stops the run.
   std::uint16_t time = 0;
+  // The same time in full (LogEvent::fullSeconds); the classic reading's
+  // columns never pass 65,535, so there it is `time`.
+  std::uint32_t fullTime = 0;
 };
 
 // "Item: <client> <item>".
@@ -165,7 +168,8 @@ struct ChatFields {
   // A name may hold ": " itself: a reader that knows the players' names
   // finds the speaker in `rest`.
   std::string_view name, said;
-  std::uint16_t time = 0;  // as KillFields::time
+  std::uint16_t time = 0;      // as KillFields::time
+  std::uint32_t fullTime = 0;  // as KillFields::fullTime
 };
 
 // One weapon of a Weapon_Stats line.
@@ -232,6 +236,11 @@ struct LogEvent {
   // others); every other dialect the stamp minus the game's start for every
   // line (0 without a stamp).
   std::uint16_t seconds = 0;
+  // The same time in full seconds, held at 2^32 - 1 (`seconds` is this held
+  // at 65,535): what the store and the modern site read. The classic
+  // reading's fixed columns never pass 65,535; it also times an "Exit:"
+  // line here (by the same columns), whose `seconds` stays 0.
+  std::uint32_t fullSeconds = 0;
   // The number of the line in the log (from 1), as the read loop counts.
   std::int32_t lineNumber = 0;
 
@@ -263,6 +272,7 @@ struct LogEvent {
     word = partWord = EventWord::kNone;
     text = event = line = {};
     seconds = 0;
+    fullSeconds = 0;
     lineNumber = 0;
     weaponStats = nullptr;
     startsAfresh = false;

@@ -60,9 +60,15 @@ inline void Bump(T& counter) {
 // description; a field added here reaches each of them (and their byte
 // layouts, which say where it goes).
 struct GameCarry {
-  std::uint16_t startTime = 0;  // seconds
-  std::uint16_t endTime = 0;    // seconds
+  // Seconds on the log's clock, held at 65,535: the games database's width,
+  // which the classic pages read.
+  std::uint16_t startTime = 0;
+  std::uint16_t endTime = 0;
   std::uint16_t durationMinutes = 0;
+  // The same start and end in full seconds (startTime and endTime are these
+  // held at 65,535): what the store and the modern site read.
+  std::uint32_t fullStartTime = 0;
+  std::uint32_t fullEndTime = 0;
   Text mapName;
   Text fragLimit;
   Text captureLimit;
@@ -73,14 +79,33 @@ struct GameCarry {
   friend bool operator==(const GameCarry&, const GameCarry&) = default;
 };
 
-// Calls `time` on each time of `carry` (start, end, duration) and then `text`
-// on each text (map name, frag, capture and time limit, game type, server
-// name): the order in which a mark of the commit record stores them.
-template <typename Carry, typename TimeField, typename TextField>
-void ForEachCarriedField(Carry& carry, TimeField&& time, TextField&& text) {
+// A time in full seconds as the 16-bit fields hold it.
+inline std::uint16_t HeldSeconds(std::uint32_t seconds) {
+  return static_cast<std::uint16_t>(seconds < 65535 ? seconds : 65535);
+}
+
+// The start and end of `carry` in full seconds. A full time is never below
+// its 16-bit one: a record whose full times nobody set (one put together by
+// hand) gives its 16-bit ones.
+inline std::uint32_t FullStart(const GameCarry& carry) {
+  return carry.fullStartTime > carry.startTime ? carry.fullStartTime : carry.startTime;
+}
+inline std::uint32_t FullEnd(const GameCarry& carry) {
+  return carry.fullEndTime > carry.endTime ? carry.fullEndTime : carry.endTime;
+}
+
+// Calls `time` on each 16-bit time of `carry` (start, end, duration), then
+// `fullTime` on each full one (start, end) and then `text` on each text (map
+// name, frag, capture and time limit, game type, server name): the order in
+// which a mark of the commit record stores them.
+template <typename Carry, typename TimeField, typename FullTimeField, typename TextField>
+void ForEachCarriedField(Carry& carry, TimeField&& time, FullTimeField&& fullTime,
+                         TextField&& text) {
   time(carry.startTime);
   time(carry.endTime);
   time(carry.durationMinutes);
+  fullTime(carry.fullStartTime);
+  fullTime(carry.fullEndTime);
   text(carry.mapName);
   text(carry.fragLimit);
   text(carry.captureLimit);

@@ -37,6 +37,7 @@ void ParseInitGame(GameRecord& game, std::uint16_t gameNumber, const LogEvent& e
   game.timeLimit = fields.timeLimit;
 
   game.startTime = event.seconds;
+  game.fullStartTime = event.fullSeconds;
 
   GameListEntry entry;
   entry.mapName = game.mapName;

@@ -11,8 +11,10 @@ namespace zrp {
 namespace {
 
 constexpr std::string_view kMagic = "ZRPC";
-constexpr std::uint8_t kVersion = 2;
-// Version 1 had no working folder.
+constexpr std::uint8_t kVersion = 3;
+// Version 2 had no full times (they are read as the 16-bit ones), version 1
+// no working folder either.
+constexpr std::uint8_t kVersionWithoutFullTimes = 2;
 constexpr std::uint8_t kVersionWithoutFolder = 1;
 constexpr std::string_view kRecordName = "COMMIT.REC";
 constexpr std::string_view kTempName = "COMMIT.TMP";
@@ -102,10 +104,10 @@ void EncodeMark(Encoder& e, const LogMark& mark) {
   e.U32(static_cast<std::uint32_t>(mark.lineNumber));
   ForEachCarriedField(
       mark.carry, [&](std::uint16_t time) { e.U16(time); },
-      [&](const Text& text) { e.Short(text.view()); });
+      [&](std::uint32_t time) { e.U32(time); }, [&](const Text& text) { e.Short(text.view()); });
 }
 
-bool DecodeMark(Decoder& d, LogMark& mark) {
+bool DecodeMark(Decoder& d, LogMark& mark, std::uint8_t version) {
   std::uint8_t present = d.U8();
   std::uint8_t known = d.U8();
   if (present > 1 || known > 1) return false;
@@ -117,8 +119,15 @@ bool DecodeMark(Decoder& d, LogMark& mark) {
   mark.log.position = d.U64();
   mark.log.hash = d.U64();
   mark.lineNumber = static_cast<std::int32_t>(d.U32());
+  const bool full = version > kVersionWithoutFullTimes;
   ForEachCarriedField(
-      mark.carry, [&](std::uint16_t& time) { time = d.U16(); }, [&](Text& text) { d.Short(text); });
+      mark.carry, [&](std::uint16_t& time) { time = d.U16(); },
+      [&](std::uint32_t& time) { time = full ? d.U32() : 0; }, [&](Text& text) { d.Short(text); });
+  // An older record kept the 16-bit times alone: they are the full ones.
+  if (!full) {
+    mark.carry.fullStartTime = mark.carry.startTime;
+    mark.carry.fullEndTime = mark.carry.endTime;
+  }
   return !d.bad();
 }
 
@@ -152,14 +161,17 @@ std::optional<CommitRecord> DecodeCommitRecord(std::string_view bytes) {
   CommitRecord record;
   if (d.Bytes(kMagic.size()) != kMagic) return std::nullopt;
   const std::uint8_t version = d.U8();
-  if (version != kVersion && version != kVersionWithoutFolder) return std::nullopt;
+  if (version != kVersion && version != kVersionWithoutFullTimes &&
+      version != kVersionWithoutFolder)
+    return std::nullopt;
   std::uint8_t kind = d.U8();
   if (kind != 1 && kind != 2) return std::nullopt;
   record.kind = static_cast<CommitRecord::Kind>(kind);
   record.countBefore = d.U16();
   record.countAfter = d.U16();
-  if (!DecodeMark(d, record.before) || !DecodeMark(d, record.after)) return std::nullopt;
-  if (version == kVersion) record.folder = d.Bytes(d.U16());
+  if (!DecodeMark(d, record.before, version) || !DecodeMark(d, record.after, version))
+    return std::nullopt;
+  if (version != kVersionWithoutFolder) record.folder = d.Bytes(d.U16());
   const std::size_t body = d.at();
   const std::uint64_t sum = d.U64();
   if (d.bad() || d.at() != bytes.size() || sum != Fnv(bytes.substr(0, body))) return std::nullopt;

@@ -14,7 +14,7 @@
 //
 // Byte layout, little-endian:
 //   0   4  magic "ZRPC"
-//   4   1  version (2; version 1 is read as well)
+//   4   1  version (3; versions 2 and 1 are read as well)
 //   5   1  kind (1 kWholeLog, 2 kFollow)
 //   6   2  count before the commit
 //   8   2  count the commit writes
@@ -25,10 +25,11 @@
 //            8  size            8  position       8  hash
 //            4  line number at the position
 //            the carried fields of the game (GameCarry, in the order of
-//            ForEachCarriedField): each time 2 bytes (start time, end time,
-//            duration in minutes), then each text 1 length byte and that many
-//            bytes (map name, frag, capture and time limit, game type, server
-//            name)
+//            ForEachCarriedField): each 16-bit time 2 bytes (start time, end
+//            time, duration in minutes), each full time 4 bytes (start time,
+//            end time; versions 1 and 2 have none: the 16-bit ones are
+//            taken), then each text 1 length byte and that many bytes (map
+//            name, frag, capture and time limit, game type, server name)
 //   ..  2  length of the working folder's path, and that many bytes (up to
 //          4096; version 1 has neither)
 //   ..  8  FNV-1a of every byte before it

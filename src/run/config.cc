@@ -8,6 +8,7 @@
 #include "platform/native.h"
 #include "platform/run_stop.h"
 #include "platform/text.h"
+#include "store/pg_db.h"
 
 namespace zrp {
 
@@ -33,6 +34,7 @@ enum class Key {
   kMinHumans,
   kServerKey,
   kStore,
+  kSiteJson,
 };
 
 struct KeyEntry {
@@ -62,6 +64,7 @@ constexpr KeyEntry kKeys[] = {
     {Key::kMinHumans, "MINHUMANS=", "MinHumans"},
     {Key::kServerKey, "SERVERKEY=", "ServerKey"},
     {Key::kStore, "STORE=", "Store"},
+    {Key::kSiteJson, "SITEJSON=", "SiteJson"},
 };
 
 struct DialectName {
@@ -157,6 +160,7 @@ void Interpret(RunContext& ctx, std::string_view line, std::size_t length, unsig
     case Key::kWarnExitCode: SetBool(s.warnExitCode, value, false, number); break;
     case Key::kSqlDatabase: SetBool(s.sqlDatabase, value, false, number); break;
     case Key::kRankBots: SetBool(s.rankBots, value, false, number); break;
+    case Key::kSiteJson: SetBool(s.siteJson, value, false, number); break;
     case Key::kSiteStyle:
       if (value != "CLASSIC" && value != "MODERN") {
         throw RunStop::ConfigError("Values CLASSIC and MODERN allowed!", number);
@@ -208,12 +212,23 @@ void Interpret(RunContext& ctx, std::string_view line, std::size_t length, unsig
         throw RunStop::ConfigError("STORE line longer than 255 characters!", number);
       }
       if (value.empty()) throw RunStop::ConfigError("STORE= needs the store's file!", number);
-      // A connection string names a database server, which this program
-      // does not write to; its text is not echoed (it may hold a password).
-      if (value.find("://") != std::string_view::npos ||
-          value.find('=') != std::string_view::npos) {
-        throw RunStop::ConfigError(
-            "STORE= names an SQLite file; database servers are not supported!", number);
+      // A connection string names a PostgreSQL database, which only a
+      // build with libpq writes to. A password never stands in zrp.cfg:
+      // libpq takes it from its password file or the environment. The text
+      // of a line that gives one is not echoed.
+      if (store::IsConnectionString(value)) {
+        if (store::NamesPassword(value)) {
+          throw RunStop::ConfigError(
+              "STORE= gives a password: put it in ~/.pgpass (or PGPASSFILE, PGPASSWORD)!", number);
+        }
+        if (!store::PostgresBuilt()) {
+          throw RunStop::ConfigError(
+              "STORE= names a PostgreSQL database; this program is built without PostgreSQL!",
+              number);
+        }
+      } else if (value.find("://") != std::string_view::npos) {
+        throw RunStop::ConfigError("STORE= names an SQLite file or a postgresql:// database!",
+                                   number);
       }
       s.storePath = value;
       s.storePathLine = number;
@@ -315,11 +330,16 @@ void ReadConfig(RunContext& ctx) {
   // A followed log is read however short it is: the run keeps its position
   // in it, so that a rotation before the next run loses nothing.
   if (ctx.settings.followLog && !ctx.notes.logNamesNoFile) ctx.settings.logMissing = false;
+  // The site of a community's servers reads their shared store, and has no
+  // log and no database of its own.
+  ctx.settings.communitySite = !ctx.settings.storePath.empty() &&
+                               ctx.settings.siteStyle == "MODERN" && !ctx.notes.logFileLine &&
+                               !ctx.settings.sqlDatabase && !ctx.settings.localDatabase;
   // The store holds the games of the games database: it has nothing without it.
   if (ctx.settings.sqlDatabase && !ctx.settings.localDatabase) {
     throw RunStop::ConfigError("SQLDATABASE=TRUE needs LOCALDATABASE=TRUE!", storeLine);
   }
-  if (!ctx.settings.storePath.empty() && !ctx.settings.sqlDatabase) {
+  if (!ctx.settings.storePath.empty() && !ctx.settings.sqlDatabase && !ctx.settings.communitySite) {
     throw RunStop::ConfigError("STORE= needs SQLDATABASE=TRUE!", ctx.settings.storePathLine);
   }
   // The Windows program keeps its store in its own folder: a store shared
@@ -330,7 +350,8 @@ void ReadConfig(RunContext& ctx) {
         ctx.settings.storePathLine);
   }
   // The modern site is built from the store.
-  if (ctx.settings.siteStyle == "MODERN" && !ctx.settings.sqlDatabase) {
+  if (ctx.settings.siteStyle == "MODERN" && !ctx.settings.sqlDatabase &&
+      !ctx.settings.communitySite) {
     throw RunStop::ConfigError("SITESTYLE=MODERN needs SQLDATABASE=TRUE!",
                                ctx.settings.siteStyleLine);
   }

@@ -9,6 +9,7 @@
 
 #include "fault_file_system.h"
 #include "platform/run_stop.h"
+#include "store/pg_db.h"
 #include "test_support.h"
 
 namespace zrp {
@@ -268,9 +269,26 @@ TEST_F(ConfigTest, ServerKeyAndSharedStore) {
        {"STORE=postgresql://zrp:secret@db.example/zrp\n", "STORE=host=db password=secret\n"}) {
     const std::string error = Error(server);
     EXPECT_EQ(error,
-              "Config error, line 1:\nSTORE= names an SQLite file; database servers are not "
-              "supported!\n");
+              "Config error, line 1:\nSTORE= gives a password: put it in ~/.pgpass (or "
+              "PGPASSFILE, PGPASSWORD)!\n");
     EXPECT_EQ(platform_->output().find("secret"), std::string::npos);
+  }
+  EXPECT_EQ(Error("STORE=mysql://db/zrp\n"),
+            "Config error, line 1:\nSTORE= names an SQLite file or a postgresql:// database!\n");
+  // A database without a password: the build with PostgreSQL takes it, the
+  // others say that they have none.
+  for (const char* server : {"postgresql://zrp@db.example/stats", "postgres://db/stats",
+                             "host=/run/postgresql dbname=stats"}) {
+    const std::string line = "LOCALDATABASE=TRUE\nSQLDATABASE=TRUE\nSTORE=" + std::string(server);
+    if (store::PostgresBuilt()) {
+      EXPECT_EQ(Read(line + "\n"),
+                "LocalDatabase=TRUE\nSQLDatabase=TRUE\nStore=" + std::string(server) + "\n");
+      EXPECT_EQ(settings().storePath, server);
+    } else {
+      EXPECT_EQ(Error(line + "\n"),
+                "Config error, line 3:\nSTORE= names a PostgreSQL database; this program is "
+                "built without PostgreSQL!\n");
+    }
   }
 }
 

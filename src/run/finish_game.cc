@@ -67,7 +67,7 @@ class RunSinks {
 
 }  // namespace
 
-void FinishGame(RunContext& ctx, std::uint16_t endTime) {
+void FinishGame(RunContext& ctx, std::uint16_t endTime, std::uint32_t fullEndTime) {
   GameRecord& game = ctx.game;
   // An end line with no game behind it (no game start since the last reset,
   // nobody in the game) ends nothing: it is the "ShutdownGame:" that follows
@@ -75,6 +75,7 @@ void FinishGame(RunContext& ctx, std::uint16_t endTime) {
   if (!game.sawGameStart && !AnySlotInUse(game)) return;
 
   game.endTime = endTime;
+  game.fullEndTime = fullEndTime;
   // A clock that seems to run backwards (four-digit minutes misread by the
   // fixed columns of the time stamp) gives a game of 0 minutes.
   game.durationMinutes = game.endTime < game.startTime

@@ -9,7 +9,8 @@
 
 namespace zrp {
 
-// endTime: the time of the end line in seconds.
-void FinishGame(RunContext& ctx, std::uint16_t endTime);
+// endTime: the time of the end line in seconds, held at 65,535;
+// fullEndTime: the same in full.
+void FinishGame(RunContext& ctx, std::uint16_t endTime, std::uint32_t fullEndTime);
 
 }  // namespace zrp

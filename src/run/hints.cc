@@ -212,7 +212,7 @@ void AddConfigHints(const RunContext& ctx, std::vector<std::string>& hints, int 
 void AddGamesDatabaseHints(RunContext& ctx, std::vector<std::string>& hints) {
   if (!ctx.notes.gamesDatabaseRefused) return;
   const std::string store = StorePath(ctx);
-  if (!ctx.fs.Exists(store)) return;
+  if (StoreOnPostgres(ctx) || !ctx.fs.Exists(store)) return;
   std::string database = "DB";
   database += ctx.sep();
   database += "GAMES.QDB";

@@ -13,6 +13,7 @@
 #include "report/chat_page.h"
 #include "run/commit_record.h"
 #include "run/committed_log.h"
+#include "run/community_run.h"
 #include "run/config.h"
 #include "run/follow.h"
 #include "run/log_files.h"
@@ -125,6 +126,10 @@ void Run(RunContext& ctx) {
   // Everything below the site's LOGS is the program's own: a link planted
   // there must not carry a page out of the site.
   ctx.fs.RefuseLinksBelow(ctx.SitePath("LOGS"));
+  if (ctx.settings.communitySite) {
+    CommunityRun(ctx);
+    return;
+  }
   if (ctx.settings.followLog) RefuseAnotherFoldersPosition(ctx);
   OpenStore(ctx);
 

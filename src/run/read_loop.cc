@@ -239,17 +239,17 @@ void DispatchEvent(RunContext& ctx, LogEvents& events, const LogEvent& first) {
   switch (at->word) {
     case EventWord::kShutdownGame:
       if (!classicRules || !game.isTournament) {
-        FinishGame(ctx, at->seconds);
+        FinishGame(ctx, at->seconds, at->fullSeconds);
       } else if (classic) {
         ParseInitGame(game, ctx.gameNumber, *at);
       } else if (!events.reader().TournamentGoesOn()) {
-        FinishGame(ctx, at->seconds);
+        FinishGame(ctx, at->seconds, at->fullSeconds);
       }
       // Else the restart's start line reads the game's start again.
       return;
     case EventWord::kWarmup:
       // The other rules know warm-ups by Game_Start: Warmup ends no game.
-      if (classicRules && game.isTournament) FinishGame(ctx, at->seconds);
+      if (classicRules && game.isTournament) FinishGame(ctx, at->seconds, at->fullSeconds);
       return;
     case EventWord::kItem: Guarded(events, env, game, [&] { ParseItem(game, env, *at); }); return;
     case EventWord::kFlag: ParseUrbanTerrorFlag(game, *at); return;
@@ -269,9 +269,10 @@ void DispatchEvent(RunContext& ctx, LogEvents& events, const LogEvent& first) {
         ClearSlots(game);
       }
       game.startTime = 0;
+      game.fullStartTime = 0;
       return;
     case EventWord::kEndGame:
-      if (game.sawGameStart) FinishGame(ctx, at->seconds);
+      if (game.sawGameStart) FinishGame(ctx, at->seconds, at->fullSeconds);
       return;
     case EventWord::kDropWarmup:
       if (game.sawGameStart) DropGame(ctx);

@@ -54,9 +54,17 @@ struct Settings : PageSettings {
   ShortString<64> serverKey;
   unsigned serverKeyLine = 0;
   // A store shared with other working folders (an SQLite file outside this
-  // one); empty for this folder's own DB/STORE.DB. Its line, 0 when absent.
+  // one, or a PostgreSQL database by its libpq connection string, which
+  // gives no password); empty for this folder's own DB/STORE.DB. Its line,
+  // 0 when absent.
   Text storePath;
   unsigned storePathLine = 0;
+  // Set by the settings read together, not by a key of its own: STORE= and
+  // SITESTYLE=MODERN with no LOGFILE line and no database of its own make
+  // this folder the site of every server in the store (run/community_run.h).
+  bool communitySite = false;
+  // SITEJSON=TRUE: the modern pages' data also as JSON beside them.
+  bool siteJson = false;
 };
 
 }  // namespace zrp

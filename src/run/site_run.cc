@@ -20,11 +20,14 @@
 #include "platform/text_writer.h"
 #include "report/summary_page.h"
 #include "run/file_seal.h"
+#include "site/community_site.h"
 #include "site/file_site_writer.h"
+#include "site/json_pages.h"
 #include "site/pages.h"
 #include "site/record_view.h"
 #include "site/site_builder.h"
 #include "store/game_reader.h"
+#include "store/server_view.h"
 #include "store/site_cache_db.h"
 #include "store/store_sink.h"
 #include "store/stored_view.h"
@@ -66,7 +69,7 @@ std::string Fingerprint(const store::StoredGame& game) {
   d.Add(r.serverName.view());
   d.Add(r.mapName.view());
   d.Add(r.gameType.view());
-  d.Add(std::to_string(r.startTime) + " " + std::to_string(r.endTime));
+  d.Add(std::to_string(r.fullStartTime) + " " + std::to_string(r.fullEndTime));
   for (int slot = kFirstSlot; slot <= kLastSlot; ++slot) {
     if (!r.players[slot].inUse) continue;
     const auto k = static_cast<std::size_t>(slot);
@@ -79,8 +82,9 @@ std::string Fingerprint(const store::StoredGame& game) {
 
 class StoreGameSource : public site::GameSource {
  public:
-  StoreGameSource(store::Store& store, std::uint32_t last, std::uint32_t first)
-      : reader_(store, last, first), chat_(store) {}
+  // `keys`: each game names its server (a site of several).
+  StoreGameSource(store::Store& store, std::uint32_t last, std::uint32_t first, bool keys = false)
+      : reader_(store, last, first), chat_(store), keys_(keys) {}
   std::size_t Count() override { return reader_.Count(); }
   bool Next(site::GameView& view) override {
     if (!reader_.Next(game_)) return false;
@@ -90,9 +94,10 @@ class StoreGameSource : public site::GameSource {
     AwardMedals(game_.record);
     view = store::ViewOfStoredGame(game_);
     view.hasChatLog = game_.record.hasChatLog;
+    if (keys_) view.summary.serverKey = game_.serverKey;
     // Its stored chat lines, which make its chat page a modern one.
     chat_.Read(game_.number, lines_);
-    store::AddStoredChat(lines_, game_.record.startTime, view);
+    store::AddStoredChat(lines_, game_.record.fullStartTime, view);
     return true;
   }
   // The fingerprint of the last game given.
@@ -104,18 +109,19 @@ class StoreGameSource : public site::GameSource {
   store::StoredGame game_;
   std::vector<store::ChatEvent> lines_;
   std::string fingerprint_;
+  bool keys_ = false;
 };
 
 // The stored games of the numbers given, one after the other.
 class StoredGamesByNumber : public site::GameSource {
  public:
-  StoredGamesByNumber(store::Store& store, std::vector<std::uint32_t> numbers)
-      : store_(store), numbers_(std::move(numbers)) {}
+  StoredGamesByNumber(store::Store& store, std::vector<std::uint32_t> numbers, bool keys)
+      : store_(store), numbers_(std::move(numbers)), keys_(keys) {}
   std::size_t Count() override { return numbers_.size(); }
   bool Next(site::GameView& view) override {
     while (next_ < numbers_.size()) {
       const std::uint32_t number = numbers_[next_++];
-      StoreGameSource one(store_, number, number);
+      StoreGameSource one(store_, number, number, keys_);
       if (one.Next(view)) return true;
     }
     return false;
@@ -125,6 +131,7 @@ class StoredGamesByNumber : public site::GameSource {
   store::Store& store_;
   std::vector<std::uint32_t> numbers_;
   std::size_t next_ = 0;
+  bool keys_ = false;
 };
 
 // The fingerprint of the last stored game up to `number` (a repeated game
@@ -321,7 +328,13 @@ constexpr std::string_view kCacheName = "SITE.DB";
 
 // Everything the modern pages depend on beyond the games: the program, the
 // build, the settings that change pages, and the store's merges of players.
-std::string SiteKey(const RunContext& ctx, const site::SiteOptions& options, store::Store& store) {
+// The servers of a community site (none for one server's site).
+struct Community {
+  std::vector<std::string> servers;
+};
+
+std::string SiteKey(const RunContext& ctx, const site::SiteOptions& options, store::Store& store,
+                    const Community* community) {
   Digest key;
   key.Add(std::to_string(SettingsKey(ctx.flavor, ctx.program, ctx.settings)));
   key.Add(std::to_string(options.gamesPerPage) + " " + std::to_string(options.playersPerPage) +
@@ -334,6 +347,14 @@ std::string SiteKey(const RunContext& ctx, const site::SiteOptions& options, sto
           // pages numbered from the newest is made again once.
           " index from the oldest");
   key.Add(store::PlayerMerges(store));
+  // The JSON beside the pages is made for every page once it is asked for.
+  if (options.json) key.Add("json");
+  // A community's site names its servers on its pages.
+  if (community) {
+    std::string servers = "community";
+    for (const std::string& server : community->servers) servers += " " + server;
+    key.Add(servers);
+  }
   return std::to_string(key.value());
 }
 
@@ -369,12 +390,22 @@ void RemoveCache(RunContext& ctx) {
 
 // Folds the games `first` to `last` into `cache` and writes what they change
 // (every page when `fresh`), then commits the cache.
-void BuildInto(RunContext& ctx, const site::SiteOptions& options, site::SiteCache& cache,
-               bool fresh, std::uint32_t first, std::uint32_t last, const std::string& key,
+void BuildInto(RunContext& ctx, store::Store& store, const Community* community,
+               const site::SiteOptions& options, site::SiteCache& cache, bool fresh,
+               std::uint32_t first, std::uint32_t last, const std::string& key,
                const std::string& fingerprint) {
   site::FileSiteWriter writer(ctx.fs, PageFolderOf(ctx), &ctx.fsTurn);
-  store::Store& store = ctx.store->store();
-  site::SiteBuilder builder(writer, options, cache, fresh);
+  // A community's pages link its feeds.
+  std::optional<site::FeedLinks> linked;
+  if (community) {
+    linked.emplace(writer,
+                   std::set<std::string>(community->servers.begin(), community->servers.end()));
+  }
+  site::SiteWriter& out = linked ? static_cast<site::SiteWriter&>(*linked) : writer;
+  const bool keys = community != nullptr;
+  site::SiteBuilder builder(out, options, cache, fresh);
+  std::optional<site::CommunitySite> servers;
+  if (community) servers.emplace(out, cache, fresh, options.minHumans, options.json);
   std::map<std::string, std::string> shots;
   const LogsListing logs = [&] {
     std::lock_guard files(writer.FileSystemLock());
@@ -387,24 +418,31 @@ void BuildInto(RunContext& ctx, const site::SiteOptions& options, site::SiteCach
       std::lock_guard files(writer.FileSystemLock());
       remake = GamesToRemake(ctx, cache, shots, logs, static_cast<std::int64_t>(first) - 1);
     }
-    StoredGamesByNumber some(store, remake);
+    StoredGamesByNumber some(store, remake, keys);
     GameFolders folders(ctx, some, writer, logs);
     site::GameView view;
     while (folders.Next(view)) {
       site::MarkPracticeGame(view, options.minHumans);
-      site::WriteGamePages(writer, view);
+      site::WriteGamePages(out, view);
+      if (options.json)
+        out.Write(site::JsonPath(view.summary.dir + "/GLOBALS.HTM"), site::GameJson(view));
     }
     for (const auto& [map, shot] : folders.shots()) shots[map] = shot;
   }
-  StoreGameSource games(store, last, first);
+  StoreGameSource games(store, last, first, keys);
   GameFolders source(ctx, games, writer, logs);
   site::GameView view;
   bool any = false;
   while (source.Next(view)) {
+    if (servers) servers->AddGame(view);
     builder.AddGame(view);
     any = true;
   }
   builder.Finish();
+  if (servers) {
+    store::StoreServerPlayers players(store, last);
+    servers->Finish(players);
+  }
   // A player merged away by an alias has no career of his own: the page he
   // had goes. (A change of the merges makes a fresh build.)
   if (fresh) {
@@ -421,18 +459,18 @@ void BuildInto(RunContext& ctx, const site::SiteOptions& options, site::SiteCach
 // games folded so far are made of: a run folds only the games after them,
 // unless the cache is missing or damaged, was made with other settings or
 // from other games, or the run rebuilds; then every game is folded afresh.
-void BuildModernSite(RunContext& ctx) {
+void BuildModernSite(RunContext& ctx, store::Store& store, std::uint32_t last,
+                     const Community* community) {
   ctx.console.Line("Writing the site from the store...");
   site::SiteOptions options;
   options.minimumGames = ctx.settings.rankMinGames;
   options.rankBots = ctx.settings.rankBots;
   options.minHumans = ctx.settings.minHumans;
-  store::Store& store = ctx.store->store();
+  options.json = ctx.settings.siteJson;
   // Games of this run that the games database did not count (a log that
   // could not be moved away) are not the site's: they are rolled back.
   if (store.InTransaction()) store.Rollback();
-  const std::uint32_t last = ctx.database.storedCount;
-  const std::string key = SiteKey(ctx, options, store);
+  const std::string key = SiteKey(ctx, options, store, community);
 
   // A cache is read only while its seal says that it is as the last run
   // that finished with it left it; else it is made again.
@@ -481,7 +519,7 @@ void BuildModernSite(RunContext& ctx) {
   if (cache) {
     try {
       const auto first = fresh ? 1u : static_cast<std::uint32_t>(header->lastGame) + 1;
-      BuildInto(ctx, options, *cache, fresh, first, last, key,
+      BuildInto(ctx, store, community, options, *cache, fresh, first, last, key,
                 fresh ? std::string() : header->fingerprint);
       seal();
       return;
@@ -491,7 +529,7 @@ void BuildModernSite(RunContext& ctx) {
       RemoveCache(ctx);
       try {
         cache = std::make_unique<store::SqliteSiteCache>(tracker.fs(), CachePath(ctx), &ctx.fsTurn);
-        BuildInto(ctx, options, *cache, true, 1, last, key, {});
+        BuildInto(ctx, store, community, options, *cache, true, 1, last, key, {});
         seal();
         return;
       } catch (const store::SiteCacheFault&) {
@@ -502,17 +540,27 @@ void BuildModernSite(RunContext& ctx) {
   }
   // No cache can be kept: the site is made in memory.
   site::MemorySiteCache memory;
-  BuildInto(ctx, options, memory, true, 1, last, key, {});
+  BuildInto(ctx, store, community, options, memory, true, 1, last, key, {});
 }
 
 }  // namespace
 
 void WriteSiteFromDatabase(RunContext& ctx) {
   if (ctx.settings.siteStyle == "MODERN") {
-    BuildModernSite(ctx);
+    BuildModernSite(ctx, ctx.store->store(), ctx.database.storedCount, nullptr);
   } else {
     RegenerateFromDatabase(ctx.Database());
   }
+}
+
+void WriteCommunitySite(RunContext& ctx, store::Store& store, std::uint32_t last,
+                        const std::vector<std::string>& servers) {
+  if (servers.size() < 2) {
+    BuildModernSite(ctx, store, last, nullptr);
+    return;
+  }
+  const Community community{servers};
+  BuildModernSite(ctx, store, last, &community);
 }
 
 }  // namespace zrp

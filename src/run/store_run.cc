@@ -6,6 +6,7 @@
 #include "platform/run_stop.h"
 #include "store/aliases.h"
 #include "store/game_reader.h"
+#include "store/pg_db.h"
 #include "store/store_sink.h"
 
 namespace zrp {
@@ -65,6 +66,11 @@ void ExplainStoreOpenFailure(RunContext& ctx, const std::string& path) {
 }
 
 std::unique_ptr<store::Store> OpenStoreFile(RunContext& ctx) {
+  if (StoreOnPostgres(ctx)) {
+    const std::string connection = StorePath(ctx);
+    return std::make_unique<store::Store>(std::make_unique<store::PgDb>(connection),
+                                          StoreShown(ctx));
+  }
   try {
     // Its files go through the run's file system, shared with the modern
     // site's page writer.
@@ -119,6 +125,17 @@ std::string StorePath(const RunContext& ctx) {
   return path;
 }
 
+bool StoreOnPostgres(const RunContext& ctx) {
+  return store::IsConnectionString(ctx.settings.storePath.view());
+}
+
+std::unique_ptr<store::Store> OpenStoreOfRun(RunContext& ctx) { return OpenStoreFile(ctx); }
+
+std::string StoreShown(const RunContext& ctx) {
+  return StoreOnPostgres(ctx) ? store::ConnectionForMessages(ctx.settings.storePath.view())
+                              : StorePath(ctx);
+}
+
 namespace {
 
 // A store left by a run that did not close it (its write-ahead log is still
@@ -126,6 +143,8 @@ namespace {
 // build on, is checked first; a damaged one stops the run before anything
 // is stored in it.
 void CheckStore(RunContext& ctx) {
+  // A database server keeps its own files whole.
+  if (StoreOnPostgres(ctx)) return;
   const std::string path = StorePath(ctx);
   // A shared store's log of changes is there while any run has it open.
   const bool shared = !ctx.settings.storePath.empty();
@@ -167,7 +186,7 @@ void RegisterServer(RunContext& ctx, store::Store& store) {
   if (noted == folder) return;
   ctx.notes.serverKeyFolder = noted;
   throw RunStop::ConfigError(
-      "SERVERKEY " + store.serverKey() + " is another folder's in the store " + StorePath(ctx) +
+      "SERVERKEY " + store.serverKey() + " is another folder's in the store " + StoreShown(ctx) +
           "!",
       ctx.settings.serverKeyLine != 0 ? ctx.settings.serverKeyLine : ctx.settings.storePathLine);
 }

@@ -42,7 +42,10 @@ and took, his flags, suicides by kind and the items he picked up.</p>
 <a href="FIND.HTM">Find a player</a> has a search box and every name from A to Z, colour codes
 left out. A career sums every game of the player: frags, deaths, time, weapons and accuracy,
 flags, medals, items, the names he played under, his rivals, his last games and his rating over
-time. A player is known by his identity in the log, so a new name keeps the same career.</p>
+time. A player is known by his identity in the log, so a new name keeps the same career. His
+Urban Terror games add a section of their own: kills, deaths, assists, hits by body region and
+the share to the head, flags with his fastest capture, the rounds his side won and his best
+streak, the most kills he made in one game without dying.</p>
 <h2 id="rating">The rating: mu and sigma</h2>
 <p>Each player has two numbers. <b>mu</b> is the best guess of his skill; it starts at 25.
 <b>sigma</b> is how unsure that guess is; it starts at 8.33 and shrinks as he plays. The

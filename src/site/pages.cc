@@ -7,7 +7,9 @@
 #include "site/html_text.h"
 #include "site/modes.h"
 #include "site/record_view.h"
+#include "site/server_pages.h"
 #include "site/svg_chart.h"
+#include "site/urt_career.h"
 
 namespace zrp::site {
 
@@ -190,6 +192,7 @@ void AppendIndexRow(std::string& out, const GameSummary& s) {
   Cell(out, s.started.empty() ? "<span class=\"muted\">-</span>" : Escaped(s.started));
   Cell(out, [&] {
     std::string c;
+    AppendServerLink(c, s.serverKey, "");
     AppendColoured(c, s.server);
     return c;
   }());
@@ -268,6 +271,7 @@ void AppendGameHead(std::string& out, const GameSummary& s, std::string_view end
   out += "<li>Players<b>" + Num(s.players) + "</b></li>";
   if (!s.started.empty()) out += "<li>Started<b>" + Escaped(s.started) + "</b></li>";
   out += "<li>Server<b>";
+  AppendServerLink(out, s.serverKey, "../");
   AppendColoured(out, s.server);
   out += "</b></li></ul>\n";
 }
@@ -543,7 +547,8 @@ void AppendBodyDrawing(std::string& out, const std::vector<CountRow>& regions) {
   out += "</svg>\n";
 }
 
-// The hits of `regions` with their numbers, most first, and the drawing.
+}  // namespace
+
 void AppendHitRegions(std::string& out, const std::vector<CountRow>& regions) {
   std::vector<CountRow> sorted = regions;
   std::stable_sort(sorted.begin(), sorted.end(),
@@ -565,7 +570,6 @@ void AppendHitRegions(std::string& out, const std::vector<CountRow>& regions) {
   EndScrollBox(out);
 }
 
-// A share of hits that are to the head ("-" without hits).
 std::string HeadshotShare(const std::vector<CountRow>& regions) {
   std::int64_t all = 0, head = 0;
   for (const CountRow& r : regions) {
@@ -576,10 +580,11 @@ std::string HeadshotShare(const std::vector<CountRow>& regions) {
   return Fixed(100.0 * static_cast<double>(head) / static_cast<double>(all), 1) + "%";
 }
 
-// "14.29 s" for a capture's milliseconds.
 std::string CaptureSeconds(int milliseconds) {
   return milliseconds > 0 ? Fixed(milliseconds / 1000.0, 2) + " s" : "-";
 }
+
+namespace {
 
 // An Urban Terror game's rounds and winners, and each player's assists,
 // hits, headshot share and fastest capture, with the hits of all by region.
@@ -992,6 +997,7 @@ std::string BuildCareerPage(const CareerView& career) {
                       {career.flagTakes, career.flagCaptures, career.flagSaves, career.flagLosses});
     out += "<p class=\"muted\">Over " + Num(career.ctfGames) + " capture the flag games.</p>\n";
   }
+  AppendUrbanTerrorCareer(out, career.urbanTerror);
 
   std::string medals;
   for (int m = 1; m <= kMedalCount; ++m) {
@@ -1022,7 +1028,11 @@ std::string BuildCareerPage(const CareerView& career) {
       AppendEscaped(out, g.game.dir);
       out += "/GLOBALS.HTM\">" + Num(g.game.number) + "</a></td>";
       Cell(out, g.game.started.empty() ? "-" : Escaped(g.game.started));
-      Cell(out, Escaped(g.game.map));
+      Cell(out, [&] {
+        std::string c;
+        AppendServerLink(c, g.game.serverKey, "../");
+        return c + Escaped(g.game.map);
+      }());
       Cell(out, Escaped(g.game.gameType));
       NumCell(out, Num(g.score));
       NumCell(out, Num(g.frags));

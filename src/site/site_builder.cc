@@ -10,10 +10,12 @@
 #include "site/directory.h"
 #include "site/help_page.h"
 #include "site/html_text.h"
+#include "site/json_pages.h"
 #include "site/modes.h"
 #include "site/page_frame.h"
 #include "site/pages.h"
 #include "site/record_view.h"
+#include "site/urt_career.h"
 
 namespace zrp::site {
 
@@ -30,7 +32,7 @@ bool TookPart(const GamePlayer& p) {
 void Put(Encoder& e, const GameSummary& g) {
   e.Int(g.number).Text(g.dir).Text(g.started).Text(g.server).Text(g.map).Text(g.gameType);
   e.Int(g.durationSeconds).Int(g.players).Int(g.teamGame).Int(g.redScore).Int(g.blueScore);
-  e.Text(g.winner);
+  e.Text(g.winner).Text(g.serverKey);
 }
 
 void Get(Decoder& d, GameSummary& g) {
@@ -46,6 +48,7 @@ void Get(Decoder& d, GameSummary& g) {
   g.redScore = d.Small();
   g.blueScore = d.Small();
   g.winner = d.Text();
+  g.serverKey = d.Text();
 }
 
 void Put(Encoder& e, const PlayerSummary& p, double trend) {
@@ -94,6 +97,7 @@ struct SiteBuilder::Player {
   std::int64_t damageGames = 0, damageGiven = 0, damageTaken = 0;
   std::int64_t ctfGames = 0, flagTakes = 0, flagCaptures = 0, flagSaves = 0, flagLosses = 0;
   std::vector<CountRow> items, suicideKinds, names;
+  UrbanTerrorCareer urbanTerror;
   ModeHistories modeHistory;
 
   std::string Detail() const {
@@ -123,6 +127,7 @@ struct SiteBuilder::Player {
       e.Int(static_cast<std::int64_t>(rows->size()));
       for (const CountRow& row : *rows) e.Text(row.label).Int(row.count);
     }
+    PutUrbanTerrorCareer(e, urbanTerror);
     PutModeHistories(e, modeHistory);
     return std::move(e.bytes());
   }
@@ -179,6 +184,7 @@ struct SiteBuilder::Player {
         row.count = d.Int();
       }
     }
+    GetUrbanTerrorCareer(d, urbanTerror);
     GetModeHistories(d, modeHistory);
   }
 
@@ -211,6 +217,7 @@ struct SiteBuilder::Player {
     for (const CountRow& row : p.items) AddCount(items, row.label, row.count);
     for (const CountRow& row : p.suicideKinds) AddCount(suicideKinds, row.label, row.count);
     AddName(p.name);
+    AddUrbanTerrorGame(urbanTerror, game, p);
   }
 
   // The names he played under: at most kMaxRows, the least used giving way
@@ -433,6 +440,7 @@ void SiteBuilder::AddGame(const GameView& game) {
     GameView shown = game;
     MarkPracticeGame(shown, options_.minHumans);
     WriteGamePages(out_, shown);
+    if (options_.json) out_.Write(JsonPath(shown.summary.dir + "/GLOBALS.HTM"), GameJson(shown));
     Encoder row;
     row.Text({});
     Put(row, shown.summary);
@@ -441,6 +449,7 @@ void SiteBuilder::AddGame(const GameView& game) {
     return;
   }
   WriteGamePages(out_, game);
+  if (options_.json) out_.Write(JsonPath(game.summary.dir + "/GLOBALS.HTM"), GameJson(game));
   // The working set stays bounded: between games, when it is full or has
   // gathered the kills of many games, it goes to the cache.
   if (players_.size() >= kWorkingPlayers || ++gamesSinceSave_ > kGamesPerSave) SaveAll();
@@ -606,8 +615,10 @@ void SiteBuilder::WriteCareer(const CachedPlayer& cached) {
   career.items = std::move(pl.items);
   career.suicideKinds = std::move(pl.suicideKinds);
   career.names = std::move(pl.names);
+  career.urbanTerror = std::move(pl.urbanTerror);
   career.modeRating = std::move(pl.modeHistory);
   out_.Write(CareerPath(pl.summary.key), BuildCareerPage(career));
+  if (options_.json) out_.Write(JsonPath(CareerPath(pl.summary.key)), CareerJson(career));
 }
 
 void SiteBuilder::Finish() {
@@ -647,6 +658,10 @@ void SiteBuilder::Finish() {
     Get(d, row.player, row.trend);
   });
   out_.Write(kRankingsPage, BuildRankingsPage(rankings, options_.minimumGames, options_.rankBots));
+  if (options_.json) {
+    out_.Write(JsonPath(kRankingsPage), RankingsJson(rankings, options_.minimumGames));
+    out_.Write(JsonPath(kMapsPage), MapsJson(totals_.MapRows()));
+  }
   rankings.clear();
   WriteModeRankings(cache_, out_, options_, fresh_, [](std::string_view bytes) {
     PlayerSummary summary;
@@ -694,20 +709,28 @@ void SiteBuilder::WriteIndexPages() {
   }
   const std::size_t first = missing.empty() ? from : std::min(from, *missing.begin());
   std::string rows;
+  std::vector<GameSummary> listed;  // the rows' games, for the JSON beside the page
   std::size_t page = pages, onPage = 0;
   // The games the pages due hold; a practice game has no row (and no place).
   std::size_t count = paging.games - paging.First(first);
   if (count > 0) {
     cache_.ForEachNewestGame(-1, [&](std::int64_t, std::string_view bytes) {
-      const std::string_view row = Decoder(bytes).View();
+      Decoder d(bytes);
+      const std::string_view row = d.View();
       if (row.empty()) return true;
       const bool due = page >= from || missing.contains(page);
       if (due) rows += row;
+      if (due && options_.json) Get(d, listed.emplace_back());
       if (++onPage == paging.Count(page)) {
         if (due) {
           out_.Write(GamePageName(paging, page),
                      BuildIndexPageOfRows(rows, paging, page, totals_.practiceGames()));
+          if (options_.json) {
+            out_.Write(JsonPath(GamePageName(paging, page)),
+                       IndexJson(listed, paging, page, totals_.practiceGames()));
+          }
         }
+        listed.clear();
         rows.clear();
         onPage = 0;
         --page;
@@ -718,6 +741,10 @@ void SiteBuilder::WriteIndexPages() {
   if (paging.games == 0) {
     out_.Write(GamePageName(paging, 1),
                BuildIndexPageOfRows({}, paging, 1, totals_.practiceGames()));
+    if (options_.json) {
+      out_.Write(JsonPath(GamePageName(paging, 1)),
+                 IndexJson({}, paging, 1, totals_.practiceGames()));
+    }
   }
   // What a longer index left: its pages from the one that is INDEX.HTM now on.
   for (std::size_t left = pages;; ++left) {
@@ -890,6 +917,17 @@ void ForEachCachedGame(SiteCache& cache, const std::function<void(const GameSumm
     d.View();  // its row of the index
     Get(d, game);
     each(game);
+  });
+}
+
+void ForEachNewestCachedGame(SiteCache& cache,
+                             const std::function<bool(const GameSummary&, bool listed)>& each) {
+  GameSummary game;
+  cache.ForEachNewestGame(-1, [&](std::int64_t, std::string_view bytes) {
+    Decoder d(bytes);
+    const bool listed = !d.View().empty();
+    Get(d, game);
+    return each(game, listed);
   });
 }
 

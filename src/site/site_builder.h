@@ -49,7 +49,7 @@ class SiteWriter {
 
 // The layout of the builder's cache records: a cache of another layout is
 // made again from the games.
-inline constexpr int kSiteCacheLayout = 3;
+inline constexpr int kSiteCacheLayout = 5;
 
 struct SiteOptions {
   std::size_t gamesPerPage = 100;
@@ -62,6 +62,9 @@ struct SiteOptions {
   // Games of fewer human players than this, or with no kill, are practice
   // games (IsPracticeGame); 0: no game is. The run sets it from MINHUMANS.
   int minHumans = 0;
+  // Each page's data also as JSON beside it (json_pages.h); the run sets it
+  // from SITEJSON.
+  bool json = false;
 };
 
 // Whether `game` is a practice game under `minHumans` (0: none is): fewer
@@ -107,6 +110,10 @@ void WriteGamePages(SiteWriter& out, const GameView& game);
 
 // Every game of `cache`'s index, newest first (the practice games too).
 void ForEachCachedGame(SiteCache& cache, const std::function<void(const GameSummary&)>& each);
+// The same, with whether the index lists it (a practice game it does not),
+// as long as `each` returns true.
+void ForEachNewestCachedGame(SiteCache& cache,
+                             const std::function<bool(const GameSummary&, bool listed)>& each);
 
 class SiteBuilder {
  public:

@@ -614,6 +614,59 @@ TEST(SiteBuilderTest, CareerSumsTheFactsOfEveryGame) {
   EXPECT_FALSE(Has(out.files["PLAYERS/P0000002.HTM"], "Names used"));
 }
 
+// An Urban Terror career sums his games read by its rules, across runs over
+// the cache: kills, assists, hits by region, flags with the fastest capture,
+// rounds won of the rounds played, and the best streak with its game. A game
+// of another kind adds nothing, and a player of none shows no such section.
+TEST(SiteBuilderTest, AnUrbanTerrorCareerSumsItsGamesAcrossRuns) {
+  auto game = [](std::int64_t number, bool urt, int streak, int captureMs) {
+    GamePlayer a = Player(1, "Ann", 5, 1);
+    a.kills = 6;
+    a.deaths = 2;
+    a.assists = 3;
+    a.hitRegions = {{"Head", 2}, {"Torso", 6}};
+    a.flagEvents = {1, 1, 0, 1};
+    a.bestCaptureMs = captureMs;
+    a.bestStreak = streak;
+    a.roundsWon = 1;
+    GameView g = Game(number, {a, Player(2, "Bob", 1, 2)});
+    g.urbanTerror = urt;
+    if (urt) g.rounds.resize(2);
+    return g;
+  };
+  MemorySiteCache cache;
+  MemoryWriter out;
+  {
+    SiteBuilder first(out, {}, cache, true);
+    first.AddGame(game(1, true, 4, 20000));
+    first.Finish();
+  }
+  {
+    SiteBuilder next(out, {}, cache, false);
+    next.AddGame(game(2, false, 9, 1000));
+    next.AddGame(game(3, true, 5, 15500));
+    next.AddGame(game(4, true, 5, 0));
+    next.Finish();
+  }
+  const std::string& career = out.files["PLAYERS/P0000001.HTM"];
+  const std::string section = career.substr(career.find("<h2>Urban Terror</h2>"));
+  for (const char* piece :
+       {"<li>Games<b>3</b></li><li>Kills<b>18</b></li><li>Deaths<b>6</b></li>"
+        "<li>Assists<b>9</b></li><li>Headshots<b>25.0%</b></li>",
+        "<li>Best streak<b>5</b><span class=\"muted\"><a href=\"../00000003.LOG/GLOBALS.HTM\">"
+        "game 3</a></span></li><li>Rounds won<b>3 of 6</b></li>",
+        "<li>Flags taken<b>3</b></li><li>Flags dropped<b>3</b></li><li>Flags returned<b>0</b>"
+        "</li><li>Flags captured<b>3</b></li><li>Best capture<b>15.50 s</b></li>",
+        "<td>Torso</td><td class=\"n\">18</td><td class=\"n\">75.0%</td>", "<svg class=\"body\""})
+    EXPECT_TRUE(Has(section, piece)) << piece;
+  // A career of no such game has no section.
+  MemoryWriter other;
+  SiteBuilder whole(other, {});
+  whole.AddGame(game(1, false, 4, 20000));
+  whole.Finish();
+  EXPECT_FALSE(Has(other.files["PLAYERS/P0000001.HTM"], "Urban Terror"));
+}
+
 TEST(SiteBuilderTest, FromAGameRecord) {
   GameRecord record;
   ResetGame(record);

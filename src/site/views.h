@@ -34,6 +34,9 @@ struct GameSummary {
   bool teamGame = false;
   int redScore = 0, blueScore = 0;  // team games
   std::string winner;               // others: the best player's name, empty for none
+  // The SERVERKEY of the server it was on, on a site of several servers
+  // (its pages then name and link the server); empty on one server's site.
+  std::string serverKey{};  // "{}": the rows written out in full may leave it out
 };
 
 struct WeaponCount {
@@ -83,7 +86,16 @@ struct GamePlayer {
   int assists = 0;
   std::vector<CountRow> hitRegions;  // his hits per body region, as the log names it
   int bestCaptureMs = 0;             // his fastest capture, 0 for none
+  // Counted from the game's stored events: his kills of other players, the
+  // most of them he made without dying in between, the rounds his side (or
+  // he alone) won, and his flag events by action (taken, dropped, returned,
+  // captured; kFlagActions).
+  int kills = 0, bestStreak = 0, roundsWon = 0;
+  std::array<int, 4> flagEvents{};
 };
+
+// The flag actions of GamePlayer::flagEvents, as the store names them.
+inline constexpr const char* kFlagActions[4] = {"taken", "dropped", "returned", "captured"};
 
 // A round of an Urban Terror mode that plays rounds.
 struct RoundLine {
@@ -168,6 +180,17 @@ struct RatingStep {
   double mu = 0, sigma = 0;
 };
 
+// A career's sums over his Urban Terror games (none when `games` is 0).
+struct UrbanTerrorCareer {
+  std::int64_t games = 0, kills = 0, deaths = 0, assists = 0;
+  std::vector<CountRow> hitRegions;          // his hits per body region, as the log names it
+  std::array<std::int64_t, 4> flagEvents{};  // by kFlagActions
+  int bestCaptureMs = 0;                     // his fastest capture, 0 for none
+  std::int64_t rounds = 0, roundsWon = 0;    // of the games that played rounds
+  int bestStreak = 0;                        // most kills without dying, in one game
+  std::int64_t bestStreakGame = 0;           // the game of it (the first of equal ones)
+};
+
 struct CareerView {
   PlayerSummary player;
   std::vector<WeaponCount> weapons;  // his kills and deaths per weapon
@@ -186,6 +209,7 @@ struct CareerView {
   std::int64_t ctfGames = 0, flagTakes = 0, flagCaptures = 0, flagSaves = 0, flagLosses = 0;
   std::vector<CountRow> items, suicideKinds;
   std::vector<CountRow> names;
+  UrbanTerrorCareer urbanTerror;
   // Each mode's rating after each game of it, as `rating` (by RatingMode).
   std::array<std::vector<RatingStep>, kRatingModes> modeRating;
 };

@@ -26,7 +26,7 @@ GameDate FromLog(const LogDate& date) {
 }
 
 // The time of a stay's line, 0 counting as 1 second (0 means "none").
-std::uint16_t StayTime(std::uint16_t seconds) { return seconds == 0 ? 1 : seconds; }
+std::uint32_t StayTime(std::uint32_t seconds) { return seconds == 0 ? 1 : seconds; }
 
 }  // namespace
 
@@ -76,6 +76,7 @@ void GameExtras::Clear() {
   itemCounts.clear();
   accuracy.clear();
   chat.clear();
+  urbanTerror = false;
   hits.clear();
   assists.clear();
   rounds.clear();
@@ -91,6 +92,7 @@ void GameExtras::Clear() {
   firstByte.reset();
   lastByte.reset();
   sawExit = false;
+  exitTime.reset();
   end = GameEnd::kUnknown;
   digest.reset();
   digestText.clear();
@@ -129,7 +131,10 @@ void FactCollector::Take(const GameRecord& game, const LogEvent& event) {
   // game is stored is the one that ended it.
   switch (event.word) {
     case EventWord::kNone:
-      if (event.event.substr(0, 5) == "Exit:") facts_.sawExit = true;
+      if (event.event.substr(0, 5) == "Exit:") {
+        facts_.sawExit = true;
+        facts_.exitTime = event.fullSeconds;
+      }
       break;
     case EventWord::kShutdownGame:
       facts_.end = facts_.sawExit ? GameEnd::kPlayed : GameEnd::kStopped;
@@ -156,10 +161,12 @@ void FactCollector::Take(const GameRecord& game, const LogEvent& event) {
       facts_.damage.fill(std::nullopt);
       facts_.redScore.reset();
       facts_.blueScore.reset();
+      // Play ends at an Exit: line of the game proper.
+      facts_.exitTime.reset();
       // Who stays on plays from here; who left is gone with the warm-up.
       for (SlotStay& stay : facts_.stays) {
         if (stay.leave != 0) stay = SlotStay{};
-        if (stay.begin != 0) stay.begin = StayTime(event.seconds);
+        if (stay.begin != 0) stay.begin = StayTime(event.fullSeconds);
         stay.serverScore.reset();
       }
       return;
@@ -219,7 +226,8 @@ void FactCollector::TakeFields(const GameRecord& game, const LogEvent& event, Ev
       if (event.client.numberIsNumber && IsPlayerSlot(event.client.number))
         vacated_[static_cast<std::size_t>(event.client.number)] = true;
       if (!part && IsPlayerSlot(event.client.client))
-        facts_.stays[static_cast<std::size_t>(event.client.client)].leave = StayTime(event.seconds);
+        facts_.stays[static_cast<std::size_t>(event.client.client)].leave =
+            StayTime(event.fullSeconds);
       return;
     case EventWord::kClientBegin:
       if (!part && IsPlayerSlot(event.client.client)) {
@@ -228,7 +236,7 @@ void FactCollector::TakeFields(const GameRecord& game, const LogEvent& event, Ev
         // or another in the freed slot); a further begin of the same stay (a
         // team change) does not restart his time.
         if (stay.leave != 0) stay = SlotStay{};
-        if (stay.begin == 0) stay.begin = StayTime(event.seconds);
+        if (stay.begin == 0) stay.begin = StayTime(event.fullSeconds);
       }
       return;
     case EventWord::kScore:
@@ -300,7 +308,7 @@ void FactCollector::TakeKill(const GameRecord& game, const KillFields& fields) {
     CountForeignKill(kill, static_cast<std::uint8_t>(name));
   }
   kill.mod = static_cast<std::uint8_t>(mod);
-  kill.time = fields.time;
+  kill.time = fields.fullTime;
   if (IsPlayerSlot(kill.killer))
     kill.killerTeam = static_cast<std::int8_t>(game.players[kill.killer].team);
   if (IsPlayerSlot(kill.victim))
@@ -326,7 +334,7 @@ void FactCollector::AddObjective(const LogEvent& event, std::string_view kind,
                                  std::string_view target) {
   if (facts_.objectives.size() >= GameExtras::kMaxUrbanTerrorRows) return;
   ObjectiveEvent& row = facts_.objectives.emplace_back();
-  row.time = event.seconds;
+  row.time = event.fullSeconds;
   row.kind = kind;
   row.action = action;
   row.slot = IsPlayerSlot(slot) ? slot : -1;
@@ -359,14 +367,14 @@ void FactCollector::TakeUrbanTerror(const LogEvent& event, EventWord word) {
     }
     case EventWord::kAssist:
       if (!f.numbers || !IsPlayerSlot(f.first) || facts_.assists.size() >= kMax) return;
-      facts_.assists.push_back({event.seconds, f.first, f.second, f.third});
+      facts_.assists.push_back({event.fullSeconds, f.first, f.second, f.third});
       return;
     case EventWord::kInitRound:
       // CTF and team deathmatch write one at the match's start: no round.
       if (!playsRounds_ || facts_.rounds.size() >= kMax) return;
       if (!facts_.rounds.empty() && !facts_.rounds.back().end)
-        facts_.rounds.back().end = event.seconds;
-      facts_.rounds.emplace_back().start = event.seconds;
+        facts_.rounds.back().end = event.fullSeconds;
+      facts_.rounds.emplace_back().start = event.fullSeconds;
       return;
     case EventWord::kSurvivorWinner: {
       if (!playsRounds_) return;
@@ -376,7 +384,7 @@ void FactCollector::TakeUrbanTerror(const LogEvent& event, EventWord word) {
         facts_.rounds.emplace_back().start = 0;
       }
       RoundRow& round = facts_.rounds.back();
-      round.end = event.seconds;
+      round.end = event.fullSeconds;
       if (f.numbers) {
         round.winnerSlot = f.first;
       } else {
@@ -395,7 +403,7 @@ void FactCollector::TakeUrbanTerror(const LogEvent& event, EventWord word) {
     case EventWord::kFlagReturn: AddObjective(event, "flag", "returned", -1, -1, f.text); return;
     case EventWord::kFlagCaptureTime:
       if (!f.numbers || !IsPlayerSlot(f.first) || facts_.captureTimes.size() >= kMax) return;
-      facts_.captureTimes.push_back({event.seconds, f.first, f.value});
+      facts_.captureTimes.push_back({event.fullSeconds, f.first, f.value});
       return;
     case EventWord::kBomb:
       if (f.numbers) AddObjective(event, "bomb", f.text, f.first, -1, {});
@@ -461,7 +469,7 @@ void FactCollector::TakeChat(const LogEvent& event) {
   const std::string_view rest = event.chat.rest;
   const std::string_view afterNumber = event.chat.afterNumber;
   ChatEvent& chat = facts_.chat.emplace_back();
-  chat.time = event.chat.time;
+  chat.time = event.chat.fullTime;
   chat.team = event.word == EventWord::kSayTeam;
   // "Name: text". A name may hold ": " itself, so the longest name of a
   // player of the game that the line begins with wins; some mods put a
@@ -501,6 +509,7 @@ SlotIdentity& FactCollector::Occupant(std::int32_t slot) {
 void FactCollector::Finish(const GameRecord& game, const LocalTime& now, bool clockDates) {
   facts_.lastLine = game.lineNumber;
   facts_.lastByte = LineLast(game);
+  facts_.urbanTerror = urbanTerror_;
   if (facts_.firstLine == 0) {
     facts_.firstLine = game.lineNumber;
     facts_.firstByte = LineStart(game);
@@ -520,7 +529,8 @@ void FactCollector::Finish(const GameRecord& game, const LocalTime& now, bool cl
     facts_.date = GameDate{};
     facts_.date->source = DateSource::kReadLate;
   } else if (!facts_.date) {
-    std::uint32_t seconds = game.endTime >= game.startTime ? game.endTime - game.startTime : 0;
+    const std::uint32_t start = FullStart(game), end = FullEnd(game);
+    const std::uint32_t seconds = end >= start ? end - start : 0;
     facts_.date = RunClockDate(now, seconds);
   }
 }

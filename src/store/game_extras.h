@@ -43,7 +43,7 @@ struct GameDate {
 // of most servers); teams are 0 none, 1 red, 2 blue, and absent for a number
 // that names no player slot.
 struct KillEvent {
-  std::uint16_t time = 0;  // seconds on the log clock
+  std::uint32_t time = 0;  // seconds on the log clock
   std::int32_t killer = 0;
   std::int32_t victim = 0;
   std::uint8_t mod = 0;         // ModTable row; 0 for a foreign means of death
@@ -103,7 +103,7 @@ struct DamageRow {
 // One public chat line ("say: " or "sayteam: "), as the chat page shows it.
 // Private messages ("tell: ") are never kept.
 struct ChatEvent {
-  std::uint16_t time = 0;  // seconds on the log clock
+  std::uint32_t time = 0;  // seconds on the log clock
   std::int32_t slot = -1;  // the speaker's slot, -1 when his name matched none
   bool team = false;       // a team message
   ShortString<64> name;    // the speaker's name as the line gives it
@@ -122,7 +122,7 @@ struct HitCount {
 
 // Urban Terror's "Assist:": who helped whom kill whom.
 struct AssistEvent {
-  std::uint16_t time = 0;  // seconds on the log clock
+  std::uint32_t time = 0;  // seconds on the log clock
   std::int32_t assister = 0;
   std::int32_t killer = 0;
   std::int32_t victim = 0;
@@ -131,15 +131,15 @@ struct AssistEvent {
 // A round of a mode that plays rounds: from its "InitRound:" to the
 // "SurvivorWinner:" that names its winner (none while it is open).
 struct RoundRow {
-  std::uint16_t start = 0;
-  std::optional<std::uint16_t> end;
+  std::uint32_t start = 0;  // seconds on the log clock
+  std::optional<std::uint32_t> end;
   ShortString<16> winner;        // the team as written ("Red", "Blue", "Drawn")
   std::int32_t winnerSlot = -1;  // a player's number in a mode without teams
 };
 
 // A flag, bomb or Freeze Tag event, with the player who did it.
 struct ObjectiveEvent {
-  std::uint16_t time = 0;
+  std::uint32_t time = 0;   // seconds on the log clock
   std::string_view kind;    // "flag", "bomb", "freeze", "thaw" (static text)
   std::string_view action;  // "taken", "dropped", "returned", "captured", "planted", ...
   std::int32_t slot = -1;   // who did it; -1 when no player (a flag that went home)
@@ -149,7 +149,7 @@ struct ObjectiveEvent {
 
 // "FlagCaptureTime:": how long a capture took.
 struct CaptureTime {
-  std::uint16_t time = 0;
+  std::uint32_t time = 0;  // seconds on the log clock
   std::int32_t slot = 0;
   std::int32_t milliseconds = 0;
 };
@@ -165,11 +165,11 @@ struct SlotIdentity {
 
 // A slot's current stay, as its ClientBegin and ClientDisconnect lines give
 // it: a slot taken again after a disconnect starts a stay of its own. Times
-// are seconds on the log clock, 0 for none (a line at 0:00 counts as 1 s, as
-// in the game record).
+// are full seconds on the log clock, 0 for none (a line at 0:00 counts as
+// 1 s, as in the game record).
 struct SlotStay {
-  std::uint16_t begin = 0;
-  std::uint16_t leave = 0;
+  std::uint32_t begin = 0;
+  std::uint32_t leave = 0;
   // The score that the server's own "score:" line gave the slot.
   std::optional<std::int32_t> serverScore;
 };
@@ -204,7 +204,8 @@ struct GameExtras {
   std::array<SlotStay, kLastSlot + 1> stays;
   std::optional<std::int32_t> redScore;
   std::optional<std::int32_t> blueScore;
-  // Urban Terror's own events.
+  // Urban Terror's own events, of a game read by its rules (urbanTerror).
+  bool urbanTerror = false;
   std::vector<HitCount> hits;
   std::vector<AssistEvent> assists;
   std::vector<RoundRow> rounds;
@@ -221,6 +222,10 @@ struct GameExtras {
   std::optional<std::int64_t> firstByte;
   std::optional<std::int64_t> lastByte;
   bool sawExit = false;  // an Exit: line of the game has been read
+  // The time of the last Exit: line of the game proper (after its
+  // Game_Start:, where it has one), in full seconds on the log clock: the
+  // game was played until then, and what follows is intermission.
+  std::optional<std::uint32_t> exitTime;
   GameEnd end = GameEnd::kUnknown;
   // The digest of the game's lines, first to last, when the run saw them;
   // and as the store keeps it (the lines' digest, and for the second and

@@ -17,7 +17,8 @@ constexpr const char* kGameColumns = R"sql(
   server, map, game_type, frag_limit, capture_limit, time_limit,
   start_time, end_time, duration_minutes, is_team_game, is_tournament, is_ctf,
   is_one_flag_ctf, has_scores, has_chat, red_team_name, blue_team_name, red_score,
-  blue_score, date, date_approximate, imported, ended_by,
+  blue_score, date, date_approximate, imported, ended_by, urban_terror, length_seconds,
+  coalesce(server_key, '') AS server_key,
   coalesce((SELECT name FROM maps m WHERE m.map_id = games.map_id), map) AS map_shown)sql";
 // A store of one server numbers its rows as the games database does; in a
 // shared one a server's games are those of its key, by its own numbers.
@@ -57,10 +58,15 @@ T Narrow(std::int64_t value) {
   return static_cast<T>(value);
 }
 
+// A stored time in seconds as the record's 16 bits hold it.
+std::uint16_t Held(std::int64_t seconds) {
+  return HeldSeconds(static_cast<std::uint32_t>(std::clamp<std::int64_t>(seconds, 0, UINT32_MAX)));
+}
+
 }  // namespace
 
 struct GameReader::Statements {
-  Statements(SqliteDb& db, bool shared)
+  Statements(Db& db, bool shared)
       : games(db, GamesSql(shared)),
         players(db, kPlayers),
         kills(db, kKills),
@@ -76,8 +82,13 @@ struct GameReader::Statements {
                "WHERE game_number = ?1 ORDER BY round"),
         captureTimes(db,
                      "SELECT time, slot, milliseconds FROM capture_times "
-                     "WHERE game_number = ?1 ORDER BY seq") {}
-  Statement games, players, kills, weapons, hits, assists, rounds, captureTimes;
+                     "WHERE game_number = ?1 ORDER BY seq"),
+        flags(db,
+              "SELECT slot, action FROM objective_events "
+              "WHERE game_number = ?1 AND kind = 'flag' ORDER BY seq") {
+    games.StreamRows();
+  }
+  Statement games, players, kills, weapons, hits, assists, rounds, captureTimes, flags;
 };
 
 namespace {
@@ -255,13 +266,20 @@ bool GameReader::Next(StoredGame& out) {
   game.serverName = LogBytes(g.TextView("server"));
   game.mapName = LogBytes(g.TextView("map"));
   out.mapShown = LogBytes(g.TextView("map_shown"));
+  out.serverKey = g.TextView("server_key");
   game.gameType = GameTypeOfStored(g.TextView("game_type"));
   game.fragLimit = LogBytes(g.TextView("frag_limit"));
   game.captureLimit = LogBytes(g.TextView("capture_limit"));
   game.timeLimit = LogBytes(g.TextView("time_limit"));
-  game.startTime = Narrow<std::uint16_t>(g.Int("start_time"));
-  game.endTime = Narrow<std::uint16_t>(g.Int("end_time"));
-  game.durationMinutes = Narrow<std::uint16_t>(g.Int("duration_minutes"));
+  game.fullStartTime = Narrow<std::uint32_t>(g.Int("start_time"));
+  game.fullEndTime = Narrow<std::uint32_t>(g.Int("end_time"));
+  game.startTime = Held(game.fullStartTime);
+  game.endTime = Held(game.fullEndTime);
+  game.durationMinutes = Held(g.Int("duration_minutes"));
+  const std::uint32_t span =
+      game.fullEndTime >= game.fullStartTime ? game.fullEndTime - game.fullStartTime : 0;
+  out.lengthSeconds =
+      g.IsNull("length_seconds") ? span : Narrow<std::uint32_t>(g.Int("length_seconds"));
   game.isTeamGame = g.Int("is_team_game") != 0;
   game.isTournament = g.Int("is_tournament") != 0;
   game.isCTF = g.Int("is_ctf") != 0;
@@ -278,6 +296,7 @@ bool GameReader::Next(StoredGame& out) {
   out.dateApproximate = g.Int("date_approximate") != 0;
   out.imported = g.Int("imported") != 0;
   out.endedBy = g.IsNull("ended_by") ? std::string_view() : g.TextView("ended_by");
+  out.urbanTerror = g.Int("urban_terror") != 0;
   for (std::string& name : out.names) name.clear();
   out.playerIds.fill(0);
   out.bots.fill(false);
@@ -308,8 +327,8 @@ bool GameReader::Next(StoredGame& out) {
     out.bots[s] = p.Int("is_bot") != 0 || !p.IsNull("bot_skill");
     r.team = Narrow<std::uint8_t>(p.Int("team"));
     r.model = LogBytes(p.TextView("model"));
-    r.beginTime = Narrow<std::uint16_t>(p.Int("begin_time"));
-    r.leaveTime = Narrow<std::uint16_t>(p.Int("leave_time"));
+    r.beginTime = Held(p.Int("begin_time"));
+    r.leaveTime = Held(p.Int("leave_time"));
     r.score = Narrow<std::int16_t>(p.Int("score"));
     r.ping = Narrow<std::int16_t>(p.Int("ping"));
     r.flagTakes = Narrow<std::uint16_t>(p.Int("flag_takes"));
@@ -317,9 +336,9 @@ bool GameReader::Next(StoredGame& out) {
     r.flagSaves = Narrow<std::uint16_t>(p.Int("flag_saves"));
     r.flagLosses = Narrow<std::uint16_t>(p.Int("flag_losses"));
     if (p.IsNull("person")) {
-      // Stored before persons: the slot's times as the record gives them.
-      out.seconds[s] =
-          r.beginTime != 0 && r.leaveTime >= r.beginTime ? r.leaveTime - r.beginTime : 0;
+      // Stored before persons: the slot's times as the row gives them.
+      const std::int64_t begin = p.Int("begin_time"), leave = p.Int("leave_time");
+      out.seconds[s] = Narrow<std::int32_t>(begin != 0 && leave >= begin ? leave - begin : 0);
     } else {
       out.persons[s] = Narrow<int>(p.Int("person"));
       if (!p.IsNull("seconds")) out.seconds[s] = Narrow<std::int32_t>(p.Int("seconds"));
@@ -380,7 +399,7 @@ bool GameReader::Next(StoredGame& out) {
             killerTeam = k.Column("killer_team"), victimTeam = k.Column("victim_team");
   while (k.Step()) {
     KillEvent e;
-    e.time = Narrow<std::uint16_t>(k.Int(time));
+    e.time = Narrow<std::uint32_t>(k.Int(time));
     e.killer = Narrow<std::int32_t>(k.Int(killer));
     e.victim = Narrow<std::int32_t>(k.Int(victim));
     const std::int64_t mod = k.Int(modColumn);
@@ -434,7 +453,7 @@ void GameReader::ReadUrbanTerror(std::int64_t n, StoredGame& out) {
   Statement& a = s_->assists;
   a.Bind(1, n);
   while (a.Step()) {
-    out.assists.push_back({Narrow<std::uint16_t>(a.Int(0)), Narrow<std::int32_t>(a.Int(1)),
+    out.assists.push_back({Narrow<std::uint32_t>(a.Int(0)), Narrow<std::int32_t>(a.Int(1)),
                            Narrow<std::int32_t>(a.Int(2)), Narrow<std::int32_t>(a.Int(3))});
   }
   a.Reset();
@@ -442,8 +461,8 @@ void GameReader::ReadUrbanTerror(std::int64_t n, StoredGame& out) {
   r.Bind(1, n);
   while (r.Step()) {
     RoundRow& round = out.rounds.emplace_back();
-    round.start = Narrow<std::uint16_t>(r.Int(0));
-    if (!r.IsNull(1)) round.end = Narrow<std::uint16_t>(r.Int(1));
+    round.start = Narrow<std::uint32_t>(r.Int(0));
+    if (!r.IsNull(1)) round.end = Narrow<std::uint32_t>(r.Int(1));
     if (!r.IsNull(2)) round.winner = LogBytes(r.TextView(2));
     round.winnerSlot = r.IsNull(3) ? -1 : Narrow<std::int32_t>(r.Int(3));
   }
@@ -451,10 +470,19 @@ void GameReader::ReadUrbanTerror(std::int64_t n, StoredGame& out) {
   Statement& c = s_->captureTimes;
   c.Bind(1, n);
   while (c.Step()) {
-    out.captureTimes.push_back({Narrow<std::uint16_t>(c.Int(0)), Narrow<std::int32_t>(c.Int(1)),
+    out.captureTimes.push_back({Narrow<std::uint32_t>(c.Int(0)), Narrow<std::int32_t>(c.Int(1)),
                                 Narrow<std::int32_t>(c.Int(2))});
   }
   c.Reset();
+  out.flagActions.clear();
+  Statement& f = s_->flags;
+  f.Bind(1, n);
+  while (f.Step()) {
+    FlagAction& flag = out.flagActions.emplace_back();
+    flag.slot = f.IsNull(0) ? -1 : Narrow<std::int32_t>(f.Int(0));
+    flag.action = LogBytes(f.TextView(1));
+  }
+  f.Reset();
 }
 
 ChatReader::ChatReader(Store& store)
@@ -477,7 +505,7 @@ void ChatReader::Read(std::uint32_t number, std::vector<ChatEvent>& chat) {
   if (!server_.empty()) c.Bind("server", std::string_view(server_));
   while (c.Step()) {
     ChatEvent& line = chat.emplace_back();
-    line.time = Narrow<std::uint16_t>(c.Int("time"));
+    line.time = Narrow<std::uint32_t>(c.Int("time"));
     line.slot = c.IsNull("slot") ? -1 : Narrow<std::int32_t>(c.Int("slot"));
     line.name = LogBytes(c.TextView("name"));
     line.text = LogBytes(c.TextView("text"));

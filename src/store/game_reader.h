@@ -18,19 +18,31 @@
 
 namespace zrp::store {
 
+// A flag event of an Urban Terror game: who did it (-1 none) and what, as
+// the store names it ("taken", "dropped", "returned", "captured").
+struct FlagAction {
+  std::int32_t slot = -1;
+  ShortString<16> action;
+};
+
 struct StoredGame {
   std::uint32_t number = 0;
   // Slots, texts, times, flags and every count of the record; the medals as
-  // stored (none for imported games).
+  // stored (none for imported games). Its start and end are full
+  // (fullStartTime, fullEndTime); its 16-bit times hold them at 65,535.
   GameRecord record;
+  // The length that was played, in seconds (games.length_seconds).
+  std::uint32_t lengthSeconds = 0;
   // The map as the store first met it, whatever the letter case of this
   // game's (record.mapName, as its log spells it).
   std::string mapShown;
-  std::string date;  // "YYYY-MM-DD HH:MM:SS", empty when unknown
+  std::string serverKey;  // its server's SERVERKEY (empty for a game stored before keys)
+  std::string date;       // "YYYY-MM-DD HH:MM:SS", empty when unknown
   bool dateApproximate = false;
   std::optional<std::int32_t> redScore, blueScore;
   bool imported = false;
-  std::string endedBy;  // the games table's ended_by, empty when null
+  std::string endedBy;       // the games table's ended_by, empty when null
+  bool urbanTerror = false;  // read by Urban Terror's rules
   // Per slot in use: the name as shown (whole), the player's number (after
   // the aliases' merges) and whether a bot plays it.
   std::array<std::string, kLastSlot + 1> names;
@@ -58,6 +70,7 @@ struct StoredGame {
   std::vector<AssistEvent> assists;
   std::vector<RoundRow> rounds;
   std::vector<CaptureTime> captureTimes;
+  std::vector<FlagAction> flagActions;  // in the order of the log
 };
 
 class GameReader {

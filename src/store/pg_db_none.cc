@@ -32,10 +32,36 @@ PgDb::PgDb(std::string_view connection) : shown_(ConnectionForMessages(connectio
 
 PgDb::~PgDb() = default;
 
-void PgDb::Exec(std::string_view) {}
+// No connection is ever made: nothing below runs.
+void PgDb::Exec(const char*) {}
+void PgDb::Stop(void*, std::string_view doing) const { Fail(0, doing); }
+void PgDb::Throw(int, std::string_view doing) const {
+  throw RunStop::InternalError("Store error: no PostgreSQL (" + std::string(doing) + ")");
+}
+int PgDb::UserVersion() { return 0; }
+void PgDb::SetUserVersion(int) {}
+void PgDb::BeginWrite() {}
+void PgDb::CommitWrite() {}
+void PgDb::RollbackWrite() noexcept {}
 
 std::vector<PgRow> PgDb::Query(std::string_view, const std::vector<std::optional<std::string>>&) {
   return {};
 }
+
+PgStatement::PgStatement(PgDb& db, std::string_view) : db_(db) { db_.Fail(0, "prepare"); }
+PgStatement::~PgStatement() = default;
+void PgStatement::Clear() {}
+void PgStatement::Bind(int, std::string_view) {}
+void PgStatement::BindBytes(int, std::string_view) {}
+void PgStatement::BindNull(int) {}
+int PgStatement::Parameter(std::string_view) const { return 0; }
+bool PgStatement::Step() { return false; }
+void PgStatement::Reset() {}
+void PgStatement::Fetch() {}
+int PgStatement::Columns() const { return 0; }
+std::string_view PgStatement::Value(int) const { return {}; }
+std::string_view PgStatement::Bytes(int) { return {}; }
+bool PgStatement::IsNull(int) const { return true; }
+std::string PgStatement::ColumnName(int) const { return {}; }
 
 }  // namespace zrp::store

@@ -1,25 +1,21 @@
 #include "store/pg_db.h"
 
 #include <gtest/gtest.h>
-#include <pwd.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "pg_cluster.h"
 #include "platform/run_stop.h"
+#include "store/sqlite_db.h"
+#include "store/store.h"
+#include "store_test_support.h"
 #include "test_support.h"
 
 namespace zrp::store {
 namespace {
 
-namespace fs = std::filesystem;
-using testing::ScratchDir;
-using testing::WriteHostFile;
-
-constexpr const char* kSecret = "s3cret-Pw";
+using testing::kSecret;
+using testing::PgCluster;
 
 // Connection strings that give a password, and some that do not: no
 // message shows the password, and a connection that gives one is refused
@@ -67,79 +63,6 @@ TEST(PgConnectionTest, ABuildWithoutPostgresSaysSo) {
     EXPECT_NE(stop.lines().back().find("built without PostgreSQL"), std::string::npos);
   }
 }
-
-// The server programs of Debian's postgresql package, empty when missing.
-fs::path ServerPrograms() {
-  const fs::path root = "/usr/lib/postgresql";
-  std::error_code error;
-  if (!fs::is_directory(root, error)) return {};
-  for (const auto& version : fs::directory_iterator(root, error)) {
-    if (fs::exists(version.path() / "bin" / "pg_ctl")) return version.path() / "bin";
-  }
-  return {};
-}
-
-// A throwaway cluster in the test's folder: its socket there, no TCP port,
-// the superuser "zrp" with the password kSecret (scram). PostgreSQL runs as
-// no root: under root its files belong to, and it runs as, the user
-// "postgres". Stopped (immediately) at the end.
-class PgCluster : public ScratchDir {
- protected:
-  void SetUp() override {
-    ScratchDir::SetUp();
-    bin_ = ServerPrograms();
-    if (bin_.empty() || !PostgresBuilt()) GTEST_SKIP() << "no PostgreSQL here";
-    if (::geteuid() == 0) {
-      const passwd* user = ::getpwnam("postgres");
-      if (!user) GTEST_SKIP() << "root, and no user postgres to run PostgreSQL";
-      as_ = "runuser -u postgres -- ";
-      fs::permissions(dir(), fs::perms::all);
-      uid_ = user->pw_uid;
-      gid_ = user->pw_gid;
-    }
-    WriteHostFile("pw", kSecret);
-    Own("pw");
-    ASSERT_EQ(Shell("initdb -D data -U zrp -A scram-sha-256 --pwfile=pw --no-sync "
-                    "--no-instructions"),
-              0)
-        << Log();
-    Start();
-  }
-  void TearDown() override {
-    if (started_) (void)Shell("pg_ctl -D data -m immediate -w stop");
-    ScratchDir::TearDown();
-  }
-  void Start() {
-    ASSERT_EQ(Shell("pg_ctl -D data -l server.log -w -o \"-c listen_addresses='' -k " +
-                    dir().string() + " -c fsync=off\" start"),
-              0)
-        << Log();
-    started_ = true;
-  }
-  void Stop() {
-    ASSERT_EQ(Shell("pg_ctl -D data -m immediate -w stop"), 0) << Log();
-    started_ = false;
-  }
-  std::string Connection() const { return "host=" + dir().string() + " dbname=postgres user=zrp"; }
-
- private:
-  int Shell(const std::string& command) {
-    Own(".");
-    const std::string line = "cd '" + dir().string() + "' && " + as_ + (bin_ / "").string() +
-                             command + " >>commands.log 2>&1";
-    return std::system(line.c_str());
-  }
-  void Own(const fs::path& path) {
-    if (uid_ != 0 && ::chown(path.c_str(), uid_, gid_) != 0) ADD_FAILURE() << "chown " << path;
-  }
-  std::string Log() const { return testing::ReadHostFile(dir() / "commands.log"); }
-
-  fs::path bin_;
-  std::string as_;
-  uid_t uid_ = 0;
-  gid_t gid_ = 0;
-  bool started_ = false;
-};
 
 // The password comes from the environment (or libpq's password file) only.
 TEST_F(PgCluster, ThePasswordComesFromTheEnvironment) {
@@ -201,6 +124,89 @@ TEST_F(PgCluster, ValuesAreBoundAndALostConnectionSaysSo) {
   Start();
   PgDb again(Connection());
   EXPECT_EQ(again.Query("SELECT count(*) FROM t")[0][0], "2");
+  ::unsetenv("PGPASSWORD");
+}
+
+// The store's statements on PostgreSQL: SQLite's text with named
+// parameters; a row number left out is one more than the highest in use,
+// as SQLite gives it (a number freed at the top is given again, an upsert
+// that finds its row uses none); a view of no bytes binds NULL, an empty
+// text binds ''; rows streamed in batches come all, in order; a
+// transaction not committed leaves nothing.
+TEST_F(PgCluster, TheStoresStatementsRunOnPostgres) {
+  ::setenv("PGPASSWORD", kSecret, 1);
+  PgDb db(Connection());
+  ::unsetenv("PGPASSWORD");
+  db.Exec("CREATE TABLE p (id INTEGER PRIMARY KEY, key TEXT NOT NULL UNIQUE, note TEXT)");
+  Statement upsert(db,
+                   "INSERT INTO p (key, note) VALUES (:key, :note) ON CONFLICT (key) DO UPDATE "
+                   "SET note = coalesce(excluded.note, p.note) RETURNING id");
+  auto add = [&](std::string_view key, std::string_view note) {
+    upsert.Bind("key", key).Bind("note", note);
+    EXPECT_TRUE(upsert.Step());
+    const std::int64_t id = upsert.Int("id");
+    upsert.Reset();
+    return id;
+  };
+  EXPECT_EQ(add("a", std::string_view()), 1);
+  EXPECT_EQ(add("b", ""), 2);
+  EXPECT_EQ(add("a", "x"), 1);
+  EXPECT_EQ(add("c", std::string_view()), 3);
+  db.Exec("DELETE FROM p WHERE id = 3");
+  EXPECT_EQ(add("d", std::string_view()), 3);
+  Statement notes(db, "SELECT key, note IS NULL AS missing, note FROM p ORDER BY id");
+  std::vector<std::string> rows;
+  while (notes.Step()) {
+    rows.push_back(notes.Text(0) + (notes.Int("missing") ? "-" : "=" + notes.Text("note")));
+  }
+  EXPECT_EQ(rows, (std::vector<std::string>{"a=x", "b=", "d-"}));
+
+  {
+    Transaction gone(db);
+    Statement many(db, "INSERT INTO p (key) SELECT 'k' || n FROM generate_series(1, ?1) n");
+    many.Bind(1, std::int64_t{PgStatement::kStreamRows * 2 + 7}).Run();
+  }
+  EXPECT_EQ(testing::One(db, "SELECT count(*) FROM p"), "3");
+  Transaction kept(db);
+  Statement many(db, "INSERT INTO p (key) SELECT 'k' || n FROM generate_series(1, ?1) n");
+  many.Bind(1, std::int64_t{PgStatement::kStreamRows * 2}).Run();
+  kept.Commit();
+  Statement all(db, "SELECT id FROM p WHERE id > ?1 ORDER BY id");
+  all.StreamRows();
+  all.Bind(1, std::int64_t{0});
+  std::int64_t expected = 0, count = 0;
+  while (all.Step()) {
+    EXPECT_EQ(all.Int(0), ++expected);
+    ++count;
+  }
+  EXPECT_EQ(count, PgStatement::kStreamRows * 2 + 3);
+}
+
+// A run's games on PostgreSQL are committed together at its end: the
+// commits that a long log makes on the way commit nothing there, and a
+// store closed before the end keeps none of them.
+TEST_F(PgCluster, ARunsGamesAreStoredAllOrNone) {
+  ::setenv("PGPASSWORD", kSecret, 1);
+  GameRecord game;
+  ResetGame(game);
+  game.mapName = "q3dm17";
+  game.gameType = "Free For All";
+  for (bool end : {false, true}) {
+    Store store(std::make_unique<PgDb>(Connection()), "the test's server");
+    store.SetServer("arena", true);
+    store.Begin();
+    for (std::uint32_t n = 1; n <= 3; ++n) {
+      store.AddGame(game, n, nullptr, std::nullopt);
+      store.Commit(false);
+      store.Begin();
+    }
+    Store other(std::make_unique<PgDb>(Connection()), "the test's server");
+    EXPECT_EQ(testing::One(other.db(), "SELECT count(*) FROM games"), "0");
+    if (end) store.Commit();
+  }
+  Store after(std::make_unique<PgDb>(Connection()), "the test's server");
+  EXPECT_EQ(testing::Rows(after.db(), "SELECT server_key, server_game FROM games ORDER BY 2"),
+            (std::vector<std::string>{"arena|1", "arena|2", "arena|3"}));
   ::unsetenv("PGPASSWORD");
 }
 

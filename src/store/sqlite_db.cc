@@ -2,7 +2,10 @@
 
 #include <sqlite3.h>
 
+#include <charconv>
+
 #include "platform/run_stop.h"
+#include "store/pg_db.h"
 #include "store/sqlite_vfs.h"
 
 namespace zrp::store {
@@ -10,6 +13,20 @@ namespace zrp::store {
 namespace {
 
 constexpr std::string_view kPrefix = "Store error: ";
+
+// A PostgreSQL value as SQLite's sqlite3_column_int64 reads it: an integer,
+// a number's integer part, a truth value as 1 or 0, and 0 for the rest.
+std::int64_t IntOfText(std::string_view text) {
+  if (text == "t") return 1;
+  std::int64_t value = 0;
+  const char* end = text.data() + text.size();
+  auto [at, error] = std::from_chars(text.data(), end, value);
+  if (error == std::errc() && at == end) return value;
+  double real = 0;
+  auto [realAt, realError] = std::from_chars(text.data(), end, real);
+  if (realError != std::errc() || !(real > -9.2e18 && real < 9.2e18)) return 0;
+  return static_cast<std::int64_t>(real);
+}
 
 }  // namespace
 
@@ -45,7 +62,7 @@ SqliteDb::~SqliteDb() {
   sqlite3_close(db_);
 }
 
-void SqliteDb::Fail(int code, std::string_view doing) const {
+void SqliteDb::Throw(int code, std::string_view doing) const {
   // A store that other runs write into is theirs for a moment at a time: one
   // still held after the timeout is a busy store, not a broken one, and the
   // next run (cron's, --watch's) simply tries again.
@@ -83,21 +100,57 @@ std::int64_t SqliteDb::LastInsertId() const { return sqlite3_last_insert_rowid(d
 int SqliteDb::Changes() const { return sqlite3_changes(db_); }
 bool SqliteDb::InTransaction() const { return sqlite3_get_autocommit(db_) == 0; }
 
-Statement::Statement(SqliteDb& db, std::string_view sql) : db_(db) {
-  int code = sqlite3_prepare_v3(db.handle(), sql.data(), static_cast<int>(sql.size()),
-                                SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr);
+int SqliteDb::UserVersion() {
+  Statement version(*this, "PRAGMA user_version");
+  return version.Step() ? static_cast<int>(version.Int(0)) : 0;
+}
+
+void SqliteDb::SetUserVersion(int version) {
+  // The pragma takes no bound parameter; the number is the program's own.
+  Exec(("PRAGMA user_version = " + std::to_string(version)).c_str());
+}
+
+void SqliteDb::BeginWrite() { Exec("BEGIN IMMEDIATE"); }
+void SqliteDb::CommitWrite() { Exec("COMMIT"); }
+void SqliteDb::RollbackWrite() noexcept {
+  sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+Statement::Statement(Db& db, std::string_view sql) : db_(db) {
+  if (db.postgres()) {
+    pg_ = std::make_unique<PgStatement>(static_cast<PgDb&>(db), sql);
+    return;
+  }
+  int code =
+      sqlite3_prepare_v3(static_cast<SqliteDb&>(db).handle(), sql.data(),
+                         static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr);
   if (code != SQLITE_OK) db.Fail(code, "prepare");
 }
 
 Statement::~Statement() { sqlite3_finalize(stmt_); }
 
 Statement& Statement::Bind(int index, std::int64_t value) {
+  if (pg_) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    pg_->Bind(index, std::string_view(digits, static_cast<std::size_t>(end - digits)));
+    return *this;
+  }
   int code = sqlite3_bind_int64(stmt_, index, value);
   if (code != SQLITE_OK) db_.Fail(code, "bind");
   return *this;
 }
 
 Statement& Statement::Bind(int index, std::string_view text) {
+  if (pg_) {
+    // As SQLite binds it: a view of no bytes at all is NULL.
+    if (text.data() == nullptr) {
+      pg_->BindNull(index);
+    } else {
+      pg_->Bind(index, text);
+    }
+    return *this;
+  }
   // SQLITE_TRANSIENT: the text is copied, so the caller's buffer may go.
   int code =
       sqlite3_bind_text64(stmt_, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
@@ -110,6 +163,10 @@ Statement& Statement::Bind(int index, const std::optional<std::int64_t>& value) 
 }
 
 Statement& Statement::BindNull(int index) {
+  if (pg_) {
+    pg_->BindNull(index);
+    return *this;
+  }
   int code = sqlite3_bind_null(stmt_, index);
   if (code != SQLITE_OK) db_.Fail(code, "bind");
   return *this;
@@ -122,12 +179,17 @@ Statement& Statement::BindReal(int index, double value) {
 }
 
 Statement& Statement::BindBlob(int index, std::string_view bytes) {
+  if (pg_) {
+    pg_->BindBytes(index, bytes);
+    return *this;
+  }
   int code = sqlite3_bind_blob64(stmt_, index, bytes.data(), bytes.size(), SQLITE_TRANSIENT);
   if (code != SQLITE_OK) db_.Fail(code, "bind");
   return *this;
 }
 
 bool Statement::Step() {
+  if (pg_) return pg_->Step();
   int code = sqlite3_step(stmt_);
   if (code == SQLITE_ROW) return true;
   if (code == SQLITE_DONE) return false;
@@ -142,15 +204,27 @@ void Statement::Run() {
 }
 
 void Statement::Reset() {
+  if (pg_) {
+    pg_->Reset();
+    return;
+  }
   sqlite3_reset(stmt_);
   sqlite3_clear_bindings(stmt_);
 }
 
-int Statement::Columns() const { return sqlite3_column_count(stmt_); }
+void Statement::StreamRows() {
+  if (pg_) pg_->StreamRows();
+}
 
-std::int64_t Statement::Int(int column) const { return sqlite3_column_int64(stmt_, column); }
+int Statement::Columns() const { return pg_ ? pg_->Columns() : sqlite3_column_count(stmt_); }
+
+std::int64_t Statement::Int(int column) const {
+  if (pg_) return IntOfText(pg_->Value(column));
+  return sqlite3_column_int64(stmt_, column);
+}
 
 std::string_view Statement::TextView(int column) const {
+  if (pg_) return pg_->Value(column);
   const unsigned char* text = sqlite3_column_text(stmt_, column);
   int size = sqlite3_column_bytes(stmt_, column);
   return text
@@ -159,6 +233,7 @@ std::string_view Statement::TextView(int column) const {
 }
 
 std::string Statement::Text(int column) const {
+  if (pg_) return std::string(pg_->Value(column));
   const unsigned char* text = sqlite3_column_text(stmt_, column);
   int size = sqlite3_column_bytes(stmt_, column);
   return text ? std::string(reinterpret_cast<const char*>(text), static_cast<std::size_t>(size))
@@ -166,6 +241,7 @@ std::string Statement::Text(int column) const {
 }
 
 std::string_view Statement::Bytes(int column) const {
+  if (pg_) return pg_->Bytes(column);
   const void* bytes = sqlite3_column_blob(stmt_, column);
   int size = sqlite3_column_bytes(stmt_, column);
   return bytes ? std::string_view(static_cast<const char*>(bytes), static_cast<std::size_t>(size))
@@ -173,12 +249,17 @@ std::string_view Statement::Bytes(int column) const {
 }
 
 bool Statement::IsNull(int column) const {
+  if (pg_) return pg_->IsNull(column);
   return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
 }
 
 // The names are copied once: SQLite may prepare a statement again (after a
 // schema change), and its own strings go with that.
 int Statement::Parameter(std::string_view name) {
+  if (pg_) {
+    if (const int index = pg_->Parameter(name)) return index;
+    NoSuch("parameter :", name);
+  }
   if (parameters_.empty()) {
     const int count = sqlite3_bind_parameter_count(stmt_);
     parameters_.resize(static_cast<std::size_t>(count));
@@ -195,9 +276,13 @@ int Statement::Parameter(std::string_view name) {
 
 int Statement::Column(std::string_view name) const {
   if (columns_.empty()) {
-    const int count = sqlite3_column_count(stmt_);
+    const int count = Columns();
     columns_.resize(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
+      if (pg_) {
+        columns_[static_cast<std::size_t>(i)] = pg_->ColumnName(i);
+        continue;
+      }
       const char* text = sqlite3_column_name(stmt_, i);
       if (text) columns_[static_cast<std::size_t>(i)] = text;
     }
@@ -214,7 +299,7 @@ void Statement::NoSuch(std::string_view what, std::string_view name) const {
   message += what;
   message += name;
   message += " in ";
-  message += sqlite3_sql(stmt_);
+  message += pg_ ? pg_->sql().c_str() : sqlite3_sql(stmt_);
   throw RunStop::InternalError(message);
 }
 
@@ -252,14 +337,14 @@ std::string ReplaceSql(std::string_view table, std::initializer_list<std::string
   return Insert("INSERT OR REPLACE INTO ", table, columns, {});
 }
 
-Transaction::Transaction(SqliteDb& db) : db_(db) { db_.Exec("BEGIN IMMEDIATE"); }
+Transaction::Transaction(Db& db) : db_(db) { db_.BeginWrite(); }
 
 Transaction::~Transaction() {
-  if (open_) sqlite3_exec(db_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+  if (open_) db_.RollbackWrite();
 }
 
 void Transaction::Commit() {
-  db_.Exec("COMMIT");
+  db_.CommitWrite();
   open_ = false;
 }
 

@@ -1,7 +1,9 @@
 // A thin RAII layer over SQLite's C API: a connection, prepared statements
 // with bound parameters, and a transaction that rolls back unless committed.
 // No SQL text is ever built from data: every value goes in through a bind.
-// This folder is the only one that includes sqlite3.h.
+// This folder is the only one that includes sqlite3.h. Statements and
+// transactions run on a PostgreSQL connection too (pg_db.h), with the same
+// SQL text (db.h).
 //
 // Every failure stops the run with RunStop::InternalError("Store error: " +
 // what SQLite says), so that the games database is never committed past a
@@ -17,6 +19,8 @@
 #include <string_view>
 #include <vector>
 
+#include "store/db.h"
+
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -27,16 +31,19 @@ class FileSystem;
 namespace zrp::store {
 
 class FileSystemVfs;
+class PgStatement;
 class SqliteDb;
 
 // One prepared statement. Parameters are numbered from 1, columns from 0;
 // or named: a parameter ":name" of the SQL text is bound as "name", and a
 // column is read by the name the result gives it (write "AS name" for an
 // expression: SQLite leaves the name of an unnamed one open). A name that
-// the statement lacks stops the run with an internal error.
+// the statement lacks stops the run with an internal error. On PostgreSQL
+// the statement runs when first stepped, and its rows are read from its
+// result.
 class Statement {
  public:
-  Statement(SqliteDb& db, std::string_view sql);
+  Statement(Db& db, std::string_view sql);
   ~Statement();
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
@@ -65,6 +72,10 @@ class Statement {
   void Run();
   // Resets the statement so that it can run again; bindings are cleared.
   void Reset();
+  // For a statement of many rows (every game of the store): on PostgreSQL
+  // its rows come in batches as they are stepped, not all at once, so that
+  // the reader's memory stays bounded. Nothing on SQLite, which steps so.
+  void StreamRows();
 
   int Columns() const;
   std::int64_t Int(int column) const;
@@ -85,8 +96,9 @@ class Statement {
  private:
   [[noreturn]] void NoSuch(std::string_view what, std::string_view name) const;
 
-  SqliteDb& db_;
+  Db& db_;
   sqlite3_stmt* stmt_ = nullptr;
+  std::unique_ptr<PgStatement> pg_;  // instead of stmt_ on PostgreSQL
   // The names of the parameters (without their ':') and of the columns, by
   // index, as first asked for.
   std::vector<std::string> parameters_;
@@ -100,7 +112,7 @@ std::string InsertSql(std::string_view table, std::initializer_list<std::string_
 // The same as "INSERT OR REPLACE INTO ...".
 std::string ReplaceSql(std::string_view table, std::initializer_list<std::string_view> columns);
 
-class SqliteDb {
+class SqliteDb : public Db {
  public:
   // Opens (creating when missing) the database file `path` of `fs`, which
   // must outlive this object: every file of the database (its journal, its
@@ -111,15 +123,15 @@ class SqliteDb {
   // Opens the file at the host path `path` by SQLite's own file access, as
   // any other program reads the store (tools and tests).
   explicit SqliteDb(const std::string& path);
-  ~SqliteDb();
+  ~SqliteDb() override;
   SqliteDb(const SqliteDb&) = delete;
   SqliteDb& operator=(const SqliteDb&) = delete;
 
   // How long a statement waits for a lock that another connection holds.
   static constexpr int kBusyTimeoutMs = 5000;
 
-  // Runs SQL text that the program itself holds (schema, pragmas); never data.
-  void Exec(const char* sql);
+  bool postgres() const override { return false; }
+  void Exec(const char* sql) override;
   // The same for a statement that SQLite runs without waiting for a busy
   // file (the change of the journal mode): tried again until the file is
   // free, for as long as the busy timeout.
@@ -129,13 +141,20 @@ class SqliteDb {
   int Changes() const;
   bool InTransaction() const;
 
-  // Stops the run with SQLite's message for `code` and what was being done.
-  // After StopWhenBusy, a file that stays locked past the busy timeout stops
-  // it with exit code RunStop::kTempFailExit instead, naming `path`.
-  [[noreturn]] void Fail(int code, std::string_view doing) const;
-  void StopWhenBusy(std::string path) { busyPath_ = std::move(path); }
+  // A file that stays locked past the busy timeout is a busy store.
+  void StopWhenBusy(std::string path) override { busyPath_ = std::move(path); }
+  // PRAGMA user_version.
+  int UserVersion() override;
+  void SetUserVersion(int version) override;
+  // BEGIN IMMEDIATE, COMMIT, ROLLBACK.
+  void BeginWrite() override;
+  void CommitWrite() override;
+  void RollbackWrite() noexcept override;
 
   sqlite3* handle() const { return db_; }
+
+ protected:
+  void Throw(int code, std::string_view doing) const override;
 
  private:
   void Open(const std::string& path, const char* vfs);
@@ -145,17 +164,18 @@ class SqliteDb {
   std::string busyPath_;
 };
 
-// BEGIN IMMEDIATE on construction; ROLLBACK on destruction unless Commit ran.
+// The write transaction (BEGIN IMMEDIATE on SQLite) on construction;
+// rolled back on destruction unless Commit ran.
 class Transaction {
  public:
-  explicit Transaction(SqliteDb& db);
+  explicit Transaction(Db& db);
   ~Transaction();
   Transaction(const Transaction&) = delete;
   Transaction& operator=(const Transaction&) = delete;
   void Commit();
 
  private:
-  SqliteDb& db_;
+  Db& db_;
   bool open_ = true;
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <initializer_list>
 
@@ -20,8 +21,13 @@ namespace {
 
 constexpr const char* kOnPlayerConflict = R"sql(
 ON CONFLICT (key) DO UPDATE SET name = excluded.name,
-  guid = coalesce(excluded.guid, guid), is_bot = max(is_bot, excluded.is_bot)
+  guid = coalesce(excluded.guid, players.guid), is_bot = max(players.is_bot, excluded.is_bot)
 RETURNING player_id)sql";
+
+// A weapon's accuracy row read again replaces the first.
+constexpr const char* kOnWeaponConflict =
+    "ON CONFLICT (game_number, slot, weapon) DO UPDATE SET shots = excluded.shots, "
+    "hits = excluded.hits, kills = excluded.kills, deaths = excluded.deaths, mod = excluded.mod";
 
 // The row of a means of death or an item that the program's tables lack:
 // rows above the program's own, named as the log names them, with the label
@@ -135,6 +141,17 @@ bool Counted(const PlayerRecord& p) {
   return false;
 }
 
+// Where play ended, in full seconds: a game with an Exit: line was played
+// until that line (a server may idle for hours in the intermission after
+// it before its end line), any other game until its end. An Exit: time
+// outside the game's start and end (a clock misread) is no end of play.
+std::uint32_t PlayedEnd(const GameRecord& game, const GameExtras* extras) {
+  if (extras && extras->exitTime && *extras->exitTime >= FullStart(game) &&
+      *extras->exitTime <= FullEnd(game))
+    return *extras->exitTime;
+  return FullEnd(game);
+}
+
 }  // namespace
 
 const char* DateSourceName(DateSource source) {
@@ -164,7 +181,7 @@ const char* EndName(GameEnd end) {
 }  // namespace
 
 struct Store::Statements {
-  explicit Statements(SqliteDb& db)
+  explicit Statements(Db& db)
       : game(db, InsertSql("games", {"game_number",      "log_id",           "first_line",
                                      "last_line",        "server",           "map",
                                      "game_type",        "frag_limit",       "capture_limit",
@@ -176,7 +193,7 @@ struct Store::Statements {
                                      "date_source",      "date_approximate", "imported",
                                      "first_byte",       "last_byte",        "line_digest",
                                      "map_id",           "ended_by",         "server_key",
-                                     "server_game"})),
+                                     "server_game",      "urban_terror",     "length_seconds"})),
         player(db, InsertSql("players", {"key", "name", "guid", "is_bot"}, kOnPlayerConflict)),
         gamePlayer(db, InsertSql("game_players",
                                  {"game_number", "slot",         "player_id",    "name",
@@ -187,8 +204,10 @@ struct Store::Statements {
                                   "armor_taken", "health_taken", "mods",         "opponents",
                                   "items",       "medals",       "person",       "seconds",
                                   "server_score"})),
-        weapon(db, ReplaceSql("game_player_weapons", {"game_number", "slot", "weapon", "shots",
-                                                      "hits", "kills", "deaths", "mod"})),
+        weapon(db, InsertSql(
+                       "game_player_weapons",
+                       {"game_number", "slot", "weapon", "shots", "hits", "kills", "deaths", "mod"},
+                       kOnWeaponConflict)),
         kill(db, KillInsert(1)),
         kills(db, KillInsert(kKillBatch)),
         findMod(db, kFindMod),
@@ -201,7 +220,8 @@ struct Store::Statements {
                               "seconds", "score", "server_score", "kills", "deaths", "suicides"})),
         // In a shared store (?3 names the server) the numbers are the server's.
         findDigest(db,
-                   "SELECT CASE WHEN ?3 IS NULL THEN game_number ELSE server_game END, log_id "
+                   "SELECT CASE WHEN CAST(?3 AS TEXT) IS NULL THEN game_number ELSE server_game "
+                   "END, log_id "
                    "FROM games WHERE server_key IS coalesce(?3, server_key) AND server = ?1 "
                    "AND line_digest = ?2"),
         findRepeat(db,
@@ -231,20 +251,33 @@ struct Store::Statements {
 };
 
 Store::Store(FileSystem& fs, const std::string& path, std::recursive_mutex* turn)
-    : db_(fs, path, turn), path_(path) {
+    : owned_(std::make_unique<SqliteDb>(fs, path, turn)), db_(*owned_), path_(path) {
   Prepare();
 }
 
-Store::Store(const std::string& path) : db_(path), path_(path) { Prepare(); }
+Store::Store(const std::string& path)
+    : owned_(std::make_unique<SqliteDb>(path)), db_(*owned_), path_(path) {
+  Prepare();
+}
+
+Store::Store(std::unique_ptr<Db> db, std::string shown)
+    : owned_(std::move(db)), db_(*owned_), path_(std::move(shown)) {
+  Prepare();
+}
 
 void Store::Prepare() {
+  if (db_.postgres()) {
+    UpgradeSchema(db_);
+    return;
+  }
+  SqliteDb& file = static_cast<SqliteDb&>(db_);
   // WAL: readers see the last commit while a run writes. FULL: a commit
   // reaches the disk before the games database's count does.
   // Several runs may open a new shared store at once: the first to get it
   // alone makes it WAL.
-  db_.ExecWhenFree("PRAGMA journal_mode = WAL");
-  db_.Exec("PRAGMA synchronous = FULL");
-  db_.Exec("PRAGMA foreign_keys = ON");
+  file.ExecWhenFree("PRAGMA journal_mode = WAL");
+  file.Exec("PRAGMA synchronous = FULL");
+  file.Exec("PRAGMA foreign_keys = ON");
   UpgradeSchema(db_);
 }
 
@@ -414,13 +447,24 @@ void Store::DeleteGamesAbove(std::uint32_t count) {
 }
 
 void Store::ForgetRunDate(std::uint32_t number) {
-  Statement forget(db_,
-                   "UPDATE games SET date = NULL, date_source = ?2, date_approximate = 0 "
-                   "WHERE game_number = ?1 AND date_source = ?3");
+  // A shared store's game is the server's by its own number; one still
+  // held is forgotten before it is written.
+  for (HeldGame& held : held_) {
+    if (held.number == number && held.extras && held.extras->date &&
+        held.extras->date->source == DateSource::kRunClock)
+      held.extras->date->source = DateSource::kReadLate;
+  }
+  Statement forget(db_, shared_
+                            ? "UPDATE games SET date = NULL, date_source = ?2, "
+                              "date_approximate = 0 WHERE server_key = ?4 AND server_game = "
+                              "?1 AND date_source = ?3"
+                            : "UPDATE games SET date = NULL, date_source = ?2, "
+                              "date_approximate = 0 WHERE game_number = ?1 AND date_source = ?3");
   forget.Bind(1, static_cast<std::int64_t>(number))
       .Bind(2, DateSourceName(DateSource::kReadLate))
-      .Bind(3, DateSourceName(DateSource::kRunClock))
-      .Run();
+      .Bind(3, DateSourceName(DateSource::kRunClock));
+  if (shared_) forget.Bind(4, std::string_view(serverKey_));
+  forget.Run();
 }
 
 void Store::ApplyAliases(const std::vector<AliasLine>& lines) {
@@ -448,11 +492,12 @@ void Store::Begin() {
 }
 
 void Store::Commit(bool final) {
-  if (shared_) {
+  if (shared_ && !db_.postgres()) {
     if (!held_.empty()) WriteHeld(final);
     return;
   }
-  if (!transaction_) return;
+  // On PostgreSQL the run's games are committed together, at its end.
+  if (!transaction_ || (db_.postgres() && !final)) return;
   // The index of the players' games is made at the end of the first run that
   // writes games: kept up while a long log is written, its random inserts
   // alone would double the store's writing (each dirties a page of an index
@@ -490,7 +535,8 @@ void Store::WriteHeld(bool final) {
 
 std::int64_t Store::AddLog(std::string_view name, std::uint64_t size, std::string_view readAt,
                            const FileIdentity& identity) {
-  Statement insert(db_, InsertSql("logs", {"name", "size", "read_at", "device", "inode"}));
+  Statement insert(
+      db_, InsertSql("logs", {"name", "size", "read_at", "device", "inode"}, "RETURNING log_id"));
   insert.Bind("name", name).Bind("size", static_cast<std::int64_t>(size)).Bind("read_at", readAt);
   std::optional<std::int64_t> device, inode;
   if (identity.known) {
@@ -498,8 +544,11 @@ std::int64_t Store::AddLog(std::string_view name, std::uint64_t size, std::strin
     device = static_cast<std::int64_t>(identity.device);
     inode = static_cast<std::int64_t>(identity.inode);
   }
-  insert.Bind("device", device).Bind("inode", inode).Run();
-  return db_.LastInsertId();
+  insert.Bind("device", device).Bind("inode", inode);
+  if (!insert.Step()) db_.Fail(0, "log");
+  const std::int64_t id = insert.Int(0);
+  insert.Reset();
+  return id;
 }
 
 std::int64_t Store::PlayerId(std::string_view key, std::string_view name,
@@ -606,6 +655,15 @@ void Store::AddGame(const GameRecord& game, std::uint32_t number, const GameExtr
     WriteGame(game, number, number, extras, logId);
     return;
   }
+  if (db_.postgres()) {
+    // One transaction for the run's games, numbered under its lock.
+    if (!transaction_) transaction_ = std::make_unique<Transaction>(db_);
+    Statement next(db_, "SELECT coalesce(max(game_number), 0) + 1 FROM games");
+    const std::int64_t row = next.Step() ? next.Int(0) : 1;
+    next.Reset();
+    WriteGame(game, row, number, extras, logId);
+    return;
+  }
   HeldGame& held = held_.emplace_back();
   held.game = game;
   held.number = number;
@@ -637,9 +695,13 @@ void Store::WriteGame(const GameRecord& game, std::int64_t gameRow, std::uint32_
   g.Bind("frag_limit", StoredText(game.fragLimit.view()))
       .Bind("capture_limit", StoredText(game.captureLimit.view()))
       .Bind("time_limit", StoredText(game.timeLimit.view()));
-  g.Bind("start_time", static_cast<std::int64_t>(game.startTime))
-      .Bind("end_time", static_cast<std::int64_t>(game.endTime))
-      .Bind("duration_minutes", static_cast<std::int64_t>(game.durationMinutes));
+  // Full seconds; the length is what was played (PlayedEnd).
+  const std::uint32_t start = FullStart(game), end = FullEnd(game);
+  const std::uint32_t played = PlayedEnd(game, extras);
+  g.Bind("start_time", std::int64_t{start})
+      .Bind("end_time", std::int64_t{end})
+      .Bind("duration_minutes", std::int64_t{end >= start ? (end - start) / 60 : 0});
+  g.Bind("length_seconds", std::int64_t{played >= start ? played - start : 0});
   g.Bind("is_team_game", flag(game.isTeamGame))
       .Bind("is_tournament", flag(game.isTournament))
       .Bind("is_ctf", flag(game.isCTF));
@@ -682,6 +744,7 @@ void Store::WriteGame(const GameRecord& game, std::int64_t gameRow, std::uint32_
     g.Bind("server_key", std::string_view(serverKey_));
   }
   g.Bind("server_game", static_cast<std::int64_t>(number));
+  g.Bind("urban_terror", flag(extras && extras->urbanTerror));
   g.Run();
 
   s.modRows.clear();
@@ -725,10 +788,19 @@ void Store::WriteGame(const GameRecord& game, std::int64_t gameRow, std::uint32_
       play.name = identity->fullName.view();
     play.begin = p.beginTime;
     play.leave = p.leaveTime;
+    // The record holds 16 bits: one left at the game's end left at its full end.
+    if (extras && p.leaveTime == game.endTime) play.leave = end;
     const SlotStay* stay = extras ? &extras->stays[slot] : nullptr;
     if (stay && (stay->begin != 0 || stay->leave != 0)) {
       play.begin = stay->begin;
-      play.leave = stay->leave != 0 ? stay->leave : game.endTime;
+      play.leave = stay->leave != 0 ? stay->leave : end;
+    }
+    // A stay ends where play ended: the intermission after an Exit: line
+    // counts for no one (0 still means "none").
+    if (played < end) {
+      const std::uint32_t last = std::max<std::uint32_t>(played, 1);
+      play.begin = std::min(play.begin, last);
+      play.leave = std::min(play.leave, last);
     }
     if (stay) play.serverScore = stay->serverScore;
     // A disconnect line of a slot that nobody used names no player.
@@ -737,8 +809,8 @@ void Store::WriteGame(const GameRecord& game, std::int64_t gameRow, std::uint32_
     SlotWho& w = who.emplace_back();
     w.name = play.name;
     if (identity) w.identity = *identity;
-    w.from = play.begin != 0 ? play.begin : game.startTime;
-    w.to = std::max<std::uint32_t>(w.from, play.leave != 0 ? play.leave : game.endTime);
+    w.from = play.begin != 0 ? play.begin : start;
+    w.to = std::max<std::uint32_t>(w.from, play.leave != 0 ? play.leave : played);
     keptSlots.push_back(slot);
   }
   const SlotPersons persons = ChoosePersons(who);
@@ -767,7 +839,14 @@ void Store::WriteGame(const GameRecord& game, std::int64_t gameRow, std::uint32_
     gp.Bind("game_number", n).Bind("slot", sl).Bind("player_id", id).Bind("name", StoredText(name));
     gp.Bind("team", static_cast<std::int64_t>(p.team)).Bind("model", StoredText(p.model.view()));
     if (extras && identity.isBot && !identity.skill.view().empty()) {
-      gp.Bind("bot_skill", identity.skill.view());  // stored as a number by the column's affinity
+      // Stored as a number by the column's affinity. PostgreSQL's column
+      // takes numbers only: a skill that is none is "not a number" there.
+      const std::string_view skill = identity.skill.view();
+      double value = 0;
+      const auto [parsed, error] = std::from_chars(skill.data(), skill.data() + skill.size(), value);
+      const bool numeric =
+          error == std::errc() && parsed == skill.data() + skill.size() && std::isfinite(value);
+      gp.Bind("bot_skill", numeric || !db_.postgres() ? skill : std::string_view("NaN"));
     } else {
       gp.BindNull("bot_skill");
     }

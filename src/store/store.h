@@ -3,7 +3,8 @@
 // is in WAL mode with synchronous FULL: a reader (the sqlite3 shell, a site
 // builder) reads the last committed state at any time, even while a run
 // holds its one long write transaction, and a committed transaction survives
-// a crash.
+// a crash. The same store may be a PostgreSQL database instead (pg_db.h):
+// the same schema and rows, written through the same statements.
 #pragma once
 
 #include <array>
@@ -31,6 +32,9 @@ class Store {
   // The same at the host path `path`, by SQLite's own file access (tools
   // and tests).
   explicit Store(const std::string& path);
+  // The store on the connection `db` (PostgreSQL's); `shown` names it in
+  // messages. Its schema is upgraded as a file's is.
+  Store(std::unique_ptr<Db> db, std::string shown);
   ~Store();
   Store(const Store&) = delete;
   Store& operator=(const Store&) = delete;
@@ -43,7 +47,9 @@ class Store {
   // server's own (server_game), the store numbers its rows itself, games are
   // written in short transactions of their own at each Commit (other runs
   // write between them), and a store that stays locked past the busy
-  // timeout stops the run with RunStop::kTempFailExit.
+  // timeout stops the run with RunStop::kTempFailExit. On PostgreSQL the
+  // games of a run are written in one transaction, from the first game
+  // added to the Commit: all of them are stored or none.
   void SetServer(std::string_view key, bool shared);
   bool shared() const { return shared_; }
   const std::string& serverKey() const { return serverKey_; }
@@ -68,7 +74,9 @@ class Store {
   // destroyed with one open rolls it back. A final commit also makes the
   // indexes that the writing of a long log goes without (see store.cc).
   // A shared store keeps the games added since the last commit (at most
-  // kGamesHeld: then they are written) and writes them at Commit.
+  // kGamesHeld: then they are written) and writes them at Commit. On
+  // PostgreSQL a commit that is not final does nothing: the run's games are
+  // committed together.
   static constexpr std::size_t kGamesHeld = 64;
   void Begin();
   void Commit(bool final = true);
@@ -109,7 +117,7 @@ class Store {
   // The repeats numbered `first` to `last`, in number order.
   std::vector<Repeat> Repeats(std::uint32_t first, std::uint32_t last);
 
-  SqliteDb& db() { return db_; }
+  Db& db() { return db_; }
 
  private:
   struct Statements;
@@ -140,7 +148,7 @@ class Store {
   // and what the persons' rows sum.
   struct SlotPlay {
     std::string_view name;
-    std::uint16_t begin = 0, leave = 0;
+    std::uint32_t begin = 0, leave = 0;  // full seconds
     std::optional<std::int64_t> seconds;
     std::optional<std::int32_t> serverScore;
     std::int64_t id = 0;
@@ -150,7 +158,8 @@ class Store {
   void AddPersons(std::int64_t number, const GameRecord& game,
                   const std::array<SlotPlay, kLastSlot + 1>& plays, const std::vector<int>& slots);
 
-  SqliteDb db_;
+  std::unique_ptr<Db> owned_;
+  Db& db_;
   std::string path_;
   std::unique_ptr<Transaction> transaction_;
   std::unique_ptr<Statements> statements_;

@@ -143,6 +143,26 @@ CREATE VIEW player_careers AS
   FROM game_players gp JOIN players p ON p.player_id = gp.player_id;
 )sql";
 
+// The same on PostgreSQL, which names no column twice in a view: its
+// player_careers comes with version 7.
+constexpr const char* kVersion2Postgres = R"sql(
+ALTER TABLE players ADD COLUMN merged_into INTEGER REFERENCES players(player_id);
+ALTER TABLE game_players ADD COLUMN damage_given INTEGER;
+ALTER TABLE game_players ADD COLUMN damage_received INTEGER;
+ALTER TABLE game_players ADD COLUMN armor_taken INTEGER;
+ALTER TABLE game_players ADD COLUMN health_taken INTEGER;
+CREATE TABLE game_player_weapons (
+  game_number INTEGER NOT NULL REFERENCES games(game_number) ON DELETE CASCADE,
+  slot        INTEGER NOT NULL,
+  weapon      TEXT NOT NULL,
+  shots       INTEGER NOT NULL,
+  hits        INTEGER NOT NULL,
+  kills       INTEGER NOT NULL,
+  deaths      INTEGER NOT NULL,
+  PRIMARY KEY (game_number, slot, weapon)
+);
+)sql";
+
 // Version 3: the identity of each log (device and inode, where the platform
 // tells them) and the byte range of each game in its log: the offset of the
 // first byte of its first line and of the last byte of its last line (its
@@ -241,7 +261,7 @@ ALTER TABLE games ADD COLUMN map_id INTEGER REFERENCES maps(map_id);
 UPDATE games SET map_id = (SELECT map_id FROM maps WHERE folded = lower(games.map));
 CREATE INDEX games_by_map_id ON games(map_id);
 ALTER TABLE game_player_weapons ADD COLUMN mod INTEGER REFERENCES mods(mod);
-DROP VIEW player_careers;
+DROP VIEW IF EXISTS player_careers;
 CREATE VIEW player_careers AS
   SELECT coalesce(p.merged_into, p.player_id) AS player_id, gp.player_id AS slot_player_id,
          gp.game_number, gp.slot, gp.name, gp.team, gp.model, gp.bot_skill, gp.begin_time,
@@ -337,12 +357,29 @@ ALTER TABLE repeated_games_of_servers RENAME TO repeated_games;
 CREATE INDEX repeated_games_by_game ON repeated_games(same_as, log_id);
 )sql";
 
-constexpr const char* kSteps[] = {kVersion1, kVersion2, kVersion3, kVersion4, kVersion5,
-                                  kVersion6, kVersion7, kVersion8, kVersion9};
+// Version 10: whether a game was read by Urban Terror's rules (its pages
+// and careers count its own events even where it had none of them).
+constexpr const char* kVersion10 = R"sql(
+ALTER TABLE games ADD COLUMN urban_terror INTEGER NOT NULL DEFAULT 0;
+)sql";
+
+// Version 11: times are full seconds (a store before held them at 65,535),
+// and each game keeps its played length: a game with an Exit: line was
+// played until that line, the intermission after it counts for no one (nor
+// for its players' times). The games stored before get the length their
+// times give, intermission and all.
+constexpr const char* kVersion11 = R"sql(
+ALTER TABLE games ADD COLUMN length_seconds INTEGER;
+UPDATE games SET length_seconds =
+  CASE WHEN end_time >= start_time THEN end_time - start_time ELSE 0 END;
+)sql";
+
+constexpr const char* kSteps[] = {kVersion1, kVersion2, kVersion3, kVersion4,  kVersion5, kVersion6,
+                                  kVersion7, kVersion8, kVersion9, kVersion10, kVersion11};
 static_assert(std::size(kSteps) == kSchemaVersion);
 
 // The vocabulary of the counters: the program's tables, row for row.
-void FillTables(SqliteDb& db) {
+void FillTables(Db& db) {
   Statement mod(db, "INSERT INTO mods (mod, name, display_name) VALUES (?1, ?2, ?3)");
   for (int row = 1; row <= kModCount; ++row) {
     mod.Bind(1, std::int64_t{row})
@@ -363,7 +400,7 @@ void FillTables(SqliteDb& db) {
 // in place. Unique texts (the players' keys, the maps' folded names) go
 // through texts of their own first, so that no new text meets an old one
 // that is still to be converted.
-void ConvertTexts(SqliteDb& db) {
+void ConvertTexts(Db& db) {
   struct Table {
     const char* name;
     std::vector<const char*> keys;
@@ -451,7 +488,7 @@ void ConvertTexts(SqliteDb& db) {
 
 // The mods rows of the stored accuracy rows, and the labels of the rows
 // above the program's tables, which were the names themselves.
-void JoinVocabulary(SqliteDb& db) {
+void JoinVocabulary(Db& db) {
   std::vector<std::string> weapons;
   {
     Statement read(db, "SELECT DISTINCT weapon FROM game_player_weapons");
@@ -483,12 +520,9 @@ void JoinVocabulary(SqliteDb& db) {
 
 }  // namespace
 
-int SchemaVersion(SqliteDb& db) {
-  Statement version(db, "PRAGMA user_version");
-  return version.Step() ? static_cast<int>(version.Int(0)) : 0;
-}
+int SchemaVersion(Db& db) { return db.UserVersion(); }
 
-void UpgradeSchema(SqliteDb& db, int target) {
+void UpgradeSchema(Db& db, int target) {
   int version = SchemaVersion(db);
   if (version > kSchemaVersion) {
     throw RunStop::InternalError("Store error: the store is of a newer version (" +
@@ -501,15 +535,14 @@ void UpgradeSchema(SqliteDb& db, int target) {
     // have taken the step since.
     version = SchemaVersion(db);
     if (version >= target) break;
-    db.Exec(kSteps[version]);
+    db.Exec(db.postgres() && version == 1 ? kVersion2Postgres : kSteps[version]);
     ++version;
     if (version == 1) FillTables(db);
     if (version == 7) {
       ConvertTexts(db);
       JoinVocabulary(db);
     }
-    // The pragma takes no bound parameter; the number is the program's own.
-    db.Exec(("PRAGMA user_version = " + std::to_string(version)).c_str());
+    db.SetUserVersion(version);
     step.Commit();
   }
 }

@@ -38,7 +38,8 @@ void StoreSink::GameStored(const GameRecord& game, std::uint32_t number, const L
   store_->AddGame(game, number, &facts_.facts(), logId_);
   // The games before it were read this much longer after their end: those
   // now too long before the clock lose its date (a few at most are kept).
-  const std::uint32_t seconds = game.endTime >= game.startTime ? game.endTime - game.startTime : 0;
+  const std::uint32_t start = FullStart(game), end = FullEnd(game);
+  const std::uint32_t seconds = end >= start ? end - start : 0;
   for (auto& [dated, after] : clockDated_) after += seconds;
   while (!clockDated_.empty() && clockDated_.front().second > kClockDateMinutes * 60) {
     store_->ForgetRunDate(clockDated_.front().first);

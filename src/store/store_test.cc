@@ -99,7 +99,7 @@ TEST_F(StoreTest, AGameReadsBackWithEveryDetail) {
   std::int64_t log = store.AddLog("GAMES.LOG", 1234, "2002-12-05 14:07");
   GameExtras extras = ExtrasOf();
   store.AddGame(TwoPlayerGame("a_map_name_longer_than_fifteen"), 1, &extras, log);
-  SqliteDb& db = store.db();
+  Db& db = store.db();
 
   EXPECT_EQ(One(db,
                 "SELECT game_number, log_id, first_line, last_line, server, map, game_type, "
@@ -160,7 +160,7 @@ TEST_F(StoreTest, TextsAreStoredAsUtf8AndReadBackAsTheLogsBytes) {
       "R\xF6"
       "d";
   store.AddGame(game, 1, nullptr, std::nullopt);
-  SqliteDb& db = store.db();
+  Db& db = store.db();
   EXPECT_EQ(One(db, "SELECT server, map, game_type, red_team_name FROM games"),
             "Caf\xC3\xA9 <&> \xE2\x82\xAC|q3dm\xC2\xB2|<UNKNOWN MATCH>|R\xC3\xB6"
             "d");
@@ -185,7 +185,7 @@ TEST_F(StoreTest, OneMapWhateverItsLetterCaseNamedAsFirstSeen) {
   store.AddGame(TwoPlayerGame("q3dm7"), 1, nullptr, std::nullopt);
   store.AddGame(TwoPlayerGame("Q3DM7"), 2, nullptr, std::nullopt);
   store.AddGame(TwoPlayerGame("Q3dm17"), 3, nullptr, std::nullopt);
-  SqliteDb& db = store.db();
+  Db& db = store.db();
   EXPECT_EQ(Rows(db, "SELECT map_id, name, folded FROM maps ORDER BY map_id"),
             (std::vector<std::string>{"1|q3dm7|q3dm7", "2|Q3dm17|q3dm17"}));
   EXPECT_EQ(Rows(db, "SELECT game_number, map, map_id FROM games ORDER BY game_number"),
@@ -215,7 +215,7 @@ TEST_F(StoreTest, AccuracyKillsAndCountersJoinOneVocabularyWithTheSitesLabels) {
   extras.modCounts.push_back({0, 0, {2, 0, 0}});
   extras.itemCounts.push_back({0, 0, {1, 0, 0}});
   store.AddGame(TwoPlayerGame(), 1, &extras, std::nullopt);
-  SqliteDb& db = store.db();
+  Db& db = store.db();
   EXPECT_EQ(One(db,
                 "SELECT w.weapon, m.name, m.display_name FROM game_player_weapons w "
                 "JOIN mods m USING (mod)"),
@@ -267,8 +267,9 @@ TEST_F(StoreTest, UrbanTerrorsRowsAreStoredWithTheirGame) {
   frozen.target = "UT_MOD_LR300";
   extras.objectives = {home, frozen};
   extras.captureTimes.push_back({95, 0, 14288});
+  extras.urbanTerror = true;
   store.AddGame(game, 1, &extras, std::nullopt);
-  SqliteDb& db = store.db();
+  Db& db = store.db();
   EXPECT_EQ(Rows(db, "SELECT slot, account FROM game_players ORDER BY slot"),
             (std::vector<std::string>{"0|acct", "1|-"}));
   EXPECT_EQ(One(db, "SELECT key FROM players JOIN game_players USING (player_id) WHERE slot = 0"),
@@ -281,6 +282,21 @@ TEST_F(StoreTest, UrbanTerrorsRowsAreStoredWithTheirGame) {
             (std::vector<std::string>{"1|1|70|flag|returned|-|-|RED",
                                       "1|2|80|freeze|frozen|0|1|UT_MOD_LR300"}));
   EXPECT_EQ(One(db, "SELECT * FROM capture_times"), "1|1|95|0|14288");
+  // Read back: the game says it was read by those rules, with its flag
+  // events; another game says neither.
+  store.AddGame(TwoPlayerGame(), 2, nullptr, std::nullopt);
+  {
+    GameReader reader(store, 2);
+    StoredGame stored;
+    ASSERT_TRUE(reader.Next(stored));
+    EXPECT_TRUE(stored.urbanTerror);
+    ASSERT_EQ(stored.flagActions.size(), 1u);
+    EXPECT_EQ(stored.flagActions[0].slot, -1);
+    EXPECT_EQ(stored.flagActions[0].action.view(), "returned");
+    ASSERT_TRUE(reader.Next(stored));
+    EXPECT_FALSE(stored.urbanTerror);
+    EXPECT_TRUE(stored.flagActions.empty());
+  }
   // They go with their game.
   store.DeleteGamesAbove(0);
   for (const char* table : {"hits", "assists", "rounds", "objective_events", "capture_times"})
@@ -290,7 +306,7 @@ TEST_F(StoreTest, UrbanTerrorsRowsAreStoredWithTheirGame) {
 TEST_F(StoreTest, AnImportedGameHasNoDateNoKillEventsAndNoIdentity) {
   Store store(kPath);
   store.AddGame(TwoPlayerGame(), 4, nullptr, std::nullopt);
-  SqliteDb& db = store.db();
+  Db& db = store.db();
   EXPECT_EQ(
       One(db, "SELECT game_number, log_id, first_line, date, date_source, imported FROM games"),
       "4|-|-|-|-|1");
@@ -313,7 +329,7 @@ TEST_F(StoreTest, TextMadeOfSqlIsStoredAsItIs) {
     extras.identities[0].guid = text;
     store.AddGame(game, ++number, &extras, store.AddLog(text, 0, text));
   }
-  SqliteDb& db = store.db();
+  Db& db = store.db();
   std::vector<std::string> expected;
   for (const std::string& text : hostile) expected.push_back(text.substr(0, 20));
   EXPECT_EQ(Rows(db, "SELECT gp.name FROM game_players gp WHERE slot = 0 ORDER BY game_number"),
@@ -340,7 +356,7 @@ TEST_F(StoreTest, DeletingGamesAboveACountTakesTheirRowsAndTheirOnlyPlayers) {
   store.AddGame(later, 2, nullptr, std::nullopt);
   store.AddGame(later, 3, nullptr, std::nullopt);
   store.DeleteGamesAbove(1);
-  SqliteDb& db = store.db();
+  Db& db = store.db();
   EXPECT_EQ(store.LastGame(), 1u);
   for (const char* table : {"game_players", "game_player_weapons", "kills"}) {
     EXPECT_EQ(One(db, std::string("SELECT count(*) FROM ") + table + " WHERE game_number > 1"), "0")
@@ -500,7 +516,7 @@ TEST_F(StoreTest, PlayersAreKeyedByGuidOrPlainNameAndMergedByAliases) {
   add(4, "Keel", "AB12", false);
   add(5, "Keel-renamed", "AB12", false);
   add(6, "keel", "", false);
-  SqliteDb& db = store.db();
+  Db& db = store.db();
   EXPECT_EQ(Rows(db,
                  "SELECT key, players.name, group_concat(game_number) FROM players "
                  "JOIN game_players USING (player_id) GROUP BY player_id ORDER BY player_id"),
@@ -529,7 +545,83 @@ TEST(AliasesTest, LinesNameAPlayerAndTheOtherNames) {
   EXPECT_EQ(lines[3].aliases, (std::vector<std::string>{"name:x"}));
 }
 
+// A game with an Exit: line was played until it: its length and its
+// players' stays end there, the intermission after it counts for no one.
+// An Exit: time outside the game (a misread clock) ends nothing; times past
+// 65,535 are kept whole.
+TEST_F(StoreTest, AGameWithAnExitLineWasPlayedUntilIt) {
+  const struct {
+    std::uint32_t start, end;
+    std::optional<std::uint32_t> exit;
+    std::uint32_t visorBegin;  // 0: none
+    const char* game;          // start, end, duration in minutes, length
+    const char* players;       // per slot: begin, leave, seconds
+  } cases[] = {
+      {10, 610, std::nullopt, 20, "10|610|10|600", "10|610|600 20|610|590"},
+      {10, 610, 400, 20, "10|610|10|390", "10|400|390 20|400|380"},
+      {10, 610, 400, 500, "10|610|10|390", "10|400|390 400|400|0"},
+      {10, 610, 700, 20, "10|610|10|600", "10|610|600 20|610|590"},
+      {10, 610, 5, 20, "10|610|10|600", "10|610|600 20|610|590"},
+      {0, 90000, 72000, 66000, "0|90000|1500|72000", "1|72000|71999 66000|72000|6000"},
+  };
+  int number = 0;
+  Store store(kPath);
+  for (const auto& c : cases) {
+    GameRecord game = TwoPlayerGame();
+    game.startTime = HeldSeconds(c.start);
+    game.fullStartTime = c.start;
+    game.endTime = HeldSeconds(c.end);
+    game.fullEndTime = c.end;
+    game.players[0].leaveTime = game.endTime;
+    game.players[1].leaveTime = game.endTime;
+    GameExtras extras = ExtrasOf();
+    extras.stays[0].begin = std::max<std::uint32_t>(c.start, 1);
+    extras.stays[1].begin = c.visorBegin;
+    extras.exitTime = c.exit;
+    store.AddGame(game, static_cast<std::uint32_t>(++number), &extras, std::nullopt);
+    const std::string n = std::to_string(number);
+    Db& db = store.db();
+    EXPECT_EQ(One(db,
+                  "SELECT start_time, end_time, duration_minutes, length_seconds FROM games "
+                  "WHERE game_number = " +
+                      n),
+              c.game)
+        << n;
+    EXPECT_EQ(One(db,
+                  "SELECT group_concat(begin_time || '|' || leave_time || '|' || seconds, "
+                  "' ') FROM (SELECT * FROM game_players WHERE game_number = " +
+                      n + " ORDER BY slot)"),
+              c.players)
+        << n;
+  }
+}
+
 class SchemaTest : public ScratchDir {};
+
+// A store of version 9 (times held at 65,535, no played length) is
+// upgraded in place: each game's length is that of its start to its end.
+TEST_F(SchemaTest, VersionNineGetsTheLengthOfItsTimes) {
+  {
+    SqliteDb db(kPath);
+    UpgradeSchema(db, 9);
+    ASSERT_EQ(SchemaVersion(db), 9);
+    for (const char* times : {"1, 10, 610, 10", "2, 0, 65535, 1092", "3, 600, 30, 0"}) {
+      const std::string insert =
+          std::string(
+              "INSERT INTO games (game_number, start_time, end_time, duration_minutes, "
+              "server, map, game_type, frag_limit, capture_limit, time_limit, "
+              "is_team_game, is_tournament, is_ctf, is_one_flag_ctf, has_scores, "
+              "has_chat, red_team_name, blue_team_name) VALUES (") +
+          times + ", 'srv', 'q3dm6', 'Free For All', '20', 'n/a', 'n/a', 0, 0, 0, 0, 1, 0, '', '')";
+      db.Exec(insert.c_str());
+    }
+  }
+  Store store(kPath);
+  Db& db = store.db();
+  EXPECT_EQ(SchemaVersion(db), kSchemaVersion);
+  EXPECT_EQ(Rows(db, "SELECT length_seconds FROM games ORDER BY game_number"),
+            (std::vector<std::string>{"600", "65535", "0"}));
+}
 
 // A store of version 1 (written by the program before accuracy and aliases)
 // is upgraded in place: its rows stay and the new columns are empty.
@@ -555,7 +647,7 @@ TEST_F(SchemaTest, VersionOneIsUpgradedInPlace) {
         "VALUES (1, 1, 12, 0, 1022, 'MOD_RAILGUN')");
   }
   Store store(kPath);
-  SqliteDb& db = store.db();
+  Db& db = store.db();
   EXPECT_EQ(SchemaVersion(db), kSchemaVersion);
   EXPECT_EQ(One(db, "SELECT map, duration_minutes FROM games"), "q3dm6|5");
   EXPECT_EQ(One(db, "SELECT name, kills, damage_given FROM game_players"), "Old|5|-");
@@ -582,7 +674,7 @@ TEST_F(SchemaTest, VersionThreeIsUpgradedInPlaceWithAnEmptyChat) {
         "0, 300, 5, 0, 0, 0, 0, 1, 1, '', '', 0, 999)");
   }
   Store store(kPath);
-  SqliteDb& db = store.db();
+  Db& db = store.db();
   EXPECT_EQ(SchemaVersion(db), kSchemaVersion);
   EXPECT_EQ(One(db, "SELECT map, has_chat, last_byte FROM games"), "q3dm6|1|999");
   EXPECT_EQ(One(db, "SELECT count(*) FROM chat"), "0");
@@ -616,7 +708,7 @@ TEST_F(SchemaTest, VersionTwoIsUpgradedInPlace) {
         "'20', 'n/a', 'n/a', 0, 300, 5, 0, 0, 0, 0, 1, 0, '', '')");
   }
   Store store(kPath);
-  SqliteDb& db = store.db();
+  Db& db = store.db();
   EXPECT_EQ(SchemaVersion(db), kSchemaVersion);
   EXPECT_EQ(One(db, "SELECT name, size, device, inode FROM logs"), "GAMES.LOG|900|-|-");
   EXPECT_EQ(One(db, "SELECT first_line, last_line, first_byte, last_byte FROM games"), "1|9|-|-");
@@ -678,7 +770,7 @@ TEST_F(SchemaTest, VersionFourTextsBecomeUtf8InPlace) {
         "INSERT INTO mods (mod, name, display_name) VALUES (25, 'MOD_CHAINGUN', 'MOD_CHAINGUN')");
   }
   Store store(kPath);
-  SqliteDb& db = store.db();
+  Db& db = store.db();
   EXPECT_EQ(One(db, "SELECT server, game_type FROM games WHERE game_number = 1"),
             "Caf\xC3\xA9|<UNKNOWN MATCH>");
   EXPECT_EQ(Rows(db, "SELECT g.map, m.name, m.folded FROM games g JOIN maps m USING (map_id)"),

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "site/labels.h"
@@ -18,6 +20,15 @@ using site::GameView;
 namespace {
 
 bool IsSlot(std::int32_t slot) { return slot >= kFirstSlot && slot <= kLastSlot; }
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
 
 // The means of death and items that the program's tables lack, counted as
 // their labels: a kill, death or suicide of a means that ends a life counts
@@ -187,15 +198,21 @@ void MergePersons(const StoredGame& stored, GameView& view,
 namespace {
 
 // Urban Terror's rounds, and each player's assists, hits per body region
-// (all his victims together) and fastest capture.
-void AddUrbanTerror(const StoredGame& stored, GameView& view) {
-  view.urbanTerror = !stored.hits.empty() || !stored.assists.empty() || !stored.rounds.empty() ||
-                     !stored.captureTimes.empty();
+// (all his victims together), fastest capture, kills and best streak, rounds
+// won and flag events. A person's slots count on his line (`mainSlot`);
+// `deaths` tells which foreign means end a life.
+void AddUrbanTerror(const StoredGame& stored, const std::vector<bool>& deaths,
+                    const std::array<int, kLastSlot + 1>& mainSlot, GameView& view) {
+  // A game stored before the store said so is one when it has such rows.
+  view.urbanTerror = stored.urbanTerror || !stored.hits.empty() || !stored.assists.empty() ||
+                     !stored.rounds.empty() || !stored.captureTimes.empty() ||
+                     !stored.flagActions.empty();
   if (!view.urbanTerror) return;
   std::map<int, GamePlayer*> bySlot;
   for (GamePlayer& p : view.players) bySlot[p.slot] = &p;
   auto player = [&](std::int32_t slot) -> GamePlayer* {
-    auto at = bySlot.find(slot);
+    if (!IsSlot(slot)) return nullptr;
+    auto at = bySlot.find(mainSlot[static_cast<std::size_t>(slot)]);
     return at == bySlot.end() ? nullptr : at->second;
   };
   for (const AssistEvent& assist : stored.assists) {
@@ -218,6 +235,28 @@ void AddUrbanTerror(const StoredGame& stored, GameView& view) {
         (p->bestCaptureMs == 0 || capture.milliseconds < p->bestCaptureMs))
       p->bestCaptureMs = capture.milliseconds;
   }
+  for (const FlagAction& flag : stored.flagActions) {
+    GamePlayer* p = player(flag.slot);
+    if (!p) continue;
+    for (std::size_t a = 0; a < std::size(site::kFlagActions); ++a) {
+      if (flag.action.view() == site::kFlagActions[a]) ++p->flagEvents[a];
+    }
+  }
+  // Kills and streaks: a kill of another player adds to the killer's run, a
+  // death of any kind ends the victim's; a means that ends no life (a team
+  // switch) does neither.
+  std::map<GamePlayer*, int> run;
+  for (const KillEvent& kill : stored.kills) {
+    if (kill.foreign != 0 && (kill.foreign - 1u >= deaths.size() || !deaths[kill.foreign - 1u]))
+      continue;
+    GamePlayer* killer = player(kill.killer);
+    GamePlayer* victim = player(kill.victim);
+    if (killer && victim && killer != victim) {
+      ++killer->kills;
+      killer->bestStreak = std::max(killer->bestStreak, ++run[killer]);
+    }
+    if (victim) run[victim] = 0;
+  }
   int number = 0;
   for (const RoundRow& round : stored.rounds) {
     site::RoundLine& line = view.rounds.emplace_back();
@@ -225,8 +264,19 @@ void AddUrbanTerror(const StoredGame& stored, GameView& view) {
     line.start = round.start;
     line.end = round.end ? *round.end : -1;
     line.winner = round.winner.view();
+    // The winning side: a team as written, or a player in a mode without
+    // teams.
+    int team = 0;
+    if (EqualsNoCase(line.winner, "Red")) team = 1;
+    if (EqualsNoCase(line.winner, "Blue")) team = 2;
+    for (GamePlayer& p : view.players) {
+      if (team != 0 && p.team == team) ++p.roundsWon;
+    }
     if (line.winner.empty()) {
-      if (GamePlayer* p = player(round.winnerSlot)) line.winner = p->name;
+      if (GamePlayer* p = player(round.winnerSlot)) {
+        line.winner = p->name;
+        ++p->roundsWon;
+      }
     }
   }
 }
@@ -235,6 +285,9 @@ void AddUrbanTerror(const StoredGame& stored, GameView& view) {
 
 GameView ViewOfStoredGame(const StoredGame& stored) {
   GameView view = site::ViewOfRecord(stored.record, stored.number);
+  // The length that was played, in full seconds.
+  view.summary.durationSeconds = static_cast<int>(
+      std::min<std::uint32_t>(stored.lengthSeconds, std::numeric_limits<int>::max()));
   // One map is one map on the site, named as first seen.
   if (!stored.mapShown.empty()) view.summary.map = stored.mapShown;
   for (GamePlayer& p : view.players) {
@@ -276,13 +329,13 @@ GameView ViewOfStoredGame(const StoredGame& stored) {
   MergePersons(stored, view, mainSlot);
   site::SetWinner(view);
   if (stored.endedBy == "shutdown" || stored.endedBy == "cut") view.endedShort = stored.endedBy;
-  AddUrbanTerror(stored, view);
+  AddUrbanTerror(stored, deaths, mainSlot, view);
 
   // Frags over time: +1 for a kill of another player, -1 for a suicide or a
   // death without a killer (the world's number is no player slot). A foreign
   // means that ends no life (a team switch) counts nothing.
   std::map<int, int> frags;
-  const double start = stored.record.startTime;
+  const double start = stored.record.fullStartTime;
   for (const KillEvent& kill : stored.kills) {
     if (kill.foreign != 0 && (kill.foreign - 1u >= deaths.size() || !deaths[kill.foreign - 1u]))
       continue;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <string>
 
 #include "model/tables.h"
@@ -72,6 +74,77 @@ TEST(StoredView, ForeignCountsUnderTheirLabels) {
   const std::string page = site::BuildGamePage(ViewOfStoredGame(hostile));
   EXPECT_NE(page.find("&lt;b&gt;x&lt;/b&gt;"), std::string::npos);
   EXPECT_EQ(page.find("<b>x</b>"), std::string::npos);
+}
+
+// An Urban Terror game's own counts per person, from its stored events: the
+// kills of other players and the longest run of them between deaths (a
+// suicide or the world ends one, a team change does neither), the rounds his
+// team or he alone won, his flag events by action. A player who came back
+// in another slot counts on his one line.
+TEST(StoredView, UrbanTerrorCountsKillsStreaksRoundsAndFlagsPerPerson) {
+  StoredGame stored;
+  ResetGame(stored.record);
+  stored.number = 4;
+  stored.record.startTime = 0;
+  stored.record.endTime = 600;
+  // Slots 0 and 3 are Ann (red) before and after she reconnected; 1 is Bob
+  // (blue), 2 is Cid (red).
+  const char* names[] = {"Ann", "Bob", "Cid", "Ann"};
+  for (int slot = 0; slot < 4; ++slot) {
+    PlayerRecord& p = stored.record.players[slot];
+    p.inUse = 1;
+    p.name = names[slot];
+    p.team = slot == 1 ? 2 : 1;
+    p.beginTime = slot == 3 ? 300 : 1;
+    p.leaveTime = slot == 0 ? 300 : 600;
+    stored.persons[static_cast<std::size_t>(slot)] = slot == 3 ? 1 : slot + 1;
+    stored.seconds[static_cast<std::size_t>(slot)] = slot == 0 ? 299 : slot == 3 ? 300 : 599;
+  }
+  stored.foreignMods = {"UT_MOD_LR300", "MOD_CHANGE_TEAM"};
+  auto kill = [](std::uint16_t time, std::int32_t killer, std::int32_t victim,
+                 std::uint8_t foreign) {
+    return KillEvent{time, killer, victim, 0, -1, -1, foreign};
+  };
+  stored.kills = {
+      kill(10, 0, 1, 1),     kill(20, 0, 1, 1),   // Ann 2
+      kill(30, 1, 1, 2),                          // a team change: no death
+      kill(40, 0, 1, 1),                          // Ann 3
+      kill(50, 1, 0, 1),                          // Ann dies; Bob 1
+      kill(310, 3, 1, 1),    kill(320, 3, 1, 1),  // Ann (slot 3) 2: her best stays 3
+      kill(330, 1022, 1, 1),                      // the world kills Bob: no kill of anyone
+      kill(340, 1, 1, 1),                         // Bob's suicide ends his run
+      kill(350, 2, 1, 1),    kill(360, 2, 1, 1),  // Cid 2
+      kill(370, 2, 2, 1),    kill(380, 2, 1, 1),  // his suicide, then 1
+  };
+  stored.rounds = {{0, 100, {}, -1}, {100, 200, {}, -1}, {200, 300, {}, -1}};
+  stored.rounds[0].winner = std::string_view("Red");
+  stored.rounds[1].winner = std::string_view("BLUE");
+  stored.rounds[2].winnerSlot = 3;  // a player alone, by the slot he won in
+  stored.flagActions = {{0, std::string_view("taken")},     {0, std::string_view("dropped")},
+                        {3, std::string_view("taken")},     {3, std::string_view("captured")},
+                        {-1, std::string_view("returned")}, {1, std::string_view("returned")}};
+  const site::GameView view = ViewOfStoredGame(stored);
+  ASSERT_TRUE(view.urbanTerror);
+  ASSERT_EQ(view.players.size(), 3u);
+  struct Want {
+    const char* name;
+    int kills, bestStreak, roundsWon;
+    std::array<int, 4> flags;
+  } const want[] = {
+      {"Ann", 5, 3, 2, {2, 1, 0, 1}},
+      {"Bob", 1, 1, 1, {0, 0, 1, 0}},
+      {"Cid", 3, 2, 1, {0, 0, 0, 0}},
+  };
+  for (const Want& w : want) {
+    auto p = std::find_if(view.players.begin(), view.players.end(),
+                          [&](const site::GamePlayer& g) { return g.name == w.name; });
+    ASSERT_NE(p, view.players.end()) << w.name;
+    EXPECT_EQ(p->kills, w.kills) << w.name;
+    EXPECT_EQ(p->bestStreak, w.bestStreak) << w.name;
+    EXPECT_EQ(p->roundsWon, w.roundsWon) << w.name;
+    EXPECT_EQ(p->flagEvents, w.flags) << w.name;
+  }
+  EXPECT_EQ(view.rounds[2].winner, "Ann");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -702,7 +703,10 @@ TEST_P(RotationTest, RandomRotationsAppendsAndRunsEqualOneRun) {
   auto expected = OneRun(log);
   expected.erase("DB/PAGES.MAN");
   std::mt19937 random(30);
-  const int trials = 1000;
+  // The sanitizers' run (scripts/test.sh) asks for fewer: it looks for memory
+  // faults, which the first trials reach as well; the plain builds run all.
+  const char* asked = std::getenv("ZRP_RANDOM_TRIALS");
+  const int trials = asked != nullptr ? std::clamp(std::atoi(asked), 1, 1000) : 1000;
   int differing = 0;
   for (int trial = 0; trial < trials; ++trial) {
     const Rotation rotation = kRotations[random() % std::size(kRotations)];

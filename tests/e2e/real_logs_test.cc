@@ -189,9 +189,9 @@ TEST_P(RealLog, BothModesEndAsRecordedWithASiteOfTheLogsMaps) {
       for (std::string line; std::getline(out, line);) {
         EXPECT_TRUE(std::regex_match(line, kKnown)) << line;
       }
-      // AUTO reads an Urban Terror log by its own rules: no line of it is
-      // skipped.
-      if (automatic && GetParam().rfind("urt", 0) == 0) {
+      // AUTO reads an Urban Terror log (one of a game that names it) by its
+      // own rules: no line of it is skipped.
+      if (automatic && !urbanTerrorTypes.empty()) {
         EXPECT_EQ(result.output.find("Skipped"), std::string::npos) << result.output;
       }
       // A foreign game gets its hint, in AUTO only (which reads Urban

@@ -175,7 +175,9 @@ TEST_P(StoreRealLog, TheStoreHoldsTheTotalsOfThePagesAndTheKillEventsAddUp) {
 // An Urban Terror log through the store: per stored game, its kill events,
 // assists, flag events, capture times and rounds are those of its own lines,
 // counted here apart from the program (rounds only in the modes that play
-// them).
+// them); the modern game pages show every assist, and the careers sum to the
+// same count of kills of other players, assists, flag lines and rounds, with
+// the best streak of any player in any game.
 TEST_F(StoreRun, AnUrbanTerrorLogsOwnEventsAreStoredOnePerLine) {
   // The games' line numbers are those of the DOS build's working copy there.
   if (kDosBuild) GTEST_SKIP() << "the Linux build's count; the DOS build reads the same way";
@@ -184,8 +186,9 @@ TEST_F(StoreRun, AnUrbanTerrorLogsOwnEventsAreStoredOnePerLine) {
     GTEST_SKIP() << "no real logs at " << testing::RealLogsDir();
   const std::string log = ReadHostFile(testing::RealLogsDir() / name);
   WriteHostFile("GAMES.LOG", log);
+  // Every game in the careers: none is a practice game.
   WriteHostFile("zrp.cfg", Config({"LOCALDATABASE=TRUE", "SQLDATABASE=TRUE", "LOGACTION=NONE",
-                                   "LOGDIALECT=AUTO", "SITESTYLE=MODERN"}));
+                                   "LOGDIALECT=AUTO", "SITESTYLE=MODERN", "MINHUMANS=0"}));
   auto result = RunProgram(dir());
   ASSERT_EQ(result.exitCode, 0) << result.output;
   std::vector<std::string> lines;
@@ -200,6 +203,12 @@ TEST_F(StoreRun, AnUrbanTerrorLogsOwnEventsAreStoredOnePerLine) {
   SqliteDb db("DB/STORE.DB");
   int games = 0;
   long assists = 0;
+  // Over every game: the kills of one player by another (a team change or a
+  // kick is none; the world is no player), the flag lines, and the most
+  // kills of one slot between two of its deaths.
+  long killsOfOthers = 0, flagLines = 0;
+  int bestStreak = 0;
+  static const std::regex kKill(R"(^Kill: ([0-9]+) ([0-9]+) [0-9]+: .* by ([A-Z0-9_]+)$)");
   for (const std::string& row : Rows(db, "SELECT game_number, first_line, last_line FROM games")) {
     std::istringstream fields(row);
     std::string number, first, last;
@@ -208,6 +217,7 @@ TEST_F(StoreRun, AnUrbanTerrorLogsOwnEventsAreStoredOnePerLine) {
     std::getline(fields, last, '|');
     long kills = 0, assist = 0, flags = 0, captures = 0, rounds = 0;
     bool playsRounds = false;
+    std::map<std::string, int> run;
     for (long at = std::stol(first); at <= std::stol(last); ++at) {
       const std::string event = word(lines[static_cast<std::size_t>(at - 1)]);
       if (event.rfind("InitGame: ", 0) == 0) {
@@ -221,7 +231,17 @@ TEST_F(StoreRun, AnUrbanTerrorLogsOwnEventsAreStoredOnePerLine) {
       flags += event.rfind("Flag: ", 0) == 0;
       captures += event.rfind("FlagCaptureTime: ", 0) == 0;
       rounds += playsRounds && event.rfind("InitRound: ", 0) == 0;
+      std::smatch m;
+      if (std::regex_match(event, m, kKill) && m[3] != "MOD_CHANGE_TEAM" &&
+          m[3] != "UT_MOD_KICKED") {
+        if (m[1] != m[2] && std::stoi(m[1]) < 64) {
+          ++killsOfOthers;
+          bestStreak = std::max(bestStreak, ++run[m[1]]);
+        }
+        run[m[2]] = 0;
+      }
     }
+    flagLines += flags;
     auto count = [&](const std::string& sql) {
       return std::stol(One(db, "SELECT count(*) FROM " + sql + " AND game_number = " + number));
     };
@@ -255,6 +275,40 @@ TEST_F(StoreRun, AnUrbanTerrorLogsOwnEventsAreStoredOnePerLine) {
   }
   EXPECT_GT(pages, 0);
   EXPECT_EQ(shown, assists);
+
+  // The careers' sums.
+  auto card = [](const std::string& page, const std::string& label) {
+    const std::string cell = "<li>" + label + "<b>";
+    const std::size_t at = page.find(cell);
+    return at == std::string::npos ? 0L : std::stol(page.substr(at + cell.size()));
+  };
+  long careerKills = 0, careerAssists = 0, careerFlags = 0, careerRounds = 0;
+  int careerStreak = 0, careers = 0;
+  static const std::regex kRoundsWon(R"(<li>Rounds won<b>([0-9]+) of)");
+  for (const auto& entry : fs::directory_iterator("LOGS/PLAYERS")) {
+    const std::string page = ReadHostFile(entry.path());
+    const std::size_t from = page.find("<h2>Urban Terror</h2>");
+    if (from == std::string::npos) continue;
+    const std::string section = page.substr(from);
+    ++careers;
+    careerKills += card(section, "Kills");
+    careerAssists += card(section, "Assists");
+    for (const char* action : {"dropped", "returned", "captured"})
+      careerFlags += card(section, std::string("Flags ") + action);
+    std::smatch m;
+    if (std::regex_search(section, m, kRoundsWon)) careerRounds += std::stol(m[1]);
+    careerStreak = std::max(careerStreak, static_cast<int>(card(section, "Best streak")));
+  }
+  EXPECT_GT(careers, 0);
+  EXPECT_EQ(careerKills, killsOfOthers);
+  EXPECT_EQ(careerAssists, assists);
+  EXPECT_EQ(careerFlags, flagLines);
+  EXPECT_EQ(careerStreak, bestStreak);
+  // Rounds won only where a round named its winner (this log plays none:
+  // its InitRound lines start its CTF games).
+  EXPECT_EQ(careerRounds > 0, One(db,
+                                  "SELECT count(*) FROM rounds WHERE winner IS NOT NULL OR "
+                                  "winner_slot IS NOT NULL") != "0");
 }
 
 INSTANTIATE_TEST_SUITE_P(Logs, StoreRealLog, ::testing::ValuesIn(testing::RealLogNames()),
@@ -333,13 +387,14 @@ TEST_F(StoreRun, DatesComeFromTheLogOrFromTheRunsClock) {
                   "AND date LIKE '2012-05-16 %'"),
               "0");
     // The log begins inside a game: that game's clock and date come from
-    // its first line (1337163159), its end line is 323 seconds later.
+    // its first line (1337163159), its end line is 323 seconds later, its
+    // Exit: line 317: it was played until then, and its stays end there.
     EXPECT_EQ(One(db,
-                  "SELECT date, date_source, start_time, end_time, duration_minutes FROM games "
-                  "WHERE game_number = 1"),
-              "2012-05-16 10:12:39|epoch|0|323|5");
+                  "SELECT date, date_source, start_time, end_time, duration_minutes, "
+                  "length_seconds FROM games WHERE game_number = 1"),
+              "2012-05-16 10:12:39|epoch|0|323|5|317");
     EXPECT_EQ(One(db, "SELECT count(*) FROM games WHERE date_source <> 'epoch'"), "0");
-    EXPECT_EQ(One(db, "SELECT max(leave_time) FROM game_players WHERE game_number = 1"), "323");
+    EXPECT_EQ(One(db, "SELECT max(leave_time) FROM game_players WHERE game_number = 1"), "317");
   }
   // Every e+ game has the date of the ServerTime line after its start.
   WriteHostFile("GAMES.LOG", ReadHostFile(testing::RealLogsDir() / "eplus23-q132e-ffa-bots.log"));
