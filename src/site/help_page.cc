@@ -1,6 +1,7 @@
 #include "site/help_page.h"
 
 #include "model/medals.h"
+#include "site/awards.h"
 #include "site/html_text.h"
 #include "site/page_frame.h"
 
@@ -22,7 +23,8 @@ std::string BuildHelpPage(const SiteOptions& options) {
 <li><a href="#games">Games</a></li><li><a href="#players">Players and careers</a></li>
 <li><a href="#rating">The rating: mu and sigma</a></li><li><a href="#trend">The trend arrows</a></li>
 <li><a href="#modes">Ratings per mode</a></li>
-<li><a href="#medals">Medals</a></li><li><a href="#dates">Dates</a></li>
+<li><a href="#medals">Medals</a></li><li><a href="#awards">Awards</a></li>
+<li><a href="#dates">Dates</a></li>
 <li><a href="#privacy">What the site never shows</a></li></ul></nav>
 <h2 id="games">Games</h2>
 <p>A game runs from the line of the server's log that starts it to the line that ends it (the
@@ -92,7 +94,14 @@ player's rating in each mode he played, with its games and its chart over time.<
     out += "</li>\n";
   }
   out += R"html(</ul>
-<h2 id="dates">Dates</h2>
+<h2 id="awards">Awards</h2>
+<p>Beyond the medals, <a href="AWARDS.HTM">Awards</a> keeps the records of one game (with the
+player and the game, the best few), the milestones of a career (who reached each and in which
+game) and the tallies. A career lists its own. Practice games count in none)html";
+  out += options.rankBots ? "" : ", and bots win none";
+  out += ".</p>\n";
+  AppendAwardRules(out);
+  out += R"html(<h2 id="dates">Dates</h2>
 <p>A game's date comes from its log where the log tells it. A date marked "~" is approximate: the
 log gave none, and the time the program read the game stands in for it.</p>
 <h2 id="privacy">What the site never shows</h2>

@@ -15,9 +15,13 @@ struct NavEntry {
 };
 
 constexpr NavEntry kNav[] = {
-    {Section::kGames, "Games", "INDEX.HTM"},         {Section::kPlayers, "Players", kPlayersPage},
-    {Section::kRankings, "Rankings", kRankingsPage}, {Section::kMaps, "Maps", kMapsPage},
-    {Section::kTotals, "Totals", kTotalsPage},       {Section::kHelp, "Help", kHelpPage},
+    {Section::kGames, "Games", "INDEX.HTM"},
+    {Section::kPlayers, "Players", kPlayersPage},
+    {Section::kRankings, "Rankings", kRankingsPage},
+    {Section::kMaps, "Maps", kMapsPage},
+    {Section::kAwards, "Awards", kAwardsPage},
+    {Section::kTotals, "Totals", kTotalsPage},
+    {Section::kHelp, "Help", kHelpPage},
 };
 
 // Light by default, dark on request; contrast of at least 4.5:1 for every

@@ -13,7 +13,7 @@
 namespace zrp::site {
 
 // The navigation bar's sections, in its order.
-enum class Section { kGames, kPlayers, kRankings, kMaps, kTotals, kHelp, kNone };
+enum class Section { kGames, kPlayers, kRankings, kMaps, kAwards, kTotals, kHelp, kNone };
 
 // The site's own files, below LOGS.
 inline constexpr std::string_view kStyleSheetName = "SITE.CSS";
@@ -21,6 +21,7 @@ inline constexpr std::string_view kIconName = "SITE.SVG";
 inline constexpr std::string_view kPlayersPage = "PLAYERS.HTM";
 inline constexpr std::string_view kRankingsPage = "RANKINGS.HTM";
 inline constexpr std::string_view kMapsPage = "MAPS.HTM";
+inline constexpr std::string_view kAwardsPage = "AWARDS.HTM";
 inline constexpr std::string_view kTotalsPage = "OVERALL.HTM";
 inline constexpr std::string_view kHelpPage = "HELP.HTM";
 

@@ -29,7 +29,8 @@ TEST(SitePageFrameTest, StandardsModeUtf8ViewportAndNavigation) {
        {"<a href=\"../INDEX.HTM\">Games</a>",
         "<a href=\"../PLAYERS.HTM\" aria-current=\"page\">Players</a>",
         "<a href=\"../RANKINGS.HTM\">Rankings</a>", "<a href=\"../MAPS.HTM\">Maps</a>",
-        "<a href=\"../OVERALL.HTM\">Totals</a>", "<a href=\"../HELP.HTM\">Help</a>"}) {
+        "<a href=\"../AWARDS.HTM\">Awards</a>", "<a href=\"../OVERALL.HTM\">Totals</a>",
+        "<a href=\"../HELP.HTM\">Help</a>"}) {
     std::size_t found = page.find(link, at);
     ASSERT_NE(found, std::string::npos) << link;
     at = found;

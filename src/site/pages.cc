@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <map>
 
+#include "site/awards.h"
 #include "site/html_text.h"
 #include "site/modes.h"
 #include "site/record_view.h"
@@ -1006,6 +1007,7 @@ std::string BuildCareerPage(const CareerView& career) {
     AppendMedal(medals, m, " \xC3\x97 " + Num(count));
   }
   if (!medals.empty()) out += "<h2>Medals</h2>\n" + medals;
+  AppendCareerAwards(out, career.awards);
 
   if (!career.rating.empty()) {
     ChartSeries series{"", {}};
@@ -1131,7 +1133,11 @@ std::string BuildMapsPage(std::span<const MapRow> maps) {
   TableHead(out, {"Map", "#Games", "#Kills", "#Kills a minute", "#Time", "Most frequent winners"});
   for (const MapRow* m : sorted) {
     out += "<tr>";
-    Cell(out, Escaped(m->map));
+    if (m->page.empty()) {
+      Cell(out, Escaped(m->map));
+    } else {
+      Cell(out, "<a href=\"" + Escaped(m->page) + "\">" + Escaped(m->map) + "</a>");
+    }
     NumCell(out, Num(m->games));
     NumCell(out, Num(m->kills));
     NumCell(out, PerMinute(m->kills, m->seconds));

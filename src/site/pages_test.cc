@@ -428,9 +428,13 @@ TEST(SitePagesTest, PlayersCareerRankings) {
 }
 
 TEST(SitePagesTest, MapsAndTotals) {
-  std::vector<MapRow> maps{{"q3dm6", 2, 50, 1200, {{"Ann", 2}}}, {"q3dm17", 5, 300, 3000, {}}};
+  std::vector<MapRow> maps{{"q3dm6", 2, 50, 1200, {{"Ann", 2}}, "MAPS/M0000001.HTM"},
+                           {"q3dm17", 5, 300, 3000, {}, {}}};
   const std::string page = BuildMapsPage(maps);
   EXPECT_EQ(CheckTags(page), "");
+  // A map with a page of its own links to it.
+  EXPECT_TRUE(Has(page, "<td><a href=\"MAPS/M0000001.HTM\">q3dm6</a></td>"));
+  EXPECT_TRUE(Has(page, "<td>q3dm17</td>"));
   EXPECT_LT(page.find("q3dm17"), page.find("q3dm6"));
   EXPECT_TRUE(Has(page, "<td class=\"n\">6.00</td>"));
   EXPECT_TRUE(Has(page, "Ann</span> (2)"));

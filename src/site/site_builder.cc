@@ -6,11 +6,13 @@
 #include <deque>
 #include <set>
 
+#include "site/awards.h"
 #include "site/cache_record.h"
 #include "site/directory.h"
 #include "site/help_page.h"
 #include "site/html_text.h"
 #include "site/json_pages.h"
+#include "site/map_pages.h"
 #include "site/modes.h"
 #include "site/page_frame.h"
 #include "site/pages.h"
@@ -98,6 +100,7 @@ struct SiteBuilder::Player {
   std::int64_t ctfGames = 0, flagTakes = 0, flagCaptures = 0, flagSaves = 0, flagLosses = 0;
   std::vector<CountRow> items, suicideKinds, names;
   UrbanTerrorCareer urbanTerror;
+  CareerAwards awards;
   ModeHistories modeHistory;
 
   std::string Detail() const {
@@ -128,6 +131,9 @@ struct SiteBuilder::Player {
       for (const CountRow& row : *rows) e.Text(row.label).Int(row.count);
     }
     PutUrbanTerrorCareer(e, urbanTerror);
+    std::string bytes;
+    awards.Put(bytes);
+    e.Text(bytes);
     PutModeHistories(e, modeHistory);
     return std::move(e.bytes());
   }
@@ -185,6 +191,7 @@ struct SiteBuilder::Player {
       }
     }
     GetUrbanTerrorCareer(d, urbanTerror);
+    awards.Read(d.View());
     GetModeHistories(d, modeHistory);
   }
 
@@ -337,8 +344,10 @@ void WriteGamePages(SiteWriter& out, const GameView& game) {
 SiteBuilder::SiteBuilder(SiteWriter& out, const SiteOptions& options, SiteCache& cache, bool fresh)
     : out_(out), options_(options), cache_(cache), fresh_(fresh) {
   cache_.Start(fresh_);
+  maps_ = std::make_unique<MapPages>(cache_, options_, fresh_);
   if (!fresh_) {
     totals_.Load(cache_);
+    awards_.Load(cache_);
     gamesBefore_ = static_cast<std::size_t>(totals_.games());
   }
 }
@@ -350,6 +359,7 @@ SiteBuilder::SiteBuilder(SiteWriter& out, const SiteOptions& options)
       cache_(*ownCache_),
       fresh_(true) {
   cache_.Start(true);
+  maps_ = std::make_unique<MapPages>(cache_, options_, true);
 }
 
 SiteBuilder::~SiteBuilder() = default;
@@ -510,6 +520,11 @@ void SiteBuilder::AddGame(const GameView& game) {
     for (const WeaponCount& w : p.weapons) AddWeapon(pl.weapons, w);
     pl.AddFacts(game, p);
     for (int m = 0; m < kMedalCount; ++m) pl.medals[m] += p.medals[m];
+    if (once && (options_.rankBots || !p.bot)) {
+      for (int award : pl.awards.Add(game, p, won[i], {s.frags, s.games, s.wins, 0})) {
+        awards_.Take(award, p.key, p.name, p.bot, *pl.awards.Of(award));
+      }
+    }
     CareerGame entry;
     entry.game.number = game.summary.number;
     entry.game.dir = game.summary.dir;
@@ -561,6 +576,7 @@ void SiteBuilder::AddGame(const GameView& game) {
   if (const std::optional<RatingMode> mode = ModeOfGame(game)) RateMode(game, *mode, rated);
 
   totals_.Add(game, won);
+  maps_->Add(game, won);
 }
 
 void SiteBuilder::RateMode(const GameView& game, RatingMode mode,
@@ -616,6 +632,7 @@ void SiteBuilder::WriteCareer(const CachedPlayer& cached) {
   career.suicideKinds = std::move(pl.suicideKinds);
   career.names = std::move(pl.names);
   career.urbanTerror = std::move(pl.urbanTerror);
+  career.awards = pl.awards.Lines();
   career.modeRating = std::move(pl.modeHistory);
   out_.Write(CareerPath(pl.summary.key), BuildCareerPage(career));
   if (options_.json) out_.Write(JsonPath(CareerPath(pl.summary.key)), CareerJson(career));
@@ -624,6 +641,7 @@ void SiteBuilder::WriteCareer(const CachedPlayer& cached) {
 void SiteBuilder::Finish() {
   SaveAll();
   totals_.Save(cache_);
+  awards_.Save(cache_);
   if (fresh_) {
     cache_.UpdateAllRivals();
   } else {
@@ -671,9 +689,13 @@ void SiteBuilder::Finish() {
     return summary;
   });
 
-  out_.Write(kMapsPage, BuildMapsPage(totals_.MapRows()));
+  maps_->Finish(out_);
+  std::vector<MapRow> maps = totals_.MapRows();
+  for (MapRow& row : maps) row.page = maps_->PageOf(row.map);
+  out_.Write(kMapsPage, BuildMapsPage(maps));
   out_.Write(kTotalsPage, BuildTotalsPage(totals_.Totals(cache_.PlayerCount())));
 
+  WriteIfChanged(std::string(kAwardsPage), BuildAwardsPage(awards_));
   WriteIfChanged(std::string(kHelpPage), BuildHelpPage(options_));
   out_.Write(kStyleSheetName, StyleSheet());
   out_.Write(kIconName, Icon());

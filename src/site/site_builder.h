@@ -1,14 +1,16 @@
 // The modern site, built from a stream of game views in game-number order:
 // each game's pages as it comes, then the index pages, players, careers,
-// rankings, maps and totals. What the pages are made of is folded into a
-// SiteCache (site_cache.h) as the games come, so that the next run folds
-// only the games after them and remakes only the pages they change: the new
-// games', the careers of their players (and of those whose careers name a
-// player who took a new name), the index pages, players, rankings (and the
-// pages of each mode's rankings whose rows changed: site/modes.h), maps and
-// totals. In memory the builder keeps a bounded set of players (see
-// kWorkingPlayers), the maps and the totals; the index, players and rankings
-// pages are made from the cache at the end.
+// rankings, maps (and each map's pages, map_pages.h), awards (awards.h) and
+// totals. What the pages are made of is folded into a SiteCache
+// (site_cache.h) as the games come, so that the next run folds only the
+// games after them and remakes only the pages they change: the new games',
+// the careers of their players (and of those whose careers name a player
+// who took a new name), the index pages, players, rankings (and the pages
+// of each mode's rankings whose rows changed: site/modes.h), maps, the pages
+// of their maps, the awards when they moved, and totals. In memory the
+// builder keeps a bounded set of players (see kWorkingPlayers) and of maps,
+// the maps' rows, the awards and the totals; the index, players and
+// rankings pages are made from the cache at the end.
 #pragma once
 
 #include <cstddef>
@@ -24,6 +26,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "site/awards.h"
 #include "site/rating.h"
 #include "site/site_cache.h"
 #include "site/site_totals.h"
@@ -49,7 +52,7 @@ class SiteWriter {
 
 // The layout of the builder's cache records: a cache of another layout is
 // made again from the games.
-inline constexpr int kSiteCacheLayout = 5;
+inline constexpr int kSiteCacheLayout = 6;
 
 struct SiteOptions {
   std::size_t gamesPerPage = 100;
@@ -114,6 +117,8 @@ void ForEachCachedGame(SiteCache& cache, const std::function<void(const GameSumm
 // as long as `each` returns true.
 void ForEachNewestCachedGame(SiteCache& cache,
                              const std::function<bool(const GameSummary&, bool listed)>& each);
+
+class MapPages;
 
 class SiteBuilder {
  public:
@@ -182,6 +187,8 @@ class SiteBuilder {
   // The games of the index before these (0 when fresh).
   std::size_t gamesBefore_ = 0;
   SiteTotals totals_;
+  AwardBook awards_;
+  std::unique_ptr<MapPages> maps_;
 };
 
 }  // namespace zrp::site

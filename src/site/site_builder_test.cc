@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 
+#include "site/map_pages.h"
 #include "site/page_frame.h"
 #include "site/pages.h"
 #include "site/record_view.h"
@@ -83,7 +84,9 @@ TEST(SiteBuilderTest, IndexPagesNewestFirstAcrossPages) {
   const std::string& rankings = out.files["RANKINGS.HTM"];
   EXPECT_LT(rankings.find("P0000001"), rankings.find("P0000002"));
   EXPECT_TRUE(Has(out.files["PLAYERS/P0000001.HTM"], "<li>Wins<b>250</b></li>"));
-  EXPECT_TRUE(Has(out.files["MAPS.HTM"], "<td>q3dm17</td><td class=\"n\">125</td>"));
+  EXPECT_TRUE(
+      Has(out.files["MAPS.HTM"],
+          "<td><a href=\"MAPS/M0000001/INDEX.HTM\">q3dm17</a></td><td class=\"n\">125</td>"));
 }
 
 TEST(SiteBuilderTest, PlayersListPagedAtTheEdges) {
@@ -342,10 +345,21 @@ TEST(SiteBuilderTest, OneGameRunsWriteWhatTheGameChangesAtAnySize) {
     // INDEX.HTM; when the game starts a page, the page it fills up and the
     // one before it, whose "Newer" link named INDEX.HTM.
     EXPECT_LE(index, games.size() % options.gamesPerPage == 1 ? 3u : 1u) << after;
+    // Of the maps' pages, those of the game's map alone: its newest page of
+    // games; when the game starts a page, the two before it.
+    const std::string folder = MapPagePath(games.size() % 2 ? 1 : 2).substr(0, 14);
+    int maps = 0;
+    for (const std::string& path : site.written) {
+      if (!path.starts_with("MAPS/")) continue;
+      ++maps;
+      EXPECT_TRUE(path.starts_with(folder)) << after << ": " << path;
+    }
+    EXPECT_LE(maps, 3) << after;
     // The game's three pages, two careers, the index, the lists, the totals,
-    // the style sheet and the icon; and for each player his letter's page of
-    // the directory and its search index.
-    EXPECT_LE(site.writes, 18) << after;
+    // the style sheet and the icon; for each player his letter's page of the
+    // directory and its search index; the awards page, when the game moved
+    // an award, and its map's pages.
+    EXPECT_LE(site.writes, 19 + maps) << after;
   }
 }
 
@@ -562,7 +576,8 @@ TEST(SiteBuilderTest, CareerRivalsAndLastGames) {
   EXPECT_TRUE(Has(ann, "<td>Rail gun</td><td class=\"n\">15</td><td class=\"n\">3</td>"));
   EXPECT_TRUE(Has(ann, "<b>Rail gun</b> \xC3\x97 3"));
   EXPECT_LT(ann.find(">3</a>"), ann.find(">2</a>"));
-  EXPECT_FALSE(Has(ann, "00000001.LOG"));  // only the last two games
+  // Only the last two games (her awards name the game of each best).
+  EXPECT_FALSE(Has(ann.substr(ann.find("<h2>Last games")), "00000001.LOG"));
 }
 
 // A career sums each game's facts of him, also across runs through the

@@ -143,6 +143,9 @@ struct GameView {
   // assists, hits and capture times.
   bool urbanTerror = false;
   std::vector<RoundLine> rounds;
+  // The slot of the player who made the game's first kill of an opponent,
+  // from the kill events; -1 for none, or where they are not kept.
+  int firstBlood = -1;
 };
 
 // The modes rated apart, each game of one of them (ModeOfGame in
@@ -191,6 +194,14 @@ struct UrbanTerrorCareer {
   std::int64_t bestStreakGame = 0;           // the game of it (the first of equal ones)
 };
 
+// One award of a career (site/awards.h): a milestone he reached, his best
+// in one game of a game record, or his count of a tally.
+struct CareerAward {
+  int award = 0;           // its row of the awards table
+  std::int64_t value = 0;  // his best, or his count; the milestone's mark
+  GameSummary game;        // the game: number, dir, started and map (none for a tally)
+};
+
 struct CareerView {
   PlayerSummary player;
   std::vector<WeaponCount> weapons;  // his kills and deaths per weapon
@@ -210,6 +221,7 @@ struct CareerView {
   std::vector<CountRow> items, suicideKinds;
   std::vector<CountRow> names;
   UrbanTerrorCareer urbanTerror;
+  std::vector<CareerAward> awards;  // in the order of the awards table
   // Each mode's rating after each game of it, as `rating` (by RatingMode).
   std::array<std::vector<RatingStep>, kRatingModes> modeRating;
 };
@@ -225,6 +237,7 @@ struct MapRow {
   int kills = 0;
   int seconds = 0;
   std::vector<std::pair<std::string, int>> winners;  // most frequent first
+  std::string page;  // its own page below LOGS ("MAPS/M0000001.HTM"); empty for none
 };
 
 struct TotalsView {

@@ -843,7 +843,8 @@ void Store::WriteGame(const GameRecord& game, std::int64_t gameRow, std::uint32_
       // takes numbers only: a skill that is none is "not a number" there.
       const std::string_view skill = identity.skill.view();
       double value = 0;
-      const auto [parsed, error] = std::from_chars(skill.data(), skill.data() + skill.size(), value);
+      const auto [parsed, error] =
+          std::from_chars(skill.data(), skill.data() + skill.size(), value);
       const bool numeric =
           error == std::errc() && parsed == skill.data() + skill.size() && std::isfinite(value);
       gp.Bind("bot_skill", numeric || !db_.postgres() ? skill : std::string_view("NaN"));

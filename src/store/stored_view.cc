@@ -281,6 +281,31 @@ void AddUrbanTerror(const StoredGame& stored, const std::vector<bool>& deaths,
   }
 }
 
+// Each player's best run of kills of opponents without dying between, and
+// who drew first blood, from the kill events in the log's order. A kill of
+// a team mate or of himself (in another slot) is no kill of an opponent; any
+// death, by a player or by the world, ends his run.
+void AddStreaks(const StoredGame& stored, const std::vector<bool>& deaths,
+                const std::array<int, kLastSlot + 1>& mainSlot, GameView& view) {
+  std::array<int, kLastSlot + 1> run{}, best{};
+  for (const KillEvent& kill : stored.kills) {
+    if (kill.foreign != 0 && (kill.foreign - 1u >= deaths.size() || !deaths[kill.foreign - 1u]))
+      continue;
+    if (!IsSlot(kill.victim) || !stored.record.players[kill.victim].inUse) continue;
+    const int victim = mainSlot[static_cast<std::size_t>(kill.victim)];
+    run[static_cast<std::size_t>(victim)] = 0;
+    if (!IsSlot(kill.killer) || !stored.record.players[kill.killer].inUse) continue;
+    const int killer = mainSlot[static_cast<std::size_t>(kill.killer)];
+    const bool mate = view.teamGame && kill.killerTeam > 0 && kill.killerTeam == kill.victimTeam;
+    if (killer == victim || mate) continue;
+    if (view.firstBlood < 0) view.firstBlood = killer;
+    int& now = run[static_cast<std::size_t>(killer)];
+    best[static_cast<std::size_t>(killer)] =
+        std::max(best[static_cast<std::size_t>(killer)], ++now);
+  }
+  for (GamePlayer& p : view.players) p.bestStreak = best[static_cast<std::size_t>(p.slot)];
+}
+
 }  // namespace
 
 GameView ViewOfStoredGame(const StoredGame& stored) {
@@ -355,6 +380,7 @@ GameView ViewOfStoredGame(const StoredGame& stored) {
     const double minute = kill.time >= start ? (kill.time - start) / 60.0 : 0.0;
     view.scoreSteps.push_back({slot, minute, now});
   }
+  AddStreaks(stored, deaths, mainSlot, view);
   return view;
 }
 

@@ -147,5 +147,41 @@ TEST(StoredView, UrbanTerrorCountsKillsStreaksRoundsAndFlagsPerPerson) {
   EXPECT_EQ(view.rounds[2].winner, "Ann");
 }
 
+// The kill events in the log's order give each player's best run of kills
+// without dying and who drew first blood: a death by another player or by
+// the world and a suicide end a run; a team switch (a foreign means that
+// ends no life) neither ends one nor adds to it.
+TEST(StoredView, KillStreaksAndFirstBloodFromTheKillOrder) {
+  StoredGame stored;
+  ResetGame(stored.record);
+  stored.number = 1;
+  stored.record.startTime = 0;
+  stored.record.endTime = 600;
+  for (int slot : {1, 2, 3}) {
+    PlayerRecord& p = stored.record.players[slot];
+    p.inUse = 1;
+    p.name = std::string(1, static_cast<char>('A' + slot - 1));
+    p.beginTime = 1;
+    p.leaveTime = 600;
+  }
+  stored.foreignMods = {"MOD_SWITCHTEAM"};
+  constexpr int kWorld = 1022;
+  auto kill = [](std::uint16_t time, int killer, int victim, std::uint8_t foreign = 0) {
+    return KillEvent{time, killer, victim, kModRailgun, -1, -1, foreign};
+  };
+  // Slot 3 dies first, to the world: no first blood. A runs 2, is killed,
+  // runs 3, dies to the world, kills himself; B runs 2 across his switch.
+  stored.kills = {kill(5, kWorld, 3), kill(10, 1, 2), kill(11, 1, 3), kill(12, 2, 1),
+                  kill(13, 1, 2),     kill(14, 1, 3), kill(15, 1, 2), kill(16, kWorld, 1),
+                  kill(17, 1, 1),     kill(18, 1, 3), kill(19, 2, 3), kill(20, 2, 2, 1),
+                  kill(21, 2, 3)};
+  const site::GameView view = ViewOfStoredGame(stored);
+  ASSERT_EQ(view.players.size(), 3u);
+  EXPECT_EQ(view.firstBlood, 1);
+  EXPECT_EQ(view.players[0].bestStreak, 3);
+  EXPECT_EQ(view.players[1].bestStreak, 2);
+  EXPECT_EQ(view.players[2].bestStreak, 0);
+}
+
 }  // namespace
 }  // namespace zrp::store

@@ -199,7 +199,8 @@ class ModernIncremental : public testing::ScratchDir,
 // The pages a run may write besides the new games' folders and careers.
 bool ListsEverything(const std::string& key) {
   static const std::set<std::string> pages = {"LOGS/PLAYERS.HTM", "LOGS/RANKINGS.HTM",
-                                              "LOGS/MAPS.HTM", "LOGS/OVERALL.HTM"};
+                                              "LOGS/MAPS.HTM", "LOGS/OVERALL.HTM",
+                                              "LOGS/AWARDS.HTM"};
   return pages.contains(key) || (key.starts_with("LOGS/INDEX") && key.ends_with(".HTM")) ||
          // The directory's pages and search indexes of the letters whose players played.
          key.starts_with("LOGS/PLAYERS/D") || key.starts_with("LOGS/PLAYERS/S");
@@ -215,17 +216,21 @@ TEST_P(ModernIncremental, EveryRunLeavesTheSiteOfAFullBuild) {
 
   // One game: its folder, its players' careers and the lists, nothing else.
   Outcome one = Run("one more game", 1);
-  std::set<std::string> folders;
+  std::set<std::string> folders, maps;
   int careers = 0;
   for (const std::string& key : one.written) {
     if (ListsEverything(key)) continue;
     if (key.starts_with("LOGS/PLAYERS/P")) {
       ++careers;
+    } else if (key.starts_with("LOGS/MAPS/")) {
+      maps.insert(key.substr(0, key.rfind('/')));
     } else {
       folders.insert(key.substr(0, key.find('/', 5)));
     }
   }
   EXPECT_LE(folders.size(), 1u) << *folders.begin();
+  // The pages of the game's map alone.
+  EXPECT_LE(maps.size(), 1u) << *maps.begin();
   EXPECT_LE(careers, 16);
 
   // A player shown with new colours: the careers that name him follow.

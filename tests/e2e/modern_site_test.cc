@@ -96,13 +96,13 @@ TEST_F(ModernSite, PagesLinksAndARebuild) {
             << page << " links " << target;
         continue;
       }
-      // Another page's id: that page, which has it.
+      // A link into another page names a file, and one of that page's ids.
       const std::size_t hash = target.find('#');
       const std::string file = target.substr(0, hash);
       EXPECT_TRUE(fs::is_regular_file(dir() / Target(page, file))) << page << " links " << target;
-      const std::string key = (fs::path(page).parent_path() / file).lexically_normal().string();
-      if (hash != std::string::npos && site.count(key)) {
-        EXPECT_NE(site.at(key).find("id=\"" + target.substr(hash + 1) + "\""), std::string::npos)
+      if (hash != std::string::npos && fs::is_regular_file(dir() / Target(page, file))) {
+        EXPECT_NE(ReadHostFile(dir() / Target(page, file)).find("id=\"" + target.substr(hash + 1)),
+                  std::string::npos)
             << page << " links " << target;
       }
     }
