@@ -22,10 +22,13 @@
 #include "run/file_seal.h"
 #include "site/community_site.h"
 #include "site/file_site_writer.h"
+#include "site/forget.h"
 #include "site/json_pages.h"
 #include "site/pages.h"
 #include "site/record_view.h"
+#include "site/rivals.h"
 #include "site/site_builder.h"
+#include "store/forget.h"
 #include "store/game_reader.h"
 #include "store/server_view.h"
 #include "store/site_cache_db.h"
@@ -355,6 +358,12 @@ std::string SiteKey(const RunContext& ctx, const site::SiteOptions& options, sto
     for (const std::string& server : community->servers) servers += " " + server;
     key.Add(servers);
   }
+  // A change of the players hidden makes every page again.
+  if (!options.hidden.empty()) {
+    std::string hidden = "hidden";
+    for (std::int64_t id : options.hidden) hidden += " " + std::to_string(id);
+    key.Add(hidden);
+  }
   return std::to_string(key.value());
 }
 
@@ -368,6 +377,7 @@ std::string CachePath(const RunContext& ctx) {
 // The seal of the cache (run/file_seal.h) and the file it is written to first.
 constexpr std::string_view kSealName = "SITE.SUM";
 constexpr std::string_view kSealTempName = "SITE.TMP";
+constexpr std::string_view kForgetName = "FORGET.TXT";
 
 std::string InDb(const RunContext& ctx, std::string_view name) {
   std::string path = "DB";
@@ -386,6 +396,70 @@ void RemoveCache(RunContext& ctx) {
     throw RunStop::FileError(error, "remove", CachePath(ctx));
   }
   ctx.fs.SyncDir("DB");
+}
+
+// The forget-me file beside the aliases (store/forget.h); empty when there
+// is none.
+std::string ReadForgetFile(RunContext& ctx) {
+  int error = 0;
+  std::unique_ptr<File> file = ctx.fs.Open(InDb(ctx, kForgetName), OpenMode::kRead, &error);
+  if (!file) return {};
+  std::string text;
+  char buffer[4096];
+  while (std::size_t n = file->Read(buffer, sizeof buffer)) text.append(buffer, n);
+  file->Close();
+  return text;
+}
+
+// The head-to-head pages of the pairs that a fresh build lists no more (the
+// merges changed, or the pairs kept) go.
+void RemoveUnlistedPairs(RunContext& ctx, site::SiteCache& cache, site::FileSiteWriter& writer) {
+  auto listing = [&](const std::string& below) {
+    std::vector<std::string> names;
+    std::lock_guard files(writer.FileSystemLock());
+    std::string path = ctx.SitePath("LOGS");
+    for (char c : "/" + below) path += c == '/' ? ctx.sep() : c;
+    if (ctx.fs.List(path, &names) != 0) names.clear();
+    return names;
+  };
+  // "V0000012" (or "W...", "W....HTM"): the player's number.
+  auto number = [](std::string_view name, char letter) -> std::int64_t {
+    if (name.size() == 12) {
+      std::string end(name.substr(8));
+      for (char& c : end) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      if (end != ".HTM") return 0;
+      name = name.substr(0, 8);
+    }
+    if (name.size() != 8 || std::toupper(static_cast<unsigned char>(name[0])) != letter) return 0;
+    std::int64_t n = 0;
+    for (std::size_t i = 1; i < name.size(); ++i) {
+      if (!std::isdigit(static_cast<unsigned char>(name[i]))) return 0;
+      n = n * 10 + (name[i] - '0');
+    }
+    return n;
+  };
+  for (const std::string& v : listing("PLAYERS")) {
+    const std::int64_t a = number(v, 'V');
+    if (a == 0) continue;
+    std::unordered_set<std::int64_t> shown;
+    for (const site::PairCounts& pair : cache.PairsOf(a)) {
+      if (pair.a == a && pair.shownGames > 0) shown.insert(pair.b);
+    }
+    for (const std::string& w : listing("PLAYERS/" + v)) {
+      const std::int64_t b = number(w, 'W');
+      if (b == 0 || shown.contains(b)) continue;
+      std::string path = "PLAYERS/";
+      path.append(v).append("/").append(w);
+      if (w.size() == 12) {
+        writer.Remove(path);  // the newest page
+        continue;
+      }
+      for (const std::string& page : listing(path)) {  // the older pages' folder
+        std::string older = path;
+        writer.Remove(older.append("/").append(page));
+      }
+    }
+  }
 }
 
 // Folds the games `first` to `last` into `cache` and writes what they change
@@ -422,6 +496,7 @@ void BuildInto(RunContext& ctx, store::Store& store, const Community* community,
     GameFolders folders(ctx, some, writer, logs);
     site::GameView view;
     while (folders.Next(view)) {
+      site::HideForgotten(view, options.hidden);
       site::MarkPracticeGame(view, options.minHumans);
       site::WriteGamePages(out, view);
       if (options.json)
@@ -434,19 +509,21 @@ void BuildInto(RunContext& ctx, store::Store& store, const Community* community,
   site::GameView view;
   bool any = false;
   while (source.Next(view)) {
+    site::HideForgotten(view, options.hidden);
     if (servers) servers->AddGame(view);
     builder.AddGame(view);
     any = true;
   }
   builder.Finish();
   if (servers) {
-    store::StoreServerPlayers players(store, last);
+    store::StoreServerPlayers players(store, last, options.hidden);
     servers->Finish(players);
   }
   // A player merged away by an alias has no career of his own: the page he
   // had goes. (A change of the merges makes a fresh build.)
   if (fresh) {
     for (std::int64_t id : store::MergedPlayers(store)) writer.Remove(site::CareerPath({id}));
+    RemoveUnlistedPairs(ctx, cache, writer);
   }
   // The cache is committed once every page is written.
   writer.Finish();
@@ -470,6 +547,7 @@ void BuildModernSite(RunContext& ctx, store::Store& store, std::uint32_t last,
   // Games of this run that the games database did not count (a log that
   // could not be moved away) are not the site's: they are rolled back.
   if (store.InTransaction()) store.Rollback();
+  options.hidden = store::ForgottenPlayers(store, store::ParseForgetList(ReadForgetFile(ctx)));
   const std::string key = SiteKey(ctx, options, store, community);
 
   // A cache is read only while its seal says that it is as the last run

@@ -4,6 +4,7 @@
 #include "site/awards.h"
 #include "site/html_text.h"
 #include "site/page_frame.h"
+#include "site/rivals.h"
 
 namespace zrp::site {
 
@@ -21,6 +22,7 @@ std::string BuildHelpPage(const SiteOptions& options) {
   out += R"html(<h1>Help</h1>
 <nav aria-label="On this page"><ul>
 <li><a href="#games">Games</a></li><li><a href="#players">Players and careers</a></li>
+<li><a href="#rivals">Rivals and head to head</a></li>
 <li><a href="#rating">The rating: mu and sigma</a></li><li><a href="#trend">The trend arrows</a></li>
 <li><a href="#modes">Ratings per mode</a></li>
 <li><a href="#medals">Medals</a></li><li><a href="#awards">Awards</a></li>
@@ -48,6 +50,18 @@ time. A player is known by his identity in the log, so a new name keeps the same
 Urban Terror games add a section of their own: kills, deaths, assists, hits by body region and
 the share to the head, flags with his fastest capture, the rounds his side won and his best
 streak, the most kills he made in one game without dying.</p>
+<h2 id="rivals">Rivals and head to head</h2>
+<p>A career lists the opponents the player met in the most games (the one met last first among
+equals), at most ten, each with the games together, the kills each way and the wins against
+him; "games together" opens the page of the two, which lists their games newest first. Two players
+meet in a game when both took part in it; practice games do not count. A player <b>wins against</b>
+another in a team game when the two played on opposite teams and his team won (a draw, or
+playing on the same team, is no win for either); in any other game, a free-for-all or a
+tournament, when he placed above the other (by score, or frags where the log keeps no score;
+equal is no win). The site keeps these counts for each player's )html" +
+         std::to_string(kOpponentsKept) +
+         R"html( opponents met most; an opponent who falls out of them starts again from nothing
+when they meet next.</p>
 <h2 id="rating">The rating: mu and sigma</h2>
 <p>Each player has two numbers. <b>mu</b> is the best guess of his skill; it starts at 25.
 <b>sigma</b> is how unsure that guess is; it starts at 8.33 and shrinks as he plays. The
@@ -106,7 +120,9 @@ game) and the tallies. A career lists its own. Practice games count in none)html
 log gave none, and the time the program read the game stands in for it.</p>
 <h2 id="privacy">What the site never shows</h2>
 <p>No page shows a player's IP address or his identity key, and private messages never reach a
-page: the chat shows only what was said to everyone or to a team.</p>
+page: the chat shows only what was said to everyone or to a team. A player may ask the server's
+admin to hide him: he then has no career and is in no list, and the games he played show him as
+"anonymous"; nobody else's figures change.</p>
 )html";
   EndPage(out);
   return out;

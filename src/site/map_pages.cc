@@ -324,7 +324,8 @@ void MapPages::Add(const GameView& game, const std::vector<bool>& won) {
   std::set<std::int64_t> seen;
   for (std::size_t i = 0; i < game.players.size(); ++i) {
     const GamePlayer& p = game.players[i];
-    if ((p.bot && !options_.rankBots) || !seen.insert(p.key.id).second) continue;
+    // A player hidden on his request is listed nowhere.
+    if ((p.bot && !options_.rankBots) || p.hidden || !seen.insert(p.key.id).second) continue;
     PlaceRecord(map.mostFrags, {p.key.id, p.name, p.bot, p.frags, at});
     PlaceRecord(map.bestStreak, {p.key.id, p.name, p.bot, p.bestStreak, at});
 

@@ -8,6 +8,7 @@
 #include "site/html_text.h"
 #include "site/modes.h"
 #include "site/record_view.h"
+#include "site/rivals.h"
 #include "site/server_pages.h"
 #include "site/svg_chart.h"
 #include "site/urt_career.h"
@@ -338,7 +339,8 @@ void AppendScoreboard(std::string& out, const GameView& game, const std::vector<
     NumCell(out, Num(place));
     out += "<td>";
     // A practice game counts in no career: its names link nowhere.
-    NameLink(out, game.practice ? std::string() : "../" + CareerPath(p.key), p.name, p.bot);
+    NameLink(out, game.practice || p.hidden ? std::string() : "../" + CareerPath(p.key), p.name,
+             p.bot);
     if (won) out += " <span class=\"badge\">winner</span>";
     // The accessible name begins with the visible text, then says whose.
     out += " <a class=\"more\" href=\"" + Num(p.slot) +
@@ -799,7 +801,7 @@ std::string BuildGamePlayerPage(const GameView& game, std::size_t index) {
   AppendColoured(out, p.name);
   if (p.bot) out += " <span class=\"badge\">bot</span>";
   out += "</h1>\n";
-  if (!game.practice) {
+  if (!game.practice && !p.hidden) {
     out += "<p><a href=\"../" + CareerPath(p.key) + "\">Career of this player</a></p>\n";
   }
   out += "<ul class=\"cards\">";
@@ -854,7 +856,9 @@ std::string BuildGamePlayerPage(const GameView& game, std::size_t index) {
       const int theirs =
           i < game.kills.size() && index < game.kills[i].size() ? game.kills[i][index] : 0;
       out += "<tr><td>";
-      NameLink(out, game.practice ? std::string() : "../" + CareerPath(game.players[i].key),
+      NameLink(out,
+               game.practice || game.players[i].hidden ? std::string()
+                                                       : "../" + CareerPath(game.players[i].key),
                game.players[i].name, game.players[i].bot);
       out += "</td>";
       NumCell(out, Num(mine));
@@ -963,6 +967,7 @@ std::string BuildCareerPage(const CareerView& career) {
     }
     out += "</ul>\n";
   }
+  AppendRivals(out, career.rivals);
 
   std::vector<WeaponCount> weapons;
   for (const WeaponCount& w : career.weapons) {

@@ -9,6 +9,7 @@
 #include "site/awards.h"
 #include "site/cache_record.h"
 #include "site/directory.h"
+#include "site/forget.h"
 #include "site/help_page.h"
 #include "site/html_text.h"
 #include "site/json_pages.h"
@@ -17,6 +18,7 @@
 #include "site/page_frame.h"
 #include "site/pages.h"
 #include "site/record_view.h"
+#include "site/rivals.h"
 #include "site/urt_career.h"
 
 namespace zrp::site {
@@ -415,8 +417,9 @@ void SiteBuilder::Save(Player& pl) {
   cached.id = pl.summary.key.id;
   cached.name = pl.summary.name;
   cached.frags = pl.summary.frags;
-  cached.ranked = Ranked(pl.summary);
-  cached.modes = ModeListingsOf(pl.summary, options_);
+  cached.hidden = IsHidden(options_.hidden, cached.id);
+  cached.ranked = Ranked(pl.summary) && !cached.hidden;
+  cached.modes = cached.hidden ? std::vector<ModeListing>{} : ModeListingsOf(pl.summary, options_);
   Encoder summary;
   Put(summary, pl.summary, trend);
   cached.summary = std::move(summary.bytes());
@@ -442,7 +445,147 @@ void SiteBuilder::SaveAll() {
   gamesSinceSave_ = 0;
 }
 
+void SiteBuilder::TrimPairs(std::int64_t id) {
+  const std::vector<PairCounts> pairs = cache_.PairsOf(id);
+  for (std::size_t k = kOpponentsKept; k < pairs.size(); ++k) {
+    const PairCounts& pair = pairs[k];
+    RemoveHeadToHead(pair);
+    cache_.RemovePair(pair.a, pair.b);
+    if (!fresh_) {
+      rivalsChanged_.insert(pair.a);
+      rivalsChanged_.insert(pair.b);
+    }
+  }
+}
+
+void SiteBuilder::RemoveHeadToHead(const PairCounts& pair) {
+  if (pair.shownGames <= 0) return;
+  const GamePaging paging{static_cast<std::size_t>(pair.shownGames), options_.gamesPerPage};
+  for (std::size_t page = 1; page <= paging.Pages(); ++page) {
+    out_.Remove(HeadToHeadPath(pair.a, pair.b, paging, page));
+  }
+}
+
+void SiteBuilder::WriteHeadToHead(const PairCounts& pair, std::size_t from) {
+  HeadToHeadView view;
+  view.counts = pair;
+  for (auto [id, who] : {std::pair{pair.a, &view.a}, std::pair{pair.b, &view.b}}) {
+    CachedPlayer cached;
+    who->key.id = id;
+    if (!cache_.GetPlayer(id, false, cached)) continue;
+    double trend = 0;
+    Decoder d(cached.summary);
+    Get(d, *who, trend);
+  }
+  const GamePaging paging{static_cast<std::size_t>(pair.games), options_.gamesPerPage};
+  std::size_t page = paging.Pages(), onPage = 0;
+  if (paging.games == 0) return;
+  cache_.ForEachPairGame(pair.a, pair.b,
+                         [&](std::int64_t, std::string_view row, std::string_view gameRow) {
+                           PairGame& g = view.games.emplace_back();
+                           Decoder d(gameRow);
+                           d.View();  // its row of the index
+                           Get(d, g.game);
+                           ReadPairGame(row, g);
+                           if (++onPage < paging.Count(page)) return true;
+                           out_.Write(HeadToHeadPath(pair.a, pair.b, paging, page),
+                                      BuildHeadToHeadPage(view, paging, page));
+                           view.games.clear();
+                           onPage = 0;
+                           return --page >= std::max<std::size_t>(from, 1);
+                         });
+  // What a longer list of theirs left (before a rebuild, or a loss of the
+  // counts): its pages from the one that is INDEX.HTM now on.
+  if (from > 1) return;
+  const std::string folder = HeadToHeadOlderFolder(pair.a, pair.b) + "/";
+  for (std::size_t left = paging.Pages();; ++left) {
+    if (out_.Has(folder + OlderGamePageName(left))) {
+      out_.Remove(folder + OlderGamePageName(left));
+    } else if (left >= 2) {
+      break;
+    }
+  }
+}
+
+void SiteBuilder::WriteHeadToHeads() {
+  // The players whose pairs are looked at: every one when fresh.
+  std::vector<std::int64_t> ids;
+  std::set<std::int64_t> due;
+  if (fresh_) {
+    cache_.ForEachPlayer(false, [&](const CachedPlayer& p) { ids.push_back(p.id); });
+  } else {
+    due.insert(played_.begin(), played_.end());
+    due.insert(rivalsChanged_.begin(), rivalsChanged_.end());
+    ids.assign(due.begin(), due.end());
+  }
+  // The pairs each player lists, for the players looked at and their
+  // opponents; bounded, as those of one player are looked up one after
+  // another.
+  using PairKey = std::pair<std::int64_t, std::int64_t>;
+  constexpr std::size_t kListsKept = 4096;
+  std::unordered_map<std::int64_t, std::vector<PairKey>> lists;
+  auto listsPair = [&](std::int64_t id, const PairKey& key) {
+    auto it = lists.find(id);
+    if (it == lists.end()) {
+      if (lists.size() >= kListsKept) lists.clear();
+      std::vector<PairKey>& list = lists[id];
+      const std::vector<PairCounts> pairs = cache_.PairsOf(id);
+      for (std::size_t k = 0; k < pairs.size() && k < kRivalsListed; ++k) {
+        list.emplace_back(pairs[k].a, pairs[k].b);
+      }
+      it = lists.find(id);
+    }
+    return std::find(it->second.begin(), it->second.end(), key) != it->second.end();
+  };
+  for (std::int64_t id : ids) {
+    const std::vector<PairCounts> pairs = cache_.PairsOf(id);
+    if (lists.size() >= kListsKept) lists.clear();
+    std::vector<PairKey>& own = lists[id];
+    own.clear();
+    for (std::size_t k = 0; k < pairs.size() && k < kRivalsListed; ++k) {
+      own.emplace_back(pairs[k].a, pairs[k].b);
+    }
+    for (const PairCounts& pair : pairs) {
+      const PairKey key{pair.a, pair.b};
+      // A pair of two players looked at is done from its first.
+      if (id == pair.b && (fresh_ || due.contains(pair.a))) continue;
+      const bool listed = listsPair(pair.a, key) || listsPair(pair.b, key);
+      if (!listed) {
+        if (pair.shownGames > 0) {
+          RemoveHeadToHead(pair);
+          cache_.SetPairShown(pair.a, pair.b, 0);
+        }
+        continue;
+      }
+      // As the index: the pages from the one that was last on (and the one
+      // before it, whose "Newer" link named INDEX.HTM); every page of a
+      // pair newly listed, or of a player who took a new name.
+      std::size_t from = 1;
+      if (!fresh_ && pair.shownGames > 0 && !renamed_.contains(pair.a) &&
+          !renamed_.contains(pair.b)) {
+        if (!pairsPlayed_.contains(key)) continue;
+        const GamePaging paging{static_cast<std::size_t>(pair.games), options_.gamesPerPage};
+        const std::size_t before =
+            GamePaging{static_cast<std::size_t>(pair.shownGames), options_.gamesPerPage}.Pages();
+        from = before < paging.Pages() ? std::max<std::size_t>(before, 2) - 1 : paging.Pages();
+      }
+      WriteHeadToHead(pair, from);
+      cache_.SetPairShown(pair.a, pair.b, pair.games);
+    }
+  }
+}
+
 void SiteBuilder::AddGame(const GameView& game) {
+  // A game of a hidden player is folded as its pages show it (a copy: such
+  // games are few).
+  for (const GamePlayer& p : game.players) {
+    if (!p.hidden && IsHidden(options_.hidden, p.key.id)) {
+      GameView shown = game;
+      HideForgotten(shown, options_.hidden);
+      AddGame(shown);
+      return;
+    }
+  }
   if (IsPracticeGame(game, options_.minHumans)) {
     // Its pages only, without a winner (a copy: such games are few), and
     // its summary without a row of the index, so that its pages can be
@@ -522,7 +665,8 @@ void SiteBuilder::AddGame(const GameView& game) {
     for (int m = 0; m < kMedalCount; ++m) pl.medals[m] += p.medals[m];
     if (once && (options_.rankBots || !p.bot)) {
       for (int award : pl.awards.Add(game, p, won[i], {s.frags, s.games, s.wins, 0})) {
-        awards_.Take(award, p.key, p.name, p.bot, *pl.awards.Of(award));
+        // A player hidden on his request holds no award on the awards page.
+        if (!p.hidden) awards_.Take(award, p.key, p.name, p.bot, *pl.awards.Of(award));
       }
     }
     CareerGame entry;
@@ -545,6 +689,19 @@ void SiteBuilder::AddGame(const GameView& game) {
       if (k <= 0 || i == j) continue;
       byIndex[i]->killed.emplace_back(byIndex[j]->summary.key.id, k);
     }
+  }
+  {
+    // The pairs are trimmed game by game, in the order of the players'
+    // numbers, so that what is kept follows from the games alone, however
+    // they come in runs.
+    std::set<std::int64_t> met;
+    for (const Meeting& m : MeetingsOf(game)) {
+      cache_.AddPairGame(m.counts, game.summary.number, m.row);
+      met.insert(m.counts.a);
+      met.insert(m.counts.b);
+      if (!fresh_) pairsPlayed_.insert({m.counts.a, m.counts.b});
+    }
+    for (std::int64_t id : met) TrimPairs(id);
   }
 
   // The ratings.
@@ -633,6 +790,25 @@ void SiteBuilder::WriteCareer(const CachedPlayer& cached) {
   career.names = std::move(pl.names);
   career.urbanTerror = std::move(pl.urbanTerror);
   career.awards = pl.awards.Lines();
+  const std::vector<PairCounts> pairs = cache_.PairsOf(pl.summary.key.id);
+  for (std::size_t k = 0; k < pairs.size() && k < kRivalsListed; ++k) {
+    const PairCounts& pair = pairs[k];
+    const bool first = pair.a == pl.summary.key.id;
+    RivalRow& row = career.rivals.emplace_back();
+    row.opponent.key.id = first ? pair.b : pair.a;
+    CachedPlayer other;
+    if (cache_.GetPlayer(row.opponent.key.id, false, other)) {
+      double otherTrend = 0;
+      Decoder od(other.summary);
+      Get(od, row.opponent, otherTrend);
+    }
+    row.games = pair.games;
+    row.kills = first ? pair.killsAB : pair.killsBA;
+    row.deaths = first ? pair.killsBA : pair.killsAB;
+    row.wins = first ? pair.winsA : pair.winsB;
+    row.losses = first ? pair.winsB : pair.winsA;
+    row.headToHead = HeadToHeadNewest(pair.a, pair.b);
+  }
   career.modeRating = std::move(pl.modeHistory);
   out_.Write(CareerPath(pl.summary.key), BuildCareerPage(career));
   if (options_.json) out_.Write(JsonPath(CareerPath(pl.summary.key)), CareerJson(career));
@@ -651,18 +827,26 @@ void SiteBuilder::Finish() {
   // The careers: every one after a fresh build; else those of the players
   // of the new games and those that name one of them who took a new name.
   if (fresh_) {
-    cache_.ForEachPlayer(true, [&](const CachedPlayer& p) { WriteCareer(p); });
+    cache_.ForEachPlayer(true, [&](const CachedPlayer& p) {
+      if (!p.hidden) WriteCareer(p);
+    });
+    // A hidden player's career goes (one made before he was hidden).
+    for (std::int64_t id : options_.hidden) out_.Remove(CareerPath({id}));
   } else {
     std::set<std::int64_t> due(played_.begin(), played_.end());
+    due.insert(rivalsChanged_.begin(), rivalsChanged_.end());
     for (std::int64_t id : renamed_) {
       for (std::int64_t other : cache_.PlayersNaming(id)) due.insert(other);
+      // Those who list him among their rivals (a few dozen at most).
+      for (const PairCounts& pair : cache_.PairsOf(id)) due.insert(pair.a == id ? pair.b : pair.a);
     }
     CachedPlayer cached;
     for (std::int64_t id : due) {
-      if (cache_.GetPlayer(id, true, cached)) WriteCareer(cached);
+      if (cache_.GetPlayer(id, true, cached) && !cached.hidden) WriteCareer(cached);
     }
   }
 
+  WriteHeadToHeads();
   WriteIndexPages();
 
   // The players page and the rankings, one after the other: the rankings
@@ -885,6 +1069,7 @@ void SiteBuilder::WriteDirectory() {
     entries.clear();
     counts.fill(0);
     cache_.ForEachPlayer(false, [&](const CachedPlayer& p) {
+      if (p.hidden) return;
       const std::size_t bucket = DirectoryBucketOf(p.name);
       ++counts[bucket];
       if (!all && !letters_.contains(bucket)) return;

@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -52,7 +53,7 @@ class SiteWriter {
 
 // The layout of the builder's cache records: a cache of another layout is
 // made again from the games.
-inline constexpr int kSiteCacheLayout = 6;
+inline constexpr int kSiteCacheLayout = 7;
 
 struct SiteOptions {
   std::size_t gamesPerPage = 100;
@@ -68,6 +69,8 @@ struct SiteOptions {
   // Each page's data also as JSON beside it (json_pages.h); the run sets it
   // from SITEJSON.
   bool json = false;
+  // The players hidden on their request, by number, sorted (site/forget.h).
+  std::vector<std::int64_t> hidden;
 };
 
 // Whether `game` is a practice game under `minHumans` (0: none is): fewer
@@ -167,6 +170,15 @@ class SiteBuilder {
   void WriteCareer(const CachedPlayer& cached);
   // The A to Z directory, the search indexes and the search page.
   void WriteDirectory();
+  // Drops the pairs of player `id` beyond those kept (site/rivals.h), with
+  // their pages.
+  void TrimPairs(std::int64_t id);
+  // The head-to-head pages the games given change (every one when fresh),
+  // and removes those of pairs no longer listed.
+  void WriteHeadToHeads();
+  void RemoveHeadToHead(const PairCounts& pair);
+  // Writes the pair's pages from page `from` on.
+  void WriteHeadToHead(const PairCounts& pair, std::size_t from);
   // Writes the page unless the cache says it is there as it is.
   void WriteIfChanged(const std::string& path, std::string_view bytes);
 
@@ -183,6 +195,10 @@ class SiteBuilder {
   // The directory's letters whose pages the games given may change: those of
   // their players' names, old and new (every letter when fresh).
   std::unordered_set<std::size_t> letters_;
+  // The pairs of the games given and the players whose rivals a trim
+  // changed (when not fresh).
+  std::unordered_set<std::int64_t> rivalsChanged_;
+  std::set<std::pair<std::int64_t, std::int64_t>> pairsPlayed_;
   std::size_t gamesSinceSave_ = 0;
   // The games of the index before these (0 when fresh).
   std::size_t gamesBefore_ = 0;

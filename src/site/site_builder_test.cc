@@ -358,8 +358,12 @@ TEST(SiteBuilderTest, OneGameRunsWriteWhatTheGameChangesAtAnySize) {
     // The game's three pages, two careers, the index, the lists, the totals,
     // the style sheet and the icon; for each player his letter's page of the
     // directory and its search index; the awards page, when the game moved
-    // an award, and its map's pages.
-    EXPECT_LE(site.writes, 19 + maps) << after;
+    // an award, and its map's pages; and the head-to-head pages of its pair
+    // of players, as the index's (at most three).
+    std::size_t pairPages = 0;
+    for (const std::string& path : site.written) pairPages += path.starts_with("PLAYERS/V");
+    EXPECT_LE(pairPages, 3u) << after;
+    EXPECT_LE(site.writes - static_cast<int>(pairPages), 19 + maps) << after;
   }
 }
 

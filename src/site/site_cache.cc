@@ -16,6 +16,9 @@ void MemorySiteCache::Start(bool fresh) {
   games_.clear();
   players_.clear();
   kills_.clear();
+  pairs_.clear();
+  pairGames_.clear();
+  pairsOf_.clear();
   records_.clear();
 }
 
@@ -45,6 +48,60 @@ void MemorySiteCache::UpdateRivals(std::int64_t id) {
     if (pair.first == id && k > p.victimKills) {
       p.victim = pair.second;
       p.victimKills = k;
+    }
+  }
+}
+
+void MemorySiteCache::AddPairGame(const PairCounts& delta, std::int64_t game,
+                                  std::string_view row) {
+  PairCounts& kept = pairs_[{delta.a, delta.b}];
+  kept.a = delta.a;
+  kept.b = delta.b;
+  kept.games += delta.games;
+  kept.killsAB += delta.killsAB;
+  kept.killsBA += delta.killsBA;
+  kept.winsA += delta.winsA;
+  kept.winsB += delta.winsB;
+  kept.lastGame = game;
+  pairGames_[{delta.a, delta.b}][game] = row;
+  pairsOf_[delta.a].insert({delta.a, delta.b});
+  pairsOf_[delta.b].insert({delta.a, delta.b});
+}
+
+std::vector<PairCounts> MemorySiteCache::PairsOf(std::int64_t id) {
+  std::vector<PairCounts> pairs;
+  auto of = pairsOf_.find(id);
+  if (of == pairsOf_.end()) return pairs;
+  for (const auto& key : of->second) pairs.push_back(pairs_.at(key));
+  std::sort(pairs.begin(), pairs.end(), [](const PairCounts& x, const PairCounts& y) {
+    if (x.games != y.games) return x.games > y.games;
+    if (x.lastGame != y.lastGame) return x.lastGame > y.lastGame;
+    return std::pair(x.a, x.b) < std::pair(y.a, y.b);
+  });
+  return pairs;
+}
+
+void MemorySiteCache::RemovePair(std::int64_t a, std::int64_t b) {
+  pairs_.erase({a, b});
+  pairGames_.erase({a, b});
+  pairsOf_[a].erase({a, b});
+  pairsOf_[b].erase({a, b});
+}
+
+void MemorySiteCache::SetPairShown(std::int64_t a, std::int64_t b, std::int64_t shownGames) {
+  auto it = pairs_.find({a, b});
+  if (it != pairs_.end()) it->second.shownGames = shownGames;
+}
+
+void MemorySiteCache::ForEachPairGame(
+    std::int64_t a, std::int64_t b,
+    const std::function<bool(std::int64_t, std::string_view, std::string_view)>& each) {
+  auto it = pairGames_.find({a, b});
+  if (it == pairGames_.end()) return;
+  for (auto g = it->second.rbegin(); g != it->second.rend(); ++g) {
+    auto game = games_.find(g->first);
+    if (!each(g->first, g->second, game == games_.end() ? std::string_view() : game->second)) {
+      return;
     }
   }
 }
@@ -101,7 +158,9 @@ CachedPlayer Short(const CachedPlayer& player) {
 
 std::vector<const CachedPlayer*> MemorySiteCache::ListOrder() const {
   std::vector<const CachedPlayer*> order;
-  for (const auto& [id, player] : players_) order.push_back(&player);
+  for (const auto& [id, player] : players_) {
+    if (!player.hidden) order.push_back(&player);
+  }
   std::stable_sort(order.begin(), order.end(), [](const CachedPlayer* a, const CachedPlayer* b) {
     return a->frags != b->frags ? a->frags > b->frags : a->id < b->id;
   });

@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -47,12 +48,26 @@ struct CachedPlayer {
   int nemesisKills = 0, victimKills = 0;
   std::int64_t frags = 0;  // the players list's order: frags descending, then id
   bool ranked = false;     // listed on the rankings page
+  bool hidden = false;     // hidden on his request: in no list (site/forget.h)
   // The rankings per mode that list him; PutPlayer replaces them (the reads
   // of him need not give them).
   std::vector<ModeListing> modes;
   // SummaryDigest(summary), as the walks of the list and the rankings read
   // it back; PutPlayer works it out itself.
   std::uint64_t shown = 0;
+};
+
+// What the cache keeps of two players who met (a < b, by player number):
+// the games they both took part in, the kills each way, the wins of each
+// against the other, the last game they met in, and how many of their games
+// their head-to-head pages were last written with (0: they have none).
+struct PairCounts {
+  std::int64_t a = 0, b = 0;
+  int games = 0;
+  int killsAB = 0, killsBA = 0;  // a's kills of b, b's kills of a
+  int winsA = 0, winsB = 0;
+  std::int64_t lastGame = 0;
+  std::int64_t shownGames = 0;
 };
 
 // A digest of a player's summary (FNV-1a): what a page listing him shows of
@@ -82,6 +97,7 @@ class SiteCache {
   // False when the player is not kept; `withDetail` false leaves it empty.
   virtual bool GetPlayer(std::int64_t id, bool withDetail, CachedPlayer& player) = 0;
   virtual void PutPlayer(const CachedPlayer& player) = 0;
+  // The players not hidden.
   virtual std::int64_t PlayerCount() = 0;
   // Every player in the order of their numbers; `withDetail` as above.
   virtual void ForEachPlayer(bool withDetail,
@@ -89,7 +105,8 @@ class SiteCache {
   // The players whose careers name `id` as nemesis or victim.
   virtual std::vector<std::int64_t> PlayersNaming(std::int64_t id) = 0;
   // The players at positions [first, first + count) of the players list's
-  // order (frags descending, then id): their ids, names and summaries alone.
+  // order (frags descending, then id; the hidden left out): their ids, names
+  // and summaries alone.
   virtual void ForEachListedPlayer(std::int64_t first, std::int64_t count,
                                    const std::function<void(const CachedPlayer&)>& each) = 0;
   // The digests of the players' summaries (`shown`) in the list's order.
@@ -114,6 +131,23 @@ class SiteCache {
   virtual void UpdateRivals(std::int64_t id) = 0;
   virtual void UpdateAllRivals() = 0;
 
+  // Two players who met: adds `delta`'s games, kills and wins to the pair
+  // (a < b; made when not kept), sets its last game to `game` and keeps
+  // `row` as the builder's record of that game of theirs.
+  virtual void AddPairGame(const PairCounts& delta, std::int64_t game, std::string_view row) = 0;
+  // Every pair kept of player `id`, in the order of his rivals: the most
+  // games together, then the one met last, then the smaller pair.
+  virtual std::vector<PairCounts> PairsOf(std::int64_t id) = 0;
+  // Forgets the pair and its games.
+  virtual void RemovePair(std::int64_t a, std::int64_t b) = 0;
+  virtual void SetPairShown(std::int64_t a, std::int64_t b, std::int64_t shownGames) = 0;
+  // The games of the pair, newest first: the game's number, the pair's
+  // record of it and the game's record (as PutGame was given it). The walk
+  // stops early where `each` returns false.
+  virtual void ForEachPairGame(
+      std::int64_t a, std::int64_t b,
+      const std::function<bool(std::int64_t, std::string_view, std::string_view)>& each) = 0;
+
   // Small records by name (the maps, the totals).
   virtual std::optional<std::string> Get(std::string_view name) = 0;
   virtual void Put(std::string_view name, std::string_view bytes) = 0;
@@ -131,7 +165,7 @@ class MemorySiteCache : public SiteCache {
                          const std::function<bool(std::int64_t, std::string_view)>& each) override;
   bool GetPlayer(std::int64_t id, bool withDetail, CachedPlayer& player) override;
   void PutPlayer(const CachedPlayer& player) override;
-  std::int64_t PlayerCount() override { return static_cast<std::int64_t>(players_.size()); }
+  std::int64_t PlayerCount() override { return static_cast<std::int64_t>(ListOrder().size()); }
   void ForEachPlayer(bool withDetail,
                      const std::function<void(const CachedPlayer&)>& each) override;
   std::vector<std::int64_t> PlayersNaming(std::int64_t id) override;
@@ -148,6 +182,13 @@ class MemorySiteCache : public SiteCache {
   }
   void UpdateRivals(std::int64_t id) override;
   void UpdateAllRivals() override;
+  void AddPairGame(const PairCounts& delta, std::int64_t game, std::string_view row) override;
+  std::vector<PairCounts> PairsOf(std::int64_t id) override;
+  void RemovePair(std::int64_t a, std::int64_t b) override;
+  void SetPairShown(std::int64_t a, std::int64_t b, std::int64_t shownGames) override;
+  void ForEachPairGame(
+      std::int64_t a, std::int64_t b,
+      const std::function<bool(std::int64_t, std::string_view, std::string_view)>& each) override;
   std::optional<std::string> Get(std::string_view name) override;
   void Put(std::string_view name, std::string_view bytes) override {
     records_[std::string(name)] = bytes;
@@ -162,6 +203,10 @@ class MemorySiteCache : public SiteCache {
   std::map<std::int64_t, std::string> games_;
   std::map<std::int64_t, CachedPlayer> players_;
   std::map<std::pair<std::int64_t, std::int64_t>, int> kills_;  // (killer, victim)
+  std::map<std::pair<std::int64_t, std::int64_t>, PairCounts> pairs_;
+  std::map<std::pair<std::int64_t, std::int64_t>, std::map<std::int64_t, std::string>> pairGames_;
+  // The pairs of each player.
+  std::map<std::int64_t, std::set<std::pair<std::int64_t, std::int64_t>>> pairsOf_;
   std::map<std::string, std::string, std::less<>> records_;
 };
 

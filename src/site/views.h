@@ -92,6 +92,8 @@ struct GamePlayer {
   // captured; kFlagActions).
   int kills = 0, bestStreak = 0, roundsWon = 0;
   std::array<int, 4> flagEvents{};
+  // Hidden on his request (site/forget.h): named "anonymous", linked nowhere.
+  bool hidden = false;
 };
 
 // The flag actions of GamePlayer::flagEvents, as the store names them.
@@ -178,6 +180,15 @@ struct CareerGame {
   bool won = false;
 };
 
+// One of the opponents a career lists, and what the two did to each other.
+struct RivalRow {
+  PlayerSummary opponent;     // his number, name and bot mark are shown
+  int games = 0;              // games together
+  int kills = 0, deaths = 0;  // the career's player's kills of him, and his of the player
+  int wins = 0, losses = 0;   // won against him, lost to him
+  std::string headToHead;     // their head-to-head page below LOGS
+};
+
 struct RatingStep {
   std::int64_t game = 0;  // game number
   double mu = 0, sigma = 0;
@@ -222,6 +233,7 @@ struct CareerView {
   std::vector<CountRow> names;
   UrbanTerrorCareer urbanTerror;
   std::vector<CareerAward> awards;  // in the order of the awards table
+  std::vector<RivalRow> rivals;     // most games together first (site/rivals.h)
   // Each mode's rating after each game of it, as `rating` (by RatingMode).
   std::array<std::vector<RatingStep>, kRatingModes> modeRating;
 };

@@ -1,5 +1,7 @@
 #include "store/server_view.h"
 
+#include <algorithm>
+
 namespace zrp::store {
 
 namespace {
@@ -16,9 +18,13 @@ JOIN players p ON p.player_id = gp.player_id
 JOIN players m ON m.player_id = coalesce(p.merged_into, p.player_id)
 WHERE g.server_key = ?1 AND g.game_number <= ?2)sql";
 
-std::vector<site::ServerPlayer> ReadPlayers(Statement& q) {
+// The rows of `q` but those of the players in `hidden` (sorted), at most
+// `count`.
+std::vector<site::ServerPlayer> ReadPlayers(Statement& q, const std::vector<std::int64_t>& hidden,
+                                            std::size_t count) {
   std::vector<site::ServerPlayer> players;
-  while (q.Step()) {
+  while (players.size() < count && q.Step()) {
+    if (std::binary_search(hidden.begin(), hidden.end(), q.Int("id"))) continue;
     site::ServerPlayer& p = players.emplace_back();
     p.key.id = q.Int("id");
     p.name = q.Text("name");
@@ -64,8 +70,10 @@ std::vector<site::ServerPlayer> StoreServerPlayers::Top(std::string_view key, st
   Statement q(store_.db(), std::string(kPlayerLines) +
                                " GROUP BY m.player_id, m.name, m.is_bot"
                                " ORDER BY frags DESC, m.player_id LIMIT ?3");
-  q.Bind(1, key).Bind(2, std::int64_t{last_}).Bind(3, static_cast<std::int64_t>(count));
-  return ReadPlayers(q);
+  q.Bind(1, key)
+      .Bind(2, std::int64_t{last_})
+      .Bind(3, static_cast<std::int64_t>(count + hidden_.size()));
+  return ReadPlayers(q, hidden_, count);
 }
 
 std::vector<site::ServerPlayer> StoreServerPlayers::Recent(std::string_view key,
@@ -79,9 +87,11 @@ std::vector<site::ServerPlayer> StoreServerPlayers::Recent(std::string_view key,
                                " GROUP BY m.player_id, m.name, m.is_bot"
                                " ORDER BY games DESC, frags DESC, m.player_id LIMIT ?3");
   const std::string last = std::string(until) + " 23:59:59";
-  q.Bind(1, key).Bind(2, std::int64_t{last_}).Bind(3, static_cast<std::int64_t>(count));
+  q.Bind(1, key)
+      .Bind(2, std::int64_t{last_})
+      .Bind(3, static_cast<std::int64_t>(count + hidden_.size()));
   q.Bind(4, since).Bind(5, std::string_view(last));
-  return ReadPlayers(q);
+  return ReadPlayers(q, hidden_, count);
 }
 
 }  // namespace zrp::store

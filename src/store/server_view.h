@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "site/community_site.h"
@@ -30,7 +31,10 @@ std::uint32_t CommittedRows(Store& store, const std::vector<StoredServer>& serve
 // The players of a server over the store's rows up to `last`.
 class StoreServerPlayers : public site::ServerPlayersSource {
  public:
-  StoreServerPlayers(Store& store, std::uint32_t last) : store_(store), last_(last) {}
+  // The players of the games up to row `last`, but those in `hidden`
+  // (sorted numbers: players hidden on their request).
+  StoreServerPlayers(Store& store, std::uint32_t last, std::vector<std::int64_t> hidden = {})
+      : store_(store), last_(last), hidden_(std::move(hidden)) {}
   std::vector<site::ServerPlayer> Top(std::string_view key, std::size_t count) override;
   std::vector<site::ServerPlayer> Recent(std::string_view key, std::string_view since,
                                          std::string_view until, std::size_t count) override;
@@ -38,6 +42,7 @@ class StoreServerPlayers : public site::ServerPlayersSource {
  private:
   Store& store_;
   std::uint32_t last_;
+  std::vector<std::int64_t> hidden_;
 };
 
 }  // namespace zrp::store

@@ -8,7 +8,7 @@ namespace zrp::store {
 namespace {
 
 // Raised with the schema's shape; a file of another version is made again.
-constexpr int kVersion = 6;
+constexpr int kVersion = 7;
 
 constexpr const char* kSchema = R"sql(
 DROP TABLE IF EXISTS header;
@@ -17,6 +17,8 @@ DROP TABLE IF EXISTS players;
 DROP TABLE IF EXISTS records;
 DROP TABLE IF EXISTS kills;
 DROP TABLE IF EXISTS details;
+DROP TABLE IF EXISTS pairs;
+DROP TABLE IF EXISTS pair_games;
 DROP TABLE IF EXISTS mode_listed;
 CREATE TABLE header (id INTEGER PRIMARY KEY CHECK (id = 1), key BLOB NOT NULL,
   last_game INTEGER NOT NULL, fingerprint BLOB NOT NULL);
@@ -25,10 +27,10 @@ CREATE TABLE players (player_id INTEGER PRIMARY KEY, name BLOB NOT NULL,
   nemesis INTEGER NOT NULL DEFAULT 0, nemesis_kills INTEGER NOT NULL DEFAULT 0,
   victim INTEGER NOT NULL DEFAULT 0, victim_kills INTEGER NOT NULL DEFAULT 0,
   summary BLOB NOT NULL, frags INTEGER NOT NULL DEFAULT 0, ranked INTEGER NOT NULL DEFAULT 0,
-  shown INTEGER NOT NULL DEFAULT 0);
+  shown INTEGER NOT NULL DEFAULT 0, hidden INTEGER NOT NULL DEFAULT 0);
 -- The list's order and its digests, and the rankings' rows, read from these
 -- alone, without a look into the table for each row.
-CREATE INDEX players_listed ON players (frags DESC, player_id, shown);
+CREATE INDEX players_listed ON players (frags DESC, player_id, shown) WHERE NOT hidden;
 CREATE INDEX players_ranked ON players (player_id, name, summary, shown) WHERE ranked;
 CREATE TABLE details (player_id INTEGER PRIMARY KEY, detail BLOB NOT NULL);
 CREATE INDEX players_nemesis ON players (nemesis);
@@ -37,12 +39,19 @@ CREATE TABLE kills (killer INTEGER NOT NULL, victim INTEGER NOT NULL, kills INTE
   PRIMARY KEY (killer, victim)) WITHOUT ROWID;
 CREATE INDEX kills_by_victim ON kills (victim, kills DESC, killer);
 CREATE TABLE records (name TEXT PRIMARY KEY, bytes BLOB NOT NULL);
+CREATE TABLE pairs (a INTEGER NOT NULL, b INTEGER NOT NULL, games INTEGER NOT NULL,
+  kills_ab INTEGER NOT NULL, kills_ba INTEGER NOT NULL, wins_a INTEGER NOT NULL,
+  wins_b INTEGER NOT NULL, last_game INTEGER NOT NULL, shown_games INTEGER NOT NULL DEFAULT 0,
+  PRIMARY KEY (a, b)) WITHOUT ROWID;
+CREATE INDEX pairs_by_b ON pairs (b);
+CREATE TABLE pair_games (a INTEGER NOT NULL, b INTEGER NOT NULL, game_number INTEGER NOT NULL,
+  row BLOB NOT NULL, PRIMARY KEY (a, b, game_number)) WITHOUT ROWID;
 -- The rankings per mode: a row for each mode that lists the player, read in
 -- the mode's order from the index alone.
 CREATE TABLE mode_listed (mode INTEGER NOT NULL, player_id INTEGER NOT NULL,
   value REAL NOT NULL, shown INTEGER NOT NULL, PRIMARY KEY (mode, player_id)) WITHOUT ROWID;
 CREATE INDEX mode_order ON mode_listed (mode, value DESC, player_id, shown);
-PRAGMA user_version = 6;
+PRAGMA user_version = 7;
 )sql";
 
 // A player's nemesis and favourite victim: the most kills, then the
@@ -91,25 +100,29 @@ struct SqliteSiteCache::Impl {
     getPlayer = std::make_unique<Statement>(
         db,
         "SELECT name, nemesis, nemesis_kills, victim, victim_kills, summary, CASE WHEN ?2 THEN "
-        "(SELECT detail FROM details d WHERE d.player_id = p.player_id) END FROM players p WHERE "
-        "player_id = ?1");
+        "(SELECT detail FROM details d WHERE d.player_id = p.player_id) END, hidden FROM players p "
+        "WHERE player_id = ?1");
     putPlayer = std::make_unique<Statement>(
         db,
-        "INSERT INTO players (player_id, name, summary, frags, ranked, shown) VALUES (?1, ?2, ?3, "
-        "?4, ?5, ?6) "
+        "INSERT INTO players (player_id, name, summary, frags, ranked, shown, hidden) VALUES (?1, "
+        "?2, ?3, ?4, ?5, ?6, ?7) "
         "ON CONFLICT (player_id) DO UPDATE SET name = excluded.name, summary = excluded.summary, "
-        "frags = excluded.frags, ranked = excluded.ranked, shown = excluded.shown");
+        "frags = excluded.frags, ranked = excluded.ranked, shown = excluded.shown, "
+        "hidden = excluded.hidden");
     putDetail = std::make_unique<Statement>(db, "INSERT OR REPLACE INTO details VALUES (?1, ?2)");
     players = std::make_unique<Statement>(
         db,
         "SELECT player_id, name, nemesis, nemesis_kills, victim, victim_kills, summary, "
-        "CASE WHEN ?1 THEN (SELECT detail FROM details d WHERE d.player_id = p.player_id) END "
-        "FROM players p ORDER BY player_id");
+        "CASE WHEN ?1 THEN (SELECT detail FROM details d WHERE d.player_id = p.player_id) END, "
+        "hidden FROM players p ORDER BY player_id");
     listed = std::make_unique<Statement>(db,
                                          "SELECT player_id, name, summary, shown FROM players "
-                                         "ORDER BY frags DESC, player_id LIMIT ?2 OFFSET ?1");
+                                         "WHERE NOT hidden ORDER BY frags DESC, player_id LIMIT ?2 "
+                                         "OFFSET ?1");
     digests =
-        std::make_unique<Statement>(db, "SELECT shown FROM players ORDER BY frags DESC, player_id");
+        std::make_unique<Statement>(db,
+                                    "SELECT shown FROM players WHERE NOT hidden ORDER BY frags "
+                                    "DESC, player_id");
     ranked = std::make_unique<Statement>(
         db,
         "SELECT player_id, name, summary, shown FROM players WHERE ranked "
@@ -129,6 +142,24 @@ struct SqliteSiteCache::Impl {
         "INSERT INTO kills VALUES (?1, ?2, ?3) ON CONFLICT (killer, victim) DO UPDATE SET "
         "kills = kills + excluded.kills");
     rivals = std::make_unique<Statement>(db, std::string(kRivals) + " WHERE player_id = ?1");
+    addPair = std::make_unique<Statement>(
+        db,
+        "INSERT INTO pairs VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, 0) ON CONFLICT (a, b) DO "
+        "UPDATE SET games = games + excluded.games, kills_ab = kills_ab + excluded.kills_ab, "
+        "kills_ba = kills_ba + excluded.kills_ba, wins_a = wins_a + excluded.wins_a, "
+        "wins_b = wins_b + excluded.wins_b, last_game = excluded.last_game");
+    addPairGame = std::make_unique<Statement>(
+        db, "INSERT OR REPLACE INTO pair_games VALUES (?1, ?2, ?3, ?4)");
+    pairsOf = std::make_unique<Statement>(
+        db,
+        "SELECT a, b, games, kills_ab, kills_ba, wins_a, wins_b, last_game, shown_games FROM "
+        "pairs WHERE a = ?1 UNION ALL SELECT a, b, games, kills_ab, kills_ba, wins_a, wins_b, "
+        "last_game, shown_games FROM pairs WHERE b = ?1 ORDER BY 3 DESC, 8 DESC, 1, 2");
+    pairGames = std::make_unique<Statement>(
+        db,
+        "SELECT p.game_number, p.row, coalesce(g.row, x'') FROM pair_games p LEFT JOIN games g "
+        "ON g.game_number = p.game_number WHERE p.a = ?1 AND p.b = ?2 ORDER BY p.game_number "
+        "DESC");
     get = std::make_unique<Statement>(db, "SELECT bytes FROM records WHERE name = ?1");
     put = std::make_unique<Statement>(db, "INSERT OR REPLACE INTO records VALUES (?1, ?2)");
   }
@@ -136,8 +167,8 @@ struct SqliteSiteCache::Impl {
   SqliteDb db;
   std::unique_ptr<Transaction> transaction;
   std::unique_ptr<Statement> putGame, games, getPlayer, putPlayer, putDetail, players, listed,
-      digests, ranked, unlistModes, listMode, modeCount, modeDigests, modePlayers, addKills, rivals,
-      get, put;
+      digests, ranked, addKills, rivals, addPair, addPairGame, pairsOf, pairGames, unlistModes,
+      listMode, modeCount, modeDigests, modePlayers, get, put;
 };
 
 SqliteSiteCache::SqliteSiteCache(FileSystem& fs, const std::string& path,
@@ -212,6 +243,7 @@ void Read(Statement& s, int from, site::CachedPlayer& player) {
   player.victimKills = static_cast<int>(s.Int(from + 4));
   player.summary = std::string(s.Bytes(from + 5));
   player.detail = std::string(s.Bytes(from + 6));
+  player.hidden = s.Int(from + 7) != 0;
 }
 
 // Each player a bound statement of the players finds (id, then as Read).
@@ -262,6 +294,7 @@ void SqliteSiteCache::PutPlayer(const site::CachedPlayer& p) {
         .Bind(4, p.frags)
         .Bind(5, std::int64_t{p.ranked})
         .Bind(6, static_cast<std::int64_t>(site::SummaryDigest(p.summary)))
+        .Bind(7, std::int64_t{p.hidden})
         .Run();
     impl_->putDetail->Bind(1, p.id).BindBlob(2, p.detail).Run();
     impl_->unlistModes->Bind(1, p.id).Run();
@@ -290,7 +323,7 @@ void SqliteSiteCache::UpdateAllRivals() {
 
 std::int64_t SqliteSiteCache::PlayerCount() {
   return Guarded([&] {
-    Statement count(impl_->db, "SELECT count(*) FROM players");
+    Statement count(impl_->db, "SELECT count(*) FROM players WHERE NOT hidden");
     return count.Step() ? count.Int(0) : 0;
   });
 }
@@ -357,6 +390,71 @@ std::vector<std::int64_t> SqliteSiteCache::PlayersNaming(std::int64_t id) {
     while (s.Step()) ids.push_back(s.Int(0));
     return ids;
   });
+}
+
+void SqliteSiteCache::AddPairGame(const site::PairCounts& d, std::int64_t game,
+                                  std::string_view row) {
+  Guarded([&] {
+    impl_->addPair->Bind(1, d.a)
+        .Bind(2, d.b)
+        .Bind(3, std::int64_t{d.games})
+        .Bind(4, std::int64_t{d.killsAB})
+        .Bind(5, std::int64_t{d.killsBA})
+        .Bind(6, std::int64_t{d.winsA})
+        .Bind(7, std::int64_t{d.winsB})
+        .Bind(8, game)
+        .Run();
+    impl_->addPairGame->Bind(1, d.a).Bind(2, d.b).Bind(3, game).BindBlob(4, row).Run();
+  });
+}
+
+std::vector<site::PairCounts> SqliteSiteCache::PairsOf(std::int64_t id) {
+  Statement& s = *impl_->pairsOf;
+  return Guarded([&] {
+    s.Bind(1, id);
+    std::vector<site::PairCounts> pairs;
+    while (s.Step()) {
+      site::PairCounts& p = pairs.emplace_back();
+      p.a = s.Int(0);
+      p.b = s.Int(1);
+      p.games = static_cast<int>(s.Int(2));
+      p.killsAB = static_cast<int>(s.Int(3));
+      p.killsBA = static_cast<int>(s.Int(4));
+      p.winsA = static_cast<int>(s.Int(5));
+      p.winsB = static_cast<int>(s.Int(6));
+      p.lastGame = s.Int(7);
+      p.shownGames = s.Int(8);
+    }
+    s.Reset();
+    return pairs;
+  });
+}
+
+void SqliteSiteCache::RemovePair(std::int64_t a, std::int64_t b) {
+  Guarded([&] {
+    Statement pair(impl_->db, "DELETE FROM pairs WHERE a = ?1 AND b = ?2");
+    pair.Bind(1, a).Bind(2, b).Run();
+    Statement games(impl_->db, "DELETE FROM pair_games WHERE a = ?1 AND b = ?2");
+    games.Bind(1, a).Bind(2, b).Run();
+  });
+}
+
+void SqliteSiteCache::SetPairShown(std::int64_t a, std::int64_t b, std::int64_t shownGames) {
+  Guarded([&] {
+    Statement s(impl_->db, "UPDATE pairs SET shown_games = ?3 WHERE a = ?1 AND b = ?2");
+    s.Bind(1, a).Bind(2, b).Bind(3, shownGames).Run();
+  });
+}
+
+void SqliteSiteCache::ForEachPairGame(
+    std::int64_t a, std::int64_t b,
+    const std::function<bool(std::int64_t, std::string_view, std::string_view)>& each) {
+  Statement& s = *impl_->pairGames;
+  Guarded([&] { s.Bind(1, a).Bind(2, b); });
+  while (Guarded([&] { return s.Step(); })) {
+    if (!each(s.Int(0), s.Bytes(1), s.Bytes(2))) break;
+  }
+  s.Reset();
 }
 
 std::optional<std::string> SqliteSiteCache::Get(std::string_view name) {

@@ -56,6 +56,13 @@ class SqliteSiteCache : public site::SiteCache {
   void AddKills(std::int64_t killer, std::int64_t victim, int kills) override;
   void UpdateRivals(std::int64_t id) override;
   void UpdateAllRivals() override;
+  void AddPairGame(const site::PairCounts& delta, std::int64_t game, std::string_view row) override;
+  std::vector<site::PairCounts> PairsOf(std::int64_t id) override;
+  void RemovePair(std::int64_t a, std::int64_t b) override;
+  void SetPairShown(std::int64_t a, std::int64_t b, std::int64_t shownGames) override;
+  void ForEachPairGame(
+      std::int64_t a, std::int64_t b,
+      const std::function<bool(std::int64_t, std::string_view, std::string_view)>& each) override;
   std::optional<std::string> Get(std::string_view name) override;
   void Put(std::string_view name, std::string_view bytes) override;
 

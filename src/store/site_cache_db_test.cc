@@ -200,6 +200,62 @@ TEST_P(SiteCacheTest, ModeRankingsByValueThenNumber) {
   EXPECT_EQ(cache->ModeListed(0), 0);
 }
 
+// Two players' counts add up game by game; a player's pairs come most games
+// first, then the one met last; a pair's games come newest first beside the
+// game's own record; a removed pair is gone with its games.
+TEST_P(SiteCacheTest, PairsAddUpInTheirOrderAndGoWithTheirGames) {
+  auto cache = Open();
+  cache->Start(true);
+  for (std::int64_t n = 1; n <= 4; ++n) cache->PutGame(n, "game " + std::to_string(n));
+  auto meet = [&](std::int64_t a, std::int64_t b, std::int64_t game, int killsAB, int winsB) {
+    site::PairCounts d;
+    d.a = a;
+    d.b = b;
+    d.games = 1;
+    d.killsAB = killsAB;
+    d.killsBA = 1;
+    d.winsB = winsB;
+    cache->AddPairGame(d, game, "row " + std::to_string(game));
+  };
+  meet(1, 2, 1, 3, 1);
+  meet(1, 3, 2, 0, 0);
+  meet(1, 2, 3, 2, 0);
+  meet(0, 1, 4, 5, 0);
+  const std::vector<site::PairCounts> pairs = cache->PairsOf(1);
+  ASSERT_EQ(pairs.size(), 3u);
+  EXPECT_EQ(pairs[0].a, 1);
+  EXPECT_EQ(pairs[0].b, 2);
+  EXPECT_EQ(pairs[0].games, 2);
+  EXPECT_EQ(pairs[0].killsAB, 5);
+  EXPECT_EQ(pairs[0].killsBA, 2);
+  EXPECT_EQ(pairs[0].winsA, 0);
+  EXPECT_EQ(pairs[0].winsB, 1);
+  EXPECT_EQ(pairs[0].lastGame, 3);
+  EXPECT_EQ(pairs[1].b, 1);  // (0, 1), met in game 4, before (1, 3) of game 2
+  EXPECT_EQ(pairs[2].b, 3);
+  EXPECT_EQ(cache->PairsOf(3).size(), 1u);
+  std::vector<std::string> games;
+  cache->ForEachPairGame(1, 2, [&](std::int64_t n, std::string_view row, std::string_view game) {
+    games.push_back(std::to_string(n) + " " + std::string(row) + " " + std::string(game));
+    return true;
+  });
+  EXPECT_EQ(games, (std::vector<std::string>{"3 row 3 game 3", "1 row 1 game 1"}));
+  cache->SetPairShown(1, 2, 2);
+  EXPECT_EQ(cache->PairsOf(2)[0].shownGames, 2);
+  cache->RemovePair(1, 2);
+  EXPECT_TRUE(cache->PairsOf(2).empty());
+  games.clear();
+  cache->ForEachPairGame(1, 2, [&](std::int64_t, std::string_view, std::string_view) {
+    games.emplace_back();
+    return true;
+  });
+  EXPECT_TRUE(games.empty());
+  // Met again, the pair starts from nothing.
+  meet(1, 2, 4, 1, 0);
+  EXPECT_EQ(cache->PairsOf(2)[0].games, 1);
+  EXPECT_EQ(cache->PairsOf(2)[0].shownGames, 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Both, SiteCacheTest, ::testing::Bool(),
                          [](const auto& p) { return std::string(p.param ? "Sqlite" : "Memory"); });
 

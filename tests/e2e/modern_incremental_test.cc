@@ -218,9 +218,12 @@ TEST_P(ModernIncremental, EveryRunLeavesTheSiteOfAFullBuild) {
   Outcome one = Run("one more game", 1);
   std::set<std::string> folders, maps;
   int careers = 0;
+  std::size_t pairPages = 0;
   for (const std::string& key : one.written) {
     if (ListsEverything(key)) continue;
-    if (key.starts_with("LOGS/PLAYERS/P")) {
+    if (key.starts_with("LOGS/PLAYERS/V")) {
+      ++pairPages;  // the head-to-head pages of the game's pairs
+    } else if (key.starts_with("LOGS/PLAYERS/P")) {
       ++careers;
     } else if (key.starts_with("LOGS/MAPS/")) {
       maps.insert(key.substr(0, key.rfind('/')));
@@ -232,6 +235,8 @@ TEST_P(ModernIncremental, EveryRunLeavesTheSiteOfAFullBuild) {
   // The pages of the game's map alone.
   EXPECT_LE(maps.size(), 1u) << *maps.begin();
   EXPECT_LE(careers, 16);
+  // At most three pages of each pair of its players (as the index's).
+  EXPECT_LE(pairPages, 3u * static_cast<std::size_t>(careers * (careers - 1) / 2));
 
   // A player shown with new colours: the careers that name him follow.
   Run("a name in new colours", 3, false, [](std::string text) {
@@ -261,6 +266,7 @@ TEST_P(ModernIncremental, EveryRunLeavesTheSiteOfAFullBuild) {
   // TroZ merged into a player of another name: his own career page goes.
   fs::path troz;
   for (const auto& entry : fs::directory_iterator(dir() / "site" / "LOGS" / "PLAYERS")) {
+    if (!entry.is_regular_file()) continue;  // the head-to-head pages' folders
     const std::string page = ReadHostFile(entry.path());
     if (page.find("<h1><span class=\"pn\" title=\"TroZ\">") != std::string::npos) {
       troz = entry.path();

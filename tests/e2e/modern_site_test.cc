@@ -54,7 +54,9 @@ class ModernSite : public testing::ScratchDir {
 
 // The file a relative address names, from the page at `page` below LOGS.
 fs::path Target(const std::string& page, const std::string& address) {
-  return (fs::path("LOGS") / fs::path(page).parent_path() / address).lexically_normal();
+  // A place on the page ("HELP.HTM#rivals") is the page's.
+  const std::string file = address.substr(0, address.find('#'));
+  return (fs::path("LOGS") / fs::path(page).parent_path() / file).lexically_normal();
 }
 
 TEST_F(ModernSite, PagesLinksAndARebuild) {
@@ -117,6 +119,60 @@ TEST_F(ModernSite, PagesLinksAndARebuild) {
   result = RunProgram(dir(), {"TZ=UTC"});
   ASSERT_EQ(result.exitCode, 0) << result.output;
   EXPECT_EQ(Site(), site);
+}
+
+// A player hidden by the forget-me file beside the aliases, one by his GUID
+// and one by his name: at the next run (a run without a log: the site is
+// made again) their careers are gone, they are named on no page but as
+// "anonymous", and the third player's figures are as they were.
+TEST_F(ModernSite, PlayersForgottenByGuidOrNameAreAnonymous) {
+  std::string log = ReadHostFile(dir() / "GAMES.LOG");
+  // Visor's userinfo lines give his GUID.
+  for (std::size_t at = log.find(" n\\Visor\\"); at != std::string::npos;
+       at = log.find(" n\\Visor\\", at + 1)) {
+    log.insert(log.find('\n', at), "\\id\\C0FFEE01");
+  }
+  WriteHostFile(dir() / "GAMES.LOG", log);
+  Config(
+      "LOGFILE=GAMES.LOG\nPROCESSCHATLOGS=TRUE\nLOCALDATABASE=TRUE\nSQLDATABASE=TRUE\nSITESTYLE="
+      "MODERN\nLOGACTION=KILL\n");
+  auto result = RunProgram(dir(), {"TZ=UTC"});
+  ASSERT_EQ(result.exitCode, 0) << result.output;
+  const auto before = Site();
+  auto careerOf = [](const std::map<std::string, std::string>& site, const std::string& name) {
+    for (const auto& [path, bytes] : site) {
+      if (path.starts_with("PLAYERS/P") &&
+          bytes.find("<h1><span class=\"pn\" title=\"" + name + "\">") != std::string::npos) {
+        return path;
+      }
+    }
+    return std::string();
+  };
+  const std::string visor = careerOf(before, "Visor"), ranger = careerOf(before, "Ranger");
+  const std::string sarge = careerOf(before, "&lt;b&gt;Sarge&lt;/b&gt;");
+  ASSERT_FALSE(visor.empty() || ranger.empty() || sarge.empty());
+
+  WriteHostFile(dir() / "DB" / "FORGET.TXT", "; asked by mail\nguid:c0ffee01\n^3Ran^7ger\n");
+  result = RunProgram(dir(), {"TZ=UTC"});
+  ASSERT_EQ(result.exitCode, 0) << result.output;
+  const auto after = Site();
+  EXPECT_FALSE(after.contains(visor));
+  EXPECT_FALSE(after.contains(ranger));
+  ASSERT_TRUE(after.contains(sarge));
+  for (const auto& [path, bytes] : after) {
+    for (const std::string& gone :
+         {std::string("Visor"), std::string("Ranger"), visor.substr(8), ranger.substr(8)}) {
+      EXPECT_EQ(bytes.find(gone), std::string::npos) << path << " names " << gone;
+    }
+  }
+  EXPECT_NE(after.at("00000001.LOG/GLOBALS.HTM").find("title=\"anonymous\">anonymous</span>"),
+            std::string::npos);
+  // Sarge's cards (games, frags, rating) are as they were.
+  auto cards = [](const std::string& page) {
+    const std::size_t from = page.find("<ul class=\"cards\">");
+    return page.substr(from, page.find("</ul>", from) - from);
+  };
+  EXPECT_EQ(cards(after.at(sarge)), cards(before.at(sarge)));
 }
 
 // The first count after the cell `label` on `page`, -1 when it has none.

@@ -286,6 +286,7 @@ TEST_F(StoreRun, AnUrbanTerrorLogsOwnEventsAreStoredOnePerLine) {
   int careerStreak = 0, careers = 0;
   static const std::regex kRoundsWon(R"(<li>Rounds won<b>([0-9]+) of)");
   for (const auto& entry : fs::directory_iterator("LOGS/PLAYERS")) {
+    if (!entry.is_regular_file()) continue;  // a player's head-to-head pages
     const std::string page = ReadHostFile(entry.path());
     const std::size_t from = page.find("<h2>Urban Terror</h2>");
     if (from == std::string::npos) continue;
