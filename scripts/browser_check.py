@@ -208,6 +208,7 @@ def pick_pages(site, tournament=False):
             ("players", logs / "PLAYERS.HTM"),
             ("career", careers[0] if careers else logs / "PLAYERS" / "P0000001.HTM"),
             ("rankings", logs / "RANKINGS.HTM"),
+            ("moderankings", logs / "RANKFFA.HTM"),
             ("maps", logs / "MAPS.HTM"),
             ("find", logs / "FIND.HTM"),
             ("directory", letters[0] if letters else logs / "PLAYERS" / "DA.HTM"),

@@ -121,8 +121,8 @@ pair=$(cd "$root/scratch/modern-example" && ls LOGS/PLAYERS/V*/W*.HTM | head -n 
 [ -n "$chat" ] || { echo "modern-site-check: the example has no modern chat page" >&2; exit 1; }
 lighthouse_pages "$root/scratch/modern-example" LOGS/INDEX.HTM LOGS/00000001.LOG/GLOBALS.HTM \
   LOGS/00000002.LOG/GLOBALS.HTM LOGS/00000001.LOG/0D.HTM "$career" LOGS/PLAYERS.HTM \
-  LOGS/RANKINGS.HTM LOGS/MAPS.HTM LOGS/OVERALL.HTM "$chat" LOGS/FIND.HTM "$letter" LOGS/HELP.HTM \
-  LOGS/AWARDS.HTM "$map" "$pair"
+  LOGS/RANKINGS.HTM LOGS/RANKFFA.HTM LOGS/MAPS.HTM LOGS/OVERALL.HTM "$chat" LOGS/FIND.HTM \
+  "$letter" LOGS/HELP.HTM LOGS/AWARDS.HTM "$map" "$pair"
 if [ -d "$logs" ]; then
   site real "$logs/ioq3-codeminer-ffa-ctf.log" "$logs/eplus23-q132e-ffa-bots.log" \
     "$logs/q132-berserker-bots.log"

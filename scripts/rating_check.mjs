@@ -2,7 +2,10 @@
 // competitors are read from the store (DB/STORE.DB, through the sqlite3
 // program), rated in game order with the openskill package's `rate` and its
 // defaults, and compared with the rankings page (LOGS/RANKINGS.HTM, made with
-// RANKMINGAMES=0 so that it lists every rated player) to its two decimals.
+// RANKMINGAMES=0 so that it lists every rated player) to its two decimals;
+// the games of each mode (a free-for-all, a team game, a duel) rated again
+// apart, from ratings of that mode alone, are compared so with the pages of
+// that mode's rankings.
 //
 //   node rating_check.mjs OPENSKILL-DIR NAME SITE-DIR [MINHUMANS]
 //
@@ -42,7 +45,7 @@ function query(sql) {
 }
 
 const games = query(`SELECT game_number, is_team_game, is_tournament, is_ctf, has_scores,
-  red_score, blue_score FROM games ORDER BY game_number`);
+  red_score, blue_score, game_type FROM games ORDER BY game_number`);
 const slots = query(`SELECT gp.game_number, gp.slot, coalesce(p.merged_into, p.player_id) AS pid,
   (p.is_bot != 0 OR gp.bot_skill IS NOT NULL) AS bot, gp.team, gp.begin_time, gp.leave_time,
   gp.score, gp.kills, gp.deaths, gp.suicides, gp.flag_captures, gp.opponents, gp.mods,
@@ -196,6 +199,29 @@ function sidesOf(game, persons) {
   }));
 }
 
+// The mode a game is rated in besides the overall rating, with its
+// rankings' first page and the letter of its later pages (RFnnnnnn.HTM);
+// none for the games rated overall alone.
+const modes = [
+  { name: 'Free for all', first: 'RANKFFA.HTM', letter: 'F' },
+  { name: 'Team games', first: 'RANKTEAM.HTM', letter: 'T' },
+  { name: 'Duels', first: 'RANKDUEL.HTM', letter: 'D' },
+];
+function modeOf(game) {
+  if (game.is_tournament !== 0) return modes[2];
+  if (game.is_team_game !== 0 || game.is_ctf !== 0) return modes[1];
+  if (game.game_type === 'FFA / Deathmatch' || game.game_type === 'Free For All') return modes[0];
+  return null;
+}
+for (const mode of modes) mode.ratings = new Map();
+
+// Rates the sides of a game from `ratings`, which it updates.
+function rateSides(sides, ratings) {
+  const teams = sides.map((s) => s.members.map((id) => ratings.get(id) || rating()));
+  const after = rate(teams, { rank: sides.map((s) => s.rank) });
+  sides.forEach((s, i) => s.members.forEach((id, j) => ratings.set(id, after[i][j])));
+}
+
 const ratings = new Map();
 let rated = 0;
 for (const game of games) {
@@ -203,16 +229,19 @@ for (const game of games) {
   const sides = sidesOf(game, persons);
   if (!sides) continue;
   rated += 1;
-  const teams = sides.map((s) => s.members.map((id) => ratings.get(id) || rating()));
-  const after = rate(teams, { rank: sides.map((s) => s.rank) });
-  sides.forEach((s, i) => s.members.forEach((id, j) => ratings.set(id, after[i][j])));
+  rateSides(sides, ratings);
+  const mode = modeOf(game);
+  if (mode) rateSides(sides, mode.ratings);
 }
 
-// The rankings page: player id, mu and sigma as shown.
-const page = readFileSync(path.join(siteDir, 'LOGS', 'RANKINGS.HTM'), 'latin1');
-const shown = new Map();
+// A rankings page's rows: player id, mu and sigma as shown.
 const row = /<tr><td class="n">\d+<\/td><td><a href="PLAYERS\/P(\d+)\.HTM">.*?<\/a>.*?<\/td><td class="n">([^<]*)<\/td><td class="n">([^<]*)<\/td><td class="n">([^<]*)<\/td>/g;
-for (const m of page.matchAll(row)) shown.set(Number(m[1]), { mu: m[3], sigma: m[4] });
+function rowsOf(file, into) {
+  const page = readFileSync(path.join(siteDir, 'LOGS', file), 'latin1');
+  for (const m of page.matchAll(row)) into.set(Number(m[1]), { mu: m[3], sigma: m[4] });
+}
+const shown = new Map();
+rowsOf('RANKINGS.HTM', shown);
 
 const fixed = (v) => {
   const text = v.toFixed(2);
@@ -223,23 +252,43 @@ const fixed = (v) => {
 const same = (text, v) => text === fixed(v) || Math.abs(Number(text) - v) <= 0.005 + 1e-9;
 
 const other = [];
-for (const [id, r] of ratings) {
-  const s = shown.get(id);
-  let line;
-  if (!s) line = `player ${id}: not on the rankings page; reference mu ${fixed(r.mu)} sigma ${fixed(r.sigma)}`;
-  else if (!same(s.mu, r.mu) || !same(s.sigma, r.sigma)) {
-    line = `player ${id}: site mu ${s.mu} sigma ${s.sigma}, reference mu ${fixed(r.mu)} sigma ${fixed(r.sigma)}`;
+// Every rated player against a rankings' rows; `where` names them.
+function compare(reference, onPage, where) {
+  for (const [id, r] of reference) {
+    const s = onPage.get(id);
+    let line;
+    if (!s) line = `player ${id}: not on ${where}; reference mu ${fixed(r.mu)} sigma ${fixed(r.sigma)}`;
+    else if (!same(s.mu, r.mu) || !same(s.sigma, r.sigma)) {
+      line = `player ${id} (${where}): site mu ${s.mu} sigma ${s.sigma}, reference mu ${fixed(r.mu)} sigma ${fixed(r.sigma)}`;
+    }
+    if (line) other.push(line);
   }
-  if (line) other.push(line);
+  for (const [id, s] of onPage) {
+    if (reference.has(id)) continue;
+    other.push(`player ${id}: on ${where} (mu ${s.mu} sigma ${s.sigma}), not rated by the reference`);
+  }
 }
-for (const [id, s] of shown) {
-  if (ratings.has(id)) continue;
-  const line = `player ${id}: on the rankings page (mu ${s.mu} sigma ${s.sigma}), not rated by the reference`;
-  other.push(line);
+compare(ratings, shown, 'the rankings page');
+// Each mode's rankings, page after page as long as there is one.
+let modeRatings = 0;
+for (const mode of modes) {
+  const onPage = new Map();
+  rowsOf(mode.first, onPage);
+  for (let n = 2; ; n += 1) {
+    const file = `R${mode.letter}${String(n).padStart(6, '0')}.HTM`;
+    try {
+      rowsOf(file, onPage);
+    } catch {
+      break;
+    }
+  }
+  compare(mode.ratings, onPage, `the rankings of ${mode.name}`);
+  modeRatings += mode.ratings.size;
 }
 const differ = other.length;
 console.log(
-  `rating-check ${name}: ${games.length} games, ${rated} rated, ${ratings.size} players compared; ` +
+  `rating-check ${name}: ${games.length} games, ${rated} rated, ${ratings.size} players ` +
+    `(${modeRatings} ratings per mode: ${modes.map((m) => `${m.ratings.size} ${m.name}`).join(', ')}) compared; ` +
     `${differ} differ`,
 );
 for (const line of other) console.log(`  DIFFERS: ${line}`);

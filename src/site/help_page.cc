@@ -24,6 +24,7 @@ std::string BuildHelpPage(const SiteOptions& options) {
 <li><a href="#games">Games</a></li><li><a href="#players">Players and careers</a></li>
 <li><a href="#rivals">Rivals and head to head</a></li>
 <li><a href="#rating">The rating: mu and sigma</a></li><li><a href="#trend">The trend arrows</a></li>
+<li><a href="#modes">Ratings per mode</a></li>
 <li><a href="#medals">Medals</a></li><li><a href="#awards">Awards</a></li>
 <li><a href="#dates">Dates</a></li>
 <li><a href="#privacy">What the site never shows</a></li></ul></nav>
@@ -78,6 +79,22 @@ score; in a tournament its two best players. Players who took no part are left o
          trend + R"html( games: &#9650; up, &#9660; down. Because sigma shrinks with
 every game, the rating of a player who keeps playing as well as before still rises a little, so
 most regular players show &#9650;; a &#9660; means he did worse than the site expected.</p>
+<h2 id="modes">Ratings per mode</h2>
+<p>Besides the overall rating, a game of one of three modes moves a rating of that mode alone, by
+the same rules and from the same start:</p>
+<ul>
+<li><b>Free for all</b>: every player for himself, placed by score.</li>
+<li><b>Team games</b>: two teams, placed by their score: team deathmatch, capture the flag, and
+Urban Terror's team modes (Team Survivor, Follow the Leader, Capture and Hold, Bomb, Freeze
+Tag).</li>
+<li><b>Duels</b>: the tournaments, one player against another.</li>
+</ul>
+<p>Any other game (Urban Terror's Last Man Standing, Gun Game and Jump, Overload, Harvester, a type
+the log does not name) counts in the overall rating alone. Each mode has its rankings, of the
+players with at least )html" +
+         minimum + R"html( games of it: <a href="RANKFFA.HTM">Free for all</a>,
+<a href="RANKTEAM.HTM">Team games</a> and <a href="RANKDUEL.HTM">Duels</a>. A career shows the
+player's rating in each mode he played, with its games and its chart over time.</p>
 <h2 id="medals">Medals</h2>
 <p>Each game gives these medals to the players who earn them:</p>
 <ul>

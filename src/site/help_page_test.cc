@@ -23,12 +23,14 @@ TEST(HelpPageTest, ExplainsTheSiteWithItsSettings) {
   EXPECT_TRUE(Has(page, "<meta name=\"description\" content=\"How to read"));
   EXPECT_TRUE(Has(page, "at least 7 games"));
   EXPECT_TRUE(Has(page, "over his last 4 games"));
+  EXPECT_TRUE(Has(page, "at least 7 games of it"));
   EXPECT_TRUE(Has(page, "and so are bots"));
   for (int m = 1; m <= kMedalCount; ++m) {
     EXPECT_TRUE(Has(page, std::string(MedalTable(m).meaning))) << m;
   }
-  for (const char* topic : {"id=\"rating\"", "<b>mu</b>", "<b>sigma</b>", "id=\"trend\"",
-                            "id=\"dates\"", "id=\"privacy\"", "href=\"FIND.HTM\""}) {
+  for (const char* topic :
+       {"id=\"rating\"", "<b>mu</b>", "<b>sigma</b>", "id=\"trend\"", "id=\"dates\"",
+        "id=\"privacy\"", "href=\"FIND.HTM\"", "id=\"modes\"", "href=\"RANKDUEL.HTM\""}) {
     EXPECT_TRUE(Has(page, topic)) << topic;
   }
   EXPECT_FALSE(Has(page, "DOCS/"));

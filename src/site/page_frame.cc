@@ -310,4 +310,9 @@ void AppendPlayersPager(std::string& out, const IndexPaging& paging, std::size_t
   AppendPagerWith(out, paging, page, PlayersPageName, "Previous", "Next");
 }
 
+void AppendListPager(std::string& out, const IndexPaging& paging, std::size_t page,
+                     std::string (*name)(std::size_t)) {
+  AppendPagerWith(out, paging, page, name, "Previous", "Next");
+}
+
 }  // namespace zrp::site

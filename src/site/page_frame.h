@@ -113,5 +113,8 @@ std::string PlayersPageName(std::size_t page);
 // "Previous" and "Next" links (and the page count) for page `page` of the
 // players list.
 void AppendPlayersPager(std::string& out, const IndexPaging& paging, std::size_t page);
+// The same links for another list paged so, its pages named by `name`.
+void AppendListPager(std::string& out, const IndexPaging& paging, std::size_t page,
+                     std::string (*name)(std::size_t));
 
 }  // namespace zrp::site

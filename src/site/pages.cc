@@ -6,6 +6,7 @@
 
 #include "site/awards.h"
 #include "site/html_text.h"
+#include "site/modes.h"
 #include "site/record_view.h"
 #include "site/rivals.h"
 #include "site/server_pages.h"
@@ -1022,6 +1023,7 @@ std::string BuildCareerPage(const CareerView& career) {
     AppendLineChart(out, std::span<const ChartSeries>(&series, 1),
                     {"The rating (mu - 3 sigma) after each game", "game", "rating"});
   }
+  AppendCareerModes(out, career);
 
   if (!career.lastGames.empty()) {
     out += "<h2>Last games</h2>\n";
@@ -1078,6 +1080,7 @@ std::string BuildRankingsPage(std::span<const RankingRow> rows, int minimumGames
       "<h1>Rankings</h1>\n<p class=\"muted\">By rating (mu \xE2\x88\x92 3\xC2\xB7sigma) after at "
       "least " +
       Num(minimumGames) + " games" + (withBots ? "" : "; bots are left out") + ".</p>\n";
+  AppendModeLinks(out);
   std::vector<const RankingRow*> listed;
   for (const RankingRow& row : rows) {
     if (!row.player.rated || row.player.games < minimumGames) continue;

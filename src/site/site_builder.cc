@@ -14,6 +14,7 @@
 #include "site/html_text.h"
 #include "site/json_pages.h"
 #include "site/map_pages.h"
+#include "site/modes.h"
 #include "site/page_frame.h"
 #include "site/pages.h"
 #include "site/record_view.h"
@@ -57,6 +58,7 @@ void Get(Decoder& d, GameSummary& g) {
 void Put(Encoder& e, const PlayerSummary& p, double trend) {
   e.Int(p.key.id).Text(p.name).Int(p.bot).Int(p.games).Int(p.wins).Int(p.frags).Int(p.deaths);
   e.Int(p.suicides).Int(p.seconds).Int(p.rated).Real(p.mu).Real(p.sigma).Real(trend);
+  for (const ModeRating& m : p.modes) e.Int(m.games).Real(m.mu).Real(m.sigma);
 }
 
 void Get(Decoder& d, PlayerSummary& p, double& trend) {
@@ -73,6 +75,11 @@ void Get(Decoder& d, PlayerSummary& p, double& trend) {
   p.mu = d.Real();
   p.sigma = d.Real();
   trend = d.Real();
+  for (ModeRating& m : p.modes) {
+    m.games = d.Small();
+    m.mu = d.Real();
+    m.sigma = d.Real();
+  }
 }
 
 }  // namespace
@@ -96,6 +103,7 @@ struct SiteBuilder::Player {
   std::vector<CountRow> items, suicideKinds, names;
   UrbanTerrorCareer urbanTerror;
   CareerAwards awards;
+  ModeHistories modeHistory;
 
   std::string Detail() const {
     Encoder e;
@@ -128,6 +136,7 @@ struct SiteBuilder::Player {
     std::string bytes;
     awards.Put(bytes);
     e.Text(bytes);
+    PutModeHistories(e, modeHistory);
     return std::move(e.bytes());
   }
 
@@ -185,6 +194,7 @@ struct SiteBuilder::Player {
     }
     GetUrbanTerrorCareer(d, urbanTerror);
     awards.Read(d.View());
+    GetModeHistories(d, modeHistory);
   }
 
   // Adds one game's facts of him to the sums of his career.
@@ -409,6 +419,7 @@ void SiteBuilder::Save(Player& pl) {
   cached.frags = pl.summary.frags;
   cached.hidden = IsHidden(options_.hidden, cached.id);
   cached.ranked = Ranked(pl.summary) && !cached.hidden;
+  cached.modes = cached.hidden ? std::vector<ModeListing>{} : ModeListingsOf(pl.summary, options_);
   Encoder summary;
   Put(summary, pl.summary, trend);
   cached.summary = std::move(summary.bytes());
@@ -719,9 +730,27 @@ void SiteBuilder::AddGame(const GameView& game) {
       }
     }
   }
+  if (const std::optional<RatingMode> mode = ModeOfGame(game)) RateMode(game, *mode, rated);
 
   totals_.Add(game, won);
   maps_->Add(game, won);
+}
+
+void SiteBuilder::RateMode(const GameView& game, RatingMode mode,
+                           std::span<const RatedSide> sides) {
+  const auto m = static_cast<std::size_t>(mode);
+  RateInMode(sides,
+             [&](PlayerKey key) -> ModeRating& { return players_[key.id]->summary.modes[m]; });
+  for (const RatedSide& side : sides) {
+    for (PlayerKey key : side.members) {
+      Player& pl = *players_[key.id];
+      std::vector<RatingStep>& steps = pl.modeHistory[m];
+      if (!steps.empty() && steps.back().game == game.summary.number) continue;  // two slots
+      const ModeRating& now = pl.summary.modes[m];
+      steps.push_back({game.summary.number, now.mu, now.sigma});
+      if (steps.size() > options_.ratingPoints) steps.erase(steps.begin());
+    }
+  }
 }
 
 void SiteBuilder::WriteCareer(const CachedPlayer& cached) {
@@ -780,6 +809,7 @@ void SiteBuilder::WriteCareer(const CachedPlayer& cached) {
     row.losses = first ? pair.winsB : pair.winsA;
     row.headToHead = HeadToHeadNewest(pair.a, pair.b);
   }
+  career.modeRating = std::move(pl.modeHistory);
   out_.Write(CareerPath(pl.summary.key), BuildCareerPage(career));
   if (options_.json) out_.Write(JsonPath(CareerPath(pl.summary.key)), CareerJson(career));
 }
@@ -834,6 +864,14 @@ void SiteBuilder::Finish() {
     out_.Write(JsonPath(kRankingsPage), RankingsJson(rankings, options_.minimumGames));
     out_.Write(JsonPath(kMapsPage), MapsJson(totals_.MapRows()));
   }
+  rankings.clear();
+  WriteModeRankings(cache_, out_, options_, fresh_, [](std::string_view bytes) {
+    PlayerSummary summary;
+    double trend = 0;
+    Decoder d(bytes);
+    Get(d, summary, trend);
+    return summary;
+  });
 
   maps_->Finish(out_);
   std::vector<MapRow> maps = totals_.MapRows();

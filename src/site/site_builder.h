@@ -5,7 +5,8 @@
 // (site_cache.h) as the games come, so that the next run folds only the
 // games after them and remakes only the pages they change: the new games',
 // the careers of their players (and of those whose careers name a player
-// who took a new name), the index pages, players, rankings, maps, the pages
+// who took a new name), the index pages, players, rankings (and the pages
+// of each mode's rankings whose rows changed: site/modes.h), maps, the pages
 // of their maps, the awards when they moved, and totals. In memory the
 // builder keeps a bounded set of players (see kWorkingPlayers) and of maps,
 // the maps' rows, the awards and the totals; the index, players and
@@ -19,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -51,7 +53,7 @@ class SiteWriter {
 
 // The layout of the builder's cache records: a cache of another layout is
 // made again from the games.
-inline constexpr int kSiteCacheLayout = 6;
+inline constexpr int kSiteCacheLayout = 7;
 
 struct SiteOptions {
   std::size_t gamesPerPage = 100;
@@ -163,6 +165,8 @@ class SiteBuilder {
   // Whether the rankings page lists him.
   bool Ranked(const PlayerSummary& player) const;
   void SaveAll();
+  // Moves the ratings of `mode` by the game's sides (ModeOfGame, modes.h).
+  void RateMode(const GameView& game, RatingMode mode, std::span<const RatedSide> sides);
   void WriteCareer(const CachedPlayer& cached);
   // The A to Z directory, the search indexes and the search page.
   void WriteDirectory();

@@ -186,6 +186,38 @@ void MemorySiteCache::ForEachRankedPlayer(const std::function<void(const CachedP
   }
 }
 
+std::vector<std::pair<const CachedPlayer*, const ModeListing*>> MemorySiteCache::ModeOrder(
+    int mode) const {
+  std::vector<std::pair<const CachedPlayer*, const ModeListing*>> order;
+  for (const auto& [id, player] : players_) {
+    for (const ModeListing& m : player.modes) {
+      if (m.mode == mode) order.emplace_back(&player, &m);
+    }
+  }
+  std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
+    return a.second->value != b.second->value ? a.second->value > b.second->value
+                                              : a.first->id < b.first->id;
+  });
+  return order;
+}
+
+std::int64_t MemorySiteCache::ModeListed(int mode) {
+  return static_cast<std::int64_t>(ModeOrder(mode).size());
+}
+
+void MemorySiteCache::ForEachModeDigest(int mode, const std::function<void(std::uint64_t)>& each) {
+  for (const auto& [player, row] : ModeOrder(mode)) each(row->shown);
+}
+
+void MemorySiteCache::ForEachModePlayer(int mode, std::int64_t first, std::int64_t count,
+                                        const std::function<void(const CachedPlayer&)>& each) {
+  const auto order = ModeOrder(mode);
+  for (std::int64_t i = std::max<std::int64_t>(first, 0);
+       i < first + count && i < static_cast<std::int64_t>(order.size()); ++i) {
+    each(Short(*order[static_cast<std::size_t>(i)].first));
+  }
+}
+
 std::vector<std::int64_t> MemorySiteCache::PlayersNaming(std::int64_t id) {
   std::vector<std::int64_t> ids;
   for (const auto& [other, player] : players_) {

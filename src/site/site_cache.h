@@ -27,6 +27,15 @@ struct CacheHeader {
   std::string fingerprint;    // of game lastGame as the store held it
 };
 
+// A player's row in the rankings of one mode (a number the cache does not
+// read): the value they sort by, best first, and a digest of what his row
+// shows.
+struct ModeListing {
+  int mode = 0;
+  double value = 0;
+  std::uint64_t shown = 0;
+};
+
 struct CachedPlayer {
   std::int64_t id = 0;
   std::string name;     // his name as shown now (for the careers that name him)
@@ -40,6 +49,9 @@ struct CachedPlayer {
   std::int64_t frags = 0;  // the players list's order: frags descending, then id
   bool ranked = false;     // listed on the rankings page
   bool hidden = false;     // hidden on his request: in no list (site/forget.h)
+  // The rankings per mode that list him; PutPlayer replaces them (the reads
+  // of him need not give them).
+  std::vector<ModeListing> modes;
   // SummaryDigest(summary), as the walks of the list and the rankings read
   // it back; PutPlayer works it out itself.
   std::uint64_t shown = 0;
@@ -102,6 +114,13 @@ class SiteCache {
   // The players put as ranked, in the order of their numbers, with what
   // ForEachListedPlayer gives of them.
   virtual void ForEachRankedPlayer(const std::function<void(const CachedPlayer&)>& each) = 0;
+  // The rankings of mode `mode`, in their order (value descending, then id):
+  // how many they list, the digests of their rows, and the players at
+  // positions [first, first + count) with what ForEachListedPlayer gives.
+  virtual std::int64_t ModeListed(int mode) = 0;
+  virtual void ForEachModeDigest(int mode, const std::function<void(std::uint64_t)>& each) = 0;
+  virtual void ForEachModePlayer(int mode, std::int64_t first, std::int64_t count,
+                                 const std::function<void(const CachedPlayer&)>& each) = 0;
 
   // Who killed whom: adds `kills` to the kills of `killer` on `victim`.
   virtual void AddKills(std::int64_t killer, std::int64_t victim, int kills) = 0;
@@ -154,6 +173,10 @@ class MemorySiteCache : public SiteCache {
                            const std::function<void(const CachedPlayer&)>& each) override;
   void ForEachListedDigest(const std::function<void(std::uint64_t)>& each) override;
   void ForEachRankedPlayer(const std::function<void(const CachedPlayer&)>& each) override;
+  std::int64_t ModeListed(int mode) override;
+  void ForEachModeDigest(int mode, const std::function<void(std::uint64_t)>& each) override;
+  void ForEachModePlayer(int mode, std::int64_t first, std::int64_t count,
+                         const std::function<void(const CachedPlayer&)>& each) override;
   void AddKills(std::int64_t killer, std::int64_t victim, int kills) override {
     kills_[{killer, victim}] += kills;
   }
@@ -173,6 +196,8 @@ class MemorySiteCache : public SiteCache {
 
  private:
   std::vector<const CachedPlayer*> ListOrder() const;
+  // The players of mode `mode`'s rankings in their order, with their rows.
+  std::vector<std::pair<const CachedPlayer*, const ModeListing*>> ModeOrder(int mode) const;
 
   std::optional<CacheHeader> header_;
   std::map<std::int64_t, std::string> games_;

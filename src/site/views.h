@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -149,6 +150,17 @@ struct GameView {
   int firstBlood = -1;
 };
 
+// The modes rated apart, each game of one of them (ModeOfGame in
+// site/modes.h) moving that mode's rating besides the overall one.
+enum class RatingMode { kFreeForAll, kTeam, kDuel };
+inline constexpr std::size_t kRatingModes = 3;
+
+// His rating in one mode: the games rated in it, and mu and sigma after them.
+struct ModeRating {
+  int games = 0;
+  double mu = 25, sigma = 25.0 / 3.0;
+};
+
 // A player's totals over every game.
 struct PlayerSummary {
   PlayerKey key;
@@ -159,6 +171,7 @@ struct PlayerSummary {
   std::int64_t seconds = 0;
   bool rated = false;  // has a rating (bots may have none)
   double mu = 25, sigma = 25.0 / 3.0;
+  std::array<ModeRating, kRatingModes> modes{};  // by RatingMode
 };
 
 struct CareerGame {
@@ -221,6 +234,8 @@ struct CareerView {
   UrbanTerrorCareer urbanTerror;
   std::vector<CareerAward> awards;  // in the order of the awards table
   std::vector<RivalRow> rivals;     // most games together first (site/rivals.h)
+  // Each mode's rating after each game of it, as `rating` (by RatingMode).
+  std::array<std::vector<RatingStep>, kRatingModes> modeRating;
 };
 
 struct RankingRow {

@@ -8,7 +8,7 @@ namespace zrp::store {
 namespace {
 
 // Raised with the schema's shape; a file of another version is made again.
-constexpr int kVersion = 6;
+constexpr int kVersion = 7;
 
 constexpr const char* kSchema = R"sql(
 DROP TABLE IF EXISTS header;
@@ -19,6 +19,7 @@ DROP TABLE IF EXISTS kills;
 DROP TABLE IF EXISTS details;
 DROP TABLE IF EXISTS pairs;
 DROP TABLE IF EXISTS pair_games;
+DROP TABLE IF EXISTS mode_listed;
 CREATE TABLE header (id INTEGER PRIMARY KEY CHECK (id = 1), key BLOB NOT NULL,
   last_game INTEGER NOT NULL, fingerprint BLOB NOT NULL);
 CREATE TABLE games (game_number INTEGER PRIMARY KEY, row BLOB NOT NULL);
@@ -45,7 +46,12 @@ CREATE TABLE pairs (a INTEGER NOT NULL, b INTEGER NOT NULL, games INTEGER NOT NU
 CREATE INDEX pairs_by_b ON pairs (b);
 CREATE TABLE pair_games (a INTEGER NOT NULL, b INTEGER NOT NULL, game_number INTEGER NOT NULL,
   row BLOB NOT NULL, PRIMARY KEY (a, b, game_number)) WITHOUT ROWID;
-PRAGMA user_version = 6;
+-- The rankings per mode: a row for each mode that lists the player, read in
+-- the mode's order from the index alone.
+CREATE TABLE mode_listed (mode INTEGER NOT NULL, player_id INTEGER NOT NULL,
+  value REAL NOT NULL, shown INTEGER NOT NULL, PRIMARY KEY (mode, player_id)) WITHOUT ROWID;
+CREATE INDEX mode_order ON mode_listed (mode, value DESC, player_id, shown);
+PRAGMA user_version = 7;
 )sql";
 
 // A player's nemesis and favourite victim: the most kills, then the
@@ -121,6 +127,16 @@ struct SqliteSiteCache::Impl {
         db,
         "SELECT player_id, name, summary, shown FROM players WHERE ranked "
         "ORDER BY player_id");
+    unlistModes = std::make_unique<Statement>(db, "DELETE FROM mode_listed WHERE player_id = ?1");
+    listMode = std::make_unique<Statement>(
+        db, "INSERT OR REPLACE INTO mode_listed VALUES (?1, ?2, ?3, ?4)");
+    modeCount = std::make_unique<Statement>(db, "SELECT count(*) FROM mode_listed WHERE mode = ?1");
+    modeDigests = std::make_unique<Statement>(
+        db, "SELECT shown FROM mode_listed WHERE mode = ?1 ORDER BY value DESC, player_id");
+    modePlayers = std::make_unique<Statement>(
+        db,
+        "SELECT p.player_id, p.name, p.summary, m.shown FROM mode_listed m JOIN players p USING "
+        "(player_id) WHERE m.mode = ?1 ORDER BY m.value DESC, m.player_id LIMIT ?3 OFFSET ?2");
     addKills = std::make_unique<Statement>(
         db,
         "INSERT INTO kills VALUES (?1, ?2, ?3) ON CONFLICT (killer, victim) DO UPDATE SET "
@@ -151,7 +167,8 @@ struct SqliteSiteCache::Impl {
   SqliteDb db;
   std::unique_ptr<Transaction> transaction;
   std::unique_ptr<Statement> putGame, games, getPlayer, putPlayer, putDetail, players, listed,
-      digests, ranked, addKills, rivals, addPair, addPairGame, pairsOf, pairGames, get, put;
+      digests, ranked, addKills, rivals, addPair, addPairGame, pairsOf, pairGames, unlistModes,
+      listMode, modeCount, modeDigests, modePlayers, get, put;
 };
 
 SqliteSiteCache::SqliteSiteCache(FileSystem& fs, const std::string& path,
@@ -280,6 +297,14 @@ void SqliteSiteCache::PutPlayer(const site::CachedPlayer& p) {
         .Bind(7, std::int64_t{p.hidden})
         .Run();
     impl_->putDetail->Bind(1, p.id).BindBlob(2, p.detail).Run();
+    impl_->unlistModes->Bind(1, p.id).Run();
+    for (const site::ModeListing& m : p.modes) {
+      impl_->listMode->Bind(1, std::int64_t{m.mode})
+          .Bind(2, p.id)
+          .BindReal(3, m.value)
+          .Bind(4, static_cast<std::int64_t>(m.shown))
+          .Run();
+    }
   });
 }
 
@@ -327,6 +352,31 @@ void SqliteSiteCache::ForEachListedDigest(const std::function<void(std::uint64_t
 void SqliteSiteCache::ForEachRankedPlayer(
     const std::function<void(const site::CachedPlayer&)>& each) {
   EachShortPlayer(*impl_->ranked, each);
+}
+
+std::int64_t SqliteSiteCache::ModeListed(int mode) {
+  Statement& s = *impl_->modeCount;
+  return Guarded([&] {
+    s.Bind(1, std::int64_t{mode});
+    const std::int64_t count = s.Step() ? s.Int(0) : 0;
+    s.Reset();
+    return count;
+  });
+}
+
+void SqliteSiteCache::ForEachModeDigest(int mode, const std::function<void(std::uint64_t)>& each) {
+  Statement& s = *impl_->modeDigests;
+  Guarded([&] { s.Bind(1, std::int64_t{mode}); });
+  while (Guarded([&] { return s.Step(); })) each(static_cast<std::uint64_t>(s.Int(0)));
+  s.Reset();
+}
+
+void SqliteSiteCache::ForEachModePlayer(
+    int mode, std::int64_t first, std::int64_t count,
+    const std::function<void(const site::CachedPlayer&)>& each) {
+  Statement& s = *impl_->modePlayers;
+  Guarded([&] { s.Bind(1, std::int64_t{mode}).Bind(2, first).Bind(3, count); });
+  EachShortPlayer(s, each);
 }
 
 std::vector<std::int64_t> SqliteSiteCache::PlayersNaming(std::int64_t id) {

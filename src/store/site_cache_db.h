@@ -49,6 +49,10 @@ class SqliteSiteCache : public site::SiteCache {
                            const std::function<void(const site::CachedPlayer&)>& each) override;
   void ForEachListedDigest(const std::function<void(std::uint64_t)>& each) override;
   void ForEachRankedPlayer(const std::function<void(const site::CachedPlayer&)>& each) override;
+  std::int64_t ModeListed(int mode) override;
+  void ForEachModeDigest(int mode, const std::function<void(std::uint64_t)>& each) override;
+  void ForEachModePlayer(int mode, std::int64_t first, std::int64_t count,
+                         const std::function<void(const site::CachedPlayer&)>& each) override;
   void AddKills(std::int64_t killer, std::int64_t victim, int kills) override;
   void UpdateRivals(std::int64_t id) override;
   void UpdateAllRivals() override;

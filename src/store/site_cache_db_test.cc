@@ -154,6 +154,52 @@ TEST_P(SiteCacheTest, ListedPlayersByFragsThenNumberAPageAtATime) {
   EXPECT_EQ(listed(5, 2), (std::vector<std::int64_t>{}));
 }
 
+// Each mode's rankings: by value descending, then number (a value of two
+// players equal, a negative one), a stretch at a time; saving a player
+// again replaces his rows, of every mode.
+TEST_P(SiteCacheTest, ModeRankingsByValueThenNumber) {
+  auto cache = Open();
+  cache->Start(true);
+  auto put = [&](std::int64_t id, std::vector<site::ModeListing> modes) {
+    CachedPlayer p = Player(id, "P" + std::to_string(id));
+    p.modes = std::move(modes);
+    cache->PutPlayer(p);
+  };
+  put(1, {{0, 2.5, 11}, {2, -1.25, 12}});
+  put(2, {{0, 7.0, 21}});
+  put(3, {{0, 2.5, 31}, {1, 0.5, 32}});
+  put(4, {{0, -3.0, 41}, {2, 4.0, 42}});
+  put(5, {});
+  put(6, {{1, 1.0, 61}});
+  put(6, {{0, 9.0, 62}});  // no longer in mode 1
+  auto players = [&](int mode, std::int64_t first, std::int64_t count) {
+    std::vector<std::int64_t> ids;
+    cache->ForEachModePlayer(mode, first, count, [&](const CachedPlayer& p) {
+      ids.push_back(p.id);
+      EXPECT_EQ(p.name, "P" + std::to_string(p.id));
+      EXPECT_EQ(p.summary, Player(p.id, p.name).summary);
+    });
+    return ids;
+  };
+  auto digests = [&](int mode) {
+    std::vector<std::uint64_t> shown;
+    cache->ForEachModeDigest(mode, [&](std::uint64_t d) { shown.push_back(d); });
+    return shown;
+  };
+  EXPECT_EQ(players(0, 0, 100), (std::vector<std::int64_t>{6, 2, 1, 3, 4}));
+  EXPECT_EQ(digests(0), (std::vector<std::uint64_t>{62, 21, 11, 31, 41}));
+  EXPECT_EQ(players(0, 2, 2), (std::vector<std::int64_t>{1, 3}));
+  EXPECT_EQ(players(0, 4, 2), (std::vector<std::int64_t>{4}));
+  EXPECT_EQ(players(1, 0, 100), (std::vector<std::int64_t>{3}));
+  EXPECT_EQ(digests(2), (std::vector<std::uint64_t>{42, 12}));
+  for (const auto& [mode, count] :
+       std::vector<std::pair<int, std::int64_t>>{{0, 5}, {1, 1}, {2, 2}})
+    EXPECT_EQ(cache->ModeListed(mode), count) << mode;
+  cache->Commit({"key", 1, "print"});
+  cache->Start(true);
+  EXPECT_EQ(cache->ModeListed(0), 0);
+}
+
 // Two players' counts add up game by game; a player's pairs come most games
 // first, then the one met last; a pair's games come newest first beside the
 // game's own record; a removed pair is gone with its games.

@@ -172,6 +172,12 @@ Statement& Statement::BindNull(int index) {
   return *this;
 }
 
+Statement& Statement::BindReal(int index, double value) {
+  int code = sqlite3_bind_double(stmt_, index, value);
+  if (code != SQLITE_OK) db_.Fail(code, "bind");
+  return *this;
+}
+
 Statement& Statement::BindBlob(int index, std::string_view bytes) {
   if (pg_) {
     pg_->BindBytes(index, bytes);

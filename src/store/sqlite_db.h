@@ -52,6 +52,7 @@ class Statement {
   Statement& Bind(int index, std::string_view text);
   Statement& Bind(int index, const std::optional<std::int64_t>& value);
   Statement& BindNull(int index);
+  Statement& BindReal(int index, double value);
   // Bytes as a blob: no text encoding is assumed.
   Statement& BindBlob(int index, std::string_view bytes);
   template <typename Value>

@@ -74,6 +74,9 @@ TEST_F(ModernSite, PagesLinksAndARebuild) {
         "PLAYERS/SA.JS", "PLAYERS/D0.HTM"}) {
     EXPECT_TRUE(site.count(page)) << page;
   }
+  for (const char* page : {"RANKFFA.HTM", "RANKTEAM.HTM", "RANKDUEL.HTM"}) {
+    EXPECT_TRUE(site.count(page)) << page;
+  }
   const std::regex address("(?:href|src)=\"([^\"]*)\"");
   int links = 0;
   for (const auto& [page, bytes] : site) {
