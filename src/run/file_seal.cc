@@ -254,6 +254,15 @@ class TrackedFile : public File {
  public:
   TrackedFile(std::unique_ptr<File> inner, SealTracker& tracker)
       : File(inner->path()), inner_(std::move(inner)), tracker_(tracker) {}
+  // A file let go without a Close still has its changed blocks read; what
+  // cannot be read leaves the digest unknown (nothing is thrown from here).
+  ~TrackedFile() override {
+    try {
+      tracker_.Settle(*inner_);
+    } catch (...) {
+      tracker_.Lost();
+    }
+  }
   std::size_t Read(void* buffer, std::size_t n) override { return inner_->Read(buffer, n); }
   void Write(const void* data, std::size_t n) override {
     tracker_.Lost();  // no position is known: the seal reads the file whole
@@ -263,14 +272,15 @@ class TrackedFile : public File {
   std::uint64_t Size() override { return inner_->Size(); }
   void Truncate(std::uint64_t size) override {
     const std::uint64_t old = inner_->Size();
-    const std::uint64_t from = std::min(size, old);
-    const std::uint64_t to = std::max(size, old);
-    tracker_.Account(*inner_, from, to, old, false);
+    tracker_.Touch(*inner_, std::min(size, old), std::max(size, old), old);
     inner_->Truncate(size);
-    tracker_.Account(*inner_, from, to, size, true);
+    tracker_.Resized(size);
   }
   void Sync() override { inner_->Sync(); }
-  void Close() override { inner_->Close(); }
+  void Close() override {
+    tracker_.Settle(*inner_);
+    inner_->Close();
+  }
   bool Stamp(FileStamp* stamp) override { return inner_->Stamp(stamp); }
   FileIdentity Identity() override { return inner_->Identity(); }
   std::uint64_t LinkCount() override { return inner_->LinkCount(); }
@@ -280,10 +290,9 @@ class TrackedFile : public File {
   void WriteAt(std::uint64_t offset, const void* data, std::size_t n) override {
     if (n == 0) return inner_->WriteAt(offset, data, n);
     const std::uint64_t old = inner_->Size();
-    const std::uint64_t from = std::min(offset, old);
-    tracker_.Account(*inner_, from, offset + n, old, false);
+    tracker_.Touch(*inner_, std::min(offset, old), offset + n, old);
     inner_->WriteAt(offset, data, n);
-    tracker_.Account(*inner_, from, offset + n, std::max(old, offset + n), true);
+    tracker_.Resized(std::max(old, offset + n));
   }
   bool TryLock(std::uint64_t offset, std::uint64_t length, LockKind kind) override {
     return inner_->TryLock(offset, length, kind);
@@ -374,33 +383,57 @@ void SealTracker::Opened(File& file) {
     size_ = 0;
     digest_ = SizeTerm(0);
     runs_ = 0;
+    changed_.clear();
+    unsettled_ = 0;
   } else if (size != size_) {
     known_ = false;
   }
 }
 
-void SealTracker::Account(File& file, std::uint64_t from, std::uint64_t to, std::uint64_t size,
-                          bool after) {
+void SealTracker::Touch(File& file, std::uint64_t from, std::uint64_t to, std::uint64_t size) {
   if (!known_) return;
-  char block[kSealBlock];
-  std::uint64_t sum = SizeTerm(size);
+  // Only a block's first change since the last Settle takes its term out;
+  // the blocks past the end have none.
   const std::uint64_t blocks = (size + kSealBlock - 1) / kSealBlock;
-  const std::uint64_t last = std::min(blocks, (to + kSealBlock - 1) / kSealBlock);
+  const std::uint64_t last = (to + kSealBlock - 1) / kSealBlock;
+  if (changed_.size() < last) changed_.resize(last);
+  char block[kSealBlock];
   for (std::uint64_t b = from / kSealBlock; b < last; ++b) {
-    const std::size_t want =
-        static_cast<std::size_t>(std::min<std::uint64_t>(kSealBlock, size - b * kSealBlock));
-    if (ReadFully(file, b * kSealBlock, block, want) != want) {
-      known_ = false;
-      return;
+    if (changed_[b]) continue;
+    if (b < blocks) {
+      const std::size_t want =
+          static_cast<std::size_t>(std::min<std::uint64_t>(kSealBlock, size - b * kSealBlock));
+      if (ReadFully(file, b * kSealBlock, block, want) != want) {
+        known_ = false;
+        return;
+      }
+      digest_ -= BlockTerm(b, block, want);
     }
-    sum += BlockTerm(b, block, want);
+    changed_[b] = true;
+    ++unsettled_;
   }
-  if (after) {
-    digest_ += sum;
-    size_ = size;
-  } else {
-    digest_ -= sum;
+}
+
+void SealTracker::Resized(std::uint64_t size) {
+  if (!known_ || size == size_) return;
+  digest_ += SizeTerm(size) - SizeTerm(size_);
+  size_ = size;
+}
+
+void SealTracker::Settle(File& file) {
+  if (known_ && unsettled_ > 0) {
+    const std::uint64_t blocks = (size_ + kSealBlock - 1) / kSealBlock;
+    char block[kSealBlock];
+    for (std::uint64_t b = 0; b < changed_.size() && b < blocks && known_; ++b) {
+      if (!changed_[b]) continue;
+      const std::size_t want =
+          static_cast<std::size_t>(std::min<std::uint64_t>(kSealBlock, size_ - b * kSealBlock));
+      if (ReadFully(file, b * kSealBlock, block, want) != want) known_ = false;
+      digest_ += BlockTerm(b, block, want);
+    }
   }
+  changed_.clear();
+  unsettled_ = 0;
 }
 
 }  // namespace zrp

@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/file_system.h"
 
@@ -76,9 +77,11 @@ SealCheck CheckSeal(FileSystem& fs, std::string_view path, std::string_view seal
 bool SealHolds(FileSystem& fs, std::string_view path, std::string_view seal);
 
 // Keeps the seal's digest of one file up to date while it is written through
-// the file system that it returns: each write reads the blocks that it
-// changes before and after, so the digest costs what a run writes, not the
-// file's size. Every other file, and everything else, goes to `inner`.
+// the file system that it returns: the first change of a block in a run
+// reads the block as it was, and the blocks changed are read once more when
+// the file is closed, so the digest costs what a run writes, not the file's
+// size, however often the same block is written. Every other file, and
+// everything else, goes to `inner`.
 class SealTracker {
  public:
   // `trusted` is the seal's check of the file before the run: its digest is
@@ -87,16 +90,20 @@ class SealTracker {
   SealTracker(FileSystem& inner, std::string path, const SealCheck& trusted);
   ~SealTracker();
   FileSystem& fs();
-  // The digest of the file as written, when every change went through fs().
-  bool Known() const { return known_; }
+  // The digest of the file as written, when every change went through fs()
+  // and the file has been closed since its last change.
+  bool Known() const { return known_ && unsettled_ == 0; }
   std::uint64_t Digest() const { return digest_; }
   std::uint64_t Size() const { return size_; }
   std::uint32_t Runs() const { return runs_; }
 
-  // For the files it opens: the bytes [from, to) are about to change or have
-  // changed; `after` tells which (the terms of the blocks are taken out
-  // before and put back after).
-  void Account(File& file, std::uint64_t from, std::uint64_t to, std::uint64_t size, bool after);
+  // For the files it opens: the bytes [from, to) of the file, `size` bytes
+  // long, are about to change (Touch), and the file is `size` bytes long
+  // after a change (Resized). Settle reads the blocks changed since the last
+  // Settle, once they are written, and counts them in.
+  void Touch(File& file, std::uint64_t from, std::uint64_t to, std::uint64_t size);
+  void Resized(std::uint64_t size);
+  void Settle(File& file);
   void Opened(File& file);
   void Lost() { known_ = false; }
 
@@ -105,9 +112,11 @@ class SealTracker {
   FileSystem& inner_;
   std::string path_;
   bool known_ = false;
-  std::uint64_t digest_ = 0;
+  std::uint64_t digest_ = 0;  // without the terms of the blocks changed and not yet settled
   std::uint64_t size_ = 0;
   std::uint32_t runs_ = 0;
+  std::vector<bool> changed_;  // a flag for each block changed and not yet settled
+  std::uint64_t unsettled_ = 0;
   std::unique_ptr<Fs> fs_;
 };
 

@@ -117,6 +117,30 @@ TEST_F(FileSealTest, TheTrackedDigestIsTheDigestOfTheWrittenFile) {
   EXPECT_EQ(SizeAndDigest(ReadHostFile("TRACKED.SUM")), SizeAndDigest(ReadHostFile("READ.SUM")));
 }
 
+TEST_F(FileSealTest, BlocksWrittenAgainAndAgainOverSeveralOpensAreCountedOnce) {
+  const std::string bytes = Bytes();
+  SealTracker tracker(fs_, "CACHE", SealCheck{});
+  for (int round = 0; round < 3; ++round) {
+    std::unique_ptr<File> file = OpenOrStop(tracker.fs(), "CACHE", OpenMode::kUpdate);
+    if (round == 0) file->WriteAt(0, bytes.data(), bytes.size());
+    // The same blocks, whole and in part, once more in every round; the
+    // last round drops the file without a Close.
+    for (int again = 0; again < 3; ++again) {
+      const std::string mark(kSealBlock, static_cast<char>('a' + round + again));
+      file->WriteAt(kSealBlock, mark.data(), mark.size());
+      file->WriteAt(2 * kSealBlock + 7, mark.data(), 100);
+      file->WriteAt(bytes.size() + round * 10, mark.data(), 3);
+    }
+    // What is still open and changed is not known yet.
+    EXPECT_FALSE(tracker.Known()) << round;
+    if (round < 2) file->Close();
+  }
+  ASSERT_TRUE(tracker.Known());
+  WriteSeal(fs_, "CACHE", "TRACKED.SUM", "CACHE.TMP", &tracker);
+  WriteSeal(fs_, "CACHE", "READ.SUM", "CACHE.TMP");
+  EXPECT_EQ(SizeAndDigest(ReadHostFile("TRACKED.SUM")), SizeAndDigest(ReadHostFile("READ.SUM")));
+}
+
 TEST_F(FileSealTest, AStampAsSealedIsTrustedForSomeRunsThenTheFileIsReadWhole) {
   WriteHostFile("CACHE", Bytes());
   WriteSeal(fs_, "CACHE", "CACHE.SUM", "CACHE.TMP");

@@ -1063,16 +1063,30 @@ void SiteBuilder::WriteDirectory() {
   // is sorted by name, which no walk of the cache gives (a few dozen bytes a
   // player). Every player's letter is counted, from his name alone.
   bool all = fresh_ || !out_.Has(std::string(kFindPage));
+  // The entries are held a few letters at a time, at most kWindow of them
+  // unless one letter has more: the first walk keeps them only while they
+  // fit (as a run of a few games finds them), else a walk for each group of
+  // letters gathers them.
+  constexpr std::size_t kWindow = 4096;
   std::vector<DirectoryEntry> entries;
   std::array<std::size_t, kDirectoryBuckets> counts{};
-  auto collect = [&] {
+  bool fits = true;
+  const auto due = [&](std::size_t bucket) { return all || letters_.contains(bucket); };
+  // The entries of the letters from `first` to `last` (and, with `count`,
+  // every letter's count).
+  const auto collect = [&](std::size_t first, std::size_t last, bool count) {
     entries.clear();
-    counts.fill(0);
+    if (count) counts.fill(0);
     cache_.ForEachPlayer(false, [&](const CachedPlayer& p) {
       if (p.hidden) return;
       const std::size_t bucket = DirectoryBucketOf(p.name);
-      ++counts[bucket];
-      if (!all && !letters_.contains(bucket)) return;
+      if (count) ++counts[bucket];
+      if (bucket < first || bucket > last || !due(bucket)) return;
+      if (count && (!fits || entries.size() == kWindow)) {
+        fits = false;
+        entries = {};
+        return;
+      }
       PlayerSummary summary;
       double trend = 0;
       Decoder d(p.summary);
@@ -1080,39 +1094,57 @@ void SiteBuilder::WriteDirectory() {
       entries.push_back(DirectoryEntryOf(summary));
     });
   };
-  collect();
+  collect(0, kDirectoryBuckets - 1, true);
   // The letter bar of every page links the letters that have players: when
   // a letter gains its first player or loses its last, every page is due.
   std::string bar;
   for (std::size_t n : counts) bar += n == 0 ? '0' : '1';
   if (!all && cache_.Get("directory letters") != bar) {
     all = true;
-    collect();
+    fits = true;
+    collect(0, kDirectoryBuckets - 1, true);
   }
   cache_.Put("directory letters", bar);
-  SortDirectory(entries);
 
   const std::size_t perPage = std::max<std::size_t>(options_.playersPerPage, 1);
-  std::span<const DirectoryEntry> rest(entries);
-  for (std::size_t b = 0; b < kDirectoryBuckets; ++b) {
-    if (!all && !letters_.contains(b)) continue;
-    std::size_t inBucket = 0;
-    while (inBucket < rest.size() && rest[inBucket].bucket == b) ++inBucket;
-    const std::span<const DirectoryEntry> rows = rest.first(inBucket);
-    rest = rest.subspan(inBucket);
-    const std::size_t pages = std::max<std::size_t>(1, (rows.size() + perPage - 1) / perPage);
-    for (std::size_t page = 1; page <= pages; ++page) {
-      const std::size_t first = (page - 1) * perPage;
-      const std::span<const DirectoryEntry> on =
-          rows.subspan(std::min(first, rows.size()), std::min(perPage, rows.size() - first));
-      WriteIfChanged(DirectoryPageName(b, page), BuildDirectoryPage(b, on, page, pages, counts));
+  const auto write = [&](std::size_t first, std::size_t last) {
+    SortDirectory(entries);
+    std::span<const DirectoryEntry> rest(entries);
+    for (std::size_t b = first; b <= last; ++b) {
+      if (!due(b)) continue;
+      std::size_t inBucket = 0;
+      while (inBucket < rest.size() && rest[inBucket].bucket == b) ++inBucket;
+      const std::span<const DirectoryEntry> rows = rest.first(inBucket);
+      rest = rest.subspan(inBucket);
+      const std::size_t pages = std::max<std::size_t>(1, (rows.size() + perPage - 1) / perPage);
+      for (std::size_t page = 1; page <= pages; ++page) {
+        const std::size_t from = (page - 1) * perPage;
+        const std::span<const DirectoryEntry> on =
+            rows.subspan(std::min(from, rows.size()), std::min(perPage, rows.size() - from));
+        WriteIfChanged(DirectoryPageName(b, page), BuildDirectoryPage(b, on, page, pages, counts));
+      }
+      // What a longer list of that letter left.
+      for (std::size_t page = pages + 1; out_.Has(DirectoryPageName(b, page)); ++page) {
+        out_.Remove(DirectoryPageName(b, page));
+      }
+      WriteIfChanged(SearchIndexName(b), BuildSearchIndex(b, rows));
     }
-    // What a longer list of that letter left.
-    for (std::size_t page = pages + 1; out_.Has(DirectoryPageName(b, page)); ++page) {
-      out_.Remove(DirectoryPageName(b, page));
+  };
+  if (fits) {
+    write(0, kDirectoryBuckets - 1);
+  } else {
+    for (std::size_t first = 0; first < kDirectoryBuckets;) {
+      std::size_t last = first, held = due(first) ? counts[first] : 0;
+      while (last + 1 < kDirectoryBuckets &&
+             held + (due(last + 1) ? counts[last + 1] : 0) <= kWindow) {
+        held += due(++last) ? counts[last] : 0;
+      }
+      collect(first, last, false);
+      write(first, last);
+      first = last + 1;
     }
-    WriteIfChanged(SearchIndexName(b), BuildSearchIndex(b, rows));
   }
+  entries = {};
   WriteIfChanged(std::string(kFindPage), BuildFindPage(counts));
   WriteIfChanged(std::string(kFindScript), FindScript());
 }
