@@ -167,6 +167,14 @@ void CommunitySite::WriteServerPages(ServerPlayersSource& players) {
         view.recent = players.Recent(key, view.recentSince, view.recentLast, kRecentPlayers);
       }
       view.hours = s.hours;
+      // The lists come from every stored game of the server; a player of
+      // its practice games alone has no career to link.
+      for (std::vector<ServerPlayer>* list : {&view.top, &view.recent}) {
+        for (ServerPlayer& p : *list) {
+          CachedPlayer cached;
+          p.career = cache_.GetPlayer(p.key.id, false, cached) && !cached.hidden;
+        }
+      }
     }
     const std::string path = last ? ServerPagePath(key) : OlderServerPagePath(key, d.page);
     out_.Write(path, BuildServerPage(view, d.page));

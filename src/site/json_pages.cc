@@ -163,7 +163,7 @@ void ServerPlayers(Json& j, const std::vector<ServerPlayer>& players) {
   j.Open('[');
   for (const ServerPlayer& p : players) {
     j.Open('{').Key("id").Int(p.key.id).Key("name").Text(p.name).Key("bot").Bool(p.bot);
-    j.Key("career").Text(CareerPath(p.key));
+    j.Key("career").TextOrNull(p.career ? CareerPath(p.key) : std::string());
     j.Key("games").Int(p.games).Key("frags").Int(p.frags).Key("seconds").Int(p.seconds);
     j.Close('}');
   }

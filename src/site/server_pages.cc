@@ -74,11 +74,14 @@ void AppendPlayers(std::string& out, std::string_view label,
   BeginScrollBox(out, label);
   Head(out, {"Player", "#Games", "#Frags", "#Time"});
   for (const ServerPlayer& p : players) {
-    out += "<tr><td><a href=\"../";
-    out += CareerPath(p.key);
-    out += "\">";
+    out += "<tr><td>";
+    if (p.career) {
+      out += "<a href=\"../";
+      out += CareerPath(p.key);
+      out += "\">";
+    }
     AppendColoured(out, p.name);
-    out += "</a>";
+    if (p.career) out += "</a>";
     if (p.bot) out += " <span class=\"badge\">bot</span>";
     out += "</td>";
     NumCell(out, Num(p.games));

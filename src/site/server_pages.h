@@ -35,6 +35,9 @@ struct ServerPlayer {
   std::string name;  // as the store names him
   bool bot = false;
   std::int64_t games = 0, frags = 0, seconds = 0;
+  // Whether he has a career page to link (a player of practice games only
+  // has none).
+  bool career = true;
 };
 
 // One server as its page shows it.

@@ -43,5 +43,27 @@ TEST(ServerPages, AnEntryIsDatedOnlyByADateOfItsLog) {
   }
 }
 
+// A server's lists come from all of its stored games: a player of its
+// practice games alone has no career, and his name links nowhere.
+TEST(ServerPages, APlayerWithoutACareerIsNotLinked) {
+  ServerView view;
+  view.key = "ffa";
+  view.games = 2;
+  ServerPlayer ann;
+  ann.key.id = 1;
+  ann.name = "Ann";
+  ann.games = 2;
+  ServerPlayer bot = ann;
+  bot.key.id = 2;
+  bot.name = "Bot";
+  bot.bot = true;
+  bot.career = false;
+  view.top = {ann, bot};
+  const std::string page = BuildServerPage(view, 1);
+  EXPECT_NE(page.find("href=\"../PLAYERS/P0000001.HTM\""), std::string::npos);
+  EXPECT_EQ(page.find("P0000002.HTM"), std::string::npos);
+  EXPECT_NE(page.find("Bot"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace zrp::site
