@@ -710,9 +710,20 @@ bench_community() {
   done
   local t0 t1
   t0=$(now)
+  # A run that finds the store busy past its timeout exits 75 and stores
+  # nothing (on PostgreSQL a run holds the store for its whole commit): it
+  # is run again, as cron would.
   # shellcheck disable=SC2016  # (the inner shell expands them)
-  printf '%s\n' "$d"/s? | xargs -P 4 -I{} sh -c 'cd "$1" && exec "$2" >setup.out 2>&1' _ {} "$linux_bin" ||
-    problem "$tag: a server's first run failed"
+  printf '%s\n' "$d"/s? | xargs -P 4 -I{} sh -c 'cd "$1" && "$2" >setup.out 2>&1; echo $? >setup.rc' _ {} "$linux_bin"
+  for ((k = 1; k <= 8; k++)); do
+    local tries=0
+    while [ "$(cat "$d/s$k/setup.rc")" = 75 ] && [ $tries -lt 3 ]; do
+      (cd "$d/s$k" && "$linux_bin" >setup.out 2>&1; echo $? >setup.rc)
+      tries=$((tries + 1))
+    done
+    [ "$(cat "$d/s$k/setup.rc")" = 0 ] ||
+      problem "$tag: server s$k's first run failed (exit $(cat "$d/s$k/setup.rc"))"
+  done
   t1=$(now)
   R[$tag.setup]=$(secs "$t0" "$t1")
   mkdir -p "$d/site/LOGS"
