@@ -33,12 +33,26 @@
 #      then the fitted growth of the one-game run (a + b per stored game);
 #      then the same three runs of the modern site (SITESTYLE=MODERN) from the
 #      store, its full build against the classic one.
+#   C. a community: 8 server folders (one log each) storing --community
+#      games in all into one store, then the community's site folder (STORE=,
+#      SITESTYLE=MODERN, no log): its full build into an empty LOGS, then one
+#      new game of one server (that server's run, then the site's run), with
+#      the files and bytes each wrote, seconds and peak memory; on a shared
+#      SQLite store and on PostgreSQL (a throwaway cluster of the bench's own
+#      in build/bench/work: initdb, its socket there and no TCP port, stopped
+#      after; left out where Debian's postgresql is missing).
+#      --community-big adds, by hand and never in --smoke, the same rows on
+#      PostgreSQL for 1,000,000 games (--community-big-games).
 # Times are medians of --repeat runs with a warm page cache.
 #
 #   bench/run.sh [--games N] [--regen-games N] [--small-size SIZE] [--repeat R]
 #                [--seed S] [--keep] [--scale "N1 N2 ..."] [--scale-only]
+#                [--community N] [--community-only] [--community-big]
+#                [--community-big-games N]
 #   bench/run.sh --smoke     everything on tiny logs in seconds (for CI)
 #   bench/run.sh --scale-only   only the scale curve (1,000, 16,000, 64,000 games)
+#   bench/run.sh --community-only   only the community rows (50,000 games)
+#   bench/run.sh --community-only --community-big   and the 1,000,000 games on PostgreSQL
 #
 # Sizes take K, M and G (powers of 1024). --keep leaves the working folders
 # under build/bench/work. BENCH_ZRP and BENCH_ZRP_DOS name other programs to
@@ -62,6 +76,10 @@ smoke=0
 keep=0
 scale_sizes="1000 16000 64000"
 scale_only=0
+community_games=50000
+community_only=0
+community_big=0
+community_big_games=1000000
 
 usage() {
   awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0"
@@ -77,12 +95,19 @@ while [ $# -gt 0 ]; do
     --keep) keep=1; shift ;;
     --scale) scale_sizes=$2; shift 2 ;;
     --scale-only) scale_only=1; shift ;;
-    --smoke) smoke=1; games=40; regen_games=30; small_size=64K; repeat=1; scale_sizes="10 30"; shift ;;
+    --community) community_games=$2; shift 2 ;;
+    --community-only) community_only=1; shift ;;
+    --community-big) community_big=1; shift ;;
+    --community-big-games) community_big_games=$2; shift 2 ;;
+    --smoke) smoke=1; games=40; regen_games=30; small_size=64K; repeat=1; scale_sizes="10 30"
+      community_games=40; shift ;;
     -h|--help) usage 0 ;;
     *) echo "bench/run.sh: unknown option $1" >&2; usage ;;
   esac
 done
-for n in "$games" "$regen_games" "$repeat" "$seed" $scale_sizes; do
+[ $smoke = 1 ] && community_big=0
+for n in "$games" "$regen_games" "$repeat" "$seed" $scale_sizes "$community_games" \
+  "$community_big_games"; do
   [[ $n =~ ^[0-9]+$ ]] || { echo "bench/run.sh: not a number: $n" >&2; exit 2; }
 done
 [ "$repeat" -ge 1 ] || { echo "bench/run.sh: --repeat must be 1 or more" >&2; exit 2; }
@@ -150,13 +175,13 @@ gen() {
 # The number of games in a generated log (every one of them is a game of the report).
 games_in() { awk '{ print $2 }' "$1.games"; }
 one_log=$(gen "games-1-s$seed.log" --games 1)
-if [ $scale_only = 0 ]; then
+if [ $scale_only = 0 ] && [ $community_only = 0 ]; then
 big_log=$(gen "games-$games-s$seed.log" --games "$games")
 regen_log=$(gen "games-$regen_games-s$seed.log" --games "$regen_games")
 small_log=$(gen "size-$small_size-s$seed.log" --size "$small_size")
 fi
 
-if [ $scale_only = 1 ]; then
+if [ $scale_only = 1 ] || [ $community_only = 1 ]; then
   :
 elif [ $smoke = 1 ]; then
   # The generator is deterministic and its logs keep the program's rules.
@@ -629,8 +654,162 @@ bench_scale() {
   } >"$scale_table"
 }
 
+# ------------------------------------------------------------ community ---
+# A throwaway PostgreSQL cluster for the community rows: initdb into DIR, its
+# socket in DIR and no TCP port, no password (trust, on that socket only).
+# Under root the cluster's files belong to, and it runs as, "postgres".
+pg_bin=
+for v in /usr/lib/postgresql/*/bin; do [ -x "$v/pg_ctl" ] && pg_bin=$v; done
+pg_as=()
+[ "$(id -u)" = 0 ] && pg_as=(runuser -u postgres --)
+pg_started=
+pg_start() {
+  local dir=$1
+  mkdir -p "$dir"
+  [ ${#pg_as[@]} = 0 ] || chown postgres: "$dir"
+  "${pg_as[@]}" "$pg_bin/initdb" -D "$dir/data" -U zrp -A trust --no-sync --no-instructions \
+    >"$dir/initdb.log" 2>&1 || { cat "$dir/initdb.log" >&2; return 1; }
+  "${pg_as[@]}" "$pg_bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w \
+    -o "-c listen_addresses='' -k $dir -c fsync=off" start >"$dir/pg_ctl.log" 2>&1 ||
+    { cat "$dir/pg_ctl.log" "$dir/server.log" >&2; return 1; }
+  pg_started=$dir
+}
+pg_stop() {
+  [ -n "$pg_started" ] || return 0
+  "${pg_as[@]}" "$pg_bin/pg_ctl" -D "$pg_started/data" -m fast -w stop >/dev/null 2>&1 || true
+  pg_started=
+}
+trap pg_stop EXIT
+
+# bench_community STORE N TAG: rows C over a community of 8 servers and N
+# stored games in all on STORE ("sqlite" or "postgres"). Results in
+# R[TAG.key]; a line of the table in $community_table.
+community_table=$build/community.md
+: >"$community_table"
+bench_community() {
+  local kind=$1 n=$2 tag=$3 i k d=$work/$3 mark=$work/$3.mark store
+  local -a t_full r_full t_one r_one t_site r_site
+  local per=$(((n + 7) / 8)) total=0
+  wipe "$d"; mkdir -p "$d"
+  if [ "$kind" = postgres ]; then
+    pg_start "$d/pg" || { problem "$tag: the PostgreSQL cluster does not start"; return 0; }
+    store="host=$d/pg dbname=postgres user=zrp"
+  else
+    store=$d/SHARED.DB
+  fi
+  # The servers' folders, each storing its log (untimed; four at once).
+  for ((k = 1; k <= 8; k++)); do
+    local log
+    # (gen takes the seed from $seed: each server's log its own)
+    log=$(seed=$((seed + 100 + k)) gen "games-$per-s$((seed + 100 + k)).log" --games "$per")
+    total=$((total + $(games_in "$log")))
+    mkdir -p "$d/s$k/LOGS" "$d/s$k/DB"
+    printf '%s\n' "; benchmark settings" "LOGACTION=NONE" "LOCALDATABASE=TRUE" \
+      "SQLDATABASE=TRUE" "SERVERKEY=s$k" "STORE=$store" "; end" >"$d/s$k/zrp.cfg"
+    link_log "$log" "$d/s$k"
+  done
+  local t0 t1
+  t0=$(now)
+  # A run that finds the store busy past its timeout exits 75 and stores
+  # nothing (on PostgreSQL a run holds the store for its whole commit): it
+  # is run again, as cron would.
+  # shellcheck disable=SC2016  # (the inner shell expands them)
+  printf '%s\n' "$d"/s? | xargs -P 4 -I{} sh -c 'cd "$1" && "$2" >setup.out 2>&1; echo $? >setup.rc' _ {} "$linux_bin"
+  for ((k = 1; k <= 8; k++)); do
+    local tries=0
+    while [ "$(cat "$d/s$k/setup.rc")" = 75 ] && [ $tries -lt 3 ]; do
+      (cd "$d/s$k" && "$linux_bin" >setup.out 2>&1; echo $? >setup.rc)
+      tries=$((tries + 1))
+    done
+    [ "$(cat "$d/s$k/setup.rc")" = 0 ] ||
+      problem "$tag: server s$k's first run failed (exit $(cat "$d/s$k/setup.rc"))"
+  done
+  t1=$(now)
+  R[$tag.setup]=$(secs "$t0" "$t1")
+  mkdir -p "$d/site/LOGS"
+  printf '%s\n' "; benchmark settings" "STORE=$store" "SITESTYLE=MODERN" "; end" >"$d/site/zrp.cfg"
+  for ((i = 0; i < repeat; i++)); do
+    # The full build: the site of every server into an empty LOGS.
+    wipe "$d/site/LOGS" "$d/site/DB"; mkdir -p "$d/site/LOGS"
+    sync; touch "$mark"; sleep 0.01
+    run_program "$linux_bin" "$d/site" "$tag-full"
+    t_full+=("$run_s"); r_full+=("$run_rss_kb")
+    R[$tag.wfull]=$(written_since "$mark" "$d/site")
+    # One new game of server 1: its run, then the site's.
+    local one
+    one=$(seed=$((seed + 1000 + i)) gen "games-1-s$((seed + 1000 + i)).log" --games 1)
+    rm -f "$d/s1/GAMES.LOG"; link_log "$one" "$d/s1"
+    sync; touch "$mark"; sleep 0.01
+    run_program "$linux_bin" "$d/s1" "$tag-one"
+    t_one+=("$run_s"); r_one+=("$run_rss_kb")
+    R[$tag.wone]=$(written_since "$mark" "$d/s1")
+    total=$((total + 1))
+    sync; touch "$mark"; sleep 0.01
+    run_program "$linux_bin" "$d/site" "$tag-site"
+    t_site+=("$run_s"); r_site+=("$run_rss_kb")
+    R[$tag.wsite]=$(written_since "$mark" "$d/site")
+  done
+  R[$tag.games]=$total
+  if [ "$(find "$d/site/LOGS" -mindepth 1 -maxdepth 1 -name '*.LOG' -type d | wc -l)" != "$total" ] &&
+    [ "${status[$tag-site]}" = finished ]; then
+    problem "$tag: the site has the pages of $(find "$d/site/LOGS" -mindepth 1 -maxdepth 1 -name '*.LOG' -type d | wc -l) games, not $total"
+  fi
+  pg_stop
+  [ $keep = 1 ] || wipe "$d"
+  R[$tag.full]=$(median "${t_full[@]}"); R[$tag.rfull]=$(maxof "${r_full[@]}")
+  R[$tag.one]=$(median "${t_one[@]}"); R[$tag.rone]=$(maxof "${r_one[@]}")
+  R[$tag.site]=$(median "${t_site[@]}"); R[$tag.rsite]=$(maxof "${r_site[@]}")
+  local w label="$kind, 8 servers, ${R[$tag.games]} stored games"
+  kib() { awk -v b="$1" 'BEGIN { if (b ~ /^[0-9]+$/) printf "%.0f KB", b / 1000; else print b }'; }
+  read -r -a w <<<"${R[$tag.wfull]}"
+  printf '| C | %s | the site: full build into an empty LOGS%s | %.3f | %s | %s | | | %s |\n' "$label" \
+    "$(flag "$tag-full")" "${R[$tag.full]}" "${w[0]}" "$(kib "${w[1]}")" "$(rss "${R[$tag.rfull]}")" \
+    >>"$community_table"
+  read -r -a w <<<"${R[$tag.wone]}"
+  printf '| C | %s | a server: its run of one new game%s | %.3f | %s | %s | | | %s |\n' "$label" \
+    "$(flag "$tag-one")" "${R[$tag.one]}" "${w[0]}" "$(kib "${w[1]}")" "$(rss "${R[$tag.rone]}")" \
+    >>"$community_table"
+  read -r -a w <<<"${R[$tag.wsite]}"
+  printf '| C | %s | the site after that game%s | %.3f | %s | %s | %s | ≤ 0.02 | %s |\n' "$label" \
+    "$(flag "$tag-site")" "${R[$tag.site]}" "${w[0]}" "$(kib "${w[1]}")" \
+    "$(div "${R[$tag.site]}" "${R[$tag.full]}" "%.3f")" "$(rss "${R[$tag.rsite]}")" >>"$community_table"
+}
+
+# bench_communities: the rows C on SQLite and, where it is here, PostgreSQL,
+# the full build on PostgreSQL against the one on SQLite.
+bench_communities() {
+  bench_community sqlite "$community_games" comm-sqlite
+  if [ -n "$pg_bin" ]; then
+    bench_community postgres "$community_games" comm-pg
+    printf '| C | postgres against sqlite, %s stored games | the full build | | | | %s | ≤ 1.5 | |\n' \
+      "${R[comm-pg.games]}" "$(div "${R[comm-pg.full]}" "${R[comm-sqlite.full]}" "%.2f")" \
+      >>"$community_table"
+    [ $community_big = 1 ] && bench_community postgres "$community_big_games" comm-pg-big
+  else
+    say "no PostgreSQL here (Debian's postgresql): the community rows on PostgreSQL are left out"
+  fi
+  {
+    echo "Community of 8 servers (${BENCH_ZRP:+program $BENCH_ZRP, bench of }commit $(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo unknown); medians of $repeat)"
+    echo
+    echo "| C | store | run | seconds | files changed | bytes written | ratio to the full build | target | peak RSS |"
+    echo "|---|---|---|---:|---:|---:|---:|---|---:|"
+    cat "$community_table"
+  } >"$community_table.tmp"
+  mv "$community_table.tmp" "$community_table"
+}
+
 wipe "$work"
 mkdir -p "$work"
+if [ $community_only = 1 ]; then
+  bench_communities
+  cat "$community_table"
+  if [ ${#problems[@]} -gt 0 ]; then
+    echo; echo "Problems:"; printf '  %s\n' "${problems[@]}"
+    [ $smoke = 1 ] && exit 1
+  fi
+  [ $keep = 1 ] || wipe "$work"
+  exit 0
+fi
 if [ $scale_only = 1 ]; then
   bench_scale
   cat "$scale_table"
@@ -710,6 +889,8 @@ table=$build/results.md
 } >"$table"
 bench_scale
 cat "$scale_table" >>"$table"
+bench_communities
+{ echo; cat "$community_table"; } >>"$table"
 cat "$table"
 
 if [ ${#problems[@]} -gt 0 ]; then

@@ -160,7 +160,15 @@ void PgDb::Stop(void* failed, std::string_view doing) const {
 void PgDb::Throw(int, std::string_view doing) const { Stop(nullptr, doing); }
 
 int PgDb::UserVersion() {
-  if (Query("SELECT to_regclass('schema_version') IS NULL")[0][0] == "t") return 0;
+  // Looked up in pg_class itself, not by to_regclass: that one answers
+  // from the connection's cache of names, which the store's write lock (an
+  // advisory lock, no table's) does not bring up to date. A run that
+  // found no store before the lock and then waited for another run to make
+  // it would take the store for empty still, and make its tables again.
+  if (Query("SELECT count(*) FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n "
+            "ON n.oid = c.relnamespace WHERE c.relname = 'schema_version' "
+            "AND n.nspname = current_schema()")[0][0] == "0")
+    return 0;
   const std::vector<PgRow> rows = Query("SELECT max(version) FROM schema_version");
   int version = 0;
   if (!rows.empty() && rows[0][0]) {

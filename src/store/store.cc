@@ -541,6 +541,12 @@ void Store::WriteHeld(bool final) {
 
 std::int64_t Store::AddLog(std::string_view name, std::uint64_t size, std::string_view readAt,
                            const FileIdentity& identity) {
+  // A shared store holds no transaction open here. On PostgreSQL the row's
+  // number (one more than the highest) is then taken under the store's
+  // write lock, or two runs that start at once would both take the same;
+  // SQLite's own lock keeps a single statement alone.
+  std::optional<Transaction> alone;
+  if (!transaction_ && db_.postgres()) alone.emplace(db_);
   Statement insert(
       db_, InsertSql("logs", {"name", "size", "read_at", "device", "inode"}, "RETURNING log_id"));
   insert.Bind("name", name).Bind("size", static_cast<std::int64_t>(size)).Bind("read_at", readAt);
@@ -554,6 +560,7 @@ std::int64_t Store::AddLog(std::string_view name, std::uint64_t size, std::strin
   if (!insert.Step()) db_.Fail(0, "log");
   const std::int64_t id = insert.Int(0);
   insert.Reset();
+  if (alone) alone->Commit();
   return id;
 }
 
