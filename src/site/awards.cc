@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "site/cache_record.h"
+#include "site/html_table.h"
 #include "site/html_text.h"
 #include "site/page_frame.h"
 #include "site/pages.h"
@@ -159,25 +160,6 @@ void Place(const AwardEntry& entry, std::vector<AwardBook::Holder>& list, AwardB
   });
   list.insert(at, std::move(holder));
   if (list.size() > places) list.resize(places);
-}
-
-void TableHead(std::string& out, std::initializer_list<std::string_view> labels) {
-  out += "<table>\n<thead><tr>";
-  for (std::string_view label : labels) {
-    const bool number = !label.empty() && label[0] == '#';
-    out += number ? "<th class=\"n\" scope=\"col\">" : "<th scope=\"col\">";
-    out += number ? label.substr(1) : label;
-    out += "</th>";
-  }
-  out += "</tr></thead>\n<tbody>\n";
-}
-
-void TableEnd(std::string& out) { out += "</tbody>\n</table>\n"; }
-
-void NumCell(std::string& out, std::string_view text) {
-  out += "<td class=\"n\">";
-  out += text;
-  out += "</td>";
 }
 
 // The game's cells: its number (linked), date and map; `root` leads to LOGS.

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "site/cache_record.h"
+#include "site/html_table.h"
 #include "site/html_text.h"
 #include "site/page_frame.h"
 #include "site/pages.h"
@@ -65,25 +66,6 @@ std::string Hours(long long seconds) {
 
 std::string Ratio(long long a, long long b) {
   return Fixed(static_cast<double>(a) / static_cast<double>(std::max(b, 1LL)), 2);
-}
-
-void TableHead(std::string& out, std::initializer_list<std::string_view> labels) {
-  out += "<table>\n<thead><tr>";
-  for (std::string_view label : labels) {
-    const bool number = !label.empty() && label[0] == '#';
-    out += number ? "<th class=\"n\" scope=\"col\">" : "<th scope=\"col\">";
-    out += number ? label.substr(1) : label;
-    out += "</th>";
-  }
-  out += "</tr></thead>\n<tbody>\n";
-}
-
-void TableEnd(std::string& out) { out += "</tbody>\n</table>\n"; }
-
-void NumCell(std::string& out, std::string_view text) {
-  out += "<td class=\"n\">";
-  out += text;
-  out += "</td>";
 }
 
 // The pages are two folders below LOGS.

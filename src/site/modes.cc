@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <map>
 
+#include "site/html_table.h"
 #include "site/html_text.h"
 #include "site/pages.h"
 #include "site/rating.h"
@@ -44,23 +45,6 @@ std::uint64_t RowDigest(const PlayerSummary& p, RatingMode mode) {
   Encoder e;
   e.Text(p.name).Int(p.bot).Int(m.games).Real(m.mu).Real(m.sigma);
   return SummaryDigest(e.bytes());
-}
-
-void NumCell(std::string& out, std::string_view text) {
-  out += "<td class=\"n\">";
-  out += text;
-  out += "</td>";
-}
-
-void Head(std::string& out, std::initializer_list<std::string_view> labels) {
-  out += "<table>\n<thead><tr>";
-  for (std::string_view label : labels) {
-    const bool number = label.starts_with('#');
-    out += number ? "<th class=\"n\" scope=\"col\">" : "<th scope=\"col\">";
-    out += number ? label.substr(1) : label;
-    out += "</th>";
-  }
-  out += "</tr></thead>\n<tbody>\n";
 }
 
 void RatingCells(std::string& out, const ModeRating& m) {
@@ -233,7 +217,7 @@ std::string BuildModeRankingsPage(RatingMode mode, std::span<const PlayerSummary
   }
   AppendListPager(out, paging, page, kPageNames[Index(mode)]);
   BeginScrollBox(out, "Rankings: " + name);
-  Head(out, {"#Rank", "Player", "#Rating", "#mu", "#sigma", "#Games"});
+  TableHead(out, {"#Rank", "Player", "#Rating", "#mu", "#sigma", "#Games"});
   std::size_t rank = paging.First(page);
   for (const PlayerSummary& p : rows) {
     const ModeRating& m = p.modes[Index(mode)];
@@ -278,7 +262,7 @@ void AppendCareerModes(std::string& out, const CareerView& career) {
   if (!any) return;
   out += "<h2 id=\"modes\">Ratings per mode</h2>\n";
   BeginScrollBox(out, "Ratings per mode");
-  Head(out, {"Mode", "#Games", "#Rating", "#mu", "#sigma"});
+  TableHead(out, {"Mode", "#Games", "#Rating", "#mu", "#sigma"});
   for (RatingMode mode : kAllModes) {
     const ModeRating& m = p.modes[Index(mode)];
     if (m.games <= 0) continue;

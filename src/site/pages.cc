@@ -5,6 +5,7 @@
 #include <map>
 
 #include "site/awards.h"
+#include "site/html_table.h"
 #include "site/html_text.h"
 #include "site/modes.h"
 #include "site/record_view.h"
@@ -45,34 +46,6 @@ std::string Ratio(long long a, long long b) {
 std::string PerMinute(long long count, long long seconds) {
   if (seconds <= 0) return "-";
   return Fixed(static_cast<double>(count) * 60.0 / static_cast<double>(seconds), 2);
-}
-
-// The page's own table helpers: a header row from labels (a leading "#"
-// marks a number column).
-void TableHead(std::string& out, std::initializer_list<std::string_view> labels) {
-  out += "<table>\n<thead><tr>";
-  for (std::string_view label : labels) {
-    if (!label.empty() && label[0] == '#') {
-      out += "<th class=\"n\" scope=\"col\">";
-      out += label.substr(1);
-    } else {
-      out += "<th scope=\"col\">";
-      out += label;
-    }
-    out += "</th>";
-  }
-  out += "</tr></thead>\n<tbody>\n";
-}
-void TableEnd(std::string& out) { out += "</tbody>\n</table>\n"; }
-void Cell(std::string& out, std::string_view html) {
-  out += "<td>";
-  out += html;
-  out += "</td>";
-}
-void NumCell(std::string& out, std::string_view text) {
-  out += "<td class=\"n\">";
-  out += text;
-  out += "</td>";
 }
 
 void NameLink(std::string& out, std::string_view href, std::string_view name, bool bot = false) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "site/html_table.h"
 #include "site/html_text.h"
 #include "site/page_frame.h"
 #include "site/pages.h"
@@ -25,28 +26,6 @@ std::string Hours(long long seconds) {
   char buffer[48];
   std::snprintf(buffer, sizeof buffer, "%lld h %02lld min", minutes / 60, minutes % 60);
   return buffer;
-}
-
-void Head(std::string& out, std::initializer_list<std::string_view> labels) {
-  out += "<table>\n<thead><tr>";
-  for (std::string_view label : labels) {
-    const bool number = !label.empty() && label[0] == '#';
-    out += number ? "<th class=\"n\" scope=\"col\">" : "<th scope=\"col\">";
-    out += number ? label.substr(1) : label;
-    out += "</th>";
-  }
-  out += "</tr></thead>\n<tbody>\n";
-}
-void End(std::string& out) { out += "</tbody>\n</table>\n"; }
-void Cell(std::string& out, std::string_view html) {
-  out += "<td>";
-  out += html;
-  out += "</td>";
-}
-void NumCell(std::string& out, std::string_view text) {
-  out += "<td class=\"n\">";
-  out += text;
-  out += "</td>";
 }
 
 // A games row of a page in SERVERS: the game's pages are one folder up.
@@ -72,7 +51,7 @@ void AppendGameRow(std::string& out, const GameSummary& s) {
 void AppendPlayers(std::string& out, std::string_view label,
                    const std::vector<ServerPlayer>& players) {
   BeginScrollBox(out, label);
-  Head(out, {"Player", "#Games", "#Frags", "#Time"});
+  TableHead(out, {"Player", "#Games", "#Frags", "#Time"});
   for (const ServerPlayer& p : players) {
     out += "<tr><td>";
     if (p.career) {
@@ -89,7 +68,7 @@ void AppendPlayers(std::string& out, std::string_view label,
     NumCell(out, Hours(p.seconds));
     out += "</tr>\n";
   }
-  End(out);
+  TableEnd(out);
   EndScrollBox(out);
 }
 
@@ -128,7 +107,7 @@ void AppendHours(std::string& out, const ServerView& s) {
     }
     out += "</tr>\n";
   }
-  End(out);
+  TableEnd(out);
   EndScrollBox(out);
 }
 
@@ -199,9 +178,9 @@ std::string BuildServerPage(const ServerView& s, std::size_t page) {
     out += "<p class=\"muted\">No games yet.</p>\n";
   } else {
     BeginScrollBox(out, "Games");
-    Head(out, {"#Game", "Date", "Map", "Type", "#Length", "#Players", "Result"});
+    TableHead(out, {"#Game", "Date", "Map", "Type", "#Length", "#Players", "Result"});
     for (const GameSummary& g : s.pageGames) AppendGameRow(out, g);
-    End(out);
+    TableEnd(out);
     EndScrollBox(out);
   }
   if (last && paging.Pages() > 1) {
@@ -215,14 +194,14 @@ std::string BuildServerPage(const ServerView& s, std::size_t page) {
     if (!s.maps.empty()) {
       out += "<h2>Maps</h2>\n";
       BeginScrollBox(out, "Maps");
-      Head(out, {"Map", "#Games"});
+      TableHead(out, {"Map", "#Games"});
       for (const CountRow& m : s.maps) {
         out += "<tr>";
         Cell(out, Escaped(m.label));
         NumCell(out, Num(m.count));
         out += "</tr>\n";
       }
-      End(out);
+      TableEnd(out);
       EndScrollBox(out);
     }
     if (!s.top.empty()) {
@@ -249,7 +228,7 @@ std::string BuildServersPage(const std::vector<ServerLine>& servers) {
   BeginPage(out, head);
   out += "<h1>Servers</h1>\n";
   BeginScrollBox(out, "Servers");
-  Head(out, {"Server", "Name", "#Games", "Newest game"});
+  TableHead(out, {"Server", "Name", "#Games", "Newest game"});
   for (const ServerLine& s : servers) {
     out += "<tr>";
     Cell(out, "<a href=\"" + ServerPagePath(s.key) + "\">" + s.key + "</a>");
@@ -260,7 +239,7 @@ std::string BuildServersPage(const std::vector<ServerLine>& servers) {
     Cell(out, s.lastStarted.empty() ? "-" : Escaped(s.lastStarted));
     out += "</tr>\n";
   }
-  End(out);
+  TableEnd(out);
   EndScrollBox(out);
   EndPage(out);
   return out;
